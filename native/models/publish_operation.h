@@ -1,0 +1,33 @@
+// One planned change of a publish plan, shared by the App Store and the Google Play plans.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace talvoy::models {
+
+struct PublishOperation {
+    std::string id;
+    std::string kind;  // "metadata_update", "screenshot_backup", "screenshot_replace", "image_replace", ...
+    std::string locale;
+    bool destructive = false;
+    std::string summary;
+    std::optional<std::string> field;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+
+    bool operator==(const PublishOperation&) const = default;
+};
+
+Result<PublishOperation> read_publish_operation(const json::Json& value);
+// Optional members are left out when absent, never written as null.
+json::Json to_json(const PublishOperation& operation);
+
+// A plan's "operations" member: the operations in plan order.
+json::Json to_json(const std::vector<PublishOperation>& operations);
+
+}  // namespace talvoy::models
