@@ -1,0 +1,362 @@
+#include "http/client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace talvoy::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string trim(std::string_view text) {
+    const auto* ws = " \t\r\n";
+    const auto begin = text.find_first_not_of(ws);
+    if (begin == std::string_view::npos) return {};
+    const auto end = text.find_last_not_of(ws);
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+bool append(List& list, const std::string& line) {
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (next == nullptr) return false;
+    (void)list.release();
+    list.reset(next);
+    return true;
+}
+
+// What one libcurl transfer collects.
+struct Transfer {
+    Headers headers;
+    std::string body;
+    bool headers_complete = false;  // the final (non-1xx) response's header block ended
+    long interim_status = 0;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer->headers.clear();
+        transfer->headers_complete = false;
+        const auto space = line.find(' ');
+        transfer->interim_status =
+            space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        return line.size();
+    }
+    if (line == "\r\n" || line == "\n") {
+        if (transfer->interim_status >= 200 || transfer->interim_status == 0)
+            transfer->headers_complete = true;
+        return line.size();
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        transfer->headers.push_back(
+            Header{trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+    }
+    return line.size();
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool has_header(const Headers& headers, std::string_view name) {
+    return find_header(headers, name) != nullptr;
+}
+
+void remove_header(Headers& headers, std::string_view name) {
+    std::erase_if(headers, [&](const Header& h) { return equals_ignoring_case(h.name, name); });
+}
+
+// Headers that carry credentials for the host they were first sent to.
+constexpr std::string_view kCredentialHeaders[] = {"Authorization", "Cookie",
+                                                   "Proxy-Authorization"};
+
+}  // namespace
+
+const std::string* find_header(const Headers& headers, std::string_view name) {
+    for (const auto& header : headers)
+        if (equals_ignoring_case(header.name, name)) return &header.value;
+    return nullptr;
+}
+
+Client::Client(Settings settings) : settings_(std::move(settings)) { global_init(); }
+
+namespace {
+
+struct HopResult {
+    std::optional<Response> response;
+    std::optional<TransportError> error;
+};
+
+HopResult send_once(const Settings& settings, const Request& request,
+                    std::optional<std::chrono::milliseconds> remaining) {
+    Easy easy(curl_easy_init());
+    if (!easy) return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "no handle"}};
+    CURL* h = easy.get();
+    Transfer transfer;
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.connect_timeout.count()));
+    if (remaining) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, remaining->count()));
+
+    List connect_to;
+    for (const auto& rule : settings.network.connect_to) {
+        const auto line = rule.host + ":" + std::to_string(rule.port) + ":" + rule.address + ":" +
+                          std::to_string(rule.to_port);
+        if (!append(connect_to, line))
+            return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "out of memory"}};
+    }
+    if (connect_to) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.get());
+    if (!settings.network.extra_ca_file.empty()) {
+        // With a file of our own libcurl would trust only that file; keep the system's too.
+        curl_easy_setopt(h, CURLOPT_CAINFO, settings.network.extra_ca_file.c_str());
+        curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+
+    if (request.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    const bool sends_body = request.body.has_value() || request.method == "POST";
+    if (sends_body && request.method != "GET" && request.method != "HEAD") {
+        static const std::string kNoBody;
+        const std::string& body = request.body ? *request.body : kNoBody;
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    }
+
+    List headers;
+    for (const auto& header : request.headers) {
+        const auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        if (!append(headers, line))
+            return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "out of memory"}};
+    }
+    // libcurl would otherwise add a form content type and an Expect handshake of its own.
+    if (!has_header(request.headers, "Content-Type")) (void)append(headers, "Content-Type:");
+    (void)append(headers, "Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK) {
+        const bool got_headers = transfer.headers_complete && status != 0;
+        const auto kind = code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL
+                              ? TransportError::Kind::invalid_request
+                          : got_headers ? TransportError::Kind::body_unreadable
+                                        : TransportError::Kind::no_response;
+        return {std::nullopt, TransportError{kind, curl_easy_strerror(code)}};
+    }
+    Response response;
+    response.status = status;
+    response.headers = std::move(transfer.headers);
+    response.body = std::move(transfer.body);
+    response.url = request.url;
+    return {std::move(response), std::nullopt};
+}
+
+}  // namespace
+
+Outcome Client::send(const Request& original) const {
+    const auto started = Clock::now();
+    Request request = original;
+    std::vector<std::string> visited;
+    for (;;) {
+        std::optional<std::chrono::milliseconds> remaining;
+        if (settings_.total_timeout.count() > 0) {
+            remaining = settings_.total_timeout -
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (remaining->count() <= 0)
+                return TransportError{TransportError::Kind::no_response, "time limit reached"};
+        }
+        visited.push_back(request.url);
+        auto hop = send_once(settings_, request, remaining);
+        if (hop.error) return std::move(*hop.error);
+        Response& response = *hop.response;
+        response.visited = visited;
+
+        const std::string* location = response.header("Location");
+        if (!is_redirect(response.status) || location == nullptr || !settings_.redirects)
+            return std::move(response);
+        const std::string target = resolve_location(request.url, *location);
+        if (target.empty() || !settings_.redirects(target, visited)) return std::move(response);
+
+        const auto from = origin_of(request.url);
+        const auto to = origin_of(target);
+        if (!from || !to || from->host != to->host || from->port != to->port) {
+            for (const auto name : kCredentialHeaders) remove_header(request.headers, name);
+        }
+        const bool becomes_get =
+            response.status == 303 ? request.method != "HEAD"
+                                   : (response.status == 301 || response.status == 302) &&
+                                         request.method == "POST";
+        if (becomes_get) {
+            request.method = "GET";
+            request.body.reset();
+            remove_header(request.headers, "Content-Type");
+            remove_header(request.headers, "Content-Length");
+        }
+        request.url = target;
+    }
+}
+
+std::string resolve_location(std::string_view base, std::string_view location) {
+    global_init();
+    Url url(curl_url());
+    if (!url) return {};
+    if (curl_url_set(url.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK) return {};
+    if (curl_url_set(url.get(), CURLUPART_URL, std::string(location).c_str(),
+                     CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return {};
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return {};
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
+}
+
+std::optional<Origin> origin_of(std::string_view text) {
+    global_init();
+    Url url(curl_url());
+    if (!url) return std::nullopt;
+    if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK)
+        return std::nullopt;
+    auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK) return std::nullopt;
+        std::string out(value);
+        curl_free(value);
+        return out;
+    };
+    auto scheme = part(CURLUPART_SCHEME, 0);
+    auto host = part(CURLUPART_HOST, 0);
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host) return std::nullopt;
+    Origin origin;
+    origin.scheme = *scheme;
+    origin.host = *host;
+    std::transform(origin.host.begin(), origin.host.end(), origin.host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    origin.port = port ? std::atoi(port->c_str()) : 0;
+    return origin;
+}
+
+std::string_view reason_phrase(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 102: return "Processing";
+        case 103: return "Early Hints";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 207: return "Multi-Status";
+        case 208: return "Already Reported";
+        case 226: return "IM Used";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return {};
+    }
+}
+
+}  // namespace talvoy::http

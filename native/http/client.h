@@ -1,0 +1,134 @@
+// The one HTTP client of the native side, on libcurl. Every request gets its own easy handle;
+// libcurl never follows a redirect by itself: our own loop asks the client's redirect policy
+// on every hop, so a caller's URL guard sees each target. Credentials are dropped when a
+// redirect leaves the host they were sent to. Nothing here logs headers or bodies.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace talvoy::http {
+
+struct Header {
+    std::string name;
+    std::string value;
+    bool operator==(const Header&) const = default;
+};
+using Headers = std::vector<Header>;
+
+// The value of the first header named `name` (compared without letter case), or nullptr.
+const std::string* find_header(const Headers& headers, std::string_view name);
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    Headers headers;
+    std::optional<std::string> body;  // sent as is; no body when absent
+};
+
+struct Response {
+    long status = 0;
+    Headers headers;   // of the final response, in arrival order
+    std::string body;
+    std::string url;   // the URL that gave this response
+    // Every URL requested in this exchange, the first request's included, in order.
+    std::vector<std::string> visited;
+
+    const std::string* header(std::string_view name) const { return find_header(headers, name); }
+};
+
+// Why an exchange ended without a complete response.
+struct TransportError {
+    enum class Kind {
+        no_response,      // connection, TLS or time-out before the response headers arrived
+        body_unreadable,  // the headers arrived but the body broke off or ran out of time
+        invalid_request,  // the request could not be built (bad URL, unsupported scheme)
+    };
+    Kind kind = Kind::no_response;
+    std::string detail;  // libcurl's description, for diagnostics; never shown to users
+};
+
+class Outcome {
+public:
+    Outcome(Response response) : state_(std::move(response)) {}
+    Outcome(TransportError error) : state_(std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    Response& response() { return std::get<0>(state_); }
+    const Response& response() const { return std::get<0>(state_); }
+    const TransportError& error() const { return std::get<1>(state_); }
+
+private:
+    std::variant<Response, TransportError> state_;
+};
+
+// Decides whether a redirect is followed. It is given the redirect's target (already resolved
+// against the URL that answered) and the URLs requested so far in the chain, the first
+// request's and the one that answered with this redirect included. A redirect that is not
+// followed is handed to the caller as the response.
+using RedirectPolicy =
+    std::function<bool(const std::string& target, const std::vector<std::string>& visited)>;
+
+// Sends connections for `host`:`port` to `address`:`to_port` instead, keeping the host name for
+// TLS and the Host header (libcurl's CURLOPT_CONNECT_TO). Loopback fakes of the public services
+// use it so URLs keep their real host names.
+struct ConnectTo {
+    std::string host;
+    int port = 443;
+    std::string address;
+    int to_port = 443;
+};
+
+// Where and how the client may connect; shared by every client of a process.
+struct Network {
+    std::vector<ConnectTo> connect_to;
+    // A PEM file of further certificate authorities to trust besides the system's.
+    std::string extra_ca_file;
+};
+
+struct Settings {
+    // Limit for one exchange, redirects included: connecting, sending, headers and body.
+    // Zero means no limit.
+    std::chrono::milliseconds total_timeout{0};
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+    // No redirect is followed without a policy.
+    RedirectPolicy redirects;
+    Network network;
+    std::string user_agent = "Talvoy";
+};
+
+class Client {
+public:
+    explicit Client(Settings settings);
+
+    // Sends the request and follows redirects under the policy. Thread-safe: the client is
+    // immutable and every call has its own libcurl handle.
+    Outcome send(const Request& request) const;
+
+    const Settings& settings() const { return settings_; }
+
+private:
+    Settings settings_;
+};
+
+// Resolves a Location header value against the URL that sent it; empty when it cannot be.
+std::string resolve_location(std::string_view base, std::string_view location);
+
+// The lower-cased host and the effective port of an absolute URL, or nullopt.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    bool operator==(const Origin&) const = default;
+};
+std::optional<Origin> origin_of(std::string_view url);
+
+// Standard reason phrase of a status ("Not Found"), or empty when it has none.
+std::string_view reason_phrase(long status);
+
+}  // namespace talvoy::http

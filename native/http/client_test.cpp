@@ -1,0 +1,187 @@
+#include "http/client.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_server.h"
+
+namespace talvoy::http {
+namespace {
+
+using fakes::Answer;
+using namespace std::chrono_literals;
+
+constexpr const char* kHost = "api.example.com";
+constexpr const char* kOtherHost = "cdn.example.net";
+
+class ClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
+    static void TearDownTestSuite() { delete authority_; }
+
+    Client client(RedirectPolicy policy = nullptr, std::chrono::milliseconds timeout = 10s) {
+        Settings settings;
+        settings.total_timeout = timeout;
+        settings.redirects = std::move(policy);
+        settings.network = server_.network();
+        return Client(settings);
+    }
+
+    static fakes::TestAuthority* authority_;
+    fakes::FakeServer server_{*authority_, {kHost, kOtherHost}};
+};
+
+fakes::TestAuthority* ClientTest::authority_ = nullptr;
+
+RedirectPolicy follow_all() {
+    return [](const std::string&, const std::vector<std::string>&) { return true; };
+}
+
+TEST_F(ClientTest, SendsToTheRealHostNameThroughTheMappingAndKeepsHeadersAndBody) {
+    server_.script("POST", "/v1/things", Answer::json(201, {{"ok", true}}).with_header("X-Trace", "7"));
+    Request request{"POST", std::string("https://") + kHost + "/v1/things?limit=2",
+                    {{"Authorization", "Bearer abc"}, {"Content-Type", "application/json"}},
+                    std::string(R"({"a":1})")};
+    const auto outcome = client().send(request);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+    EXPECT_EQ(outcome.response().status, 201);
+    EXPECT_EQ(outcome.response().body, R"({"ok":true})");
+    ASSERT_NE(outcome.response().header("x-trace"), nullptr);
+    EXPECT_EQ(*outcome.response().header("x-trace"), "7");
+
+    const auto logged = server_.requests();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].host, kHost);
+    EXPECT_EQ(logged[0].query, "limit=2");
+    EXPECT_EQ(logged[0].header("Authorization"), "Bearer abc");
+    EXPECT_EQ(logged[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(logged[0].body, R"({"a":1})");
+}
+
+TEST_F(ClientTest, UntrustedCertificateGivesNoResponse) {
+    Settings settings;
+    settings.total_timeout = 10s;
+    settings.network = server_.network();
+    settings.network.extra_ca_file.clear();
+    const auto outcome = Client(settings).send({"GET", std::string("https://") + kHost + "/", {}, {}});
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, TransportError::Kind::no_response);
+    EXPECT_EQ(server_.request_count(), 0u);
+}
+
+TEST_F(ClientTest, BodyFramingsAndBrokenBodies) {
+    Answer chunked = Answer::json(200, {{"n", 1}});
+    chunked.framing = Answer::Framing::chunked;
+    server_.script("GET", "/chunked", chunked);
+    Answer truncated = Answer::json(200, {{"long", std::string(4000, 'x')}});
+    truncated.framing = Answer::Framing::truncated;
+    server_.script("GET", "/truncated", truncated);
+    server_.script("DELETE", "/empty", Answer::empty(204));
+
+    const auto url = std::string("https://") + kHost;
+    const auto whole = client().send({"GET", url + "/chunked", {}, {}});
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(whole.response().body, R"({"n":1})");
+    EXPECT_EQ(whole.response().header("Content-Length"), nullptr);
+
+    const auto broken = client().send({"GET", url + "/truncated", {}, {}});
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().kind, TransportError::Kind::body_unreadable);
+
+    const auto empty = client().send({"DELETE", url + "/empty", {}, {}});
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty.response().status, 204);
+    EXPECT_TRUE(empty.response().body.empty());
+}
+
+TEST_F(ClientTest, TimeLimitAndRefusedConnectionGiveNoResponse) {
+    Answer slow = Answer::json(200, {{"late", true}});
+    slow.delay = 1500ms;
+    server_.script("GET", "/slow", slow);
+    const auto late = client(nullptr, 300ms).send({"GET", std::string("https://") + kHost + "/slow", {}, {}});
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().kind, TransportError::Kind::no_response);
+
+    Settings settings;
+    settings.total_timeout = 5s;
+    settings.network.connect_to.push_back({kHost, 443, "127.0.0.1", 1});  // nothing listens there
+    const auto refused = Client(settings).send({"GET", std::string("https://") + kHost + "/", {}, {}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, TransportError::Kind::no_response);
+}
+
+TEST_F(ClientTest, RedirectsAreHandedBackWithoutAPolicy) {
+    server_.script("GET", "/a", Answer::redirect(302, "/b"));
+    const auto outcome = client().send({"GET", std::string("https://") + kHost + "/a", {}, {}});
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.response().status, 302);
+    EXPECT_EQ(server_.request_count(), 1u);
+}
+
+TEST_F(ClientTest, PolicySeesEveryHopAndTheVisitedChain) {
+    const auto base = std::string("https://") + kHost;
+    server_.script("GET", "/a", Answer::redirect(301, "/b"));
+    server_.script("GET", "/b", Answer::redirect(307, base + "/c?x=1"));
+    server_.script("GET", "/c", Answer::json(200, {{"done", true}}));
+    std::vector<std::pair<std::string, std::vector<std::string>>> asked;
+    const auto outcome = client([&](const std::string& target, const std::vector<std::string>& visited) {
+                             asked.emplace_back(target, visited);
+                             return true;
+                         }).send({"GET", base + "/a", {}, {}});
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.response().status, 200);
+    EXPECT_EQ(outcome.response().url, base + "/c?x=1");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, base + "/b");
+    EXPECT_EQ(asked[0].second, std::vector<std::string>{base + "/a"});
+    EXPECT_EQ(asked[1].first, base + "/c?x=1");
+    EXPECT_EQ(asked[1].second, (std::vector<std::string>{base + "/a", base + "/b"}));
+}
+
+TEST_F(ClientTest, CredentialsAreDroppedWhenARedirectLeavesTheHost) {
+    const auto base = std::string("https://") + kHost;
+    server_.script("GET", "/same", Answer::redirect(302, "/next"), kHost);
+    server_.script("GET", "/next", Answer::redirect(302, std::string("https://") + kOtherHost + "/away"),
+                   kHost);
+    server_.script("GET", "/away", Answer::json(200, {{"ok", true}}), kOtherHost);
+    const auto outcome =
+        client(follow_all()).send({"GET", base + "/same", {{"Authorization", "Bearer secret"}, {"Accept", "application/json"}}, {}});
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.response().status, 200);
+    const auto logged = server_.requests();
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(logged[0].header("Authorization"), "Bearer secret");
+    EXPECT_EQ(logged[1].header("Authorization"), "Bearer secret");
+    EXPECT_EQ(logged[2].host, kOtherHost);
+    EXPECT_EQ(logged[2].header("Authorization"), "");
+    EXPECT_EQ(logged[2].header("Accept"), "application/json");
+}
+
+TEST_F(ClientTest, SeeOtherTurnsAPostIntoAGetWithoutBody) {
+    const auto base = std::string("https://") + kHost;
+    server_.script("POST", "/form", Answer::redirect(303, "/result"));
+    server_.script("GET", "/result", Answer::json(200, {{"ok", true}}));
+    const auto outcome = client(follow_all()).send(
+        {"POST", base + "/form", {{"Content-Type", "application/json"}}, std::string("{}")});
+    ASSERT_TRUE(outcome.ok());
+    const auto logged = server_.requests();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[1].method, "GET");
+    EXPECT_TRUE(logged[1].body.empty());
+    EXPECT_EQ(logged[1].header("Content-Type"), "");
+}
+
+TEST(UrlHelpers, ResolveLocationAndOrigin) {
+    EXPECT_EQ(resolve_location("https://a.example/x/y?q=1", "z"), "https://a.example/x/z");
+    EXPECT_EQ(resolve_location("https://a.example/x/y", "//b.example/p"), "https://b.example/p");
+    EXPECT_EQ(resolve_location("https://a.example/x", "http://c.example/"), "http://c.example/");
+    EXPECT_EQ(resolve_location("not a url", "/p"), "");
+
+    EXPECT_EQ(origin_of("https://API.Example.com/v1"), (Origin{"https", "api.example.com", 443}));
+    EXPECT_EQ(origin_of("https://a.example:8443/"), (Origin{"https", "a.example", 8443}));
+    EXPECT_FALSE(origin_of("nonsense").has_value());
+    EXPECT_EQ(reason_phrase(404), "Not Found");
+    EXPECT_EQ(reason_phrase(599), "");
+}
+
+}  // namespace
+}  // namespace talvoy::http

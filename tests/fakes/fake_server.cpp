@@ -1,0 +1,231 @@
+#include "fakes/fake_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace talvoy::fakes {
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> segments;
+    std::string current;
+    std::istringstream in(path);
+    while (std::getline(in, current, '/'))
+        if (!current.empty()) segments.push_back(current);
+    return segments;
+}
+
+std::string reason(int status) {
+    const auto phrase = http::reason_phrase(status);
+    return phrase.empty() ? "Error" : std::string(phrase);
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(std::string_view name) const {
+    const std::string* value = http::find_header(headers, name);
+    return value ? *value : std::string();
+}
+
+std::string RecordedRequest::param(const std::string& name) const {
+    const auto found = query_params.find(name);
+    return found == query_params.end() ? std::string() : found->second;
+}
+
+json::Json RecordedRequest::json() const {
+    auto parsed = json::parse(body);
+    return parsed ? *parsed : json::Json();
+}
+
+Answer Answer::json(int status, const json::Json& body) {
+    Answer answer;
+    answer.status = status;
+    answer.body = json::compact(body);
+    return answer;
+}
+
+Answer Answer::empty(int status) {
+    Answer answer;
+    answer.status = status;
+    answer.content_type.clear();
+    return answer;
+}
+
+Answer Answer::redirect(int status, std::string location) {
+    Answer answer = empty(status);
+    answer.headers.push_back({"Location", std::move(location)});
+    return answer;
+}
+
+Answer Answer::error(int status, std::string detail) {
+    json::Json error = json::Json::object();
+    error["id"] = "00000000-0000-4000-8000-000000000000";
+    error["status"] = std::to_string(status);
+    error["code"] = status == 404 ? "NOT_FOUND" : status == 409 ? "ENTITY_ERROR" : "ERROR";
+    error["title"] = reason(status);
+    error["detail"] = std::move(detail);
+    json::Json body = json::Json::object();
+    body["errors"] = json::Json::array({error});
+    return json(status, body);
+}
+
+Answer& Answer::with_header(std::string name, std::string value) {
+    headers.push_back({std::move(name), std::move(value)});
+    return *this;
+}
+
+FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> hosts)
+    : hosts_(std::move(hosts)), identity_(authority.issue(hosts_)), ca_file_(authority.ca_file()) {
+    server_ = std::make_unique<httplib::SSLServer>(identity_.certificate(), identity_.key());
+    if (!server_->is_valid()) throw std::runtime_error("fake server: TLS set-up failed");
+
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest request;
+        request.method = req.method;
+        request.host = req.get_header_value("Host");
+        if (const auto colon = request.host.rfind(':');
+            colon != std::string::npos && request.host.find(']') == std::string::npos)
+            request.host.resize(colon);
+        request.path = req.path;
+        if (const auto mark = req.target.find('?'); mark != std::string::npos)
+            request.query = req.target.substr(mark + 1);
+        for (const auto& [key, value] : req.params) request.query_params.emplace(key, value);
+        for (const auto& [key, value] : req.headers) request.headers.push_back({key, value});
+        request.body = req.body;
+
+        const Answer answer = this->answer(request);
+        if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+        res.status = answer.status;
+        for (const auto& header : answer.headers) res.set_header(header.name, header.value);
+        const std::string type =
+            answer.content_type.empty() ? std::string("application/octet-stream") : answer.content_type;
+        switch (answer.framing) {
+            case Answer::Framing::normal:
+                if (!answer.body.empty() || !answer.content_type.empty())
+                    res.set_content(answer.body, type.c_str());
+                break;
+            case Answer::Framing::chunked:
+                res.set_chunked_content_provider(
+                    type, [body = answer.body](size_t, httplib::DataSink& sink) {
+                        sink.write(body.data(), body.size());
+                        sink.done();
+                        return true;
+                    });
+                break;
+            case Answer::Framing::truncated:
+                res.set_content_provider(
+                    answer.body.size(), type,
+                    [body = answer.body](size_t, size_t, httplib::DataSink& sink) {
+                        sink.write(body.data(), body.size() / 2);
+                        return false;  // breaks the connection off
+                    });
+                break;
+        }
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    server_->Put(".*", handle);
+    server_->Patch(".*", handle);
+    server_->Delete(".*", handle);
+    server_->Options(".*", handle);
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+FakeServer::~FakeServer() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+http::Network FakeServer::network() const {
+    http::Network network;
+    for (const auto& host : hosts_) network.connect_to.push_back({host, 443, "127.0.0.1", port_});
+    network.extra_ca_file = ca_file_;
+    return network;
+}
+
+void FakeServer::script(const std::string& method, const std::string& path, Answer answer,
+                        const std::string& host) {
+    std::lock_guard lock(mutex_);
+    for (auto& rule : scripted_) {
+        if (rule.method == method && rule.host == host && rule.segments == split_path(path) &&
+            rule.any_path == (path == "*")) {
+            rule.queue.push_back(std::move(answer));
+            return;
+        }
+    }
+    Rule rule{method, host, split_path(path), path == "*", {std::move(answer)}, nullptr};
+    scripted_.push_back(std::move(rule));
+}
+
+void FakeServer::route(const std::string& method, const std::string& path, Handler handler,
+                       const std::string& host) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back(Rule{method, host, split_path(path), path == "*", {}, std::move(handler)});
+}
+
+bool FakeServer::matches(const Rule& rule, const RecordedRequest& request,
+                         std::vector<std::string>& captures) {
+    if (rule.method != "*" && rule.method != request.method) return false;
+    if (!rule.host.empty() && rule.host != request.host) return false;
+    captures.clear();
+    if (rule.any_path) return true;
+    const auto segments = split_path(request.path);
+    if (segments.size() != rule.segments.size()) return false;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (rule.segments[i] == "*") {
+            captures.push_back(segments[i]);
+        } else if (rule.segments[i] != segments[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Answer FakeServer::answer(RecordedRequest& request) {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(request);
+        std::vector<std::string> captures;
+        for (auto& rule : scripted_) {
+            if (!rule.queue.empty() && matches(rule, request, captures)) {
+                Answer answer = std::move(rule.queue.front());
+                rule.queue.erase(rule.queue.begin());
+                return answer;
+            }
+        }
+        for (auto& rule : routes_) {
+            if (matches(rule, request, captures)) {
+                request.captures = captures;
+                handler = rule.handler;
+                break;
+            }
+        }
+    }
+    if (handler) return handler(request);
+    return Answer::error(404, "The specified resource does not exist");
+}
+
+std::vector<RecordedRequest> FakeServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::size_t FakeServer::request_count() const {
+    std::lock_guard lock(mutex_);
+    return log_.size();
+}
+
+void FakeServer::clear_log() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+}  // namespace talvoy::fakes

@@ -1,0 +1,124 @@
+// An HTTPS server on 127.0.0.1 that stands in for one or more public services in tests. It
+// answers TLS for the services' real host names with a certificate of the TestAuthority; the
+// client reaches it through its connect-to setting, so URLs keep their real hosts.
+//
+// Answers come from two places: scripted answers (queued per method and path, each used once,
+// checked first) and routes (handlers that play a stateful model of the service). Every request
+// is logged. Unmatched requests get 404 with an App Store Connect-style error body.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "fakes/test_authority.h"
+#include "http/client.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace talvoy::fakes {
+
+struct RecordedRequest {
+    std::string method;
+    std::string host;    // from the Host header, without the port
+    std::string path;    // without the query
+    std::string query;   // raw, without "?"
+    std::multimap<std::string, std::string> query_params;  // decoded
+    http::Headers headers;
+    std::string body;
+    std::vector<std::string> captures;  // path segments matched by "*" in a route
+
+    // The header's value, or "" when absent.
+    std::string header(std::string_view name) const;
+    // The first decoded query parameter of that name, or "".
+    std::string param(const std::string& name) const;
+    // The body parsed as JSON (null when it is not JSON).
+    json::Json json() const;
+};
+
+struct Answer {
+    enum class Framing {
+        normal,     // Content-Length and the whole body
+        chunked,    // no Content-Length: chunked transfer encoding
+        truncated,  // declares the whole length, sends half the body and closes the connection
+    };
+
+    int status = 200;
+    http::Headers headers;
+    std::string body;
+    std::string content_type = "application/json";
+    std::chrono::milliseconds delay{0};  // waits this long before answering
+    Framing framing = Framing::normal;
+
+    static Answer json(int status, const json::Json& body);
+    static Answer empty(int status);
+    static Answer redirect(int status, std::string location);
+    // An App Store Connect-style error: {"errors":[{"status":..,"code":..,"title":..,"detail":..}]}
+    static Answer error(int status, std::string detail);
+
+    Answer& with_header(std::string name, std::string value);
+};
+
+using Handler = std::function<Answer(const RecordedRequest&)>;
+
+class FakeServer {
+public:
+    // Serves the given host names; throws when it cannot listen.
+    FakeServer(const TestAuthority& authority, std::vector<std::string> hosts);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    int port() const { return port_; }
+    const std::vector<std::string>& hosts() const { return hosts_; }
+    // Client network settings that send every served host's port 443 here and trust the
+    // test authority.
+    http::Network network() const;
+
+    // Queues an answer for the next request with this method and path ("*" matches any one
+    // path segment; a path of just "*" any path). `host` empty matches every host.
+    void script(const std::string& method, const std::string& path, Answer answer,
+                const std::string& host = "");
+    // A handler for every request with this method and path pattern, after scripted answers.
+    void route(const std::string& method, const std::string& path, Handler handler,
+               const std::string& host = "");
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t request_count() const;
+    void clear_log();
+
+private:
+    struct Rule {
+        std::string method;
+        std::string host;
+        std::vector<std::string> segments;
+        bool any_path = false;
+        std::vector<Answer> queue;  // scripted answers, front first
+        Handler handler;
+    };
+    static bool matches(const Rule& rule, const RecordedRequest& request,
+                        std::vector<std::string>& captures);
+    Answer answer(RecordedRequest& request);
+
+    std::vector<std::string> hosts_;
+    Identity identity_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string ca_file_;
+
+    mutable std::mutex mutex_;
+    std::vector<Rule> scripted_;
+    std::vector<Rule> routes_;
+    std::vector<RecordedRequest> log_;
+};
+
+}  // namespace talvoy::fakes
