@@ -1,0 +1,31 @@
+// Byte encodings: UUIDs, Base64 (standard and URL-safe) and lower-case hex.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace talvoy::base {
+
+// A random version-4 UUID in lower case, "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
+std::string uuid_v4();
+
+// Random bytes from the operating system's generator.
+std::string random_bytes(std::size_t count);
+
+// Standard alphabet, padded with "=".
+std::string base64_encode(std::string_view bytes);
+// Canonical decoding only: refuses missing or extra padding, non-zero trailing bits and
+// characters outside the alphabet (white space included).
+Result<std::string> base64_decode(std::string_view text);
+
+// URL-safe alphabet ("-" and "_"), no padding.
+std::string base64url_encode(std::string_view bytes);
+// Canonical decoding of unpadded URL-safe text.
+Result<std::string> base64url_decode(std::string_view text);
+
+// Two lower-case hexadecimal digits per byte.
+std::string hex_lower(std::string_view bytes);
+
+}  // namespace talvoy::base

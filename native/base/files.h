@@ -1,0 +1,31 @@
+// Whole-file reads and writes that never leave a half-written file behind.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace talvoy::base {
+
+// Writes `bytes` to a temporary file in the target's folder (".Talvoy<random>.tmp"), flushes it
+// to disk, then renames it over `target`. With `owner_only` the file gets mode 0600 before the
+// rename. On any failure the temporary file is removed and the old content stays.
+// Fails with "Could not write <file name>.".
+Result<void> atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                          bool owner_only = false);
+
+// The whole content of a file. Fails with "Could not read <file name>.".
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Like read_file, but a file that does not exist gives an empty optional instead of a failure.
+Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path);
+
+// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC) and returns
+// its open descriptor for writing; the caller closes it. Mode 0600 with `owner_only`, else 0644.
+// Fails with "<file name> already exists." or "Could not create <file name>.".
+Result<int> create_exclusive(const std::filesystem::path& path, bool owner_only);
+
+}  // namespace talvoy::base

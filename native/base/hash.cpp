@@ -1,0 +1,89 @@
+#include "base/hash.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "base/encoding.h"
+
+namespace talvoy::base {
+namespace {
+
+[[noreturn]] void digest_failed() {
+    std::fputs("talvoy: OpenSSL digest failed\n", stderr);
+    std::abort();
+}
+
+std::string digest(const EVP_MD* md, std::string_view bytes) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), out, &length, md, nullptr) != 1) digest_failed();
+    return std::string(reinterpret_cast<char*>(out), length);
+}
+
+}  // namespace
+
+struct Sha256::State {
+    EVP_MD_CTX* ctx = nullptr;
+    ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+    state_->ctx = EVP_MD_CTX_new();
+    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) digest_failed();
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::string_view bytes) {
+    if (EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) != 1) digest_failed();
+}
+
+std::string Sha256::finish() {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state_->ctx, out, &length) != 1) digest_failed();
+    return std::string(reinterpret_cast<char*>(out), length);
+}
+
+std::string Sha256::finish_hex() { return hex_lower(finish()); }
+
+std::string sha256(std::string_view bytes) { return digest(EVP_sha256(), bytes); }
+
+std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }
+
+std::string md5_hex(std::string_view bytes) { return hex_lower(digest(EVP_md5(), bytes)); }
+
+Result<std::string> file_sha256(const std::filesystem::path& path) {
+    const auto failure = [&] { return fail("Could not read " + path.filename().string() + "."); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<char> buffer(1 << 20);
+    Sha256 hash;
+    while (true) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return failure();
+        }
+        hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    return hash.finish_hex();
+}
+
+std::string operation_fingerprint(const json::Json& value) {
+    return base64url_encode(sha256(json::compact(value)));
+}
+
+}  // namespace talvoy::base

@@ -1,0 +1,267 @@
+#include "base/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace talvoy::json {
+namespace {
+
+constexpr int kMaxDepth = 128;
+
+// Signals a refusal from inside the parser's callback; never leaves this file.
+struct Refused {
+    std::string message;
+};
+
+// nlohmann's parse errors read "[json.exception.parse_error.101] parse error at line 1, column 5:
+// syntax error ... ; last read: '<text>'; expected ...". The quoted input is dropped: it may hold
+// anything, secrets included.
+std::string describe_parse_error(const std::string& what) {
+    std::string text = what;
+    if (const auto bracket = text.find("] "); text.starts_with("[json.exception") && bracket != std::string::npos)
+        text.erase(0, bracket + 2);
+    if (const auto read = text.find("; last read: '"); read != std::string::npos) {
+        const auto expected = text.rfind("'; expected ");
+        if (expected != std::string::npos && expected >= read) {
+            text.erase(read, expected + 1 - read);
+        } else {
+            text.erase(read);
+        }
+    }
+    if (text.starts_with("parse error ")) text.erase(0, 12);
+    return "Invalid JSON " + text + ".";
+}
+
+// Appends `c` (a code point) as UTF-8.
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is not one.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    std::size_t n;
+    std::uint32_t c;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3, c = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, c = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+void write_string(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            // Bytes that are not UTF-8 become U+FFFD, so the text stays valid JSON.
+            const std::size_t n = utf8_length(s, i);
+            if (n == 0) {
+                append_utf8(out, 0xFFFD);
+                ++i;
+            } else {
+                out.append(s.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void newline(std::string& out, int indent, int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent * depth), ' ');
+}
+
+void write(std::string& out, const Json& v, int indent, int depth) {
+    switch (v.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded: out += "null"; return;
+        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
+        case Json::value_t::number_float: out += format_double(v.get<double>()); return;
+        case Json::value_t::string: write_string(out, v.get_ref<const std::string&>()); return;
+        case Json::value_t::binary: out += "null"; return;
+        case Json::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            out += '[';
+            bool first = true;
+            for (const Json& item : v) {
+                if (!first) out += ',';
+                first = false;
+                if (indent) newline(out, indent, depth + 1);
+                write(out, item, indent, depth + 1);
+            }
+            if (indent) newline(out, indent, depth);
+            out += ']';
+            return;
+        }
+        case Json::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : v.items()) {
+                if (!first) out += ',';
+                first = false;
+                if (indent) newline(out, indent, depth + 1);
+                write_string(out, key);
+                out += indent ? ": " : ":";
+                write(out, item, indent, depth + 1);
+            }
+            if (indent) newline(out, indent, depth);
+            out += '}';
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string format_double(double value) {
+    if (!std::isfinite(value)) return "null";
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (ec != std::errc()) return "null";
+    // "-d.ddde+XX" -> sign, digits, decimal exponent.
+    std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    std::string out;
+    if (text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const auto e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::string_view exp_text = text.substr(e + 1);
+    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+
+    const int length = static_cast<int>(digits.size());
+    const int point = exponent + 1;  // digits before the decimal point
+    const int k = point - length;
+    if (k >= 0 && point <= 16) {
+        out += digits;
+        out.append(static_cast<std::size_t>(k), '0');
+        out += ".0";
+    } else if (point > 0 && point <= 16) {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    } else if (point > -5 && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (length > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'e';
+        out += std::to_string(point - 1);
+    }
+    return out;
+}
+
+Result<Json> parse(std::string_view text) {
+    std::vector<std::set<std::string>> keys;
+    const auto check = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                keys.emplace_back();
+                [[fallthrough]];
+            case Json::parse_event_t::array_start:
+                if (depth >= kMaxDepth) throw Refused{"Invalid JSON: values are nested too deeply."};
+                break;
+            case Json::parse_event_t::object_end: keys.pop_back(); break;
+            case Json::parse_event_t::key:
+                if (!keys.back().insert(parsed.get<std::string>()).second)
+                    throw Refused{"duplicate field `" + parsed.get<std::string>() + "`"};
+                break;
+            default: break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), check);
+    } catch (const Refused& refused) {
+        return fail(refused.message);
+    } catch (const Json::parse_error& error) {
+        return fail(describe_parse_error(error.what()));
+    } catch (const std::exception& error) {
+        return fail(std::string("Invalid JSON: ") + error.what());
+    }
+}
+
+std::string compact(const Json& value) {
+    std::string out;
+    write(out, value, 0, 0);
+    return out;
+}
+
+std::string pretty(const Json& value) {
+    std::string out;
+    write(out, value, 2, 0);
+    return out;
+}
+
+}  // namespace talvoy::json
