@@ -1,0 +1,142 @@
+#include "assets/asset_server.h"
+
+#include <algorithm>
+#include <array>
+
+#include "assets/content_security_policy.h"
+
+namespace talvoy::assets {
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else return 0;
+    if (at + length > s.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = utf8_sequence(bytes, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
+
+std::string key_of(std::string_view path) {
+    std::string key = "/" + std::string(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
+bool starts_with_bytes(std::string_view bytes, std::string_view signature, std::size_t at = 0) {
+    return bytes.size() >= at + signature.size() && bytes.substr(at, signature.size()) == signature;
+}
+
+std::string_view type_by_signature(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (starts_with_bytes(bytes, "wOFF"sv) || starts_with_bytes(bytes, "wOF2"sv)) return "application/font-woff";
+    if (starts_with_bytes(bytes, "\x00\x01\x00\x00\x00"sv) || starts_with_bytes(bytes, "OTTO"sv))
+        return "application/font-sfnt";
+    if (starts_with_bytes(bytes, "\x89PNG\r\n\x1a\n"sv)) return "image/png";
+    if (starts_with_bytes(bytes, "RIFF"sv) && starts_with_bytes(bytes, "WEBP"sv, 8)) return "image/webp";
+    if (starts_with_bytes(bytes, "\xFF\xD8\xFF"sv)) return "image/jpeg";
+    if (starts_with_bytes(bytes, "GIF87a"sv) || starts_with_bytes(bytes, "GIF89a"sv)) return "image/gif";
+    return {};
+}
+
+std::string_view type_by_extension(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return "text/html";
+    const std::string_view extension = path.substr(dot + 1);
+    if (extension == "js") return "text/javascript";
+    if (extension == "css") return "text/css";
+    if (extension == "html") return "text/html";
+    if (extension == "json") return "application/json";
+    return "text/html";
+}
+
+bool is_html(std::string_view key) { return key.ends_with(".html"); }
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return utf8_lossy(bytes);
+}
+
+std::string content_type_for(std::string_view path, std::string_view bytes) {
+    const std::string_view by_signature = type_by_signature(bytes);
+    return std::string(by_signature.empty() ? type_by_extension(path) : by_signature);
+}
+
+Result<AssetResponse> serve(const AssetTable& table, std::string_view raw_path) {
+    if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
+    std::string path = percent_decode(raw_path);
+    if (path.empty()) path = "index.html";
+    else path.erase(0, 1);
+
+    const std::array<std::string, 4> candidates = {key_of(path), key_of(path + ".html"),
+                                                   key_of(path + "/index.html"), "/index.html"};
+    for (const auto& key : candidates) {
+        auto bytes = table.get(key);
+        if (!bytes) continue;
+        AssetResponse response;
+        response.key = key;
+        if (is_html(key)) {
+            std::string html = utf8_lossy(*bytes);
+            response.content_security_policy = policy_for_page(base_policy(), table.script_hashes(key), html);
+            response.bytes = std::move(html);
+        } else {
+            response.bytes = std::move(*bytes);
+        }
+        // The type follows the file that answered, so a fallback page is never labelled
+        // as the script or stylesheet that was asked for.
+        response.content_type = content_type_for(key, response.bytes);
+        return response;
+    }
+    return fail("The page " + path + " is not part of the application.");
+}
+
+}  // namespace talvoy::assets

@@ -1,0 +1,106 @@
+#include "assets/content_security_policy.h"
+
+#include <algorithm>
+#include <random>
+
+namespace talvoy::assets {
+namespace {
+
+// Hosts the interface reaches: App Store artwork, the hosted backend (HTTPS and its
+// WebSocket protocol), the object storage's public buckets and signed-upload API, our upload
+// host, the crash-report ingestion and the hosted websites previewed in frames.
+constexpr std::string_view policy =
+    "default-src 'self'; "
+    "img-src 'self' asset: data: blob: https://*.mzstatic.com https://*.convex.cloud "
+    "https://*.r2.dev https://uploads.talvoy.app; "
+    "style-src 'self' 'unsafe-inline'; "
+    "font-src 'self' data:; "
+    "connect-src 'self' ipc: http://ipc.localhost https://*.convex.cloud wss://*.convex.cloud "
+    "https://*.r2.cloudflarestorage.com https://*.r2.dev https://uploads.talvoy.app "
+    "https://*.ingest.sentry.io; "
+    "script-src 'self'; "
+    "object-src 'none'; "
+    "frame-src https://*.talvoy.app; "
+    "base-uri 'self'; "
+    "media-src 'self' asset: data: blob: https://*.mzstatic.com https://*.convex.cloud "
+    "https://*.r2.dev https://uploads.talvoy.app";
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        std::string_view part = text.substr(start, end - start);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (!part.empty()) parts.emplace_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::vector<std::string>& sources_of(Directives& directives, std::string_view name) {
+    for (auto& [directive, sources] : directives)
+        if (directive == name) return sources;
+    return directives.emplace_back(std::string(name), std::vector<std::string>{}).second;
+}
+
+// Replaces every placeholder with its own fresh nonce; returns the nonce sources.
+std::vector<std::string> write_nonces(std::string& html, std::string_view placeholder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::vector<std::string> nonces;
+    for (std::size_t at = html.find(placeholder); at != std::string::npos;
+         at = html.find(placeholder, at)) {
+        const std::string nonce = std::to_string(random());
+        html.replace(at, placeholder.size(), nonce);
+        at += nonce.size();
+        nonces.push_back("'nonce-" + nonce + "'");
+    }
+    return nonces;
+}
+
+void add_sources(Directives& directives, std::string_view name, const std::vector<std::string>& nonces,
+                 const std::vector<std::string_view>& hashes) {
+    if (nonces.empty() && hashes.empty()) return;
+    auto& sources = sources_of(directives, name);
+    if (std::find(sources.begin(), sources.end(), "'self'") == sources.end())
+        sources.insert(sources.begin(), "'self'");
+    sources.insert(sources.end(), nonces.begin(), nonces.end());
+    for (const auto hash : hashes) sources.emplace_back(hash);
+}
+
+}  // namespace
+
+std::string_view base_policy() { return policy; }
+
+Directives parse_policy(std::string_view text) {
+    Directives directives;
+    for (const auto& directive : split(text, ';')) {
+        auto words = split(directive, ' ');
+        if (words.empty()) continue;
+        std::string name = std::move(words.front());
+        words.erase(words.begin());
+        directives.emplace_back(std::move(name), std::move(words));
+    }
+    return directives;
+}
+
+std::string policy_text(const Directives& directives) {
+    std::string text;
+    for (const auto& [name, sources] : directives) {
+        if (!text.empty()) text += "; ";
+        text += name;
+        for (const auto& source : sources) text += " " + source;
+    }
+    return text;
+}
+
+std::string policy_for_page(std::string_view policy_source, const std::vector<std::string_view>& script_hashes,
+                            std::string& html) {
+    Directives directives = parse_policy(policy_source);
+    add_sources(directives, "script-src", write_nonces(html, script_nonce_placeholder), script_hashes);
+    add_sources(directives, "style-src", write_nonces(html, style_nonce_placeholder), {});
+    return policy_text(directives);
+}
+
+}  // namespace talvoy::assets
