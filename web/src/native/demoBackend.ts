@@ -1,0 +1,597 @@
+import type { CommandOperations } from "./operations";
+import type * as T from "./types";
+import {
+  PLACEHOLDER_PUBLIC_KEY,
+  UPLOAD_DURATION_MS,
+  downloadsBuild,
+  iso,
+  sampleAppleAdsOrgs,
+  sampleAppleRelease,
+  sampleAscApp,
+  sampleAscListing,
+  sampleAscVersion,
+  sampleFolderScan,
+  sampleGoogleAdsCustomers,
+  sampleLocalBuilds,
+  samplePlayListing,
+  samplePlayRelease,
+  samplePolicyFile,
+  sampleUser,
+} from "./demoSamples";
+
+export interface DemoOptions {
+  /** Milliseconds since the Unix epoch; the demo never reads the clock otherwise. */
+  now?: () => number;
+  uuid?: () => string;
+}
+
+interface UploadRecord {
+  job: T.NativeJob;
+  startedAt: number;
+  build: T.LocalBuild;
+  store: T.StartBuildUploadInput["store"];
+  track?: string;
+}
+
+const copy = <V>(value: V): V => structuredClone(value);
+const filled = (text: string | undefined) => (text ?? "").trim() !== "";
+
+function fail(message: string): never {
+  throw new Error(message);
+}
+
+/**
+ * Answers every command-client operation from sample data held in memory, so the interface can be
+ * walked through in an ordinary browser. Uploads advance only when jobs are listed, the review only
+ * when the App Store status is read: there are no timers.
+ */
+export function createDemoBackend(options: DemoOptions = {}): CommandOperations {
+  const now = options.now ?? (() => Date.now());
+  const uuid = options.uuid ?? (() => crypto.randomUUID());
+  const loadedAt = now();
+  const localBuilds = sampleLocalBuilds(loadedAt);
+
+  const credentials: T.CredentialSummary[] = [];
+  const bindings = {
+    asc: new Map<string, string>(),
+    play: new Map<string, string>(),
+    googleAds: new Map<string, string>(),
+    appleAds: new Map<string, string>(),
+  };
+  let googleCampaigns: T.GoogleAdsCampaignRemote[] = [];
+  let appleCampaigns: T.AppleAdsCampaignRemote[] = [];
+  const appleKeywords = new Map<string, T.AppleAdsKeywordSets>();
+  let pendingKey: T.AppleAdsGeneratedKey | null = null;
+  const projectFiles = new Map<string, string>();
+  const ascVersions: T.AscVersionSummary[] = [sampleAscVersion()];
+  const apple = sampleAppleRelease(loadedAt);
+  let statusRequests = 0;
+  const play = samplePlayRelease(loadedAt);
+  const uploads = new Map<string, UploadRecord>();
+
+  const addCredential = (summary: T.CredentialSummary) => {
+    credentials.push(summary);
+    return summary;
+  };
+  const bind = (map: Map<string, string>) => async (input: T.BindProjectInput) => {
+    map.set(input.projectId, input.credentialId);
+    return null;
+  };
+  const lookup = (map: Map<string, string>) => async (projectId: string) => map.get(projectId) ?? null;
+  const unbind = (map: Map<string, string>) => async (projectId: string) => {
+    map.delete(projectId);
+    return null;
+  };
+
+  const newJob = (fields: Partial<T.NativeJob> & Pick<T.NativeJob, "id" | "type">): T.NativeJob => ({
+    status: "running",
+    phase: "validating",
+    progress: 0.08,
+    retryCount: 0,
+    cancellable: true,
+    createdAt: now(),
+    updatedAt: now(),
+    recoveryAvailable: false,
+    ...fields,
+  });
+
+  const plan = (fingerprint: string, locales: string[]): T.PublishPlan => ({
+    id: uuid(),
+    operations: locales.map((locale) => ({
+      id: uuid(),
+      kind: "metadata_update",
+      locale,
+      destructive: false,
+      summary: "Update localized metadata",
+    })),
+    warnings: [],
+    remoteFingerprint: fingerprint,
+    expiresAt: now() + 15 * 60_000,
+  });
+
+  const releaseCurrentVersion = () => {
+    if (!apple.current) return;
+    apple.live = { ...apple.current, phase: "live", state: "READY_FOR_DISTRIBUTION" };
+    delete apple.current;
+    apple.builds = [];
+  };
+
+  const advanceReview = () => {
+    const current = apple.current;
+    if (current?.phase === "waiting") {
+      current.phase = "in_review";
+      current.state = "IN_REVIEW";
+      if (apple.submission) apple.submission.state = "IN_REVIEW";
+    } else if (current?.phase === "in_review") {
+      delete apple.submission;
+      if (current.releaseType === "AFTER_APPROVAL") {
+        releaseCurrentVersion();
+      } else {
+        current.phase = "pending_release";
+        current.state = "PENDING_DEVELOPER_RELEASE";
+      }
+    }
+  };
+
+  const publishUpload = (upload: UploadRecord) => {
+    const buildNumber = upload.build.buildNumber ?? "0";
+    if (upload.store === "apple") {
+      const id = `build-${buildNumber}`;
+      let build = apple.builds.find((b) => b.id === id);
+      if (!build) {
+        build = {
+          id,
+          buildNumber,
+          versionString: upload.build.versionName ?? "1.4.0",
+          uploadedAt: iso(now()),
+          processingState: "PROCESSING",
+          expired: false,
+        };
+        apple.builds.unshift(build);
+      }
+      apple.newestBuild = build;
+      statusRequests = 0;
+    } else {
+      const versionCode = Number(buildNumber);
+      if (!play.bundles.some((b) => b.versionCode === versionCode)) {
+        const bundle: T.PlayBundle = { versionCode, tracks: [upload.track ?? "internal"] };
+        if (upload.build.versionName) bundle.name = upload.build.versionName;
+        play.bundles.unshift(bundle);
+      }
+    }
+  };
+
+  const advanceUpload = (upload: UploadRecord) => {
+    const { job } = upload;
+    if (job.status !== "running") return;
+    job.progress = Math.min(1, (now() - upload.startedAt) / UPLOAD_DURATION_MS);
+    job.updatedAt = now();
+    if (job.progress >= 1) {
+      job.status = "completed";
+      job.cancellable = false;
+      publishUpload(upload);
+    } else if (job.progress > 0.85) {
+      job.phase = upload.store === "apple" ? "apple_processing" : "committing";
+    }
+  };
+
+  const keyword = (input: T.AppleAdsKeywordInput, adGroupId: string): T.AppleAdsKeyword => {
+    const out: T.AppleAdsKeyword = {
+      id: String(Math.floor(Math.random() * 1e9)),
+      adGroupId,
+      text: input.text,
+      matchType: input.matchType,
+      status: input.status ?? "ACTIVE",
+      deleted: false,
+    };
+    if (input.bidAmount !== undefined) out.bidAmount = input.bidAmount;
+    return out;
+  };
+  const keywordSets = (
+    input: { keywords?: T.AppleAdsKeywordInput[]; negativeKeywords?: T.AppleAdsKeywordInput[] },
+    adGroupId: string,
+  ): T.AppleAdsKeywordSets => ({
+    keywords: (input.keywords ?? []).map((k) => keyword(k, adGroupId)),
+    negativeKeywords: (input.negativeKeywords ?? []).map((k) => keyword(k, adGroupId)),
+  });
+
+  return {
+    // Project folder and files
+    chooseProjectFolder: async () => sampleFolderScan,
+    readApprovedFiles: async (paths) =>
+      paths.map((path) => ({ path, content: `Approved preview content for ${path}` })),
+    pickProjectFolder: async () => "/demo/sample-ios-app",
+    pickProjectFile: async () => "docs/privacy.md",
+    findProjectIcon: async () => null,
+    applicationsFolderIcon: async () => null,
+    findSplashLogo: async () => null,
+    scanSplashSetup: async () => ({
+      appJson: [],
+      appConfig: [],
+      pubspec: [],
+      splashYaml: [],
+      storyboards: [],
+      assetCatalogs: [],
+    }),
+    readAppManifests: async () => [],
+    readInstallerConfigs: async () => [],
+    writeSplashFiles: async () => null,
+    runFlutterSplash: async () => "",
+    readProjectFile: async ({ path }) => {
+      const content = projectFiles.get(path);
+      return content === undefined ? { content: null, exists: false } : { content, exists: true };
+    },
+    writeProjectFile: async ({ path, content }) => {
+      projectFiles.set(path, content);
+      return null;
+    },
+    scanAppLinkFiles: async () => [],
+    writeAppLinkFiles: async () => null,
+    importPolicyFile: async () => samplePolicyFile,
+
+    // Credentials and keys
+    saveAscCredential: async (input) =>
+      addCredential({
+        id: uuid(),
+        kind: "app_store_connect",
+        label: input.label,
+        configured: Boolean(input.keyId) && Boolean(input.privateKeyPem),
+      }),
+    saveGooglePlayCredential: async (input) =>
+      addCredential({
+        id: `google_play:${uuid()}`,
+        kind: "google_play",
+        label: input.label,
+        configured: filled(input.serviceAccountJson),
+      }),
+    connectGoogleAds: async (input) =>
+      addCredential({
+        id: `google_ads:${uuid()}`,
+        kind: "google_ads",
+        label: input.label,
+        configured: filled(input.developerToken) && filled(input.oauthClientJson),
+      }),
+    saveAppleAdsCredential: async (input) => {
+      pendingKey = null;
+      return addCredential({
+        id: `apple_ads:${uuid()}`,
+        kind: "apple_ads",
+        label: input.label,
+        configured: filled(input.clientId) && filled(input.teamId) && filled(input.keyId),
+      });
+    },
+    listCredentials: async () => [...credentials],
+    disconnectGoogleAds: async (credentialId) => removeCredential(credentialId),
+    disconnectAppleAds: async (credentialId) => removeCredential(credentialId),
+    generateAppleAdsKey: async () => {
+      pendingKey = { keyRef: "apple_ads_pending", publicKeyPem: PLACEHOLDER_PUBLIC_KEY };
+      return pendingKey;
+    },
+    pendingAppleAdsKey: async () => pendingKey,
+
+    // Bindings
+    bindAscProject: bind(bindings.asc),
+    getAscProjectCredential: lookup(bindings.asc),
+    bindPlayProject: bind(bindings.play),
+    getPlayProjectCredential: lookup(bindings.play),
+    bindGoogleAdsProject: bind(bindings.googleAds),
+    getGoogleAdsProjectCredential: lookup(bindings.googleAds),
+    unbindGoogleAdsProject: unbind(bindings.googleAds),
+    bindAppleAdsProject: bind(bindings.appleAds),
+    getAppleAdsProjectCredential: lookup(bindings.appleAds),
+    unbindAppleAdsProject: unbind(bindings.appleAds),
+
+    // App Store Connect
+    testAscConnection: async () => sampleAscApp,
+    listAscApps: async () => [sampleAscApp],
+    ascTeamId: async () => null,
+    listAscVersions: async () => ascVersions,
+    createAscVersion: async (input) => {
+      const version: T.AscVersionSummary = {
+        id: uuid(),
+        versionString: input.versionString,
+        platform: "IOS",
+        state: "PREPARE_FOR_SUBMISSION",
+        editable: true,
+      };
+      ascVersions.push(version);
+      return version;
+    },
+    pullAscProject: async (input) => ({
+      appId: input.appId,
+      versionId: input.versionId,
+      fingerprint: "demo-remote-fingerprint",
+      pulledAt: now(),
+      localizations: [
+        { listing: sampleAscListing, appInfoLocalizationId: "demo-info-loc", versionLocalizationId: "demo-version-loc" },
+      ],
+      screenshots: [],
+    }),
+    downloadAscScreenshot: async () => "",
+    planAscPublish: async (input) =>
+      plan(
+        input.expectedRemoteFingerprint,
+        input.locales.map((entry) => entry.listing.locale),
+      ),
+    executeAscPublish: async () => newJob({ id: uuid(), type: "asc_publish" }),
+
+    // Google Play
+    testPlayConnection: async (input) => ({ packageName: input.packageName, name: "Northstar", defaultLanguage: "en-US" }),
+    pullPlayProject: async (input) => ({
+      packageName: input.packageName,
+      fingerprint: "demo-play-fingerprint",
+      pulledAt: now(),
+      localizations: [{ listing: samplePlayListing }],
+      images: [],
+    }),
+    downloadPlayImage: async () => "",
+    planPlayPublish: async (input) =>
+      plan(
+        input.expectedRemoteFingerprint,
+        input.locales.map((entry) => entry.locale),
+      ),
+    executePlayPublish: async () => newJob({ id: uuid(), type: "play_publish" }),
+
+    // App Store release
+    getAppleReleaseStatus: async () => {
+      advanceReview();
+      statusRequests += 1;
+      if (statusRequests > 2) {
+        for (const build of apple.builds) {
+          if (build.processingState === "PROCESSING") build.processingState = "VALID";
+        }
+      }
+      apple.fetchedAt = now();
+      return copy(apple);
+    },
+    submitAppleReview: async (input) => {
+      const build = apple.builds.find((b) => b.id === input.buildId);
+      const current = apple.current;
+      if (!build || !current) fail("App Store Connect 404: not found");
+      if (build.usesNonExemptEncryption === undefined) {
+        if (input.usesNonExemptEncryption === undefined || input.usesNonExemptEncryption === null) {
+          return { submitted: false, issues: [{ kind: "export_compliance", detail: "" }] };
+        }
+        build.usesNonExemptEncryption = input.usesNonExemptEncryption;
+      }
+      if (build.buildNumber === "51") {
+        return {
+          submitted: false,
+          issues: [
+            { kind: "app_privacy", detail: "You must answer the app privacy questions." },
+            { kind: "age_rating", detail: "The age rating is not complete." },
+          ],
+          status: copy(apple),
+        };
+      }
+      current.build = copy(build);
+      current.releaseType = input.releaseType;
+      current.phase = "waiting";
+      current.state = "WAITING_FOR_REVIEW";
+      apple.submission = { id: "submission-1", state: "WAITING_FOR_REVIEW", submittedAt: iso(now()) };
+      return { submitted: true, issues: [], status: copy(apple) };
+    },
+    cancelAppleReview: async () => {
+      if (apple.current) {
+        apple.current.phase = "draft";
+        apple.current.state = "PREPARE_FOR_SUBMISSION";
+      }
+      delete apple.submission;
+      return copy(apple);
+    },
+    releaseAppleVersion: async () => {
+      releaseCurrentVersion();
+      return copy(apple);
+    },
+
+    // Google Play release
+    getPlayReleaseStatus: async () => {
+      play.fetchedAt = now();
+      return copy(play);
+    },
+    releasePlayBundle: async (input) => {
+      const percent = input.rolloutPercent ?? 100;
+      const bundle = play.bundles.find((b) => b.versionCode === input.versionCode);
+      const release: T.PlayRelease = {
+        versionCodes: [input.versionCode],
+        status: input.asDraft ? "draft" : percent < 100 ? "inProgress" : "completed",
+        notesLocales: ["en-US"],
+      };
+      if (bundle?.name !== undefined) release.name = bundle.name;
+      if (percent < 100 && !input.asDraft) release.userFraction = percent / 100;
+      const track = play.tracks.find((t) => t.track === input.track);
+      if (track) track.releases = [release];
+      else play.tracks.push({ track: input.track, releases: [release] });
+      if (bundle && !bundle.tracks.includes(input.track)) bundle.tracks.push(input.track);
+      return { released: true, status: copy(play) };
+    },
+    updatePlayRollout: async (input) => {
+      const production = play.tracks.find((t) => t.track === "production");
+      const staged = production?.releases.find((r) => r.status === "inProgress" || r.status === "halted");
+      if (!staged) fail("There is no staged rollout to change");
+      if (input.action === "complete") {
+        staged.status = "completed";
+        delete staged.userFraction;
+      } else if (input.action === "halt") {
+        staged.status = "halted";
+      } else if (input.action === "resume") {
+        staged.status = "inProgress";
+      } else {
+        staged.status = "inProgress";
+        staged.userFraction = (input.percent ?? 50) / 100;
+      }
+      return { released: true, status: copy(play) };
+    },
+
+    // Builds and jobs
+    findLocalBuilds: async (input) => {
+      const found = input.downloads ? [downloadsBuild(now())] : [localBuilds.apple, localBuilds.play];
+      return input.kind ? found.filter((b) => b.kind === input.kind) : found;
+    },
+    pickBuildFile: async ({ kind }) => (kind === "ipa" ? localBuilds.apple : kind === "aab" ? localBuilds.play : null),
+    startBuildUpload: async (input) => {
+      const build =
+        [localBuilds.apple, localBuilds.play].find((b) => b.path === input.path) ?? downloadsBuild(now());
+      const job = newJob({
+        id: uuid(),
+        type: input.store === "apple" ? "asc_build_upload" : "play_bundle_upload",
+        phase: "uploading_build",
+        progress: 0.02,
+      });
+      const record: UploadRecord = { job, startedAt: now(), build, store: input.store };
+      if (input.track !== undefined) record.track = input.track;
+      uploads.set(job.id, record);
+      return copy(job);
+    },
+    listJobs: async () => {
+      for (const upload of uploads.values()) advanceUpload(upload);
+      return [...uploads.values()].map((u) => copy(u.job));
+    },
+    retryJob: async () => fail("No failed demo job"),
+    cancelJob: async (jobId) => {
+      const upload = uploads.get(jobId);
+      if (!upload) {
+        return newJob({ id: jobId, type: "asc_publish", status: "cancelled", cancellable: false });
+      }
+      upload.job.status = "cancelled";
+      upload.job.cancellable = false;
+      return copy(upload.job);
+    },
+
+    // Google Ads
+    listGoogleAdsCustomers: async () => sampleGoogleAdsCustomers,
+    listGoogleAdsCampaigns: async (input) => googleCampaigns.filter((c) => c.appId === input.appId),
+    createGoogleAdsCampaign: async (input) => {
+      const t = String(now());
+      const base = `customers/${input.customerId}`;
+      const campaign: T.GoogleAdsCampaignRemote = {
+        id: t,
+        resourceName: `${base}/campaigns/${t}`,
+        budgetResourceName: `${base}/campaignBudgets/${t}`,
+        adGroupResourceName: `${base}/adGroups/${t}`,
+        adResourceName: `${base}/adGroupAds/${t}~${t}`,
+        name: input.name,
+        appId: input.appId,
+        status: "PAUSED",
+        budgetMicros: input.budgetMicros,
+        targetCpaMicros: input.targetCpaMicros,
+        managed: true,
+        locationIds: input.locationIds,
+        languageIds: input.languageIds,
+        headlines: input.headlines,
+        descriptions: input.descriptions,
+        imageAssets: (input.images ?? []).map((image, index) => ({
+          assetId: image.assetId,
+          resourceName: `${base}/assets/${t}${index}`,
+          name: image.name,
+          width: image.width,
+          height: image.height,
+        })),
+      };
+      googleCampaigns = [campaign, ...googleCampaigns];
+      return { campaign, completedSteps: ["budget", "campaign", "targeting", "ad_group", "ad"] };
+    },
+    updateGoogleAdsCampaign: async (input) => {
+      const campaign = googleCampaigns.find((c) => c.resourceName === input.campaignResourceName);
+      if (!campaign) fail("Demo campaign not found");
+      Object.assign(campaign, {
+        name: input.name,
+        budgetMicros: input.budgetMicros,
+        targetCpaMicros: input.targetCpaMicros,
+        locationIds: input.locationIds,
+        languageIds: input.languageIds,
+        headlines: input.headlines,
+        descriptions: input.descriptions,
+        adResourceName: `${input.adGroupResourceName}~${now()}`,
+      });
+      return { campaign, completedSteps: ["budget", "campaign", "targeting", "creative"] };
+    },
+    setGoogleAdsCampaignStatus: async (input) => {
+      const campaign = googleCampaigns.find((c) => c.resourceName === input.campaignResourceName);
+      if (campaign) campaign.status = input.status;
+      return null;
+    },
+    getGoogleAdsCampaignReport: async () => [],
+
+    // Apple Ads
+    listAppleAdsOrgs: async () => sampleAppleAdsOrgs,
+    listAppleAdsCampaigns: async (input) =>
+      appleCampaigns.filter((c) => c.adamId === input.adamId && c.orgId === input.orgId),
+    createAppleAdsCampaign: async (input) => {
+      const t = String(now());
+      const org = sampleAppleAdsOrgs.find((o) => o.orgId === input.orgId);
+      const campaign: T.AppleAdsCampaignRemote = {
+        id: t,
+        adGroupId: `${t}1`,
+        orgId: input.orgId,
+        adamId: input.adamId,
+        currency: input.currency,
+        name: input.name,
+        dailyBudgetAmount: input.dailyBudgetAmount,
+        countriesOrRegions: input.countriesOrRegions,
+        adChannelType: input.adChannelType,
+        supplySources: input.supplySources,
+        billingEvent: input.billingEvent,
+        biddingStrategy: input.biddingStrategy,
+        adGroupName: input.adGroupName,
+        defaultBidAmount: input.defaultBidAmount,
+        status: "PAUSED",
+        displayStatus: "PAUSED",
+        servingStatus: "NOT_RUNNING",
+        servingStateReasons: org?.paymentModel ? ["PAUSED_BY_USER"] : ["NO_PAYMENT_METHOD_ON_FILE"],
+        managed: true,
+      };
+      if (input.targetCpaAmount !== undefined) campaign.targetCpaAmount = input.targetCpaAmount;
+      appleCampaigns = [campaign, ...appleCampaigns];
+      const sets = keywordSets(input, campaign.adGroupId);
+      appleKeywords.set(campaign.id, sets);
+      return { campaign, ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
+    },
+    updateAppleAdsCampaign: async (input) => {
+      const campaign = appleCampaigns.find((c) => c.id === input.campaignId);
+      if (!campaign) fail("Demo campaign not found");
+      Object.assign(campaign, {
+        name: input.name,
+        dailyBudgetAmount: input.dailyBudgetAmount,
+        countriesOrRegions: input.countriesOrRegions,
+        biddingStrategy: input.biddingStrategy,
+        targetCpaAmount: input.targetCpaAmount,
+        adGroupName: input.adGroupName,
+        defaultBidAmount: input.defaultBidAmount,
+        status: input.status,
+      });
+      const sets = keywordSets(input, input.adGroupId);
+      appleKeywords.set(campaign.id, sets);
+      return { campaign, ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
+    },
+    setAppleAdsCampaignStatus: async (input) => {
+      const campaign = appleCampaigns.find((c) => c.id === input.campaignId);
+      if (campaign) campaign.status = input.status;
+      return null;
+    },
+    syncAppleAdsKeywords: async (input) => {
+      const sets = keywordSets(input, input.adGroupId);
+      appleKeywords.set(input.campaignId, sets);
+      return sets;
+    },
+    setAppleAdsKeywordStatus: async (input) => {
+      const found = appleKeywords.get(input.campaignId)?.keywords.find((k) => k.id === input.keywordId);
+      if (found) found.status = input.status;
+      return null;
+    },
+    getAppleAdsCampaignReport: async () => [],
+
+    // Sign-in
+    authStart: async () => null,
+    authHandleCallback: async () => sampleUser,
+    authGetCurrentUser: async () => sampleUser,
+    authGetAccessToken: async () => null,
+    authSignOut: async () => null,
+  };
+
+  async function removeCredential(credentialId: string): Promise<null> {
+    const index = credentials.findIndex((c) => c.id === credentialId);
+    if (index >= 0) credentials.splice(index, 1);
+    return null;
+  }
+}
