@@ -1,6 +1,9 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("clipwright: no film description given\n", stderr);
-    return 1;
+#include "render.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return clipwright::run_program(args, clipwright::Streams{});
 }
