@@ -5,6 +5,7 @@
 #include "base/encoding.h"
 #include "base/json.h"
 #include "vault/private_key.h"
+#include "vault/secrets.h"
 
 namespace talvoy::vault {
 namespace {
@@ -66,12 +67,8 @@ Result<models::CredentialSummary> store_new(platform::SecretStore& store, std::s
 }
 
 std::string asc_secret_document(const AscCredentialInput& input) {
-    json::Json doc = json::Json::object();
-    doc["keyType"] = input.key_type;
-    doc["keyId"] = input.key_id;
-    doc["issuerId"] = input.issuer_id ? json::Json(*input.issuer_id) : json::Json(nullptr);
-    doc["privateKeyPem"] = input.private_key_pem;
-    return json::compact(doc);
+    return json::compact(
+        to_json(AscCredentialSecret{input.key_type, input.key_id, input.issuer_id, input.private_key_pem}));
 }
 
 const std::string* non_empty_string_member(const nlohmann::json& value, const char* key) {
