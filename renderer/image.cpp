@@ -71,13 +71,21 @@ Result<Image> image_from_frame(const AVFrame& frame) {
     if (!sws) return fail("Cannot convert a picture");
     sws_setColorspaceDetails(sws.get(), source_coefficients(frame), is_full_range(frame) ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    // swscale may write past the end of a row, so it converts into a padded frame first.
+    av::Frame rgba = av::make_frame();
+    if (!rgba) return fail("Out of memory");
+    rgba->format = AV_PIX_FMT_RGBA;
+    rgba->width = frame.width;
+    rgba->height = frame.height;
+    if (av_frame_get_buffer(rgba.get(), 0) < 0) return fail("Out of memory");
+    sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, rgba->data, rgba->linesize);
     Image image;
     image.width = frame.width;
     image.height = frame.height;
     image.rgba.resize(std::size_t(frame.width) * frame.height * 4);
-    uint8_t* dst[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
-    int stride[4] = {frame.width * 4, 0, 0, 0};
-    sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, dst, stride);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&image.rgba[std::size_t(y) * frame.width * 4], rgba->data[0] + std::ptrdiff_t(y) * rgba->linesize[0],
+                    std::size_t(frame.width) * 4);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(fmt);
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
