@@ -152,11 +152,26 @@ Result<T> read_value(const Json& value) {
     }
 }
 
+// Parses `text` strictly and reads it with `reader` (a function Result<T>(const Json&)).
+template <class Reader>
+auto read_text(std::string_view text, Reader&& reader) -> std::invoke_result_t<Reader&, const Json&> {
+    auto value = parse(text);
+    if (!value) return value.failure();
+    return reader(*value);
+}
+
+// Sets `key` on the object `out` unless `value` is empty: records leave out what they do not hold.
+template <class T>
+void set_optional(Json& out, std::string_view key, const std::optional<T>& value) {
+    if (value) out[std::string(key)] = *value;
+}
+
 // Reads the members of one record; see the top of this file.
 class RecordReader {
 public:
-    // `name` is the record's type name ("JobIdInput"); `fields` are the member keys in
-    // declaration order, which is also the order of the array form.
+    // `name` is the record's type name ("JobIdInput" or "struct JobIdInput"); `fields` are the
+    // member keys in declaration order, which is also the order of the array form. `value` must
+    // outlive the reader.
     RecordReader(const Json& value, std::string_view name, std::initializer_list<std::string_view> fields);
 
     template <class T>
@@ -204,9 +219,9 @@ public:
 
     // The record, or the first failure.
     template <class T>
-    Result<T> finish(T&& out) {
+    Result<T> finish(T out) {
         if (auto failure = finish_failure()) return std::move(*failure);
-        return std::forward<T>(out);
+        return Result<T>(std::move(out));
     }
 
 private:

@@ -41,10 +41,7 @@ Result<Sample> read_sample(const Json& v) {
     return r.finish(std::move(out));
 }
 
-Result<Sample> read_text(const std::string& text) {
-    TALVOY_TRY(Json v, parse(text));
-    return read_sample(v);
-}
+Result<Sample> read_text(const std::string& text) { return json::read_text(text, read_sample); }
 
 constexpr const char* kGood =
     R"({"jobId":"j1","partSize":5,"tags":["a"],"items":[{"name":"x"}],"port":8080,"unknown":{"any":[1]}})";
@@ -128,6 +125,14 @@ TEST(RecordReader, SingleElementRecordNamesOneElement) {
     EXPECT_EQ(read_inner(Json::array()).error(), "invalid length 0, expected struct Inner with 1 element");
     EXPECT_EQ(read_inner(Json::array({"a", "b"})).error(), "invalid length 2, expected fewer elements in array");
     EXPECT_EQ(read_inner(Json::array({"a"}))->name, "a");
+}
+
+TEST(SetOptional, LeavesOutWhatIsNotHeld) {
+    Json out;
+    out["jobId"] = "j";
+    set_optional(out, "limit", std::optional<std::uint64_t>());
+    set_optional(out, "kind", std::optional<std::string>("video"));
+    EXPECT_EQ(compact(out), R"({"jobId":"j","kind":"video"})");
 }
 
 TEST(ReadValue, ReadsPlainValuesForCommandParameters) {
