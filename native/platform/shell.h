@@ -177,7 +177,9 @@ public:
     template <class T>
     bool manage(std::shared_ptr<T> state) {
         std::lock_guard lock(mutex_);
-        return states_.emplace(std::type_index(typeid(T)), std::move(state)).second;
+        const bool added = states_.emplace(std::type_index(typeid(T)), std::move(state)).second;
+        if (added) order_.emplace_back(typeid(T));
+        return added;
     }
     template <class T>
     std::shared_ptr<T> get() const {
@@ -190,9 +192,15 @@ public:
     bool has() const {
         return get<T>() != nullptr;
     }
+    // The registered types, in registration order.
+    std::vector<std::type_index> order() const {
+        std::lock_guard lock(mutex_);
+        return order_;
+    }
 
 private:
     mutable std::mutex mutex_;
+    std::vector<std::type_index> order_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 

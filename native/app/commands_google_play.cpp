@@ -1,0 +1,40 @@
+// Google Play: connection, project binding, listing, publishing and releases.
+#include "app/commands.h"
+#include "app/native_state.h"
+#include "app/placeholder.h"
+#include "jobs/commands.h"
+#include "models/inputs.h"
+
+namespace talvoy::app {
+namespace {
+
+Result<Reply> bind_play_project(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::BindProjectInput>("input", models::read_bind_play_project_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto answer, jobs::commands::bind_play_project(state->jobs_db, input));
+    return answer;
+}
+
+Result<Reply> get_play_project_credential(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::ProjectIdInput>("input", models::read_project_id_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto answer, jobs::commands::get_play_project_credential(state->jobs_db, input));
+    return answer;
+}
+
+}  // namespace
+
+void add_google_play_commands(CommandTable& t) {
+    t.add("test_play_connection", Mode::Async, not_available({value("input")}));
+    t.add("bind_play_project", Mode::Sync, bind_play_project);
+    t.add("get_play_project_credential", Mode::Sync, get_play_project_credential);
+    t.add("pull_play_project", Mode::Async, not_available({value("input")}));
+    t.add("download_play_image", Mode::Async, not_available({value("input")}));
+    t.add("plan_play_publish", Mode::Async, not_available({value("input")}));
+    t.add("execute_play_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
+    t.add("get_play_release_status", Mode::Async, not_available({value("input")}));
+    t.add("release_play_bundle", Mode::Async, not_available({value("input")}));
+    t.add("update_play_rollout", Mode::Async, not_available({value("input")}));
+}
+
+}  // namespace talvoy::app

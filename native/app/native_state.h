@@ -1,0 +1,54 @@
+// The shell's own managed state, created once by the setup hook and borrowed by commands.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "oauth/auth_client.h"
+#include "vault/credential_list.h"
+
+namespace talvoy::app {
+
+// A value that is only reached under its own lock, held for the length of `with`.
+template <class T>
+class Guarded {
+public:
+    template <class... Args>
+    explicit Guarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
+
+    template <class F>
+    decltype(auto) with(F&& use) {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(use)(value_);
+    }
+
+private:
+    std::mutex mutex_;
+    T value_;
+};
+
+using PathSet = std::set<std::filesystem::path>;
+
+struct NativeState {
+    NativeState(std::filesystem::path credentials_file, std::filesystem::path jobs_file,
+                std::filesystem::path work_dir)
+        : credentials(vault::CredentialList::load(credentials_file)),
+          credentials_path(std::move(credentials_file)),
+          jobs_db(std::move(jobs_file)),
+          recovery_dir(std::move(work_dir)) {}
+
+    Guarded<PathSet> approved_project_files;
+    Guarded<PathSet> approved_builds;
+    Guarded<std::optional<std::filesystem::path>> export_folder;
+    Guarded<PathSet> approved_export_folders;
+    vault::CredentialList credentials;  // has its own lock
+    const std::filesystem::path credentials_path;
+    const std::filesystem::path jobs_db;
+    const std::filesystem::path recovery_dir;
+    Guarded<oauth::AuthClient> auth;
+};
+
+}  // namespace talvoy::app

@@ -1,0 +1,74 @@
+#include "app/setup.h"
+
+#include <system_error>
+#include <thread>
+
+#include "app/native_state.h"
+#include "app/quit.h"
+#include "app/resume.h"
+#include "creative_video/sweep.h"
+#include "jobs/native_jobs.h"
+#include "jobs/schema.h"
+#include "mcp/mcp_state.h"
+#include "project/linked_roots.h"
+
+namespace talvoy::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Creates the folder and its missing parents (0777 before the file-creation mask).
+Result<void> create_folder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(error.message());
+    return {};
+}
+
+Result<void> start_sweep(const fs::path& work_dir) {
+    try {
+        std::thread([work_dir] { creative_video::sweep_leftovers(work_dir); }).detach();
+    } catch (const std::system_error& error) {
+        return fail(std::string("failed to spawn thread: ") + error.code().message());
+    }
+    return {};
+}
+
+// Starts every resumable job once, oldest first, without waiting for any.
+void resume_jobs(const std::vector<std::string>& ids, const fs::path& jobs_db, const fs::path& work_dir,
+                 Services& services) {
+    for (const auto& id : ids) {
+        auto job = jobs::get(jobs_db, id);
+        std::string type = job ? job->type : std::string(jobs::kAscPublish);
+        services.executor.spawn([executors = services.job_executors, type = std::move(type), jobs_db, id, work_dir] {
+            resume_job(executors, type, jobs_db, id, work_dir);
+        });
+    }
+}
+
+}  // namespace
+
+Result<void> setup(platform::Shell& shell, Services& services) {
+    TALVOY_CHECK(install_quit_menu(shell, services.quit));
+    TALVOY_TRY(const fs::path data_dir, shell.app_data_dir());
+    TALVOY_CHECK(create_folder(data_dir));
+    const fs::path credentials_path = data_dir / kCredentialsFile;
+    const fs::path jobs_db = data_dir / kJobsFile;
+    const fs::path work_dir = data_dir / kWorkDir;
+    TALVOY_CHECK(create_folder(work_dir));
+    TALVOY_CHECK(start_sweep(work_dir));
+    TALVOY_CHECK(jobs::initialize(jobs_db));
+    const std::vector<std::string> resumable = jobs::resumable_ids(jobs_db).value_or({});
+
+    shell.states().manage(std::make_shared<mcp::McpState>(mcp::McpState::create(data_dir / kMcpFile, jobs_db)));
+    shell.states().manage(std::make_shared<project::linked_roots::LinkedRoots>(
+        project::linked_roots::LinkedRoots::load(data_dir / kLinkedFoldersFile)));
+    // The credential list is read here, leniently: a broken file gives an empty list and stays
+    // as it is until the next credential change rewrites it.
+    shell.states().manage(std::make_shared<NativeState>(credentials_path, jobs_db, work_dir));
+
+    resume_jobs(resumable, jobs_db, work_dir, services);
+    return {};
+}
+
+}  // namespace talvoy::app

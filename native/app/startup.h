@@ -1,0 +1,43 @@
+// Process start-up: builds the application context on its own thread, starts crash reporting,
+// registers the plug-ins, the setup hook and the invoke handler with the shell, and runs the
+// loop. Every start-up failure ends with exit status 101 and a line on the error stream.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/resume.h"
+#include "base/clock.h"
+#include "base/executor.h"
+#include "base/result.h"
+#include "config/app_config.h"
+#include "platform/secret_store.h"
+#include "platform/shell.h"
+
+namespace talvoy::app {
+
+inline constexpr int kStartupFailureStatus = 101;
+inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+struct StartupOptions {
+    // Builds the application context; runs on the context thread.
+    std::function<Result<config::AppContext>()> build_context = [] { return config::build_context(); };
+    // Starts crash reporting with the version text; the handle it returns is kept until the
+    // process ends. Empty: crash reporting is not part of this build.
+    std::function<std::shared_ptr<void>(const std::string& version)> start_crash_reporting;
+    base::Executor* executor = nullptr;  // the shared executor when null
+    base::Clock* clock = nullptr;        // the system clock when null
+    JobExecutors job_executors;
+    std::shared_ptr<platform::SecretStore> secret_store;
+};
+
+// Runs the application on `shell` and returns the exit status of the loop (0 for a normal
+// quit), or 101 after a start-up failure.
+int run(platform::Shell& shell, StartupOptions options = {});
+
+// Calls `body` on a new thread with an 8 MiB stack and waits for it. Fails with
+// "unable to create thread with 8MiB stack: <system error>".
+Result<void> run_on_large_stack(const std::function<void()>& body);
+
+}  // namespace talvoy::app
