@@ -177,7 +177,7 @@ TEST_F(Composed, SourceProblemsEndTheRenderWithTheirMessage) {
     ProcessResult r = render({{"scenes", json::array({card, broken})}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "An image could not be decoded\n");
-    EXPECT_NE(r.out.find(R"({"progress":0.425})"), std::string::npos);  // earlier frames were encoded
+    EXPECT_NE(r.out.find(R"({"progress":0.2125})"), std::string::npos);  // earlier frames were encoded
     EXPECT_TRUE(fs::exists(file("out.mp4.silent.mp4")));
 
     json too_long = scene("video", file("recording.mp4"), 1.06, "none", "cut");
