@@ -89,10 +89,9 @@ Result<NativeJob> insert_on(Connection& connection, const std::string& plan_id, 
     return job;
 }
 
-// Creates a publishing job from a plan that has not expired yet.
-Result<NativeJob> create_from_plan(const std::filesystem::path& db, std::string_view table, const std::string& plan_id,
-                                   std::string_view type) {
-    TALVOY_TRY(auto connection, open_store(db));
+// The payload of a plan that has not expired yet. The statement is finished before the caller
+// writes: a connection still reading holds a snapshot that could not become a write.
+Result<std::string> read_unexpired_plan(Connection& connection, std::string_view table, const std::string& plan_id) {
     constexpr std::string_view kReadPlan = "Could not read publish plan";
     TALVOY_TRY(auto select, connection.prepare("SELECT payload FROM " + std::string(table) +
                                                    " WHERE id = ?1 AND expires_at > ?2",
@@ -102,7 +101,15 @@ Result<NativeJob> create_from_plan(const std::filesystem::path& db, std::string_
     if (!row) return fail("Publish plan expired; refresh the remote diff");
     auto text = select.text(0);
     if (!text) return fail(std::string(kReadPlan));
-    TALVOY_TRY(auto stored, parse_stored_plan(*text));
+    return std::move(*text);
+}
+
+// Creates a publishing job from a plan that has not expired yet.
+Result<NativeJob> create_from_plan(const std::filesystem::path& db, std::string_view table, const std::string& plan_id,
+                                   std::string_view type) {
+    TALVOY_TRY(auto connection, open_store(db));
+    TALVOY_TRY(auto text, read_unexpired_plan(connection, table, plan_id));
+    TALVOY_TRY(auto stored, parse_stored_plan(text));
     (void)stored;
     return insert_on(connection, plan_id, type, "validating");
 }
