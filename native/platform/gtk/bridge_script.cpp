@@ -1,0 +1,81 @@
+#include "platform/gtk/bridge_script.h"
+
+#include <cstdint>
+
+namespace talvoy::platform::gtk {
+namespace {
+
+// Commands travel by fetch, so raw bodies and raw answers stay bytes end to end. A failure
+// answers with a non-2xx status and the failure text as the body; the promise rejects with
+// that text unchanged.
+constexpr std::string_view source = R"JS((() => {
+  "use strict";
+  if (window.__TALVOY_BRIDGE__) return;
+  const endpoint = "@IPC@";
+  const invokeKey = "@KEY@";
+  const callbacks = new Map();
+  let nextCallback = 1;
+
+  const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+
+  async function invoke(command, payload, headers) {
+    const raw = isBytes(payload);
+    const sent = new Headers();
+    if (headers) for (const [name, value] of Object.entries(headers)) sent.set(name, String(value));
+    sent.set("Content-Type", raw ? "application/octet-stream" : "application/json");
+    sent.set("X-Talvoy-Invoke-Key", invokeKey);
+    const body = raw ? payload : JSON.stringify(payload === undefined ? {} : payload);
+    let response;
+    try {
+      response = await fetch(endpoint + encodeURIComponent(command), { method: "POST", headers: sent, body });
+    } catch (error) {
+      throw String((error && error.message) || error);
+    }
+    if (!response.ok) throw await response.text();
+    const type = response.headers.get("Content-Type") || "";
+    if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+    const text = await response.text();
+    return text === "" ? null : JSON.parse(text);
+  }
+
+  function registerCallback(handler) {
+    const id = nextCallback++;
+    callbacks.set(id, handler);
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  const bridge = { invoke, registerCallback, unregisterCallback };
+  Object.defineProperty(bridge, "@DELIVER@", {
+    value: (id, message) => {
+      const handler = callbacks.get(id);
+      if (handler) handler(message);
+    },
+  });
+  Object.defineProperty(window, "__TALVOY_BRIDGE__", { value: Object.freeze(bridge), enumerable: false });
+})();)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view ipc_base, std::string_view invoke_key) {
+    std::string script(source);
+    replace_all(script, "@IPC@", ipc_base);
+    replace_all(script, "@KEY@", invoke_key);
+    replace_all(script, "@DELIVER@", deliver_function);
+    return script;
+}
+
+std::string delivery_script(std::int64_t callback, std::string_view message_json) {
+    return "window.__TALVOY_BRIDGE__ && window.__TALVOY_BRIDGE__." + std::string(deliver_function) + "(" +
+           std::to_string(callback) + ", " + std::string(message_json) + ");";
+}
+
+}  // namespace talvoy::platform::gtk

@@ -1,0 +1,723 @@
+#include "platform/gtk/gtk_shell.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/asset_server.h"
+#include "base/encoding.h"
+#include "platform/gtk/bridge_script.h"
+#include "platform/gtk/capabilities.h"
+#include "platform/gtk/gtk_shell_impl.h"
+
+namespace talvoy::platform::gtk {
+namespace {
+
+using Impl = GtkShell::Impl;
+
+// ---- Main-thread posting ------------------------------------------------------------------
+
+struct Task {
+    std::function<void()> run;
+};
+
+gboolean run_task(gpointer data) {
+    static_cast<Task*>(data)->run();
+    return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<Task*>(data); }
+
+void post(std::function<void()> task) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task{std::move(task)}, free_task);
+}
+
+// ---- Answers to scheme requests -----------------------------------------------------------
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* content_type, std::string body,
+            const HeaderList& headers) {
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type);
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+const HeaderList& cors_headers() {
+    static const HeaderList headers = {{"Access-Control-Allow-Origin", std::string(asset_origin)},
+                                       {"Vary", "Origin"}};
+    return headers;
+}
+
+void finish_answer(WebKitURISchemeRequest* request, const Answer& answer) {
+    if (const auto* value = std::get_if<json::Json>(&answer.value)) {
+        finish(request, 200, "application/json", json::compact(*value), cors_headers());
+    } else if (const auto* bytes = std::get_if<Bytes>(&answer.value)) {
+        finish(request, 200, "application/octet-stream", std::string(bytes->begin(), bytes->end()), cors_headers());
+    } else {
+        finish(request, 400, "text/plain; charset=utf-8", std::get<Failure>(answer.value).message, cors_headers());
+    }
+}
+
+// Holds the page's request until its one answer; a call dropped without an answer still
+// settles the page's promise.
+struct PendingRequest {
+    explicit PendingRequest(WebKitURISchemeRequest* r)
+        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~PendingRequest() {
+        if (request == nullptr) return;
+        WebKitURISchemeRequest* r = request;
+        post([r] {
+            finish_answer(r, Answer::failure("The command ended without an answer."));
+            g_object_unref(r);
+        });
+    }
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    WebKitURISchemeRequest* request;
+};
+
+Responder responder_for(WebKitURISchemeRequest* request) {
+    auto pending = std::make_shared<PendingRequest>(request);
+    return Responder([pending](Answer answer) {
+        WebKitURISchemeRequest* r = std::exchange(pending->request, nullptr);
+        if (r == nullptr) return;
+        post([r, answer = std::move(answer)] {
+            finish_answer(r, answer);
+            g_object_unref(r);
+        });
+    });
+}
+
+Bytes read_body(WebKitURISchemeRequest* request) {
+    Bytes body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        gsize read = 0;
+        if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, nullptr)) break;
+        body.insert(body.end(), buffer, buffer + read);
+        if (read < sizeof buffer) break;
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+Headers read_headers(SoupMessageHeaders* soup_headers) {
+    Headers headers;
+    if (soup_headers == nullptr) return headers;
+    soup_message_headers_foreach(
+        soup_headers,
+        [](const char* name, const char* value, gpointer data) { static_cast<Headers*>(data)->set(name, value); },
+        &headers);
+    return headers;
+}
+
+// ---- Scheme handlers ----------------------------------------------------------------------
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto response = assets::serve(impl.assets, path != nullptr ? path : "");
+    if (!response.ok()) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    HeaderList headers;
+    if (response->content_security_policy)
+        headers.emplace_back("Content-Security-Policy", *response->content_security_policy);
+    finish(request, 200, response->content_type.c_str(), std::move(response->bytes), headers);
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (method != nullptr && std::string_view(method) == "OPTIONS") {
+        HeaderList headers = cors_headers();
+        headers.emplace_back("Access-Control-Allow-Methods", "POST");
+        headers.emplace_back("Access-Control-Allow-Headers", "*");
+        headers.emplace_back("Access-Control-Max-Age", "600");
+        finish(request, 204, "text/plain", {}, headers);
+        return;
+    }
+
+    Headers headers = read_headers(soup_headers);
+    ShellWindow* window = impl.window_of(webkit_uri_scheme_request_get_web_view(request));
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string name = assets::percent_decode(path != nullptr && *path == '/' ? path + 1 : (path ? path : ""));
+    const bool local = window != nullptr && headers.get("Origin") == std::string(asset_origin) &&
+                       headers.get("X-Talvoy-Invoke-Key") == impl.invoke_key;
+    const std::string label = window != nullptr ? window->label : std::string();
+    Responder responder = responder_for(request);
+
+    if (name.starts_with("plugin:")) {
+        if (auto allowed = check_command(name, label, local); !allowed.ok())
+            return responder.respond(Answer::failure(allowed.error()));
+    } else if (!local) {
+        return responder.respond(Answer::failure("Command " + name + " not allowed by ACL"));
+    }
+
+    CommandCall call;
+    call.name = std::move(name);
+    call.window = label;
+    Bytes body = read_body(request);
+    if (headers.get("Content-Type") == std::string("application/octet-stream")) {
+        call.payload = std::move(body);
+    } else {
+        auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        if (!parsed.ok())
+            return responder.respond(Answer::failure("invalid args for command " + call.name + ": " + parsed.error()));
+        call.payload = std::move(*parsed);
+    }
+    call.headers = std::move(headers);
+    call.responder = std::move(responder);
+
+    if (call.name.starts_with("plugin:")) return impl.plugin_command(*window, std::move(call));
+    if (!impl.spec.invoke || !impl.spec.invoke(impl.shell, call))
+        call.responder.respond(Answer::failure(command_not_found(call.name)));
+}
+
+// ---- Window signals -----------------------------------------------------------------------
+
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    for (auto& window : impl.windows) {
+        if (window->window != widget) continue;
+        auto listeners = impl.events.to_window(window->label, close_requested_event);
+        if (listeners.empty()) return FALSE;
+        impl.deliver(listeners, close_requested_event, nullptr);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void on_destroy(GtkWidget* widget, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    std::string label;
+    std::erase_if(impl.windows, [&](const std::unique_ptr<ShellWindow>& w) {
+        if (w->window != widget) return false;
+        label = w->label;
+        if (w->last_press != nullptr) gdk_event_free(w->last_press);
+        return true;
+    });
+    impl.events.forget_window(label);
+    // The last window closing asks the loop to end, without an exit code.
+    if (impl.windows.empty() && !impl.ended) impl.request_exit(std::nullopt);
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto& window = *static_cast<ShellWindow*>(data);
+    if (window.last_press != nullptr) gdk_event_free(window.last_press);
+    window.last_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    // A new document has no callbacks of the old one.
+    if (event == WEBKIT_LOAD_COMMITTED)
+        if (ShellWindow* window = impl.window_of(view)) impl.events.forget_window(window->label);
+}
+
+bool is_own_page(std::string_view uri) {
+    return uri.starts_with(std::string(asset_origin) + "/") || uri == asset_origin;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
+    const std::string_view uri = webkit_uri_request_get_uri(uri_request);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // Links that ask for a new window open in the user's browser or mail program.
+        if (check_opener_url(uri).ok()) g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    // The page itself stays on the embedded interface; frames may show https content that
+    // the page's policy allows. Anything else (a dropped file, another scheme) is not loaded.
+    if (is_own_page(uri) || uri.starts_with("https://") || uri.starts_with("about:") || uri.starts_with("data:") ||
+        uri.starts_with("blob:"))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// ---- Accelerators of the application menu -------------------------------------------------
+
+struct Accelerator {
+    guint key = 0;
+    GdkModifierType modifiers = GdkModifierType(0);
+    std::string id;
+};
+
+std::optional<Accelerator> parse_accelerator(std::string_view text, std::string id) {
+    Accelerator accelerator;
+    accelerator.id = std::move(id);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('+', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string token(text.substr(start, end - start));
+        start = end + 1;
+        const bool last = start > text.size();
+        std::string lower = token;
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!last) {
+            if (lower == "cmdorctrl" || lower == "commandorcontrol" || lower == "ctrl" || lower == "control" ||
+                lower == "cmd" || lower == "command")
+                accelerator.modifiers = GdkModifierType(accelerator.modifiers | GDK_CONTROL_MASK);
+            else if (lower == "shift")
+                accelerator.modifiers = GdkModifierType(accelerator.modifiers | GDK_SHIFT_MASK);
+            else if (lower == "alt" || lower == "option")
+                accelerator.modifiers = GdkModifierType(accelerator.modifiers | GDK_MOD1_MASK);
+            else if (lower == "super" || lower == "meta")
+                accelerator.modifiers = GdkModifierType(accelerator.modifiers | GDK_SUPER_MASK);
+            else
+                return std::nullopt;
+        } else if (lower.size() == 1) {
+            accelerator.key = gdk_unicode_to_keyval(static_cast<guint32>(lower[0]));
+        } else {
+            accelerator.key = gdk_keyval_from_name(token.c_str());
+        }
+    }
+    if (accelerator.key == 0 || accelerator.key == GDK_KEY_VoidSymbol) return std::nullopt;
+    return accelerator;
+}
+
+void collect_accelerators(const std::vector<MenuItem>& items, std::vector<Accelerator>& out) {
+    for (const auto& item : items) {
+        if (item.kind == MenuItem::Kind::Submenu) collect_accelerators(item.items, out);
+        if (item.kind != MenuItem::Kind::Custom || !item.enabled || item.accelerator.empty()) continue;
+        if (auto accelerator = parse_accelerator(item.accelerator, item.id)) out.push_back(std::move(*accelerator));
+    }
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    if (!impl.menu || !impl.on_menu) return FALSE;
+    std::vector<Accelerator> accelerators;
+    collect_accelerators(impl.menu->entries, accelerators);
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const auto modifiers = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+    for (const auto& accelerator : accelerators) {
+        if (accelerator.key != key || accelerator.modifiers != modifiers) continue;
+        impl.on_menu(impl.shell, accelerator.id);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Application --------------------------------------------------------------------------
+
+std::vector<std::string> deep_links(const std::vector<std::string>& args, const config::AppConfig& config) {
+    std::vector<std::string> urls;
+    const auto schemes = config::deep_link_schemes(config);
+    for (std::size_t i = 1; i < args.size(); ++i)
+        for (const auto& scheme : schemes)
+            if (args[i].starts_with(scheme + ":")) urls.push_back(args[i]);
+    return urls;
+}
+
+void start(Impl& impl) {
+    RunEvent ready;
+    ready.kind = RunEvent::Kind::Ready;
+    if (impl.on_event) impl.on_event(impl.shell, ready);
+    for (const auto& window : impl.context->config.windows) {
+        if (auto created = impl.create_window(window); !created.ok()) {
+            impl.failure = created.failure();
+            return impl.end(101);
+        }
+    }
+    if (impl.spec.setup) {
+        if (auto setup = impl.spec.setup(impl.shell); !setup.ok()) {
+            impl.failure = setup.failure();
+            return impl.end(101);
+        }
+    }
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    gint argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    if (impl.started) {
+        // A second launch: the running application is told, with its arguments.
+        const char* cwd = g_application_command_line_get_cwd(command_line);
+        for (const auto& plugin : impl.spec.plugins)
+            if (plugin.on_second_launch) plugin.on_second_launch(impl.shell, args, cwd != nullptr ? cwd : "");
+        if (auto urls = deep_links(args, impl.context->config); !urls.empty())
+            (void)impl.shell.emit("deep-link://new-url", json::Json(urls));
+        return 0;
+    }
+    impl.started = true;
+    impl.launch_urls = deep_links(args, impl.context->config);
+    g_application_hold(G_APPLICATION(impl.app));
+    start(impl);
+    return 0;
+}
+
+GtkWidget* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    return impl.windows.empty() ? nullptr : GTK_WIDGET(impl.windows.front()->view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, impl.context->config.product_name.c_str());
+    webkit_application_info_set_version(info, static_cast<guint64>(impl.context->package.version.major),
+                                        static_cast<guint64>(impl.context->package.version.minor),
+                                        static_cast<guint64>(impl.context->package.version.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+std::filesystem::path cache_dir(std::string_view identifier) {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/')
+        return std::filesystem::path(cache) / std::string(identifier);
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return std::filesystem::path(home) / ".cache" / std::string(identifier);
+    return std::filesystem::temp_directory_path() / std::string(identifier);
+}
+
+Result<void> create_web_context(Impl& impl) {
+    const auto& identifier = impl.context->config.identifier;
+    TALVOY_TRY(auto data_dir, xdg_data_dir(identifier));
+    const std::string data = (data_dir / "webview").string();
+    const std::string cache = (cache_dir(identifier) / "webview").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                 (data_dir / "webview" / "cookies.sqlite").c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_object_unref(manager);
+
+    webkit_web_context_register_uri_scheme(impl.web_context, std::string(asset_scheme).c_str(), on_asset_request,
+                                           &impl, nullptr);
+    webkit_web_context_register_uri_scheme(impl.web_context, std::string(ipc_scheme).c_str(), on_ipc_request, &impl,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.web_context);
+    for (const auto scheme : {asset_scheme, ipc_scheme}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, std::string(scheme).c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(scheme).c_str());
+    }
+    if (impl.automation) {
+        webkit_web_context_set_automation_allowed(impl.web_context, TRUE);
+        g_signal_connect(impl.web_context, "automation-started", G_CALLBACK(on_automation_started), &impl);
+    }
+
+    impl.content = webkit_user_content_manager_new();
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge_script(ipc_base, impl.invoke_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(impl.content, script);
+    webkit_user_script_unref(script);
+    return {};
+}
+
+const char* window_css =
+    "headerbar.talvoy-buttons { background: transparent; border: none; box-shadow: none; min-height: 0; "
+    "padding: 6px 8px; }";
+
+}  // namespace
+
+// ---- Impl ---------------------------------------------------------------------------------
+
+ShellWindow* GtkShell::Impl::window(std::string_view label) {
+    for (auto& w : windows)
+        if (w->label == label) return w.get();
+    return nullptr;
+}
+
+ShellWindow* GtkShell::Impl::window_of(WebKitWebView* view) {
+    for (auto& w : windows)
+        if (w->view == view) return w.get();
+    return nullptr;
+}
+
+Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
+    if (web_context == nullptr) TALVOY_CHECK(create_web_context(*this));
+    auto shell_window = std::make_unique<ShellWindow>();
+    ShellWindow& w = *shell_window;
+    w.label = config.label;
+    w.window = gtk_application_window_new(app);
+    GtkWindow* window = GTK_WINDOW(w.window);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(config.min_width);
+    hints.min_height = static_cast<int>(config.min_height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_deletable(window, config.closable);
+    gtk_window_set_accept_focus(window, config.focus);
+
+    GtkCssProvider* css = gtk_css_provider_new();
+    const auto& bg = config.background;
+    const std::string background = "window { background-color: rgba(" + std::to_string(bg.red) + "," +
+                                   std::to_string(bg.green) + "," + std::to_string(bg.blue) + "," +
+                                   std::to_string(bg.alpha / 255.0) + "); } " + window_css;
+    gtk_css_provider_load_from_data(css, background.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(w.window), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                          content, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    const GdkRGBA rgba{bg.red / 255.0, bg.green / 255.0, bg.blue / 255.0, bg.alpha / 255.0};
+    webkit_web_view_set_background_color(w.view, &rgba);
+#ifndef NDEBUG
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(w.view), TRUE);
+#endif
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w.view));
+    if (config.title_bar_overlay) {
+        // The page reaches the window's top edge; the window buttons float over its top left.
+        GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_widget_set_size_request(no_title_bar, -1, 0);
+        gtk_window_set_titlebar(window, no_title_bar);
+        w.buttons = gtk_header_bar_new();
+        gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
+        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
+        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
+        gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
+        gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), w.buttons);
+    }
+    gtk_container_add(GTK_CONTAINER(w.window), overlay);
+
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key_press), this);
+
+    std::string page = config.url;
+    while (!page.empty() && page.front() == '/') page.erase(0, 1);
+    webkit_web_view_load_uri(w.view, (std::string(asset_origin) + "/" + page).c_str());
+    windows.push_back(std::move(shell_window));
+    if (config.visible) gtk_widget_show_all(w.window);
+    return {};
+}
+
+void GtkShell::Impl::request_exit(std::optional<int> code) {
+    if (ended) return;
+    RunEvent event;
+    event.kind = RunEvent::Kind::ExitRequested;
+    event.exit_code = code;
+    if (on_event) on_event(shell, event);
+    if (event.exit_prevented()) return;
+    end(code.value_or(0));
+}
+
+void GtkShell::Impl::end(int code) {
+    if (ended) return;
+    ended = true;
+    exit_code = code;
+    RunEvent event;
+    event.kind = RunEvent::Kind::Exit;
+    event.exit_code = code;
+    if (on_event) on_event(shell, event);
+    while (!windows.empty()) gtk_widget_destroy(windows.back()->window);
+    if (started) g_application_release(G_APPLICATION(app));
+    g_application_quit(G_APPLICATION(app));
+}
+
+void GtkShell::Impl::deliver(const std::vector<Listener>& listeners, std::string_view event,
+                             const json::Json& payload) {
+    for (const auto& listener : listeners) {
+        ShellWindow* target = window(listener.window);
+        if (target == nullptr) continue;
+        json::Json message = json::Json::object();
+        message["event"] = event;
+        message["id"] = listener.id;
+        message["payload"] = payload;
+        const std::string script = delivery_script(listener.handler, json::compact(message));
+        webkit_web_view_evaluate_javascript(target->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+}
+
+// ---- GtkShell -----------------------------------------------------------------------------
+
+GtkShell::GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv)
+    : impl_(std::make_unique<Impl>(*this, assets, std::move(argv))) {
+    impl_->invoke_key = base::hex_lower(base::random_bytes(16));
+    const char* automation = std::getenv("TALVOY_AUTOMATION");
+    impl_->automation = automation != nullptr && std::string_view(automation) == "1";
+}
+
+GtkShell::~GtkShell() {
+    if (impl_->content != nullptr) g_object_unref(impl_->content);
+    if (impl_->web_context != nullptr) g_object_unref(impl_->web_context);
+    if (impl_->app != nullptr) g_object_unref(impl_->app);
+}
+
+Result<void> GtkShell::build(const config::AppContext& context, AppSpec spec) {
+    if (impl_->built) return fail("the application is already built");
+    if (context.config.identifier.empty() || !g_application_id_is_valid(context.config.identifier.c_str()))
+        return fail("invalid application identifier " + context.config.identifier);
+    impl_->context = context;
+    impl_->spec = std::move(spec);
+    impl_->built = true;
+    return {};
+}
+
+Result<int> GtkShell::run(RunEventHandler on_event) {
+    Impl& impl = *impl_;
+    if (!impl.built) return fail("the application was not built");
+    impl.on_event = std::move(on_event);
+    const char* id = impl.context->config.identifier.c_str();
+    impl.app = gtk_application_new(id, G_APPLICATION_HANDLES_COMMAND_LINE);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(impl.app), nullptr, &error)) {
+        // Without a session bus there is no way to find a running instance: run on our own.
+        std::fprintf(stderr, "talvoy: running without single-instance check: %s\n",
+                     error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+        g_object_unref(impl.app);
+        impl.app = gtk_application_new(id, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                             G_APPLICATION_NON_UNIQUE));
+    }
+    g_signal_connect(impl.app, "command-line", G_CALLBACK(on_command_line), &impl);
+
+    std::vector<char*> args;
+    for (auto& arg : impl.argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    const int status = g_application_run(G_APPLICATION(impl.app), static_cast<int>(impl.argv.size()), args.data());
+
+    if (impl.failure) return *impl.failure;
+    if (!impl.started) return status;  // handed over to the running instance
+    if (impl.restart && !impl.argv.empty()) {
+        std::vector<char*> again = args;
+        execv("/proc/self/exe", again.data());
+        std::fprintf(stderr, "talvoy: could not restart\n");
+    }
+    return impl.exit_code;
+}
+
+void GtkShell::exit(int code) {
+    Impl* impl = impl_.get();
+    post([impl, code] { impl->request_exit(code); });
+}
+
+void GtkShell::post_to_main(std::function<void()> task) { post(std::move(task)); }
+
+Result<Menu> GtkShell::default_menu() {
+    using Kind = MenuItem::Kind;
+    const std::string& name = impl_->context ? impl_->context->config.product_name : std::string("Talvoy");
+    auto predefined = [](std::string text, std::string accelerator = {}) {
+        MenuItem item;
+        item.kind = Kind::Predefined;
+        item.text = std::move(text);
+        item.accelerator = std::move(accelerator);
+        return item;
+    };
+    MenuItem separator;
+    separator.kind = Kind::Separator;
+    auto submenu = [](std::string text, std::vector<MenuItem> items) {
+        MenuItem item;
+        item.kind = Kind::Submenu;
+        item.text = std::move(text);
+        item.items = std::move(items);
+        return item;
+    };
+    Menu menu;
+    menu.entries = {
+        submenu(name, {predefined("About " + name), separator, predefined("Hide " + name, "Ctrl+H"), separator,
+                       predefined("Quit " + name, "Ctrl+Q")}),
+        submenu("Edit", {predefined("Undo", "Ctrl+Z"), predefined("Redo", "Ctrl+Shift+Z"), separator,
+                         predefined("Cut", "Ctrl+X"), predefined("Copy", "Ctrl+C"), predefined("Paste", "Ctrl+V"),
+                         predefined("Select All", "Ctrl+A")}),
+        submenu("Window", {predefined("Minimize", "Ctrl+M"), predefined("Maximize"), separator,
+                           predefined("Close Window", "Ctrl+W")}),
+    };
+    return menu;
+}
+
+Result<void> GtkShell::set_menu(Menu menu) {
+    // There is no menu bar over the page: the menu's custom items act through their
+    // accelerators, the predefined editing items through the page's own key handling.
+    impl_->menu = std::move(menu);
+    return {};
+}
+
+void GtkShell::on_menu_event(MenuEventHandler handler) { impl_->on_menu = std::move(handler); }
+
+std::vector<std::string> GtkShell::webview_windows() {
+    std::vector<std::string> labels;
+    for (const auto& w : impl_->windows) labels.push_back(w->label);
+    return labels;
+}
+
+Result<void> GtkShell::unminimize(const std::string& label) {
+    ShellWindow* w = impl_->window(label);
+    if (w == nullptr) return fail("window not found");
+    gtk_window_deiconify(GTK_WINDOW(w->window));
+    return {};
+}
+
+Result<void> GtkShell::show(const std::string& label) {
+    ShellWindow* w = impl_->window(label);
+    if (w == nullptr) return fail("window not found");
+    gtk_widget_show_all(w->window);
+    return {};
+}
+
+Result<void> GtkShell::set_focus(const std::string& label) {
+    ShellWindow* w = impl_->window(label);
+    if (w == nullptr) return fail("window not found");
+    gtk_window_present(GTK_WINDOW(w->window));
+    return {};
+}
+
+Result<void> GtkShell::emit(std::string_view event, const json::Json& payload) {
+    if (!valid_event_name(event)) return fail("invalid event name " + std::string(event));
+    Impl* impl = impl_.get();
+    post([impl, event = std::string(event), payload] { impl->deliver(impl->events.to_all(event), event, payload); });
+    return {};
+}
+
+Result<void> GtkShell::emit_to(std::string_view label, std::string_view event, const json::Json& payload) {
+    if (!valid_event_name(event)) return fail("invalid event name " + std::string(event));
+    Impl* impl = impl_.get();
+    post([impl, label = std::string(label), event = std::string(event), payload] {
+        impl->deliver(impl->events.to_window(label, event), event, payload);
+    });
+    return {};
+}
+
+Result<std::filesystem::path> GtkShell::app_data_dir() {
+    if (!impl_->context) return fail("the application was not built");
+    return xdg_data_dir(impl_->context->config.identifier);
+}
+
+}  // namespace talvoy::platform::gtk

@@ -1,0 +1,55 @@
+// The desktop shell on GTK 3 and WebKitGTK: one GtkApplication (single instance on the session
+// bus), the configured windows each holding a webview that shows the embedded interface from
+// the scheme "talvoy-app", commands from the page by fetch to the scheme "ipc" (JSON or raw
+// bytes with headers), events to the page, the application's key accelerators, and the
+// plug-in commands the page may call.
+//
+// Test setting: TALVOY_AUTOMATION=1 lets WebKitWebDriver drive the window.
+#pragma once
+
+#include <memory>
+
+#include "assets/asset_table.h"
+#include "platform/shell.h"
+
+namespace talvoy::platform::gtk {
+
+inline constexpr std::string_view asset_scheme = "talvoy-app";
+inline constexpr std::string_view asset_origin = "talvoy-app://localhost";
+inline constexpr std::string_view ipc_scheme = "ipc";
+inline constexpr std::string_view ipc_base = "ipc://localhost/";
+// The event a window's page receives when the user asks to close the window; while the page
+// listens to it, the window stays open and the page decides.
+inline constexpr std::string_view close_requested_event = "talvoy://close-requested";
+
+class GtkShell final : public Shell {
+public:
+    // `assets` must outlive the shell; `argv` is handed to GApplication, so a second launch
+    // reaches the running instance with its arguments.
+    GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv);
+    ~GtkShell() override;
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+
+    Result<void> build(const config::AppContext& context, AppSpec spec) override;
+    Result<int> run(RunEventHandler on_event) override;
+    void exit(int code) override;
+    void post_to_main(std::function<void()> task) override;
+    Result<Menu> default_menu() override;
+    Result<void> set_menu(Menu menu) override;
+    void on_menu_event(MenuEventHandler handler) override;
+    std::vector<std::string> webview_windows() override;
+    Result<void> unminimize(const std::string& window) override;
+    Result<void> show(const std::string& window) override;
+    Result<void> set_focus(const std::string& window) override;
+    Result<void> emit(std::string_view event, const json::Json& payload) override;
+    Result<void> emit_to(std::string_view window, std::string_view event, const json::Json& payload) override;
+    Result<std::filesystem::path> app_data_dir() override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace talvoy::platform::gtk

@@ -1,0 +1,72 @@
+// Internal state of GtkShell, shared by its source files. Main thread only, unless noted.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/event_hub.h"
+#include "platform/gtk/gtk_shell.h"
+
+namespace talvoy::platform::gtk {
+
+struct ShellWindow {
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* buttons = nullptr;  // the window buttons floating over the page's top left
+    GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
+};
+
+// A call from a page on its way to its answer. Finishing answers the page's fetch once.
+struct PendingCall;
+
+struct GtkShell::Impl {
+    Impl(GtkShell& shell, const assets::AssetTable& assets, std::vector<std::string> argv)
+        : shell(shell), assets(assets), argv(std::move(argv)) {}
+
+    GtkShell& shell;
+    const assets::AssetTable& assets;
+    std::vector<std::string> argv;
+
+    std::optional<config::AppContext> context;
+    AppSpec spec;
+    bool built = false;
+    RunEventHandler on_event;
+    MenuEventHandler on_menu;
+    std::optional<Menu> menu;
+
+    GtkApplication* app = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::vector<std::unique_ptr<ShellWindow>> windows;
+    EventHub events;
+    std::string invoke_key;
+    bool automation = false;
+
+    bool started = false;
+    bool ended = false;
+    bool restart = false;
+    int exit_code = 0;
+    std::optional<Failure> failure;
+    std::vector<std::string> launch_urls;  // deep links the first launch carried
+
+    ShellWindow* window(std::string_view label);
+    ShellWindow* window_of(WebKitWebView* view);
+
+    // Main thread.
+    Result<void> create_window(const config::WindowConfig& config);
+    void request_exit(std::optional<int> code);
+    void end(int code);
+    void deliver(const std::vector<Listener>& listeners, std::string_view event, const json::Json& payload);
+    void install_accelerators(ShellWindow& window);
+
+    // Plug-in commands (plugin_commands.cpp): answers `call` for "plugin:<name>|<op>".
+    void plugin_command(ShellWindow& window, CommandCall call);
+};
+
+}  // namespace talvoy::platform::gtk

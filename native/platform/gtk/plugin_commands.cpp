@@ -1,0 +1,237 @@
+// The plug-in commands the page may call ("plugin:<name>|<op>") once the capability check
+// has passed: events, the window, the process, the opener, dialogs and deep links.
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/capabilities.h"
+#include "platform/gtk/gtk_shell_impl.h"
+
+namespace talvoy::platform::gtk {
+namespace {
+
+using Impl = GtkShell::Impl;
+
+const json::Json* member(const json::Json& args, const char* key) {
+    if (!args.is_object()) return nullptr;
+    const auto it = args.find(key);
+    return it == args.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<std::string> string_arg(const json::Json& args, const char* key) {
+    const json::Json* value = member(args, key);
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::string missing(std::string_view command, std::string_view key) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+// A target {kind: "Any"} or {kind: "AnyLabel", label}: the label, or none for any.
+Result<std::optional<std::string>> read_target(const json::Json& args, std::string_view command) {
+    const json::Json* target = member(args, "target");
+    if (target == nullptr) return std::optional<std::string>{};
+    if (target->is_string()) return std::optional<std::string>(target->get<std::string>());
+    const auto kind = string_arg(*target, "kind");
+    if (kind == "Any") return std::optional<std::string>{};
+    if (auto label = string_arg(*target, "label")) return std::optional<std::string>(*label);
+    return fail("invalid args `target` for command `" + std::string(command) + "`: unknown event target");
+}
+
+Answer event_command(Impl& impl, ShellWindow& window, std::string_view op, const json::Json& args,
+                     std::string_view command) {
+    const auto event = string_arg(args, "event");
+    if (!event) return Answer::failure(missing(command, "event"));
+    if (!valid_event_name(*event))
+        return Answer::failure("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    if (op == "listen") {
+        const json::Json* handler = member(args, "handler");
+        if (handler == nullptr || !handler->is_number_integer()) return Answer::failure(missing(command, "handler"));
+        auto target = read_target(args, command);
+        if (!target.ok()) return Answer::failure(target.error());
+        return Answer::json(impl.events.listen(window.label, *event, *target, handler->get<std::int64_t>()));
+    }
+    if (op == "unlisten") {
+        const json::Json* id = member(args, "eventId");
+        if (id == nullptr || !id->is_number_unsigned()) return Answer::failure(missing(command, "eventId"));
+        impl.events.unlisten(window.label, id->get<std::uint32_t>());
+        return Answer::json(nullptr);
+    }
+    const json::Json* payload = member(args, "payload");
+    const json::Json value = payload != nullptr ? *payload : json::Json(nullptr);
+    if (op == "emit") {
+        impl.deliver(impl.events.to_all(*event), *event, value);
+        return Answer::json(nullptr);
+    }
+    auto target = read_target(args, command);
+    if (!target.ok()) return Answer::failure(target.error());
+    impl.deliver(*target ? impl.events.to_window(**target, *event) : impl.events.to_all(*event), *event, value);
+    return Answer::json(nullptr);
+}
+
+Answer window_command(Impl&, ShellWindow& w, std::string_view op) {
+    GtkWindow* window = GTK_WINDOW(w.window);
+    if (op == "start_dragging") {
+        // The drag starts from the press that the page is handling.
+        if (w.last_press != nullptr) {
+            const GdkEventButton& press = w.last_press->button;
+            gtk_window_begin_move_drag(window, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
+                                       static_cast<gint>(press.y_root), press.time);
+        }
+        return Answer::json(nullptr);
+    }
+    if (op == "internal_toggle_maximize") {
+        if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+        else gtk_window_maximize(window);
+        return Answer::json(nullptr);
+    }
+    if (op == "title") return Answer::json(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
+    if (op == "is_maximized") return Answer::json(static_cast<bool>(gtk_window_is_maximized(window)));
+    if (op == "is_focused") return Answer::json(static_cast<bool>(gtk_window_is_active(window)));
+    if (op == "is_visible") return Answer::json(static_cast<bool>(gtk_widget_get_visible(w.window)));
+    if (op == "is_resizable") return Answer::json(static_cast<bool>(gtk_window_get_resizable(window)));
+    if (op == "is_decorated") return Answer::json(static_cast<bool>(gtk_window_get_decorated(window)));
+    if (op == "scale_factor") return Answer::json(gtk_widget_get_scale_factor(w.window));
+    if (op == "inner_size") {
+        const int scale = gtk_widget_get_scale_factor(w.window);
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(GTK_WIDGET(w.view), &allocation);
+        return Answer::json({{"width", allocation.width * scale}, {"height", allocation.height * scale}});
+    }
+    return Answer::failure("Command plugin:window|" + std::string(op) + " is not available on this system");
+}
+
+// ---- Dialogs ------------------------------------------------------------------------------
+
+struct DialogCall {
+    Responder responder;
+    bool folder = false;
+    bool multiple = false;
+};
+
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    call->responder.respond(Answer::json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
+}
+
+Answer message_dialog(ShellWindow& w, const json::Json& args, Responder& responder) {
+    const auto message = string_arg(args, "message");
+    if (!message) return Answer::failure(missing("plugin:dialog|message", "message"));
+    const auto kind = string_arg(args, "kind").value_or("info");
+    const GtkMessageType type =
+        kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(w.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                               string_arg(args, "title").value_or(*message).c_str());
+    if (string_arg(args, "title")) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message->c_str());
+    const auto buttons = string_arg(args, "buttons").value_or("Ok");
+    const auto ok = string_arg(args, "okLabel").value_or(buttons == "YesNo" ? "Yes" : "OK");
+    if (buttons == "OkCancel" || buttons == "YesNo" || string_arg(args, "cancelLabel"))
+        gtk_dialog_add_button(GTK_DIALOG(dialog),
+                              string_arg(args, "cancelLabel").value_or(buttons == "YesNo" ? "No" : "Cancel").c_str(),
+                              GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), ok.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new DialogCall{std::move(responder)});
+    gtk_widget_show_all(dialog);
+    return Answer::json(nullptr);  // not used: the response answers
+}
+
+void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
+    json::Json result = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+        json::Json paths = json::Json::array();
+        for (GSList* f = files; f != nullptr; f = f->next) {
+            paths.push_back(static_cast<char*>(f->data));
+            g_free(f->data);
+        }
+        g_slist_free(files);
+        if (call->multiple) result = paths;
+        else if (!paths.empty()) result = paths.front();
+    }
+    g_object_unref(dialog);
+    call->responder.respond(Answer::json(result));
+}
+
+void open_dialog(ShellWindow& w, const json::Json& args, Responder responder) {
+    const json::Json* directory = member(args, "directory");
+    const json::Json* multiple = member(args, "multiple");
+    auto* call = new DialogCall{std::move(responder), directory != nullptr && directory->is_boolean() && directory->get<bool>(),
+                                multiple != nullptr && multiple->is_boolean() && multiple->get<bool>()};
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        string_arg(args, "title").value_or(call->folder ? "Choose a folder" : "Choose a file").c_str(),
+        GTK_WINDOW(w.window), call->folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), call->multiple);
+    if (auto start = string_arg(args, "defaultPath")) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start->c_str());
+    if (const json::Json* filters = member(args, "filters"); filters != nullptr && filters->is_array()) {
+        for (const auto& entry : *filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, string_arg(entry, "name").value_or("").c_str());
+            if (const json::Json* extensions = member(entry, "extensions"); extensions && extensions->is_array())
+                for (const auto& extension : *extensions)
+                    if (extension.is_string())
+                        gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+        }
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), call);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
+    const std::string name = call.name;
+    const std::size_t bar = name.find('|');
+    const std::string plugin = name.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+    const std::string op = bar == std::string::npos ? std::string() : name.substr(bar + 1);
+    static const json::Json no_args = json::Json::object();
+    const json::Json* payload = std::get_if<json::Json>(&call.payload);
+    const json::Json& args = payload != nullptr ? *payload : no_args;
+    auto respond = [&](Answer answer) { call.responder.respond(std::move(answer)); };
+
+    if (plugin == "event") return respond(event_command(*this, w, op, args, name));
+    if (plugin == "window") return respond(window_command(*this, w, op));
+    if (plugin == "app") {
+        if (op == "name") return respond(Answer::json(context->config.product_name));
+        if (op == "version") return respond(Answer::json(context->config.version));
+        if (op == "identifier") return respond(Answer::json(context->config.identifier));
+        if (op == "shell_version")
+            return respond(Answer::json(std::to_string(webkit_get_major_version()) + "." +
+                                        std::to_string(webkit_get_minor_version()) + "." +
+                                        std::to_string(webkit_get_micro_version())));
+    }
+    if (plugin == "process") {
+        if (op == "restart") restart = true;
+        const json::Json* code = member(args, "code");
+        respond(Answer::json(nullptr));
+        shell.exit(op == "exit" && code != nullptr && code->is_number_integer() ? code->get<int>() : 0);
+        return;
+    }
+    if (plugin == "opener" && op == "open_url") {
+        const auto url = string_arg(args, "url");
+        if (!url) return respond(Answer::failure(missing(name, "url")));
+        if (auto allowed = check_opener_url(*url); !allowed.ok()) return respond(Answer::failure(allowed.error()));
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
+            std::string message = "Failed to open url " + *url + ": " + (error ? error->message : "unknown error");
+            g_clear_error(&error);
+            return respond(Answer::failure(message));
+        }
+        return respond(Answer::json(nullptr));
+    }
+    if (plugin == "dialog" && op == "message") {
+        if (!string_arg(args, "message")) return respond(Answer::failure(missing(name, "message")));
+        (void)message_dialog(w, args, call.responder);
+        return;
+    }
+    if (plugin == "dialog" && op == "open") return open_dialog(w, args, std::move(call.responder));
+    if (plugin == "deep-link" && op == "get_current")
+        return respond(launch_urls.empty() ? Answer::json(nullptr) : Answer::json(launch_urls));
+    respond(Answer::failure("Command " + name + " is not available on this system"));
+}
+
+}  // namespace talvoy::platform::gtk
