@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <memory>
 #include <stdexcept>
@@ -27,6 +28,20 @@ inline fakes::TestAuthority& authority() {
 // A new P-256 key as an unencrypted PKCS #8 PEM, as App Store Connect issues .p8 files.
 inline std::string new_p8_key() {
     EVP_PKEY* key = EVP_EC_gen("P-256");
+    if (key == nullptr) throw std::runtime_error("keygen failed");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// An RSA key in the same PEM form, which ES256 cannot use.
+inline std::string rsa_pem() {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
     if (key == nullptr) throw std::runtime_error("keygen failed");
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
