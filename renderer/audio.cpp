@@ -40,9 +40,14 @@ Result<Pcm> decode_audio(const std::string& path, double start, double length) {
     SwrContext* raw_swr = nullptr;
     int rc = swr_alloc_set_opts2(&raw_swr, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &in_layout,
                                  decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+    bool mono = in_layout.nb_channels == 1;
     av_channel_layout_uninit(&in_layout);
     av::Swr swr(raw_swr);
-    if (rc < 0 || swr_init(swr.get()) < 0) return fail("Cannot convert the sound of " + path);
+    if (rc < 0) return fail("Cannot convert the sound of " + path);
+    // A mono source plays at its own level on both channels.
+    const double mono_to_stereo[2] = {1.0, 1.0};
+    if (mono && swr_set_matrix(swr.get(), mono_to_stereo, 1) < 0) return fail("Cannot convert the sound of " + path);
+    if (swr_init(swr.get()) < 0) return fail("Cannot convert the sound of " + path);
 
     const auto wanted = static_cast<std::int64_t>(std::llround(length * kSampleRate));
     const auto first = static_cast<std::int64_t>(std::llround(start * kSampleRate));
