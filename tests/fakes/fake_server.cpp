@@ -97,7 +97,15 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         for (const auto& [key, value] : req.headers) request.headers.push_back({key, value});
         request.body = req.body;
 
-        const Answer answer = this->answer(request);
+        std::size_t index = 0;
+        const Answer answer = this->answer(request, index);
+        {
+            std::lock_guard lock(mutex_);
+            if (index < log_.size()) {
+                log_[index].answered_status = answer.status;
+                log_[index].answered_body = answer.body;
+            }
+        }
         if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
         res.status = answer.status;
         for (const auto& header : answer.headers) res.set_header(header.name, header.value);
@@ -188,10 +196,11 @@ bool FakeServer::matches(const Rule& rule, const RecordedRequest& request,
     return true;
 }
 
-Answer FakeServer::answer(RecordedRequest& request) {
+Answer FakeServer::answer(RecordedRequest& request, std::size_t& index) {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
+        index = log_.size();
         log_.push_back(request);
         std::vector<std::string> captures;
         for (auto& rule : scripted_) {
@@ -204,6 +213,7 @@ Answer FakeServer::answer(RecordedRequest& request) {
         for (auto& rule : routes_) {
             if (matches(rule, request, captures)) {
                 request.captures = captures;
+                log_.back().captures = captures;
                 handler = rule.handler;
                 break;
             }

@@ -35,6 +35,8 @@ struct RecordedRequest {
     http::Headers headers;
     std::string body;
     std::vector<std::string> captures;  // path segments matched by "*" in a route
+    int answered_status = 0;            // what the fake answered, filled in after answering
+    std::string answered_body;
 
     // The header's value, or "" when absent.
     std::string header(std::string_view name) const;
@@ -106,7 +108,7 @@ private:
     };
     static bool matches(const Rule& rule, const RecordedRequest& request,
                         std::vector<std::string>& captures);
-    Answer answer(RecordedRequest& request);
+    Answer answer(RecordedRequest& request, std::size_t& index);
 
     std::vector<std::string> hosts_;
     Identity identity_;
