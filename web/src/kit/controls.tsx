@@ -1,0 +1,217 @@
+import { useId, useRef, type ChangeEvent, type ReactNode } from "react";
+import { mergeClasses } from "./classes";
+import { CheckIcon, PaperclipIcon } from "./icons";
+import { HelpHint } from "./inputs";
+import { useCompact } from "./scopes";
+import { Tooltip } from "./Tooltip";
+
+export interface SliderProps {
+  label: string;
+  value: number;
+  min: number;
+  max: number;
+  step?: number;
+  onChange: (value: number) => void;
+  format?: (value: number) => string;
+  className?: string;
+}
+
+export function sliderReadout(value: number, step: number, format?: (v: number) => string): string {
+  if (format) return format(value);
+  return step >= 1 ? value.toFixed(0) : value.toFixed(2);
+}
+
+export function Slider({ label, value, min, max, step = 1, onChange, format, className }: SliderProps) {
+  return (
+    <div className={mergeClasses("tv-slider", className)}>
+      <input type="range" aria-label={label} min={min} max={max} step={step} value={value} onChange={(e) => onChange(Number(e.target.value))} />
+      <span className="tv-slider-readout">{sliderReadout(value, step, format)}</span>
+    </div>
+  );
+}
+
+export interface CheckboxProps {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  label: ReactNode;
+  hint?: ReactNode;
+  description?: ReactNode;
+  disabled?: boolean;
+}
+
+export function Checkbox({ checked, onChange, label, hint, description, disabled }: CheckboxProps) {
+  const id = useId();
+  return (
+    <div className="tv-checkbox">
+      <input
+        id={id}
+        type="checkbox"
+        checked={checked}
+        disabled={disabled}
+        aria-describedby={description ? `${id}-d` : undefined}
+        onChange={(e) => onChange(e.target.checked)}
+      />
+      <div>
+        <label htmlFor={id}>{label}</label>
+        {hint && <HelpHint text={hint} />}
+        {description && (
+          <p id={`${id}-d`} className="tv-field-description">
+            {description}
+          </p>
+        )}
+      </div>
+    </div>
+  );
+}
+
+export function Switch({ checked, onChange, label, disabled }: { checked: boolean; onChange?: (checked: boolean) => void; label: string; disabled?: boolean }) {
+  const track = (
+    <span className={mergeClasses("tv-switch-track", checked && "is-on")}>
+      <span className="tv-switch-knob" />
+    </span>
+  );
+  if (!onChange) return <span className="tv-switch" aria-hidden="true">{track}</span>;
+  return (
+    <button type="button" role="switch" aria-checked={checked} aria-label={label} disabled={disabled} className="tv-switch" onClick={() => onChange(!checked)}>
+      {track}
+    </button>
+  );
+}
+
+export function ToggleChip({ on, disabled, onClick, children }: { on: boolean; disabled?: boolean; onClick?: () => void; children: ReactNode }) {
+  return (
+    <button type="button" aria-pressed={on} disabled={disabled} className={mergeClasses("tv-chip", on && "is-on")} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+export interface SegmentOption<V extends string> {
+  value: V;
+  label: ReactNode;
+  description?: string;
+}
+
+export function SegmentedControl<V extends string>({
+  value,
+  options,
+  onChange,
+  ariaLabel,
+  size = "md",
+}: {
+  value: V;
+  options: SegmentOption<V>[];
+  onChange: (value: V) => void;
+  ariaLabel: string;
+  size?: "md" | "sm";
+}) {
+  const compact = useCompact();
+  const name = useId();
+  return (
+    <div role="radiogroup" aria-label={ariaLabel} className={mergeClasses("tv-segmented", `tv-segmented-${size}`, compact && size === "sm" && "is-compact")} style={{ gridTemplateColumns: `repeat(${options.length}, 1fr)` }}>
+      {options.map((o) => {
+        const plain = typeof o.label === "string" || typeof o.label === "number";
+        return (
+          <Tooltip key={o.value} label={o.description}>
+            <label className={mergeClasses("tv-segment", o.value === value && "is-on")}>
+              <input
+                type="radio"
+                name={name}
+                className="u-sr-only"
+                checked={o.value === value}
+                aria-label={!plain ? o.description : undefined}
+                onChange={() => onChange(o.value)}
+              />
+              {o.label}
+            </label>
+          </Tooltip>
+        );
+      })}
+    </div>
+  );
+}
+
+export function OptionCards<V extends string>({
+  value,
+  options,
+  onChange,
+  ariaLabel,
+  columns,
+}: {
+  value: V;
+  options: { value: V; label: ReactNode; icon?: ReactNode }[];
+  onChange: (value: V) => void;
+  ariaLabel: string;
+  columns?: number;
+}) {
+  const name = useId();
+  return (
+    <div role="radiogroup" aria-label={ariaLabel} className="tv-option-cards" style={{ gridTemplateColumns: `repeat(${columns ?? options.length}, 1fr)` }}>
+      {options.map((o) => (
+        <label key={o.value} className={mergeClasses("tv-option-card", o.value === value && "is-on")}>
+          <input type="radio" name={name} className="u-sr-only" checked={o.value === value} onChange={() => onChange(o.value)} />
+          {o.icon}
+          <span>{o.label}</span>
+        </label>
+      ))}
+    </div>
+  );
+}
+
+export interface RadioListOption<V extends string> {
+  value: V;
+  title: ReactNode;
+  meta?: ReactNode;
+  trailing?: ReactNode;
+  disabled?: boolean;
+  disabledReason?: string;
+}
+
+export function RadioList<V extends string>({
+  value,
+  options,
+  onChange,
+  ariaLabel,
+}: {
+  value: V;
+  options: RadioListOption<V>[];
+  onChange: (value: V) => void;
+  ariaLabel: string;
+}) {
+  const name = useId();
+  return (
+    <div role="radiogroup" aria-label={ariaLabel} className="tv-radio-list">
+      {options.map((o) => (
+        <Tooltip key={o.value} label={o.disabled ? o.disabledReason : undefined}>
+          <label className={mergeClasses("tv-radio-row", o.disabled && "is-disabled", o.value === value && "is-on")}>
+            <input type="radio" name={name} checked={o.value === value} disabled={o.disabled} onChange={() => onChange(o.value)} />
+            <span className="tv-radio-text">
+              <span className="tv-radio-title">{o.title}</span>
+              {o.meta && <span className="tv-radio-meta">{o.meta}</span>}
+            </span>
+            {o.trailing && <span className="tv-radio-trailing">{o.trailing}</span>}
+          </label>
+        </Tooltip>
+      ))}
+    </div>
+  );
+}
+
+export interface FilePickerProps {
+  accept?: string;
+  fileName?: string;
+  placeholder?: string;
+  icon?: ReactNode;
+  onChange: (event: ChangeEvent<HTMLInputElement>) => void;
+}
+
+export function FilePicker({ accept, fileName, placeholder = "Choose file", icon, onChange }: FilePickerProps) {
+  const input = useRef<HTMLInputElement>(null);
+  return (
+    <button type="button" className="tv-file-picker" onClick={() => input.current?.click()}>
+      {fileName ? <CheckIcon /> : (icon ?? <PaperclipIcon />)}
+      <span>{fileName || placeholder}</span>
+      <input ref={input} type="file" hidden accept={accept} onChange={onChange} />
+    </button>
+  );
+}

@@ -1,0 +1,150 @@
+import { useState, type ReactNode } from "react";
+import { Button } from "./Button";
+import { mergeClasses } from "./classes";
+import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "./icons";
+import type { Side } from "./placement";
+import { Tooltip } from "./Tooltip";
+
+export type NoticeTone = "info" | "success" | "warning" | "error";
+
+export function Notice({
+  tone = "info",
+  action,
+  onDismiss,
+  className,
+  children,
+}: {
+  tone?: NoticeTone;
+  action?: ReactNode;
+  onDismiss?: () => void;
+  className?: string;
+  children?: ReactNode;
+}) {
+  return (
+    <div role={tone === "error" ? "alert" : "status"} className={mergeClasses("tv-notice", `tv-notice-${tone}`, className)}>
+      <div className="tv-notice-text">{children}</div>
+      {(action || onDismiss) && (
+        <div className="tv-actions">
+          {action}
+          {onDismiss && (
+            <Button variant="ghost" size="sm" className="tv-btn-xs" onClick={onDismiss}>
+              Dismiss
+            </Button>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function ToastStack({ children }: { children?: ReactNode }) {
+  return <div className="tv-toast-stack">{children}</div>;
+}
+
+export type ToastTone = "running" | "success" | "error";
+
+export function Toast({
+  tone,
+  title,
+  text,
+  action,
+  progress,
+  onDismiss,
+}: {
+  tone: ToastTone;
+  title: ReactNode;
+  text?: ReactNode;
+  action?: ReactNode;
+  progress?: number;
+  onDismiss?: () => void;
+}) {
+  const [expanded, setExpanded] = useState(false);
+  const plainTitle = typeof title === "string" ? title : undefined;
+  const plainText = typeof text === "string" ? text : undefined;
+  const canExpand = tone === "error" && (plainTitle !== undefined || plainText !== undefined);
+  const toggle = canExpand ? () => setExpanded((x) => !x) : undefined;
+  const percent = progress === undefined ? undefined : Math.round(Math.min(1, Math.max(0, progress)) * 100);
+  return (
+    <div role={tone === "error" ? "alert" : "status"} className={mergeClasses("tv-toast", `tv-toast-${tone}`, expanded && "is-expanded")}>
+      <span className="tv-toast-icon">
+        {tone === "running" ? <SpinnerIcon /> : tone === "success" ? <CheckCircleIcon /> : <AlertIcon />}
+      </span>
+      <div className="tv-toast-body">
+        <div className="tv-toast-title" title={expanded ? undefined : plainTitle} onClick={toggle}>
+          {title}
+        </div>
+        {text !== undefined && (
+          <div className="tv-toast-text" title={expanded ? undefined : plainText} onClick={toggle}>
+            {text}
+          </div>
+        )}
+        {action && <div className="tv-actions">{action}</div>}
+      </div>
+      {onDismiss && (
+        <Button variant="ghost" size="sm" className="tv-btn-xs" onClick={onDismiss}>
+          Dismiss
+        </Button>
+      )}
+      {percent !== undefined && (
+        <div className="tv-toast-progress">
+          <div style={{ width: `${percent}%` }} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The fill of a determinate bar in percent: never under 4, never over 100. */
+export const progressFill = (value: number) => Math.min(100, Math.max(4, value * 100));
+
+export function ProgressBar({ value, className }: { value?: number; className?: string }) {
+  const determinate = value !== undefined && Number.isFinite(value);
+  return (
+    <div
+      role="progressbar"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={determinate ? Math.round(Math.min(1, Math.max(0, value)) * 100) : undefined}
+      className={mergeClasses("tv-progress", !determinate && "is-indeterminate", className)}
+    >
+      <div className="tv-progress-fill" style={determinate ? { width: `${progressFill(value)}%` } : undefined} />
+    </div>
+  );
+}
+
+export type BadgeTone = "slate" | "blue" | "green" | "amber" | "red";
+
+export function Badge({ tone = "slate", title, children }: { tone?: BadgeTone; title?: string; children?: ReactNode }) {
+  const badge = <span className={`tv-badge tv-badge-${tone}`}>{children}</span>;
+  return title ? <Tooltip label={title}>{badge}</Tooltip> : badge;
+}
+
+export function StatusDot({ tone }: { tone: "green" | "amber" | "red" | "slate" | "blue" }) {
+  return <span className={`tv-dot tv-dot-${tone}`} aria-hidden="true" />;
+}
+
+export type SaveState = "saved" | "saving" | "invalid" | "conflict" | "error";
+
+export const SAVE_STATE_LABELS: Record<SaveState, string> = {
+  saved: "Saved",
+  saving: "Saving…",
+  invalid: "Needs fixing",
+  conflict: "Changed elsewhere",
+  error: "Not saved",
+};
+
+export function saveStateTooltip(state: SaveState, message?: string): string {
+  return message ? `${SAVE_STATE_LABELS[state]}: ${message}` : SAVE_STATE_LABELS[state];
+}
+
+export function SaveStateIndicator({ state, message, tooltipSide }: { state: SaveState; message?: string; tooltipSide?: Side }) {
+  const icon =
+    state === "saved" ? <CheckIcon className="u-text-green" /> : state === "saving" ? <SpinnerIcon /> : <AlertIcon className={state === "invalid" ? "u-text-amber" : "u-text-red"} />;
+  return (
+    <Tooltip label={saveStateTooltip(state, message)} side={tooltipSide}>
+      <span role="status" aria-label={SAVE_STATE_LABELS[state]} tabIndex={0} className="tv-save-state">
+        {icon}
+      </span>
+    </Tooltip>
+  );
+}
