@@ -1,6 +1,16 @@
-#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
-int main() {
-    std::puts("Talvoy: the desktop window is not built yet.");
-    return 0;
+#include "app/startup.h"
+#include "assets/embedded_assets.h"
+#include "platform/gtk/gtk_shell.h"
+#include "platform/secret_service/secret_service_store.h"
+
+int main(int argc, char** argv) {
+    talvoy::platform::gtk::GtkShell shell(talvoy::assets::embedded_assets(),
+                                          std::vector<std::string>(argv, argv + argc));
+    talvoy::app::StartupOptions options;
+    options.secret_store = talvoy::platform::make_secret_store();
+    return talvoy::app::run(shell, std::move(options));
 }
