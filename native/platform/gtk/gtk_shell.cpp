@@ -47,10 +47,12 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* content_t
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type);
+    // The header set replaces every header of the response, the content type included.
     SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+    soup_message_headers_replace(soup_headers, "Content-Type", content_type);
     webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+    webkit_uri_scheme_response_set_content_type(response, content_type);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -187,7 +189,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
             return responder.respond(Answer::failure("invalid args for command " + call.name + ": " + parsed.error()));
         call.payload = std::move(*parsed);
     }
-    call.headers = std::move(headers);
+    for (const auto& [header, value] : headers.entries())
+        if (g_ascii_strcasecmp(header.c_str(), "X-Talvoy-Invoke-Key") != 0) call.headers.set(header, value);
     call.responder = std::move(responder);
 
     if (call.name.starts_with("plugin:")) return impl.plugin_command(*window, std::move(call));
@@ -498,6 +501,7 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
+    g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
 
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w.view));

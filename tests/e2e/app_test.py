@@ -1,0 +1,135 @@
+"""End to end through the real program: the window, commands and their failures, raw
+bodies with headers, a native event from a second launch, the permission table and local storage across a
+restart. Prints the cold start time of the window.
+
+    app_test.py <path of talvoy>
+"""
+import json
+import subprocess
+import sys
+import time
+
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+
+failures = []
+
+
+def check(name, condition, detail=""):
+    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
+    if not condition:
+        failures.append(name)
+
+
+def wait_loaded(session):
+    return session.run("""
+        while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
+        const paint = performance.getEntriesByType("paint").map(p => [p.name, p.startTime]);
+        return { width: innerWidth, height: innerHeight, url: location.href, paint,
+                 bridge: typeof window.__TALVOY_BRIDGE__,
+                 enumerable: Object.keys(window).includes("__TALVOY_BRIDGE__") };
+    """)
+
+
+def first_run(binary, env, marker):
+    session = Session(binary, env)
+    try:
+        page = wait_loaded(session)
+        check("window shows the embedded start page", page["url"] == "talvoy-app://localhost/index.html", page)
+        check("window content is 1480 x 960", (page["width"], page["height"]) == (1480, 960), page)
+        check("bridge installed and not enumerable", page["bridge"] == "object" and not page["enumerable"], page)
+        paint = dict(page["paint"])
+        first_paint = paint.get("first-contentful-paint", paint.get("first-paint"))
+        print(f"cold start: {session.session_seconds:.2f} s from launch to a driven window; "
+              f"first paint {first_paint} ms after navigation start")
+
+        jobs = session.run(invoke_script("list_jobs"))
+        check("list_jobs answers an array", isinstance(jobs.get("ok"), list), jobs)
+
+        failed = session.run(invoke_script("retry_job", "{}"))
+        check("a failing command rejects with its exact text",
+              failed == {"err": "invalid args `input` for command `retry_job`: "
+                                "command retry_job missing required key input"}, failed)
+        unknown = session.run(invoke_script("no_such_command"))
+        check("an unknown command is refused", unknown == {"err": "Command no_such_command not found"}, unknown)
+
+        for command in ("plugin:dialog|save", "plugin:window|set_title"):
+            refused = session.run(invoke_script(command, '{"value": "x"}'))
+            check(f"{command} refused by the permission table",
+                  refused == {"err": f"Command {command} not allowed by ACL"}, refused)
+        dragging = session.run(invoke_script("plugin:window|start_dragging"))
+        check("plugin:window|start_dragging allowed", dragging == {"ok": None}, dragging)
+        opener = session.run(invoke_script("plugin:opener|open_url", '{"url": "file:///etc/passwd"}'))
+        check("opener refuses a file: address",
+              opener == {"err": "Not allowed to open url file:///etc/passwd"}, opener)
+
+        as_json = session.run(invoke_script("write_export_file", "{}"))
+        raw = session.run(invoke_script(
+            "write_export_file", "new Uint8Array([0, 1, 2, 253, 254, 255]).buffer",
+            '{"x-export-folder": btoa("/tmp"), "x-export-name": btoa("frame.png")}'))
+        check("a raw body arrives as bytes, not as a JSON payload",
+              "err" in as_json and "err" in raw and raw != as_json, (as_json, raw))
+
+        echoed = session.run("""
+            const seen = [];
+            const id = window.__TALVOY_BRIDGE__.registerCallback(m => seen.push(m));
+            const eventId = await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
+                { event: "e2e-ping", target: { kind: "Any" }, handler: id });
+            await window.__TALVOY_BRIDGE__.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 1 } });
+            for (let i = 0; i < 100 && seen.length === 0; i++) await new Promise(r => setTimeout(r, 20));
+            return { seen, eventId };
+        """)
+        check("an emitted event comes back through the native side",
+              echoed["seen"] == [{"event": "e2e-ping", "id": echoed["eventId"], "payload": {"n": 1}}], echoed)
+
+        session.run("""
+            window.__links = [];
+            const id = window.__TALVOY_BRIDGE__.registerCallback(m => window.__links.push(m));
+            await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
+                { event: "deep-link://new-url", target: { kind: "Any" }, handler: id });
+        """)
+        link = "talvoy://auth/callback?code=e2e"
+        second = subprocess.run([binary, link], env=session.env, timeout=20,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        links = session.run("""
+            for (let i = 0; i < 150 && window.__links.length === 0; i++) await new Promise(r => setTimeout(r, 20));
+            return window.__links;
+        """)
+        check("a second launch ends at once and hands its link to the running window",
+              second.returncode == 0 and len(links) == 1 and links[0]["event"] == "deep-link://new-url"
+              and links[0]["payload"] == [link], (second.returncode, second.stdout[-500:], links))
+
+        session.run(f"localStorage.setItem('talvoy:e2e-marker', {json.dumps(marker)});")
+        try:
+            session.run(invoke_script("plugin:process|exit", '{"code": 0}'))
+        except WebDriverError:
+            pass  # the window may be gone before the answer
+    finally:
+        time.sleep(1)
+        session.close()
+
+
+def second_run(binary, env, marker):
+    session = Session(binary, env)
+    try:
+        wait_loaded(session)
+        kept = session.run("return localStorage.getItem('talvoy:e2e-marker');")
+        check("local storage survives a restart", kept == marker, kept)
+    finally:
+        session.close()
+
+
+def main():
+    binary = sys.argv[1]
+    home, env = private_home()
+    try:
+        marker = f"kept-{time.time_ns()}"
+        first_run(binary, env, marker)
+        second_run(binary, env, marker)
+    finally:
+        cleanup(home)
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

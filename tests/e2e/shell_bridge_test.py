@@ -1,0 +1,117 @@
+"""End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
+bytes and headers unchanged both ways, failures unchanged, answers from other threads,
+events from other threads and to one window, callers that bypass the bridge refused, and
+the page's security policy enforced.
+
+    shell_bridge_test.py <path of talvoy_shell_host>
+"""
+import sys
+
+from webdriver import Session, cleanup, invoke_script, private_home
+
+failures = []
+
+
+def check(name, condition, detail=""):
+    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
+    if not condition:
+        failures.append(name)
+
+
+def main():
+    home, env = private_home()
+    session = Session(sys.argv[1], env)
+    try:
+        session.run('while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));')
+        bytes_back = session.run("""
+            const sent = new Uint8Array(3 * 1024 * 1024 + 7);
+            for (let i = 0; i < sent.length; i++) sent[i] = (i * 7 + (i >> 9)) & 255;
+            const back = await window.__TALVOY_BRIDGE__.invoke("echo_bytes", sent.buffer);
+            const got = new Uint8Array(back);
+            let same = back instanceof ArrayBuffer && got.length === sent.length;
+            for (let i = 0; same && i < got.length; i++) same = got[i] === sent[i];
+            const empty = await window.__TALVOY_BRIDGE__.invoke("echo_bytes", new ArrayBuffer(0));
+            return { same, length: got.length, empty: empty.byteLength };
+        """)
+        check("raw bytes travel unchanged both ways", bytes_back == {"same": True, "length": 3145735, "empty": 0},
+              bytes_back)
+
+        echoed = session.run(invoke_script(
+            "echo", '{"text": "Grüße \\u2028 \\"quoted\\"", "n": 1.5, "list": [null, true]}',
+            '{"x-export-name": btoa("frame.png"), "x-video-id": "v-1"}'))
+        check("JSON payload and headers arrive unchanged",
+              echoed == {"ok": {"payload": {"text": "Grüße \u2028 \"quoted\"", "n": 1.5, "list": [None, True]},
+                                "headers": {"x-export-name": "ZnJhbWUucG5n", "x-video-id": "v-1"},
+                                "window": "main"}}, echoed)
+
+        message = 'REMOTE_CHANGED: Die Datei „x“ hat sich geändert.\nZweite Zeile'
+        failed = session.run(invoke_script("fail", '{"message": ' + __import__("json").dumps(message) + '}'))
+        check("a failure rejects with its text unchanged", failed == {"err": message}, failed)
+
+        later = session.run("""
+            const calls = [];
+            for (let i = 0; i < 40; i++)
+                calls.push(window.__TALVOY_BRIDGE__.invoke("answer_later", { ms: (40 - i) % 7 * 5, value: i }));
+            return await Promise.all(calls);
+        """)
+        check("answers from other threads reach their own calls", later == list(range(40)), later)
+
+        dropped = session.run(invoke_script("drop"))
+        check("a call dropped without an answer still settles",
+              dropped == {"err": "The command ended without an answer."}, dropped)
+
+        events = session.run("""
+            const seen = [];
+            const bridge = window.__TALVOY_BRIDGE__;
+            const any = bridge.registerCallback(m => seen.push(["any", m.event, m.payload]));
+            const main = bridge.registerCallback(m => seen.push(["main", m.event, m.payload]));
+            const other = bridge.registerCallback(m => seen.push(["other", m.event, m.payload]));
+            const anyId = await bridge.invoke("plugin:event|listen", { event: "progress", target: { kind: "Any" }, handler: any });
+            await bridge.invoke("plugin:event|listen", { event: "progress", target: { kind: "AnyLabel", label: "main" }, handler: main });
+            await bridge.invoke("plugin:event|listen", { event: "progress", target: { kind: "AnyLabel", label: "other" }, handler: other });
+            await bridge.invoke("emit_later", { event: "progress", payload: { id: "v", progress: 0.5 } });
+            await bridge.invoke("emit_to", { window: "main", event: "progress", payload: 2 });
+            await bridge.invoke("plugin:event|unlisten", { event: "progress", eventId: anyId });
+            await bridge.invoke("emit_later", { event: "progress", payload: 3 });
+            await bridge.invoke("plugin:event|emit_to", { target: { kind: "AnyLabel", label: "other" }, event: "progress", payload: 4 });
+            await new Promise(r => setTimeout(r, 300));
+            return seen;
+        """)
+        check("events from other threads, to one window, and after unlisten", events == [
+            ["any", "progress", {"id": "v", "progress": 0.5}],
+            ["main", "progress", {"id": "v", "progress": 0.5}],
+            ["other", "progress", {"id": "v", "progress": 0.5}],
+            ["any", "progress", 2], ["main", "progress", 2],
+            ["main", "progress", 3], ["other", "progress", 3],
+            ["other", "progress", 4]], events)
+
+        bad_event = session.run(invoke_script("plugin:event|listen", '{"event": "a b", "handler": 1}'))
+        check("invalid event names are refused", "err" in bad_event, bad_event)
+
+        bypass = session.run("""
+            const response = await fetch("ipc://localhost/echo", { method: "POST", body: "{}",
+                headers: { "Content-Type": "application/json" } });
+            return [response.status, await response.text()];
+        """)
+        check("a call that bypasses the bridge is refused", bypass == [400, "Command echo not allowed by ACL"], bypass)
+
+        policy = session.run("""
+            let evaluated;
+            try { evaluated = eval("1 + 1"); } catch (e) { evaluated = "blocked"; }
+            const s = document.createElement("script");
+            s.textContent = "window.__inline = true";
+            document.head.appendChild(s);
+            await new Promise(r => setTimeout(r, 50));
+            return { evaluated, inline: window.__inline === true };
+        """)
+        check("the page's security policy is enforced (no eval, no inline script)",
+              policy == {"evaluated": "blocked", "inline": False}, policy)
+    finally:
+        session.close()
+        cleanup(home)
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+"""A small WebDriver client for end-to-end tests of the real window.
+
+Starts WebKitWebDriver, which launches the program with automation allowed
+(TALVOY_AUTOMATION=1) in a private HOME, and runs script in the page of its window.
+The caller runs under a display (xvfb-run) and a private session bus (dbus-run-session).
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+
+class WebDriverError(Exception):
+    pass
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def private_home():
+    """A fresh HOME with its own XDG folders; removed by the caller."""
+    home = tempfile.mkdtemp(prefix="talvoy-e2e-")
+    env = {
+        "HOME": home,
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+    }
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return home, env
+
+
+class Session:
+    """One launch of the program under WebKitWebDriver."""
+
+    def __init__(self, binary, env, args=()):
+        self.port = _free_port()
+        full_env = dict(os.environ)
+        full_env.update(env)
+        full_env.update({
+            "TALVOY_AUTOMATION": "1",
+            "TALVOY_SECRET_STORE": "memory",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self.env = full_env
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"], env=full_env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        self._wait_for_driver()
+        started = time.monotonic()
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
+        answer = self._request("POST", "/session", caps, timeout=60)
+        self.session_seconds = time.monotonic() - started
+        self.id = answer["sessionId"]
+        self.prefix = f"/session/{self.id}"
+
+    def _wait_for_driver(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                self._request("GET", "/status", timeout=1)
+                return
+            except (OSError, WebDriverError):
+                time.sleep(0.05)
+        raise WebDriverError("WebKitWebDriver did not start")
+
+    def _request(self, method, path, body=None, timeout=30):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                value = json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            value = json.loads(error.read() or b"{}").get("value", {})
+            raise WebDriverError(f"{method} {path}: {value}") from None
+        return value
+
+    def run(self, script, *args):
+        """Runs an async function body; `done` (arguments[arguments.length - 1]) returns."""
+        wrapped = ("const done = arguments[arguments.length - 1];"
+                   "(async () => {" + script + "})().then(done, (e) => done({__error: String(e)}));")
+        value = self._request("POST", self.prefix + "/execute/async",
+                              {"script": wrapped, "args": list(args)}, timeout=40)
+        if isinstance(value, dict) and "__error" in value:
+            raise WebDriverError("page script failed: " + value["__error"])
+        return value
+
+    def window_rect(self):
+        return self._request("GET", self.prefix + "/window/rect")
+
+    def keys(self, *actions):
+        """Key actions: ("down", "\\ue009"), ("up", "q"), ..."""
+        steps = [{"type": "key" + kind.capitalize(), "value": key} for kind, key in actions]
+        self._request("POST", self.prefix + "/actions",
+                      {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
+
+    def close(self):
+        try:
+            self._request("DELETE", self.prefix, timeout=10)
+        except (OSError, WebDriverError):
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+
+
+def invoke_script(command, payload="{}", headers="undefined"):
+    """Page script that invokes a command and answers {ok} or {err} with the exact failure."""
+    return (f"try {{ return {{ ok: await window.__TALVOY_BRIDGE__.invoke({json.dumps(command)}, "
+            f"{payload}, {headers}) }}; }} catch (e) {{ return {{ err: e }}; }}")
+
+
+def cleanup(home):
+    shutil.rmtree(home, ignore_errors=True)
