@@ -41,7 +41,7 @@ function(talvoy_domain name)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES LABELS "native;${name}" ENVIRONMENT "TALVOY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      PROPERTIES LABELS "${name}" ENVIRONMENT "TALVOY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 
   if(benches AND TALVOY_BENCHMARKS)
