@@ -9,6 +9,7 @@ import subprocess
 import sys
 import time
 
+from x11 import Display
 from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
 
 failures = []
@@ -41,6 +42,15 @@ def first_run(binary, env, marker):
         first_paint = paint.get("first-contentful-paint", paint.get("first-paint"))
         print(f"cold start: {session.session_seconds:.2f} s from launch to a driven window; "
               f"first paint {first_paint} ms after navigation start")
+
+        sizes = []
+        for width, height in ((900, 600), (1700, 1100), (1480, 960)):
+            session.set_window_rect(width, height)
+            sizes.append(session.run("""
+                await new Promise(r => setTimeout(r, 150));
+                return [innerWidth, innerHeight];"""))
+        check("the window keeps its minimum of 1100 x 720 and grows without limit",
+              sizes[0][0] >= 1100 and sizes[0][1] >= 720 and sizes[1] == [1700, 1100], sizes)
 
         jobs = session.run(invoke_script("list_jobs"))
         check("list_jobs answers an array", isinstance(jobs.get("ok"), list), jobs)
@@ -98,11 +108,52 @@ def first_run(binary, env, marker):
               second.returncode == 0 and len(links) == 1 and links[0]["event"] == "deep-link://new-url"
               and links[0]["payload"] == [link], (second.returncode, second.stdout[-500:], links))
 
+        x = Display()
+        window = x.find_window("Talvoy")
+        session.run("""
+            window.__quits = [];
+            const id = window.__TALVOY_BRIDGE__.registerCallback(m => window.__quits.push(m));
+            await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
+                { event: "quit-requested", target: { kind: "Any" }, handler: id });
+        """)
+        x.press(window, "Control_L", "q")
+        x.press(window, "Control_L", "q")
+        quits = session.run("""
+            for (let i = 0; i < 150 && window.__quits.length < 2; i++) await new Promise(r => setTimeout(r, 20));
+            await window.__TALVOY_BRIDGE__.invoke("quit_ack", {});
+            return window.__quits.map(m => [m.event, m.payload]);
+        """)
+        check("Ctrl+Q asks the page each time while it has not answered",
+              quits == [["quit-requested", None], ["quit-requested", None]], quits)
+
+        session.run("""
+            window.__closes = 0;
+            const id = window.__TALVOY_BRIDGE__.registerCallback(() => window.__closes++);
+            window.__closeListener = await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
+                { event: "talvoy://close-requested", target: { kind: "AnyLabel", label: "main" }, handler: id });
+        """)
+        x.press(window, "Control_L")  # nothing bound: ignored
+        x.request_close(window)
+        closes = session.run("""
+            for (let i = 0; i < 150 && window.__closes === 0; i++) await new Promise(r => setTimeout(r, 20));
+            return window.__closes;
+        """)
+        check("closing the window is handed to the page while it listens; the window stays",
+              closes == 1 and x.find_window("Talvoy", timeout=1) == window, closes)
+
         session.run(f"localStorage.setItem('talvoy:e2e-marker', {json.dumps(marker)});")
-        try:
-            session.run(invoke_script("plugin:process|exit", '{"code": 0}'))
-        except WebDriverError:
-            pass  # the window may be gone before the answer
+        session.run("""await window.__TALVOY_BRIDGE__.invoke("plugin:event|unlisten",
+            { event: "talvoy://close-requested", eventId: window.__closeListener });""")
+        x.request_close(window)
+        gone = False
+        for _ in range(100):
+            try:
+                x.find_window("Talvoy", timeout=0)
+                time.sleep(0.05)
+            except RuntimeError:
+                gone = True
+                break
+        check("without a listener the window closes and the application ends", gone)
     finally:
         time.sleep(1)
         session.close()

@@ -102,6 +102,9 @@ class Session:
     def window_rect(self):
         return self._request("GET", self.prefix + "/window/rect")
 
+    def set_window_rect(self, width, height):
+        return self._request("POST", self.prefix + "/window/rect", {"width": width, "height": height})
+
     def keys(self, *actions):
         """Key actions: ("down", "\\ue009"), ("up", "q"), ..."""
         steps = [{"type": "key" + kind.capitalize(), "value": key} for kind, key in actions]

@@ -472,10 +472,6 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     GtkWindow* window = GTK_WINDOW(w.window);
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
-    GdkGeometry hints{};
-    hints.min_width = static_cast<int>(config.min_width);
-    hints.min_height = static_cast<int>(config.min_height);
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(window, config.resizable);
     gtk_window_set_decorated(window, config.decorations);
     gtk_window_set_deletable(window, config.closable);
@@ -493,6 +489,9 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
 
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                           content, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    // The minimum is the page's: geometry hints would count the window's own frame in.
+    gtk_widget_set_size_request(GTK_WIDGET(w.view), static_cast<int>(config.min_width),
+                                static_cast<int>(config.min_height));
     const GdkRGBA rgba{bg.red / 255.0, bg.green / 255.0, bg.blue / 255.0, bg.alpha / 255.0};
     webkit_web_view_set_background_color(w.view, &rgba);
 #ifndef NDEBUG

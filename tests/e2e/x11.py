@@ -1,0 +1,97 @@
+"""Real X11 input for end-to-end tests, through libX11 and the XTest extension: key presses
+that reach the window like a user's, and the window manager's close request."""
+import ctypes
+import time
+
+_x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+_xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
+_x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+
+
+class Display:
+    def __init__(self):
+        self.display = _x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display")
+
+    def _children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not _x11.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return []
+        found = [children[i] for i in range(count.value)]
+        if children:
+            _x11.XFree(children)
+        return found
+
+    def find_window(self, title, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pending = [_x11.XDefaultRootWindow(self.display)]
+            while pending:
+                window = pending.pop()
+                name = ctypes.c_char_p()
+                if _x11.XFetchName(self.display, window, ctypes.byref(name)) and name.value is not None:
+                    matched = name.value.decode() == title
+                    _x11.XFree(name)
+                    if matched:
+                        return window
+                pending.extend(self._children(window))
+            time.sleep(0.1)
+        raise RuntimeError(f"no window titled {title}")
+
+    def request_close(self, window):
+        """What a window manager sends when the user clicks the close button."""
+        event = _Event()
+        event.client.type = _CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = _x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.l[0] = _x11.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        _x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        _x11.XFlush(self.display)
+
+    def press(self, window, *keys):
+        """Presses the keys together (e.g. "Control_L", "q") with the window focused."""
+        _x11.XSetInputFocus(self.display, window, 2, 0)
+        _x11.XSync(self.display, 0)
+        codes = [_x11.XKeysymToKeycode(self.display, _x11.XStringToKeysym(k.encode())) for k in keys]
+        for code in codes:
+            _xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        for code in reversed(codes):
+            _xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        _x11.XFlush(self.display)
