@@ -242,6 +242,13 @@ public:
     virtual Result<void> unminimize(const std::string& window) = 0;
     virtual Result<void> show(const std::string& window) = 0;
     virtual Result<void> set_focus(const std::string& window) = 0;
+    // Hides or shows the window's standard buttons (close, minimise, maximise) that float over
+    // the page's top left corner. Main thread. A shell without such buttons does nothing.
+    virtual Result<void> set_window_buttons_visible(const std::string& window, bool visible) {
+        (void)window;
+        (void)visible;
+        return {};
+    }
 
     // Events to the page: to every listener, or to one window's listeners.
     virtual Result<void> emit(std::string_view event, const json::Json& payload) = 0;

@@ -702,6 +702,13 @@ Result<void> GtkShell::set_focus(const std::string& label) {
     return {};
 }
 
+Result<void> GtkShell::set_window_buttons_visible(const std::string& label, bool visible) {
+    ShellWindow* w = impl_->window(label);
+    if (w == nullptr) return fail("window not found");
+    if (w->buttons != nullptr) gtk_widget_set_visible(w->buttons, visible);
+    return {};
+}
+
 Result<void> GtkShell::emit(std::string_view event, const json::Json& payload) {
     if (!valid_event_name(event)) return fail("invalid event name " + std::string(event));
     Impl* impl = impl_.get();

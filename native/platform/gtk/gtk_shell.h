@@ -42,6 +42,7 @@ public:
     Result<void> unminimize(const std::string& window) override;
     Result<void> show(const std::string& window) override;
     Result<void> set_focus(const std::string& window) override;
+    Result<void> set_window_buttons_visible(const std::string& window, bool visible) override;
     Result<void> emit(std::string_view event, const json::Json& payload) override;
     Result<void> emit_to(std::string_view window, std::string_view event, const json::Json& payload) override;
     Result<std::filesystem::path> app_data_dir() override;
