@@ -1,0 +1,270 @@
+#include "plugins/updater.h"
+
+
+#include <charconv>
+
+#include "config/app_config.h"
+#include "plugins/minisign.h"
+#include "plugins/update_manifest.h"
+#include "plugins/update_package.h"
+
+namespace talvoy::plugins {
+
+struct Updater::Update {
+    UpdateManifest manifest;
+    std::mutex mutex;  // one download or install at a time
+    std::optional<std::vector<PackageFile>> package;  // verified, after download
+};
+
+namespace {
+
+constexpr std::size_t kMaxRedirects = 5;
+constexpr std::uint64_t kMaxPackage = std::uint64_t{1} << 30;
+
+bool https(std::string_view url) {
+    const auto origin = http::origin_of(url);
+    return origin && origin->scheme == "https";
+}
+
+http::Settings client_settings(const UpdaterSettings& settings, std::chrono::milliseconds timeout) {
+    http::Settings s;
+    s.total_timeout = timeout;
+    s.connect_timeout = std::min<std::chrono::milliseconds>(timeout, std::chrono::seconds(30));
+    s.network = settings.network;
+    s.redirects = [](const std::string& target, const std::vector<std::string>& visited) {
+        return https(target) && visited.size() <= kMaxRedirects;
+    };
+    return s;
+}
+
+std::string status_text(long status) {
+    const auto reason = http::reason_phrase(status);
+    return std::to_string(status) + (reason.empty() ? "" : " " + std::string(reason));
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// "bytes <first>-<last>/<total or *>"
+struct ContentRange {
+    std::uint64_t first = 0, last = 0;
+    std::optional<std::uint64_t> total;
+};
+std::optional<ContentRange> parse_content_range(std::string_view text) {
+    if (!text.starts_with("bytes ")) return std::nullopt;
+    text.remove_prefix(6);
+    const auto dash = text.find('-');
+    const auto slash = text.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+    ContentRange range;
+    const auto first = number(text.substr(0, dash));
+    const auto last = number(text.substr(dash + 1, slash - dash - 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    range.first = *first;
+    range.last = *last;
+    const auto total = text.substr(slash + 1);
+    if (total != "*") {
+        range.total = number(total);
+        if (!range.total || *range.total <= range.first) return std::nullopt;
+    }
+    return range;
+}
+
+Failure download_failed(std::string_view why) {
+    return fail("The update could not be downloaded: " + std::string(why) + ".");
+}
+
+}  // namespace
+
+json::Json UpdateOffer::to_json() const {
+    json::Json j = json::Json::object();
+    j["rid"] = rid;
+    j["currentVersion"] = current_version;
+    j["version"] = version;
+    j["date"] = date ? json::Json(*date) : json::Json(nullptr);
+    j["body"] = body;
+    j["rawJson"] = raw_json;
+    return j;
+}
+
+json::Json DownloadEvent::to_json() const {
+    switch (kind) {
+        case Kind::Started: {
+            json::Json data = json::Json::object();
+            data["contentLength"] = content_length ? json::Json(*content_length) : json::Json(nullptr);
+            return {{"event", "Started"}, {"data", data}};
+        }
+        case Kind::Progress:
+            return {{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}};
+        case Kind::Finished:
+            break;
+    }
+    return {{"event", "Finished"}};
+}
+
+Result<UpdaterSettings> updater_settings(const json::Json& plugin_settings, std::string current_version,
+                                         std::filesystem::path install_folder) {
+    UpdaterSettings settings;
+    const auto endpoints = plugin_settings.is_object() ? plugin_settings.find("endpoints") : plugin_settings.end();
+    if (endpoints == plugin_settings.end() || !endpoints->is_array() || endpoints->empty())
+        return fail("The updater has no update endpoint configured.");
+    for (const auto& endpoint : *endpoints) {
+        if (!endpoint.is_string() || !https(endpoint.get_ref<const std::string&>()))
+            return fail("The update endpoint must be an https address.");
+        settings.endpoints.push_back(endpoint.get<std::string>());
+    }
+    const auto pubkey = plugin_settings.find("pubkey");
+    if (pubkey == plugin_settings.end() || !pubkey->is_string())
+        return fail("The updater has no public key configured.");
+    settings.pubkey = pubkey->get<std::string>();
+    settings.current_version = std::move(current_version);
+    settings.install_folder = std::move(install_folder);
+    return settings;
+}
+
+Result<std::filesystem::path> running_program_folder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fail("The folder of the running program is unknown.");
+    return program.parent_path();
+}
+
+Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {
+    if (settings_.platform.empty()) settings_.platform = current_platform();
+}
+
+Result<std::optional<UpdateOffer>> Updater::check(std::chrono::milliseconds timeout) {
+    TALVOY_TRY(const auto current, config::parse_semver(settings_.current_version));
+    if (settings_.endpoints.empty()) return fail("The updater has no update endpoint configured.");
+    const http::Client client(client_settings(settings_, timeout));
+    std::optional<Failure> last;
+    for (const auto& endpoint : settings_.endpoints) {
+        const auto outcome = client.send({"GET", endpoint, {{"Accept", "application/json"}}, std::nullopt});
+        if (!outcome.ok()) {
+            last = fail("Could not reach the update server.");
+            continue;
+        }
+        if (outcome.response().status != 200) {
+            last = fail("The update server answered " + status_text(outcome.response().status) + ".");
+            continue;
+        }
+        auto manifest = parse_manifest(outcome.response().body, settings_.platform);
+        if (!manifest.ok()) {
+            last = manifest.failure();
+            continue;
+        }
+        if (!is_newer(manifest->version, current)) return std::optional<UpdateOffer>();
+        if (!https(manifest->url)) return fail("The update package address must use https.");
+
+        auto update = std::make_shared<Update>();
+        update->manifest = std::move(*manifest);
+        UpdateOffer offer;
+        offer.current_version = settings_.current_version;
+        offer.version = update->manifest.version_text;
+        offer.date = update->manifest.date;
+        offer.body = update->manifest.notes;
+        offer.raw_json = update->manifest.raw;
+        std::lock_guard lock(mutex_);
+        offer.rid = next_rid_++;
+        updates_.emplace(offer.rid, std::move(update));
+        return std::optional<UpdateOffer>(std::move(offer));
+    }
+    return *last;
+}
+
+std::shared_ptr<Updater::Update> Updater::find(std::uint32_t rid) {
+    std::lock_guard lock(mutex_);
+    const auto it = updates_.find(rid);
+    return it == updates_.end() ? nullptr : it->second;
+}
+
+bool Updater::close(std::uint32_t rid) {
+    std::lock_guard lock(mutex_);
+    return updates_.erase(rid) > 0;
+}
+
+Result<std::string> Updater::fetch_package(const Update& update, const DownloadEvents& events) {
+    const http::Client client(client_settings(settings_, settings_.piece_timeout));
+    std::string package;
+    std::optional<std::uint64_t> total;
+    bool started = false;
+    while (!total || package.size() < *total) {
+        const std::uint64_t from = package.size();
+        const std::uint64_t to = from + settings_.piece_size - 1;
+        const auto outcome = client.send(
+            {"GET", update.manifest.url, {{"Range", "bytes=" + std::to_string(from) + "-" + std::to_string(to)}},
+             std::nullopt});
+        if (!outcome.ok()) return download_failed("the connection to the server failed");
+        const auto& response = outcome.response();
+        std::string_view piece = response.body;
+        bool last_piece = false;
+        if (response.status == 200 && from == 0) {
+            // The server sends the whole package at once.
+            total = piece.size();
+            last_piece = true;
+        } else if (response.status == 206) {
+            const std::string* header = response.header("Content-Range");
+            const auto range = header ? parse_content_range(*header) : std::nullopt;
+            // The body's own length counts: some servers state a last byte beyond the end.
+            if (!range || range->first != from || piece.size() > settings_.piece_size ||
+                (range->total && from + piece.size() > *range->total))
+                return download_failed("the server sent a piece that does not fit");
+            if (range->total) {
+                if (total && *total != *range->total) return download_failed("the package changed while downloading");
+                total = range->total;
+            }
+            last_piece = piece.size() < settings_.piece_size;
+        } else if (response.status == 416 && from > 0 && (!total || from == *total)) {
+            break;
+        } else {
+            return download_failed("the server answered " + status_text(response.status));
+        }
+        if (package.size() + piece.size() > kMaxPackage || (total && *total > kMaxPackage))
+            return fail("The update package is too large.");
+        if (!started) {
+            events({DownloadEvent::Kind::Started, total, 0});
+            started = true;
+        }
+        package.append(piece);
+        if (!piece.empty()) events({DownloadEvent::Kind::Progress, std::nullopt, piece.size()});
+        if (last_piece && !total) total = package.size();
+        if (piece.empty() && total && package.size() < *total)
+            return download_failed("the server sent an empty piece");
+    }
+    events({DownloadEvent::Kind::Finished, std::nullopt, 0});
+    return package;
+}
+
+Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) {
+    const auto update = find(rid);
+    if (!update) return fail("This update offer is no longer available.");
+    std::lock_guard lock(update->mutex);
+    TALVOY_TRY(const auto key, minisign::parse_public_key_base64(settings_.pubkey));
+    TALVOY_TRY(const auto signature, minisign::parse_signature(update->manifest.signature));
+    TALVOY_TRY(auto bytes, fetch_package(*update, events));
+    TALVOY_CHECK(minisign::verify(key, signature, bytes));
+    TALVOY_TRY(auto files, read_package(bytes, settings_.main_program));
+    update->package = std::move(files);
+    return {};
+}
+
+Result<void> Updater::install(std::uint32_t rid) {
+    const auto update = find(rid);
+    if (!update) return fail("This update offer is no longer available.");
+    std::lock_guard lock(update->mutex);
+    if (!update->package) return fail("The update has not been downloaded yet.");
+    TALVOY_CHECK(install_package(*update->package, settings_.install_folder));
+    update->package.reset();
+    return {};
+}
+
+Result<void> Updater::download_and_install(std::uint32_t rid, const DownloadEvents& events) {
+    TALVOY_CHECK(download(rid, events));
+    return install(rid);
+}
+
+}  // namespace talvoy::plugins

@@ -1,0 +1,283 @@
+#include "plugins/updater.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/files.h"
+#include "fakes/fake_server.h"
+#include "plugins/test_support.h"
+#include "plugins/update_manifest.h"
+
+namespace talvoy::plugins {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::make_zip;
+using testing::TestKey;
+
+constexpr const char* kHost = "download.talvoy.app";
+const std::string kPackagePath = "/talvoy-0.5.0.zip";
+
+// Serves the package like a static file host. The fake's HTTP library answers "Range" requests
+// by itself; a chunked answer stands for a host that always sends the whole file.
+fakes::Answer serve_file(const std::string& bytes, const fakes::RecordedRequest& request, bool ranges) {
+    fakes::Answer answer;
+    if (ranges && !request.header("Range").empty()) answer.status = 206;
+    answer.content_type = "application/zip";
+    answer.body = bytes;
+    if (!ranges) answer.framing = fakes::Answer::Framing::chunked;
+    return answer;
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
+    static void TearDownTestSuite() { delete authority_; }
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvoy-updater-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        write("talvoy", "old talvoy");
+        write("clipwright", "old clipwright");
+        // A package of some size, so it arrives in several pieces.
+        std::string big(300'000, '\0');
+        randombytes_buf(big.data(), big.size());
+        package_ = make_zip({{"talvoy", "new talvoy " + big}, {"clipwright", "new clipwright"}});
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) { return base::read_file(folder_ / name).value_or("<missing>"); }
+
+    json::Json manifest(const std::string& signature_file, std::string version = "0.5.0",
+                        std::string url = std::string("https://") + kHost + kPackagePath) {
+        return {{"version", version},
+                {"notes", "Faster uploads"},
+                {"pub_date", "2026-12-01T10:00:00Z"},
+                {"platforms", {{current_platform(), {{"signature", base::base64_encode(signature_file)}, {"url", url}}}}}};
+    }
+
+    // What the fake download host publishes; a later call replaces it.
+    void publish(const json::Json& latest, const std::string& package, bool ranges = true) {
+        std::lock_guard lock(published_->mutex);
+        published_->latest = latest;
+        published_->package = package;
+        published_->ranges = ranges;
+        if (routed_) return;
+        routed_ = true;
+        server_.route("GET", "/latest.json", [p = published_](const fakes::RecordedRequest&) {
+            std::lock_guard lock(p->mutex);
+            return fakes::Answer::json(200, p->latest);
+        });
+        server_.route("GET", kPackagePath, [p = published_](const fakes::RecordedRequest& request) {
+            std::lock_guard lock(p->mutex);
+            return serve_file(p->package, request, p->ranges);
+        });
+    }
+    struct Published {
+        std::mutex mutex;
+        json::Json latest;
+        std::string package;
+        bool ranges = true;
+    };
+    std::shared_ptr<Published> published_ = std::make_shared<Published>();
+    bool routed_ = false;
+
+    Updater updater(const TestKey& key) {
+        UpdaterSettings settings;
+        settings.endpoints = {std::string("https://") + kHost + "/latest.json"};
+        settings.pubkey = key.public_base64();
+        settings.current_version = "0.4.0";
+        settings.install_folder = folder_;
+        settings.network = server_.network();
+        settings.piece_size = 64 * 1024;
+        return Updater(settings);
+    }
+
+    struct Run {
+        Result<void> result;
+        std::vector<json::Json> events;
+    };
+    Run check_and_install(Updater& u) {
+        auto offer = u.check(5s);
+        if (!offer.ok()) return {offer.failure(), {}};
+        if (!*offer) return {fail("no offer"), {}};
+        Run run{Result<void>(), {}};
+        run.result = u.download_and_install((*offer)->rid, [&](const DownloadEvent& e) { run.events.push_back(e.to_json()); });
+        return run;
+    }
+
+    static fakes::TestAuthority* authority_;
+    fakes::FakeServer server_{*authority_, {kHost}};
+    std::filesystem::path folder_;
+    std::string package_;
+    TestKey key_ = TestKey::make();
+};
+
+fakes::TestAuthority* UpdaterTest::authority_ = nullptr;
+
+TEST_F(UpdaterTest, OffersANewerVersionAndInstallsItInPieces) {
+    publish(manifest(key_.sign(package_)), package_);
+    Updater u = updater(key_);
+    auto offer = u.check(5s);
+    ASSERT_TRUE(offer.ok()) << offer.error();
+    ASSERT_TRUE(offer->has_value());
+    const json::Json offered = (*offer)->to_json();
+    EXPECT_EQ(offered["currentVersion"], "0.4.0");
+    EXPECT_EQ(offered["version"], "0.5.0");
+    EXPECT_EQ(offered["date"], "2026-12-01T10:00:00Z");
+    EXPECT_EQ(offered["body"], "Faster uploads");
+    EXPECT_EQ(offered["rawJson"]["platforms"][current_platform()]["url"],
+              std::string("https://") + kHost + kPackagePath);
+
+    std::vector<DownloadEvent> events;
+    const auto done = u.download_and_install((*offer)->rid, [&](const DownloadEvent& e) { events.push_back(e); });
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+    EXPECT_EQ(read("clipwright"), "new clipwright");
+
+    ASSERT_GE(events.size(), 4u);  // Started, several Progress, Finished
+    EXPECT_EQ(events.front().kind, DownloadEvent::Kind::Started);
+    EXPECT_EQ(events.front().content_length, package_.size());
+    EXPECT_EQ(events.back().kind, DownloadEvent::Kind::Finished);
+    std::uint64_t received = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, DownloadEvent::Kind::Progress);
+        EXPECT_LE(events[i].chunk_length, 64u * 1024);
+        received += events[i].chunk_length;
+    }
+    EXPECT_EQ(received, package_.size());
+    EXPECT_EQ(events.front().to_json(), json::Json::parse(R"({"event":"Started","data":{"contentLength":)" +
+                                                          std::to_string(package_.size()) + "}}"));
+    EXPECT_EQ(events[1].to_json()["data"]["chunkLength"], 64 * 1024);
+    EXPECT_EQ(events.back().to_json(), json::Json::parse(R"({"event":"Finished"})"));
+}
+
+TEST_F(UpdaterTest, WorksWithServersThatSendTheWholeFile) {
+    publish(manifest(key_.sign(package_, false)), package_, /*ranges=*/false);
+    Updater u = updater(key_);
+    const auto run = check_and_install(u);
+    ASSERT_TRUE(run.result.ok()) << run.result.error();
+    EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+    ASSERT_EQ(run.events.size(), 3u);
+    EXPECT_EQ(run.events[1]["data"]["chunkLength"], package_.size());
+}
+
+TEST_F(UpdaterTest, NoOfferWhenTheVersionIsNotNewer) {
+    for (const std::string version : {"0.4.0", "0.3.9", "v0.4.0"}) {
+        server_.script("GET", "/latest.json", fakes::Answer::json(200, manifest(key_.sign(package_), version)));
+        Updater u = updater(key_);
+        const auto offer = u.check(5s);
+        ASSERT_TRUE(offer.ok()) << offer.error();
+        EXPECT_FALSE(offer->has_value()) << version;
+    }
+}
+
+TEST_F(UpdaterTest, RefusedPackagesLeaveTheOldVersion) {
+    std::string tampered = package_;
+    tampered[tampered.size() / 2] ^= 1;
+    TestKey stranger = TestKey::make();
+    const std::string unsafe = make_zip({{"talvoy", "evil"}, {"../outside", "evil"}});
+    const struct {
+        const char* what;
+        std::string signature_file;
+        std::string served;
+        std::string message;
+    } cases[] = {
+        {"tampered", key_.sign(package_), tampered, "The update package does not match its signature."},
+        {"wrong key", stranger.sign(package_), package_, "The update was signed with another key"},
+        {"unsafe entry", key_.sign(unsafe), unsafe, "The update package is damaged: the entry \"../outside\""},
+    };
+    for (const auto& c : cases) {
+        server_.clear_log();
+        publish(manifest(c.signature_file), c.served);
+        Updater u = updater(key_);
+        const auto run = check_and_install(u);
+        ASSERT_FALSE(run.result.ok()) << c.what;
+        EXPECT_TRUE(run.result.error().starts_with(c.message)) << c.what << ": " << run.result.error();
+        EXPECT_EQ(read("talvoy"), "old talvoy") << c.what;
+        EXPECT_EQ(read("clipwright"), "old clipwright") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(folder_.parent_path() / "outside"));
+    }
+}
+
+TEST_F(UpdaterTest, BadManifestsFailTheCheck) {
+    const std::string signature = base::base64_encode(key_.sign(package_));
+    const auto platform_entry = [&](json::Json entry) {
+        return json::Json{{"version", "0.5.0"}, {"platforms", {{current_platform(), entry}}}};
+    };
+    const struct {
+        fakes::Answer answer;
+        std::string message;
+    } cases[] = {
+        {fakes::Answer::json(200, json::Json::array()), "The update manifest is not valid: it is not a JSON object."},
+        {fakes::Answer::json(200, {{"version", "soon"}}), "The update manifest is not valid: `version` is not a version number."},
+        {fakes::Answer::json(200, {{"version", "0.5.0"}, {"platforms", {{"darwin-aarch64", {}}}}}),
+         "The update manifest is not valid: it offers no package for " + current_platform() + "."},
+        {fakes::Answer::json(200, platform_entry({{"url", "https://x/y.zip"}})),
+         "The update manifest is not valid: the package signature is missing."},
+        {fakes::Answer::json(200, platform_entry({{"url", "http://x/y.zip"}, {"signature", signature}})),
+         "The update package address must use https."},
+        {fakes::Answer::error(404, "gone"), "The update server answered 404 Not Found."},
+    };
+    for (const auto& c : cases) {
+        server_.script("GET", "/latest.json", c.answer);
+        Updater u = updater(key_);
+        const auto offer = u.check(5s);
+        ASSERT_FALSE(offer.ok()) << c.message;
+        EXPECT_EQ(offer.error(), c.message);
+    }
+    fakes::Answer broken;
+    broken.body = "{\"version\": ";
+    server_.script("GET", "/latest.json", broken);
+    EXPECT_TRUE(updater(key_).check(5s).error().starts_with("The update manifest is not valid: "));
+}
+
+TEST_F(UpdaterTest, CheckTimesOut) {
+    fakes::Answer slow = fakes::Answer::json(200, manifest(key_.sign(package_)));
+    slow.delay = 1500ms;
+    server_.script("GET", "/latest.json", slow);
+    Updater u = updater(key_);
+    const auto started = std::chrono::steady_clock::now();
+    const auto offer = u.check(300ms);
+    ASSERT_FALSE(offer.ok());
+    EXPECT_EQ(offer.error(), "Could not reach the update server.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+}
+
+TEST_F(UpdaterTest, ClosedOffersAndSeparateSteps) {
+    publish(manifest(key_.sign(package_)), package_);
+    Updater u = updater(key_);
+    auto offer = u.check(5s);
+    ASSERT_TRUE(offer.ok() && offer->has_value());
+    const auto rid = (*offer)->rid;
+    const auto ignore = [](const DownloadEvent&) {};
+
+    EXPECT_EQ(u.install(rid).error(), "The update has not been downloaded yet.");
+    ASSERT_TRUE(u.download(rid, ignore).ok());
+    EXPECT_EQ(read("talvoy"), "old talvoy");  // downloaded, not yet installed
+    ASSERT_TRUE(u.install(rid).ok());
+    EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+
+    EXPECT_TRUE(u.close(rid));
+    EXPECT_FALSE(u.close(rid));
+    EXPECT_EQ(u.download_and_install(rid, ignore).error(), "This update offer is no longer available.");
+}
+
+TEST(UpdaterSettingsTest, ReadsThePluginSettings) {
+    const auto settings = updater_settings(
+        {{"endpoints", {"https://download.talvoy.app/latest.json"}}, {"pubkey", "abc"}}, "0.4.0", "/opt/talvoy");
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    EXPECT_EQ(settings->endpoints.size(), 1u);
+    EXPECT_EQ(settings->pubkey, "abc");
+    EXPECT_EQ(updater_settings({{"endpoints", {"http://x/latest.json"}}, {"pubkey", "abc"}}, "0.4.0", "/").error(),
+              "The update endpoint must be an https address.");
+    EXPECT_EQ(updater_settings({{"endpoints", json::Json::array()}}, "0.4.0", "/").error(),
+              "The updater has no update endpoint configured.");
+}
+
+}  // namespace
+}  // namespace talvoy::plugins
