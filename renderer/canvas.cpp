@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parallel.h"
+
 namespace clipwright {
 namespace {
 
@@ -95,17 +97,20 @@ template <class Reader>
 void draw_over_impl(Canvas& dst, const Reader& r, const Placement& at, const Rect& clip, float opacity) {
     if (r.width() <= 0 || r.height() <= 0 || opacity <= 0 || at.sx <= 0 || at.sy <= 0) return;
     Grid g = grid_for(dst, r, at, clip);
-    for (int ky = 0; ky < g.rows.count; ++ky) {
-        int y = g.rows.first + ky;
-        for (int kx = 0; kx < g.cols.count; ++kx) {
-            int x = g.cols.first + kx;
-            float s[4];
-            sample(r, g.cols.i0[kx], g.cols.w1[kx], g.rows.i0[ky], g.rows.w1[ky], s);
-            float* p = dst.pixel(x, y);
-            float keep = 1.f - s[3] * opacity;
-            for (int k = 0; k < 4; ++k) p[k] = s[k] * opacity + p[k] * keep;
+    parallel_rows(0, g.rows.count, [&](int first, int last) {
+        for (int ky = first; ky < last; ++ky) {
+            int y = g.rows.first + ky;
+            for (int kx = 0; kx < g.cols.count; ++kx) {
+                int x = g.cols.first + kx;
+                float s[4];
+                sample(r, g.cols.i0[kx], g.cols.w1[kx], g.rows.i0[ky], g.rows.w1[ky], s);
+                if (s[3] <= 0 && s[0] <= 0 && s[1] <= 0 && s[2] <= 0) continue;
+                float* p = dst.pixel(x, y);
+                float keep = 1.f - s[3] * opacity;
+                for (int k = 0; k < 4; ++k) p[k] = s[k] * opacity + p[k] * keep;
+            }
         }
-    }
+    });
 }
 
 // Signed distance from a point to a rounded rectangle's edge (negative inside).
@@ -121,15 +126,21 @@ double rounded_rect_distance(double px, double py, const Rect& r, double radius)
 }  // namespace
 
 void Canvas::resize(int w, int h) {
+    if (w == width && h == height && px.size() == std::size_t(w) * h * 4) {
+        clear(0, 0, 0, 0);
+        return;
+    }
     width = w;
     height = h;
     px.assign(std::size_t(w) * h * 4, 0.f);
 }
 
 void Canvas::clear(float r, float g, float b, float a) {
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = a;
-    }
+    parallel_rows(0, height, [&](int first, int last) {
+        for (std::size_t i = std::size_t(first) * width * 4; i < std::size_t(last) * width * 4; i += 4) {
+            px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = a;
+        }
+    });
 }
 
 void draw_over(Canvas& dst, const Image& src, const Placement& at, const Rect& clip, float opacity) {
@@ -148,7 +159,8 @@ void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at,
     int x_hi = std::min(dst.width, int(std::ceil(clip.x + clip.width)) + 1);
     int y_lo_bl = std::max(0, int(std::floor(clip.y)) - 1);
     int y_hi_bl = std::min(dst.height, int(std::ceil(clip.y + clip.height)) + 1);
-    for (int yb = y_lo_bl; yb < y_hi_bl; ++yb) {
+    parallel_rows(y_lo_bl, y_hi_bl, [&](int first, int last) {
+    for (int yb = first; yb < last; ++yb) {
         int y = dst.height - 1 - yb;  // row from the top
         double cy = yb + 0.5;
         int ky = y - g.rows.first;
@@ -165,6 +177,7 @@ void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at,
             for (int k = 0; k < 4; ++k) p[k] = s[k] * m + p[k] * (1.f - m);
         }
     }
+    });
 }
 
 namespace {
@@ -172,19 +185,22 @@ template <bool Over>
 void at_origin(Canvas& dst, const Image& src) {
     int w = std::min(dst.width, src.width);
     int h = std::min(dst.height, src.height);
-    for (int j = 0; j < h; ++j) {
-        // Source row j from the top sits src.height - 1 - j rows above the bottom edge.
-        int yb = src.height - 1 - j;
-        if (yb >= dst.height) continue;
-        int y = dst.height - 1 - yb;
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* s = src.pixel(x, j);
-            float* p = dst.pixel(x, y);
-            constexpr float k = 1.f / 255.f;
-            float keep = Over ? 1.f - s[3] * k : 0.f;
-            for (int c = 0; c < 4; ++c) p[c] = s[c] * k + p[c] * keep;
+    parallel_rows(0, h, [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            // Source row j from the top sits src.height - 1 - j rows above the bottom edge.
+            int yb = src.height - 1 - j;
+            if (yb >= dst.height) continue;
+            int y = dst.height - 1 - yb;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* s = src.pixel(x, j);
+                if (Over && s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0) continue;
+                float* p = dst.pixel(x, y);
+                constexpr float k = 1.f / 255.f;
+                float keep = Over ? 1.f - s[3] * k : 0.f;
+                for (int c = 0; c < 4; ++c) p[c] = s[c] * k + p[c] * keep;
+            }
         }
-    }
+    });
 }
 }  // namespace
 
@@ -192,8 +208,11 @@ void copy_at_origin(Canvas& dst, const Image& src) { at_origin<false>(dst, src);
 void over_at_origin(Canvas& dst, const Image& src) { at_origin<true>(dst, src); }
 
 void dissolve(Canvas& dst, const Canvas& src, float weight) {
-    for (std::size_t i = 0; i < dst.px.size() && i < src.px.size(); ++i)
-        dst.px[i] = dst.px[i] * (1.f - weight) + src.px[i] * weight;
+    if (dst.px.size() != src.px.size()) return;
+    parallel_rows(0, dst.height, [&](int first, int last) {
+        for (std::size_t i = std::size_t(first) * dst.width * 4; i < std::size_t(last) * dst.width * 4; ++i)
+            dst.px[i] = dst.px[i] * (1.f - weight) + src.px[i] * weight;
+    });
 }
 
 }  // namespace clipwright

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parallel.h"
+
 namespace clipwright {
 
 EncoderSettings encoder_settings(std::int64_t width, std::int64_t height) {
@@ -134,7 +136,8 @@ void canvas_to_yuv420(const Canvas& canvas, AVFrame& frame) {
     const int w = canvas.width, h = canvas.height;
     auto to8 = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 255.f))); };
     constexpr float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-    for (int y = 0; y < h; ++y) {
+    parallel_rows(0, (h + 1) / 2, [&](int first, int last) {
+    for (int y = first * 2; y < std::min(h, last * 2); ++y) {
         std::uint8_t* row = frame.data[0] + std::size_t(y) * frame.linesize[0];
         const float* p = canvas.pixel(0, y);
         for (int x = 0; x < w; ++x, p += 4) {
@@ -142,7 +145,7 @@ void canvas_to_yuv420(const Canvas& canvas, AVFrame& frame) {
             row[x] = to8(16.f + 219.f * (kr * r + kg * g + kb * b));
         }
     }
-    for (int y = 0; y < h; y += 2) {
+    for (int y = first * 2; y < std::min(h, last * 2); y += 2) {
         std::uint8_t* u = frame.data[1] + std::size_t(y / 2) * frame.linesize[1];
         std::uint8_t* v = frame.data[2] + std::size_t(y / 2) * frame.linesize[2];
         for (int x = 0; x < w; x += 2) {
@@ -162,6 +165,7 @@ void canvas_to_yuv420(const Canvas& canvas, AVFrame& frame) {
             v[x / 2] = to8(128.f + 224.f * (r - luma) / 1.5748f);
         }
     }
+    });
 }
 
 }  // namespace clipwright
