@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "asc/test_support.h"
 
 namespace talvoy::asc {
@@ -174,6 +177,22 @@ TEST_F(PagingTest, FollowsNextLinksAcrossPagesInOrder) {
     EXPECT_EQ((*all)[4]["id"], "1004");
     EXPECT_EQ(fake_.server().request_count(), 3u);
     EXPECT_EQ(fake_.tokens().size(), 3u);
+}
+
+TEST_F(PagingTest, OneClientCarriesSeveralRequestsAtOnce) {
+    add_apps(6);
+    fake_.set_page_size(2);
+    const auto shared = client();
+    std::vector<std::thread> threads;
+    std::atomic<int> complete{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            const auto all = shared.all("/v1/apps");
+            if (all.ok() && all->size() == 6u) ++complete;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(complete.load(), 8);
+    EXPECT_EQ(fake_.tokens().size(), 24u);
 }
 
 TEST_F(PagingTest, FiftyPagesSucceedAndAFiftyFirstIsNeverRequested) {

@@ -4,6 +4,78 @@
 
 namespace talvoy::asc {
 
+namespace {
+
+// A member that takes its default only when absent: null is read (and refused) like any value.
+template <class T>
+void defaulted(json::RecordReader& r, const json::Json& value, std::string_view key,
+               std::size_t index, T& out) {
+    const bool present = value.is_object() ? value.contains(std::string(key))
+                                           : value.is_array() && value.size() > index;
+    if (present) r.required(key, out);
+}
+
+}  // namespace
+
+Result<ListingLocale> read_listing_locale(const json::Json& value) {
+    json::RecordReader r(value, "ListingLocale",
+                         {"locale", "name", "subtitle", "description", "promotionalText", "keywords",
+                          "supportUrl", "marketingUrl", "whatsNew"});
+    ListingLocale out;
+    r.required("locale", out.locale);
+    r.required("name", out.name);
+    r.required("subtitle", out.subtitle);
+    r.required("description", out.description);
+    r.required("promotionalText", out.promotional_text);
+    r.required("keywords", out.keywords);
+    r.required("supportUrl", out.support_url);
+    r.required("marketingUrl", out.marketing_url);
+    r.required("whatsNew", out.whats_new);
+    return r.finish(std::move(out));
+}
+
+Result<PublishLocaleInput> read_publish_locale_input(const json::Json& value) {
+    json::RecordReader r(value, "PublishLocaleInput",
+                         {"listing", "appInfoLocalizationId", "versionLocalizationId"});
+    PublishLocaleInput out;
+    r.required("listing", out.listing, read_listing_locale);
+    r.optional("appInfoLocalizationId", out.app_info_localization_id);
+    r.optional("versionLocalizationId", out.version_localization_id);
+    return r.finish(std::move(out));
+}
+
+Result<PublishArtifactInput> read_publish_artifact_input(const json::Json& value) {
+    json::RecordReader r(value, "PublishArtifactInput",
+                         {"locale", "displayType", "url", "fileName", "checksum", "order", "width",
+                          "height", "sourceHash"});
+    PublishArtifactInput out;
+    r.required("locale", out.locale);
+    defaulted(r, value, "displayType", 1, out.display_type);
+    r.required("url", out.url);
+    r.required("fileName", out.file_name);
+    r.required("checksum", out.checksum);
+    r.required("order", out.order);
+    defaulted(r, value, "width", 6, out.width);
+    defaulted(r, value, "height", 7, out.height);
+    r.optional("sourceHash", out.source_hash);
+    return r.finish(std::move(out));
+}
+
+Result<PlanAscPublishInput> read_plan_asc_publish_input(const json::Json& value) {
+    json::RecordReader r(value, "PlanAscPublishInput",
+                         {"projectId", "credentialId", "appId", "versionId", "expectedRemoteFingerprint",
+                          "locales", "artifacts"});
+    PlanAscPublishInput out;
+    r.required("projectId", out.project_id);
+    r.required("credentialId", out.credential_id);
+    r.required("appId", out.app_id);
+    r.required("versionId", out.version_id);
+    r.required("expectedRemoteFingerprint", out.expected_remote_fingerprint);
+    r.required("locales", out.locales, read_publish_locale_input);
+    r.required("artifacts", out.artifacts, read_publish_artifact_input);
+    return r.finish(std::move(out));
+}
+
 Result<TeamIdInput> read_team_id_input(const json::Json& value) {
     json::RecordReader r(value, "TeamIdInput", {"credentialId", "bundleId"});
     TeamIdInput out;

@@ -3,7 +3,10 @@
 // readers check no contents: the commands do.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -33,6 +36,48 @@ struct DownloadAscScreenshotInput {
     std::string credential_id;
     std::string url;
 };
+
+// One listing localization: nine texts, empty ones accepted (the listing rules judge them).
+struct ListingLocale {
+    std::string locale, name, subtitle, description, promotional_text, keywords, support_url,
+        marketing_url, whats_new;
+    bool operator==(const ListingLocale&) const = default;
+};
+
+struct PublishLocaleInput {
+    ListingLocale listing;
+    std::optional<std::string> app_info_localization_id;
+    std::optional<std::string> version_localization_id;
+};
+
+// One rendered screenshot to publish. Absent "displayType", "width" and "height" take their
+// defaults; null there is a wrong type.
+struct PublishArtifactInput {
+    std::string locale;
+    std::string display_type = "APP_IPHONE_67";
+    std::string url;
+    std::string file_name;
+    std::string checksum;
+    std::uint64_t order = 0;
+    std::uint32_t width = 1290;
+    std::uint32_t height = 2796;
+    std::optional<std::string> source_hash;
+};
+
+struct PlanAscPublishInput {
+    std::string project_id;
+    std::string credential_id;
+    std::string app_id;
+    std::string version_id;
+    std::string expected_remote_fingerprint;
+    std::vector<PublishLocaleInput> locales;
+    std::vector<PublishArtifactInput> artifacts;
+};
+
+Result<ListingLocale> read_listing_locale(const json::Json& value);
+Result<PublishLocaleInput> read_publish_locale_input(const json::Json& value);
+Result<PublishArtifactInput> read_publish_artifact_input(const json::Json& value);
+Result<PlanAscPublishInput> read_plan_asc_publish_input(const json::Json& value);
 
 Result<TeamIdInput> read_team_id_input(const json::Json& value);
 Result<VersionsInput> read_versions_input(const json::Json& value);

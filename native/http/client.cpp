@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/blocking.h"
+
 namespace talvoy::http {
 
 namespace {
@@ -186,7 +188,12 @@ HopResult send_once(const Settings& settings, const Request& request,
     (void)append(headers, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(h);
+    CURLcode code = CURLE_OK;
+    {
+        // The transfer waits on the network: on an executor worker, let the pool cover for it.
+        base::BlockingScope waiting;
+        code = curl_easy_perform(h);
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK) {

@@ -144,6 +144,11 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only ends a server that already runs its accept loop: wait for it to start.
+    for (int waited = 0; !server_->is_running(); ++waited) {
+        if (waited == 5000) throw std::runtime_error("fake server: the accept loop did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FakeServer::~FakeServer() {
