@@ -1,13 +1,15 @@
 """End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
 bytes and headers unchanged both ways, failures unchanged, answers from other threads,
 events from other threads and to one window, callers that bypass the bridge refused, and
-the page's security policy enforced.
+the page's security policy enforced, and a restart.
 
     shell_bridge_test.py <path of talvoy_shell_host>
 """
 import sys
+import time
 
-from webdriver import Session, cleanup, invoke_script, private_home
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+from x11 import Display
 
 failures = []
 
@@ -106,6 +108,32 @@ def main():
         """)
         check("the page's security policy is enforced (no eval, no inline script)",
               policy == {"evaluated": "blocked", "inline": False}, policy)
+
+        x = Display()
+        x.find_window("Talvoy")
+        try:
+            session.run(invoke_script("plugin:process|restart"))
+        except WebDriverError:
+            pass  # the program may be gone before the answer
+        def window_present():
+            try:
+                x.find_window("Talvoy", timeout=0)
+                return True
+            except RuntimeError:
+                return False
+
+        # The same window id may come back: the X server reuses a departed client's ids.
+        deadline = time.monotonic() + 5
+        while window_present() and time.monotonic() < deadline:
+            time.sleep(0.005)
+        gone = not window_present()
+        deadline = time.monotonic() + 15
+        while not window_present() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        back = window_present()
+        check("restart ends the program and starts it again with a new window", gone and back, (gone, back))
+        if back:
+            x.request_close(x.find_window("Talvoy"))
     finally:
         session.close()
         cleanup(home)

@@ -54,9 +54,11 @@ class Session:
             "ASAN_OPTIONS": "detect_leaks=0",
         })
         self.env = full_env
+        # The program's error stream (sanitizer reports included) lands in this log.
+        self.log = tempfile.TemporaryFile()
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}"], env=full_env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=self.log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
         self._wait_for_driver()
         started = time.monotonic()
@@ -121,6 +123,13 @@ class Session:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        self.log.seek(0)
+        text = self.log.read().decode(errors="replace")
+        for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
+            if marker in text:
+                start = text.index(marker)
+                print("FAIL sanitizer report from the program:\n" + text[max(0, start - 200):start + 3000])
+                break
 
 
 def invoke_script(command, payload="{}", headers="undefined"):

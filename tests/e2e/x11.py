@@ -60,7 +60,7 @@ class Display:
 
     def find_window(self, title, timeout=10):
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
             pending = [_x11.XDefaultRootWindow(self.display)]
             while pending:
                 window = pending.pop()
@@ -71,6 +71,8 @@ class Display:
                     if matched:
                         return window
                 pending.extend(self._children(window))
+            if time.monotonic() >= deadline:
+                break
             time.sleep(0.1)
         raise RuntimeError(f"no window titled {title}")
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -550,6 +552,17 @@ void GtkShell::Impl::end(int code) {
     event.exit_code = code;
     if (on_event) on_event(shell, event);
     while (!windows.empty()) gtk_widget_destroy(windows.back()->window);
+    if (restart) {
+        // Give up the instance's bus name now, so the program started again becomes the
+        // running instance instead of handing its arguments to this one.
+        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app))) {
+            const char* id = context->config.identifier.c_str();
+            GVariant* released = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+                g_variant_new("(s)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+            if (released != nullptr) g_variant_unref(released);
+        }
+    }
     if (started) g_application_release(G_APPLICATION(app));
     g_application_quit(G_APPLICATION(app));
 }
@@ -620,9 +633,13 @@ Result<int> GtkShell::run(RunEventHandler on_event) {
     if (impl.failure) return *impl.failure;
     if (!impl.started) return status;  // handed over to the running instance
     if (impl.restart && !impl.argv.empty()) {
-        std::vector<char*> again = args;
-        execv("/proc/self/exe", again.data());
-        std::fprintf(stderr, "talvoy: could not restart\n");
+        char program[4096];
+        const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+        if (length > 0) {
+            program[length] = '\0';
+            execv(program, args.data());
+        }
+        std::fprintf(stderr, "talvoy: could not restart: %s\n", std::strerror(errno));
     }
     return impl.exit_code;
 }
