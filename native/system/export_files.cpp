@@ -1,0 +1,194 @@
+#include "system/export_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/encoding.h"
+#include "system/utf8.h"
+
+namespace talvoy::system {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLastNumber = 999;
+
+// "/a/b/" and "/a/b" name the same folder.
+fs::path without_trailing_separator(fs::path path) {
+    while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+    return path;
+}
+
+std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+bool is_header_text(std::string_view value) {
+    for (const char c : value)
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
+    return true;
+}
+
+// The UTF-8 text a header carries, or nothing when it cannot be read.
+std::optional<std::string> decode_header_text(std::string_view value) {
+    auto decoded = base::base64_decode(value);
+    if (!decoded || !is_utf8(*decoded)) return std::nullopt;
+    return std::move(*decoded);
+}
+
+bool is_plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
+                                                                std::string_view::npos;
+}
+
+// Length of the white space (as Unicode counts it) that starts at `i` in UTF-8 text, or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+    static constexpr std::string_view kWide[] = {
+        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+        "\xE2\x81\x9F", "\xE3\x80\x80"};
+    const char c = s[i];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    const std::string_view rest = s.substr(i);
+    for (const auto wide : kWide)
+        if (rest.starts_with(wide)) return wide.size();
+    // U+2000 to U+200A
+    if (rest.size() >= 3 && rest[0] == '\xE2' && rest[1] == '\x80' && static_cast<unsigned char>(rest[2]) >= 0x80 &&
+        static_cast<unsigned char>(rest[2]) <= 0x8A)
+        return 3;
+    return 0;
+}
+
+std::string_view trim_space(std::string_view s) {
+    std::size_t n;
+    while (!s.empty() && (n = space_at(s, 0)) > 0) s.remove_prefix(n);
+    // From the end: find the last character that is not white space.
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        n = space_at(s, i);
+        if (n == 0) {
+            ++i;
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+            end = i;
+        } else {
+            i += n;
+        }
+    }
+    return s.substr(0, end);
+}
+
+// Writes all of `bytes` to `fd`; answers the error number of a failure, or 0.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ExportFolders::remember(const fs::path& folder) {
+    const fs::path key = without_trailing_separator(folder);
+    {
+        std::lock_guard lock(current_mutex_);
+        current_ = folder;
+    }
+    std::lock_guard lock(approved_mutex_);
+    approved_.insert(key);
+}
+
+Result<fs::path> ExportFolders::target(const std::optional<fs::path>& requested) const {
+    if (requested) {
+        std::lock_guard lock(approved_mutex_);
+        if (approved_.contains(without_trailing_separator(*requested))) return *requested;
+        return fail("Choose the export folder again");
+    }
+    std::lock_guard lock(current_mutex_);
+    if (current_) return *current_;
+    return fail("No export folder has been chosen");
+}
+
+std::string numbered_name(std::string_view name, int n) {
+    const std::size_t dot = name.rfind('.');
+    const std::string number = " (" + std::to_string(n) + ")";
+    if (dot == std::string_view::npos || dot == 0) return std::string(name) + number;
+    return std::string(name.substr(0, dot)) + number + std::string(name.substr(dot));
+}
+
+Result<fs::path> free_path(const fs::path& path) {
+    const auto taken = [](const fs::path& candidate) {
+        std::error_code ec;
+        return fs::symlink_status(candidate, ec).type() != fs::file_type::not_found;
+    };
+    if (!taken(path)) return path;
+    const std::string name = path.filename().string();
+    for (int n = 2; n <= kLastNumber; ++n) {
+        fs::path candidate = path.parent_path() / numbered_name(name, n);
+        if (!taken(candidate)) return candidate;
+    }
+    return fail("Could not find a free name for " + utf8_lossy(name));
+}
+
+Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, std::string_view bytes) {
+    const auto failure = [&](int error) {
+        return fail("Could not write " + std::string(name) + ": " + system_error_text(error));
+    };
+    for (int n = 1; n <= kLastNumber; ++n) {
+        const fs::path candidate = folder / (n == 1 ? std::string(name) : numbered_name(name, n));
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // taken (a link included): try the next number
+            return failure(errno);
+        }
+        int error = write_all(fd, bytes);
+        if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+        if (error != 0) {
+            ::unlink(candidate.c_str());
+            return failure(error);
+        }
+        return candidate;
+    }
+    return failure(EEXIST);
+}
+
+Result<ExportRequest> read_export_request(const std::optional<std::string>& name_header,
+                                          const std::optional<std::string>& folder_header) {
+    if (!name_header || !is_header_text(*name_header)) return fail("Export is missing its file name");
+    auto name = decode_header_text(*name_header);
+    if (!name) return fail("Export file name is not readable");
+    if (!is_plain_name(*name)) return fail("Export file name is not allowed");
+
+    ExportRequest request{std::move(*name), std::nullopt};
+    if (folder_header && is_header_text(*folder_header)) {
+        if (auto folder = decode_header_text(*folder_header)) request.folder = fs::path(*folder);
+    }
+    return request;
+}
+
+Result<fs::path> write_export_file(const ExportFolders& folders, const ExportRequest& request,
+                                   std::string_view bytes) {
+    TALVOY_TRY(const fs::path folder, folders.target(request.folder));
+    return write_new_file(folder, request.name, bytes);
+}
+
+Result<fs::path> make_downloads_export_folder(const fs::path& downloads, const std::vector<std::string>& parts) {
+    fs::path folder = downloads / "Talvoy";
+    for (const auto& part : parts) {
+        const std::string_view trimmed = trim_space(part);
+        if (!is_plain_name(trimmed)) return fail("Export folder name is not allowed");
+        folder /= trimmed;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("Could not create the export folder: " + ec.message());
+    return folder;
+}
+
+std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
+
+}  // namespace talvoy::system
