@@ -24,8 +24,10 @@ def check(name, condition, detail=""):
 def wait_loaded(session):
     return session.run("""
         while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-        const paint = performance.getEntriesByType("paint").map(p => [p.name, p.startTime]);
-        return { width: innerWidth, height: innerHeight, url: location.href, paint,
+        await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const navigation = performance.getEntriesByType("navigation")[0];
+        return { width: innerWidth, height: innerHeight, url: location.href,
+                 loaded: navigation ? navigation.loadEventEnd : null, painted: performance.now(),
                  bridge: typeof window.__TALVOY_BRIDGE__,
                  enumerable: Object.keys(window).includes("__TALVOY_BRIDGE__") };
     """)
@@ -38,10 +40,9 @@ def first_run(binary, env, marker):
         check("window shows the embedded start page", page["url"] == "talvoy-app://localhost/index.html", page)
         check("window content is 1480 x 960", (page["width"], page["height"]) == (1480, 960), page)
         check("bridge installed and not enumerable", page["bridge"] == "object" and not page["enumerable"], page)
-        paint = dict(page["paint"])
-        first_paint = paint.get("first-contentful-paint", paint.get("first-paint"))
-        print(f"cold start: {session.session_seconds:.2f} s from launch to a driven window; "
-              f"first paint {first_paint} ms after navigation start")
+        print(f"cold start: {time.monotonic() - session.started:.3f} s from launch to the first painted frame "
+              f"(driver session ready after {session.session_seconds:.3f} s; page loaded "
+              f"{page['loaded']:.0f} ms and painted within {page['painted']:.0f} ms of its navigation)")
 
         sizes = []
         for width, height in ((900, 600), (1700, 1100), (1480, 960)):

@@ -61,7 +61,8 @@ class Session:
             stdout=self.log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
         self._wait_for_driver()
-        started = time.monotonic()
+        self.started = time.monotonic()
+        started = self.started
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
         answer = self._request("POST", "/session", caps, timeout=60)
