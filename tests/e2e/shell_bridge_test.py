@@ -111,6 +111,19 @@ def main():
 
         x = Display()
         x.find_window("Talvoy")
+        for key, expected in (("Return", True), ("Escape", False)):
+            session.run("""window.__answer = window.__TALVOY_BRIDGE__.invoke("plugin:dialog|message",
+                { title: "Unsaved changes", message: "Quit anyway?", kind: "warning", buttons: "OkCancel" })
+                .then(v => ({ ok: v }), e => ({ err: e }));""")
+            x.press(x.find_window("Unsaved changes"), key)
+            answer = session.run("return await window.__answer;")
+            check(f"a message dialog answers {expected} on {key}", answer == {"ok": expected}, answer)
+        session.run("""window.__picked = window.__TALVOY_BRIDGE__.invoke("plugin:dialog|open",
+            { title: "Choose a project folder", directory: true }).then(v => ({ ok: v }), e => ({ err: e }));""")
+        x.press(x.find_window("Choose a project folder"), "Escape")
+        picked = session.run("return await window.__picked;")
+        check("a cancelled folder dialog answers null", picked == {"ok": None}, picked)
+
         try:
             session.run(invoke_script("plugin:process|restart"))
         except WebDriverError:

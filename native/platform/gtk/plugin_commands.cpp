@@ -133,6 +133,7 @@ Answer message_dialog(ShellWindow& w, const json::Json& args, Responder& respond
     gtk_dialog_add_button(GTK_DIALOG(dialog), ok.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new DialogCall{std::move(responder)});
+    gtk_window_set_title(GTK_WINDOW(dialog), string_arg(args, "title").value_or("").c_str());
     gtk_widget_show_all(dialog);
     return Answer::json(nullptr);  // not used: the response answers
 }
