@@ -1,5 +1,6 @@
 #include "oauth/sign_in.h"
 
+#include "base/blocking.h"
 #include "base/record.h"
 
 namespace talvoy::oauth {
@@ -8,6 +9,7 @@ namespace {
 template <class T>
 Result<T> with_client(const SignInServices& services, const std::function<Result<T>(AuthClient&)>& work) {
     std::optional<Result<T>> out;
+    base::BlockingScope waiting;  // the lock may be held through network waits
     services.with_client([&](AuthClient& client) { out.emplace(work(client)); });
     return std::move(*out);
 }
@@ -42,7 +44,7 @@ Result<void> start_sign_in(const SignInServices& services, const StartAuthInput&
                    return client.begin(services.sessions, input.config, input.provider, std::string(kRedirectTarget));
                }));
     TALVOY_CHECK(services.sessions.save_pending(begun.pending));
-    if (!services.opener || !services.opener->open_url(begun.authorization_url))
+    if (!services.opener || !services.opener->open(begun.authorization_url))
         return fail("Could not open the system browser");
     return {};
 }
@@ -62,6 +64,7 @@ Result<void> sign_out(const SignInServices& services, const AuthConfig& config,
     (void)services.sessions.delete_pending();
     services.sessions.preload_session();
     std::optional<Result<void>> out;
+    base::BlockingScope waiting;
     services.with_client([&](AuthClient& client) { out.emplace(client.sign_out(services.sessions, config)); });
     return std::move(*out);
 }

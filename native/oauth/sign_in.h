@@ -11,9 +11,9 @@
 #include "base/result.h"
 #include "oauth/auth_client.h"
 #include "oauth/checks.h"
-#include "oauth/opener.h"
 #include "oauth/records.h"
 #include "oauth/session_store.h"
+#include "plugins/opener.h"
 
 namespace talvoy::oauth {
 
@@ -23,7 +23,7 @@ using WithClient = std::function<void(const std::function<void(AuthClient&)>& us
 struct SignInServices {
     WithClient with_client;
     SessionStore& sessions;
-    Opener* opener = nullptr;  // needed by auth_start only
+    plugins::Opener* opener = nullptr;  // the system browser; needed by auth_start only
 };
 
 struct StartAuthInput {

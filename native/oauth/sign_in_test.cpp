@@ -18,6 +18,30 @@ using fakes::FakeConvexBackend;
 const std::string kService(vault::kCredentialService);
 constexpr std::uint64_t kNow = 1'700'000'000;
 
+// Remembers the addresses it was asked to open; can be told to fail.
+class RecordingOpener final : public plugins::Opener {
+public:
+    Result<void> open(const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        if (failing_) return fail("no browser");
+        opened_.push_back(url);
+        return {};
+    }
+    void set_failing(bool on) {
+        std::lock_guard lock(mutex_);
+        failing_ = on;
+    }
+    std::vector<std::string> opened() const {
+        std::lock_guard lock(mutex_);
+        return opened_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool failing_ = false;
+    std::vector<std::string> opened_;
+};
+
 class SignInTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
