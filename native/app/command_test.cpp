@@ -124,7 +124,7 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
         {"write_export_file", Json::object(), "Export expects a raw image body"},
         {"mcp_inspect_image", Json::object(), "INVALID_IMAGE:Expected image bytes"},
         {"push_creative_frame", Json::object(), "A video frame is expected"},
-        {"set_traffic_lights_visible", Json::parse(R"({"visible":true})"), not_available},
+        {"set_traffic_lights_visible", Json::parse(R"({"visible":true})"), "<success null>"},
     };
     for (const auto& [name, payload, expected] : cases) {
         const int id = shell_->invoke(name, payload);

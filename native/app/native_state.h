@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "oauth/auth_client.h"
+#include "system/export_files.h"
 #include "vault/credential_list.h"
 
 namespace talvoy::app {
@@ -42,8 +43,7 @@ struct NativeState {
 
     Guarded<PathSet> approved_project_files;
     Guarded<PathSet> approved_builds;
-    Guarded<std::optional<std::filesystem::path>> export_folder;
-    Guarded<PathSet> approved_export_folders;
+    system::ExportFolders export_folders;  // the remembered and the approved export folders
     vault::CredentialList credentials;  // has its own lock
     const std::filesystem::path credentials_path;
     const std::filesystem::path jobs_db;

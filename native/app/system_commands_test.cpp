@@ -1,0 +1,146 @@
+// The window, system and export commands through the bridge of a running application.
+#include <cstdlib>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "app/test_support.h"
+#include "base/encoding.h"
+
+namespace talvoy::app {
+namespace {
+
+using namespace talvoy::app::testing;
+using json::Json;
+using ::testing::StartsWith;
+
+// A shell whose folder picker answers what the test says and that records button changes.
+class PickingShell : public platform::FakeShell {
+public:
+    using FakeShell::FakeShell;
+    enum class Picker { Answer, Drop };
+    Picker picker = Picker::Answer;
+    Result<std::optional<std::string>> folder_choice = std::optional<std::string>();
+    std::vector<std::pair<std::string, bool>> buttons;
+
+    void choose_folder(const std::optional<std::string>&,
+                       std::function<void(Result<std::optional<std::string>>)> done) override {
+        if (picker == Picker::Answer) done(folder_choice);
+    }
+    Result<void> set_window_buttons_visible(const std::string& window, bool visible) override {
+        buttons.emplace_back(window, visible);
+        return {};
+    }
+};
+
+class SystemCommandsTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        shell_ = std::make_unique<PickingShell>(data_dir_);
+        ASSERT_EQ(run_app(), 0);
+        exports_ = root_ / "exports";
+        fs::create_directories(exports_);
+    }
+    PickingShell& shell() { return static_cast<PickingShell&>(*shell_); }
+
+    // Delivers a call and runs the main thread's posted work until it is answered.
+    platform::Answer call(std::string name, platform::Payload payload = Json::object(), platform::Headers headers = {}) {
+        const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
+        for (int i = 0; i < 2000; ++i) {
+            shell_->drain_main();
+            if (auto answer = shell_->answer(id)) return *answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return platform::Answer::failure("<no answer>");
+    }
+    static std::string text_of(const platform::Answer& answer) {
+        if (const auto* failure = std::get_if<Failure>(&answer.value)) return "failure: " + failure->message;
+        return json::compact(std::get<Json>(answer.value));
+    }
+    static platform::Bytes bytes(std::string_view text) { return platform::Bytes(text.begin(), text.end()); }
+    static platform::Headers export_headers(const std::string& name, std::optional<std::string> folder = {}) {
+        platform::Headers headers{{"x-export-name", base::base64_encode(name)}};
+        if (folder) headers.set("x-export-folder", base::base64_encode(*folder));
+        return headers;
+    }
+    std::string choose(const std::string& uri) {
+        shell().folder_choice = std::optional<std::string>(uri);
+        return text_of(call("choose_export_folder"));
+    }
+
+    fs::path exports_;
+};
+
+TEST_F(SystemCommandsTest, ExportsGoOnlyIntoAFolderChosenInThisRun) {
+    EXPECT_EQ(text_of(call("write_export_file", Json::object())), "failure: Export expects a raw image body");
+    EXPECT_EQ(text_of(call("write_export_file", bytes("png"), export_headers("a.png"))),
+              "failure: No export folder has been chosen");
+    EXPECT_EQ(text_of(call("write_export_file", bytes("png"), export_headers("a.png", exports_.string()))),
+              "failure: Choose the export folder again");
+
+    EXPECT_EQ(choose("file://" + exports_.string()), Json(exports_.string()).dump());
+    EXPECT_EQ(text_of(call("write_export_file", bytes("one"), export_headers("a.png"))),
+              Json((exports_ / "a.png").string()).dump());
+    EXPECT_EQ(text_of(call("write_export_file", bytes("two"), export_headers("a.png", exports_.string()))),
+              Json((exports_ / "a (2).png").string()).dump());
+    EXPECT_EQ(read(exports_ / "a.png"), "one");
+    EXPECT_EQ(read(exports_ / "a (2).png"), "two");
+    EXPECT_EQ(text_of(call("write_export_file", bytes("x"), export_headers("../a.png"))),
+              "failure: Export file name is not allowed");
+}
+
+TEST_F(SystemCommandsTest, FolderPickerOutcomes) {
+    EXPECT_EQ(choose("file://" + exports_.string()), Json(exports_.string()).dump());
+
+    shell().folder_choice = std::optional<std::string>();
+    EXPECT_EQ(text_of(call("choose_export_folder")), "null");
+    EXPECT_EQ(choose("sftp://host/folder"), "failure: Selected folder is not a local filesystem path");
+    shell().folder_choice = fail("The folder picker is not available");
+    EXPECT_EQ(text_of(call("choose_export_folder")), "failure: The folder picker is not available");
+    shell().picker = PickingShell::Picker::Drop;
+    EXPECT_EQ(text_of(call("choose_export_folder")), "failure: The folder picker closed unexpectedly");
+
+    // None of these changed the remembered folder.
+    EXPECT_EQ(text_of(call("write_export_file", bytes("x"), export_headers("kept.txt"))),
+              Json((exports_ / "kept.txt").string()).dump());
+}
+
+TEST_F(SystemCommandsTest, DownloadsExportFolderBecomesTheRememberedFolder) {
+    const fs::path home = root_ / "home";
+    fs::create_directories(home / "Downloads");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "no-config").c_str(), 1);
+
+    const auto made = text_of(call("use_downloads_export_folder", Json{{"parts", {"My App", "Media"}}}));
+    const auto refused = text_of(call("use_downloads_export_folder", Json{{"parts", {".."}}}));
+    const auto written = text_of(call("write_export_file", bytes("x"), export_headers("clip.mp4")));
+    fs::remove_all(home / "Downloads");
+    const auto missing = text_of(call("use_downloads_export_folder", Json{{"parts", Json::array()}}));
+
+    if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+    else ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+
+    const fs::path media = home / "Downloads" / "Talvoy" / "My App" / "Media";
+    EXPECT_EQ(made, Json(media.string()).dump());
+    EXPECT_EQ(refused, "failure: Export folder name is not allowed");
+    EXPECT_EQ(written, Json((media / "clip.mp4").string()).dump());
+    EXPECT_EQ(missing, "failure: Could not find the Downloads folder");
+}
+
+TEST_F(SystemCommandsTest, WindowButtonsChangeOnTheMainThreadAfterTheAnswer) {
+    const int id = shell_->invoke("set_traffic_lights_visible", Json{{"visible", false}});
+    ASSERT_TRUE(shell_->answer(id).has_value());
+    EXPECT_TRUE(shell().buttons.empty());  // posted, not yet run
+    shell_->drain_main();
+    EXPECT_EQ(call("set_traffic_lights_visible", Json{{"visible", true}}).ok(), true);
+    EXPECT_EQ(shell().buttons, (std::vector<std::pair<std::string, bool>>{{"main", false}, {"main", true}}));
+
+    EXPECT_THAT(text_of(call("os_version")), StartsWith("\""));
+}
+
+}  // namespace
+}  // namespace talvoy::app

@@ -1,0 +1,44 @@
+// The desktop's folder icon as an image address, for previews that show a folder beside the
+// app's icon. The icon is taken from the user's icon theme (its parents, then hicolor), made
+// into a PNG of at most 256 pixels a side once, and kept in the user's cache folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace talvoy::system {
+
+inline constexpr std::string_view kFolderIconCacheName = "talvoy-applications-folder.png";
+
+// Folders that hold icon themes, in lookup order: $XDG_DATA_HOME/icons (or ~/.local/share/icons),
+// ~/.icons, each $XDG_DATA_DIRS entry's icons (default /usr/local/share and /usr/share).
+std::vector<std::filesystem::path> icon_theme_folders();
+
+// The name of the desktop's icon theme (GNOME's interface setting), or "Adwaita" when the
+// setting is not installed.
+std::string desktop_icon_theme();
+
+// The best file for `icon` in `theme` or the themes it inherits, then "hicolor": a PNG of at
+// least 256 pixels (the smallest such), else the largest PNG, else a scalable SVG.
+std::optional<std::filesystem::path> find_theme_icon(const std::vector<std::filesystem::path>& theme_folders,
+                                                     std::string_view theme, std::string_view icon);
+
+// "data:image/png;base64,..." of an image file: cropped to the pixels whose alpha is above 200
+// (when they span at least 2 by 2 pixels), scaled to fit 256 by 256. Nothing when the file
+// cannot be decoded.
+std::optional<std::string> icon_data_url(const std::filesystem::path& image);
+
+// The folder icon's data URL, or nothing when there is none. Reads `cache_file` when it exists;
+// otherwise makes it from the icon that `find_source` finds (nothing found: nothing is written)
+// and reads it. A cache file that cannot be decoded gives nothing and is left as it is.
+std::optional<std::string> folder_icon_data_url(
+    const std::filesystem::path& cache_file,
+    const std::function<std::optional<std::filesystem::path>()>& find_source);
+
+}  // namespace talvoy::system
