@@ -71,6 +71,10 @@ struct CanvasReader {
 
 template <class Reader>
 void sample(const Reader& r, int x0, float wx, int y0, float wy, float out[4]) {
+    if (wx == 0 && wy == 0) {  // on the source's pixel grid, as for pictures of the canvas size
+        r.fetch(x0, y0, out);
+        return;
+    }
     int x1 = std::min(x0 + 1, r.width() - 1), y1 = std::min(y0 + 1, r.height() - 1);
     float a[4], b[4], c[4], d[4];
     r.fetch(x0, y0, a); r.fetch(x1, y0, b); r.fetch(x0, y1, c); r.fetch(x1, y1, d);
@@ -94,10 +98,10 @@ Grid grid_for(const Canvas& dst, const Reader& r, const Placement& at, const Rec
 }
 
 template <class Reader>
-void draw_over_impl(Canvas& dst, const Reader& r, const Placement& at, const Rect& clip, float opacity) {
+void draw_over_impl(Workers& workers, Canvas& dst, const Reader& r, const Placement& at, const Rect& clip, float opacity) {
     if (r.width() <= 0 || r.height() <= 0 || opacity <= 0 || at.sx <= 0 || at.sy <= 0) return;
     Grid g = grid_for(dst, r, at, clip);
-    parallel_rows(0, g.rows.count, [&](int first, int last) {
+    workers.for_rows(0, g.rows.count, [&](int first, int last) {
         for (int ky = first; ky < last; ++ky) {
             int y = g.rows.first + ky;
             for (int kx = 0; kx < g.cols.count; ++kx) {
@@ -125,33 +129,30 @@ double rounded_rect_distance(double px, double py, const Rect& r, double radius)
 
 }  // namespace
 
-void Canvas::resize(int w, int h) {
-    if (w == width && h == height && px.size() == std::size_t(w) * h * 4) {
-        clear(0, 0, 0, 0);
-        return;
-    }
+void Canvas::ensure(int w, int h) {
+    if (w == width && h == height && px.size() == std::size_t(w) * h * 4) return;
     width = w;
     height = h;
     px.assign(std::size_t(w) * h * 4, 0.f);
 }
 
-void Canvas::clear(float r, float g, float b, float a) {
-    parallel_rows(0, height, [&](int first, int last) {
+void Canvas::clear(Workers& workers, float r, float g, float b, float a) {
+    workers.for_rows(0, height, [&](int first, int last) {
         for (std::size_t i = std::size_t(first) * width * 4; i < std::size_t(last) * width * 4; i += 4) {
             px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = a;
         }
     });
 }
 
-void draw_over(Canvas& dst, const Image& src, const Placement& at, const Rect& clip, float opacity) {
-    draw_over_impl(dst, ImageReader{src}, at, clip, opacity);
+void draw_over(Workers& workers, Canvas& dst, const Image& src, const Placement& at, const Rect& clip, float opacity) {
+    draw_over_impl(workers, dst, ImageReader{src}, at, clip, opacity);
 }
 
-void draw_over(Canvas& dst, const Canvas& src, const Placement& at, const Rect& clip, float opacity) {
-    draw_over_impl(dst, CanvasReader{src}, at, clip, opacity);
+void draw_over(Workers& workers, Canvas& dst, const Canvas& src, const Placement& at, const Rect& clip, float opacity) {
+    draw_over_impl(workers, dst, CanvasReader{src}, at, clip, opacity);
 }
 
-void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at, const Rect& clip, double radius) {
+void blend_with_rounded_mask(Workers& workers, Canvas& dst, const Image& src, const Placement& at, const Rect& clip, double radius) {
     ImageReader r{src};
     Grid g = grid_for(dst, r, at, clip);
     // The mask's soft edge may reach half a pixel beyond the rectangle.
@@ -159,7 +160,7 @@ void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at,
     int x_hi = std::min(dst.width, int(std::ceil(clip.x + clip.width)) + 1);
     int y_lo_bl = std::max(0, int(std::floor(clip.y)) - 1);
     int y_hi_bl = std::min(dst.height, int(std::ceil(clip.y + clip.height)) + 1);
-    parallel_rows(y_lo_bl, y_hi_bl, [&](int first, int last) {
+    workers.for_rows(y_lo_bl, y_hi_bl, [&](int first, int last) {
     for (int yb = first; yb < last; ++yb) {
         int y = dst.height - 1 - yb;  // row from the top
         double cy = yb + 0.5;
@@ -182,10 +183,10 @@ void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at,
 
 namespace {
 template <bool Over>
-void at_origin(Canvas& dst, const Image& src) {
+void at_origin(Workers& workers, Canvas& dst, const Image& src) {
     int w = std::min(dst.width, src.width);
     int h = std::min(dst.height, src.height);
-    parallel_rows(0, h, [&](int first, int last) {
+    workers.for_rows(0, h, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
             // Source row j from the top sits src.height - 1 - j rows above the bottom edge.
             int yb = src.height - 1 - j;
@@ -204,12 +205,12 @@ void at_origin(Canvas& dst, const Image& src) {
 }
 }  // namespace
 
-void copy_at_origin(Canvas& dst, const Image& src) { at_origin<false>(dst, src); }
-void over_at_origin(Canvas& dst, const Image& src) { at_origin<true>(dst, src); }
+void copy_at_origin(Workers& workers, Canvas& dst, const Image& src) { at_origin<false>(workers, dst, src); }
+void over_at_origin(Workers& workers, Canvas& dst, const Image& src) { at_origin<true>(workers, dst, src); }
 
-void dissolve(Canvas& dst, const Canvas& src, float weight) {
+void dissolve(Workers& workers, Canvas& dst, const Canvas& src, float weight) {
     if (dst.px.size() != src.px.size()) return;
-    parallel_rows(0, dst.height, [&](int first, int last) {
+    workers.for_rows(0, dst.height, [&](int first, int last) {
         for (std::size_t i = std::size_t(first) * dst.width * 4; i < std::size_t(last) * dst.width * 4; ++i)
             dst.px[i] = dst.px[i] * (1.f - weight) + src.px[i] * weight;
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image.h"
+#include "parallel.h"
 
 namespace clipwright {
 
@@ -20,8 +21,9 @@ struct Canvas {
     int height = 0;
     std::vector<float> px;  // width * height * 4
 
-    void resize(int w, int h);
-    void clear(float r, float g, float b, float a);
+    // Sets the size; the pixels are left as they are when the size does not change.
+    void ensure(int w, int h);
+    void clear(Workers& workers, float r, float g, float b, float a);
     float* pixel(int x, int y) { return &px[(std::size_t(y) * width + x) * 4]; }
     const float* pixel(int x, int y) const { return &px[(std::size_t(y) * width + x) * 4]; }
 };
@@ -33,19 +35,19 @@ struct Placement {
 
 // Draws `src` placed on the canvas, cropped to `clip`, with its alpha multiplied by `opacity`,
 // composited over what is there. Sampling is bilinear inside the picture's placed extent.
-void draw_over(Canvas& dst, const Image& src, const Placement& at, const Rect& clip, float opacity = 1);
-void draw_over(Canvas& dst, const Canvas& src, const Placement& at, const Rect& clip, float opacity = 1);
+void draw_over(Workers& workers, Canvas& dst, const Image& src, const Placement& at, const Rect& clip, float opacity = 1);
+void draw_over(Workers& workers, Canvas& dst, const Canvas& src, const Placement& at, const Rect& clip, float opacity = 1);
 
 // Replaces the canvas inside `clip` with the placed picture where a rounded-rectangle mask over
 // `clip` (corner `radius`) is opaque, and keeps the canvas where it is transparent.
-void blend_with_rounded_mask(Canvas& dst, const Image& src, const Placement& at, const Rect& clip, double radius);
+void blend_with_rounded_mask(Workers& workers, Canvas& dst, const Image& src, const Placement& at, const Rect& clip, double radius);
 
 // Copies a picture at its own pixel coordinates (lower-left corner at the origin) onto a
 // transparent canvas, or composites it over the canvas.
-void copy_at_origin(Canvas& dst, const Image& src);
-void over_at_origin(Canvas& dst, const Image& src);
+void copy_at_origin(Workers& workers, Canvas& dst, const Image& src);
+void over_at_origin(Workers& workers, Canvas& dst, const Image& src);
 
 // dst = dst * (1 - weight) + src * weight.
-void dissolve(Canvas& dst, const Canvas& src, float weight);
+void dissolve(Workers& workers, Canvas& dst, const Canvas& src, float weight);
 
 }  // namespace clipwright

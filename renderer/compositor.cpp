@@ -77,11 +77,13 @@ Status Compositor::scene_frame(std::size_t index, double local, Canvas& out) {
     double p = std::clamp(local / s.duration, 0.0, 1.0);
     if (std::isnan(p)) p = 0;
 
-    out.resize(width_, height_);
+    out.ensure(width_, height_);
     if (const auto& bg = sources_.backgrounds[index]) {
-        copy_at_origin(out, *bg);  // the rest of the canvas stays transparent
+        // The rest of the canvas stays transparent.
+        if (bg->width < width_ || bg->height < height_) out.clear(workers_, 0, 0, 0, 0);
+        copy_at_origin(workers_, out, *bg);
     } else {
-        out.clear(0, 0, 0, 1);
+        out.clear(workers_, 0, 0, 0, 1);
     }
 
     if (s.kind != "card") {
@@ -100,13 +102,13 @@ Status Compositor::scene_frame(std::size_t index, double local, Canvas& out) {
         double ox = s.style ? s.style->x : 0, oy = s.style ? s.style->y : 0;
         Placement at{scale, scale, R.x + (R.width - sw) * a + ox * R.width, R.y + (R.height - sh) * 0.5 - oy * R.height};
         if (s.box && s.box->radius > 0) {
-            blend_with_rounded_mask(out, *picture, at, R, s.box->radius);
+            blend_with_rounded_mask(workers_, out, *picture, at, R, s.box->radius);
         } else {
-            draw_over(out, *picture, at, R);
+            draw_over(workers_, out, *picture, at, R);
         }
     }
 
-    if (const auto& fg = sources_.foregrounds[index]) over_at_origin(out, *fg);
+    if (const auto& fg = sources_.foregrounds[index]) over_at_origin(workers_, out, *fg);
 
     if (const auto& overlay = sources_.overlays[index]; overlay && !overlay->empty()) {
         double v = std::clamp(local / kTransitionSeconds, 0.0, 1.0);
@@ -116,7 +118,7 @@ Status Compositor::scene_frame(std::size_t index, double local, Canvas& out) {
             opacity = static_cast<float>(v);
             if (s.style->textAnimation == "rise") at.ty = -(1 - v) * kRiseDistance * H;
         }
-        draw_over(out, *overlay, at, Rect{0, 0, W, H}, opacity);
+        draw_over(workers_, out, *overlay, at, Rect{0, 0, W, H}, opacity);
     }
     return {};
 }
@@ -133,10 +135,10 @@ Status Compositor::frame_at(std::int64_t n, Canvas& out) {
     double q = at.local / kTransitionSeconds;
     if (s.transition == "slide") {
         // The incoming picture slides in from the right edge over the frozen outgoing one.
-        draw_over(outgoing_, out, Placement{1, 1, (1 - q) * width_, 0}, Rect{0, 0, double(width_), double(height_)});
+        draw_over(workers_, outgoing_, out, Placement{1, 1, (1 - q) * width_, 0}, Rect{0, 0, double(width_), double(height_)});
         std::swap(out, outgoing_);
     } else {
-        dissolve(outgoing_, out, static_cast<float>(q));
+        dissolve(workers_, outgoing_, out, static_cast<float>(q));
         std::swap(out, outgoing_);
     }
     return {};

@@ -55,6 +55,7 @@ private:
 
     const Film& film_;
     Sources& sources_;
+    Workers workers_;
     int width_;
     int height_;
     Canvas outgoing_;

@@ -96,7 +96,7 @@ Status VideoEncoder::send(const AVFrame* frame) {
 
 Status VideoEncoder::append(const Canvas& canvas, std::int64_t n) {
     CW_TRY(writable_frame());
-    canvas_to_yuv420(canvas, *frame_);
+    canvas_to_yuv420(workers_, canvas, *frame_);
     frame_->pts = n;
     return send(frame_.get());
 }
@@ -132,11 +132,11 @@ Status VideoEncoder::finish() {
     return {};
 }
 
-void canvas_to_yuv420(const Canvas& canvas, AVFrame& frame) {
+void canvas_to_yuv420(Workers& workers, const Canvas& canvas, AVFrame& frame) {
     const int w = canvas.width, h = canvas.height;
-    auto to8 = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 255.f))); };
+    auto to8 = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f) + 0.5f); };
     constexpr float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-    parallel_rows(0, (h + 1) / 2, [&](int first, int last) {
+    workers.for_rows(0, (h + 1) / 2, [&](int first, int last) {
     for (int y = first * 2; y < std::min(h, last * 2); ++y) {
         std::uint8_t* row = frame.data[0] + std::size_t(y) * frame.linesize[0];
         const float* p = canvas.pixel(0, y);

@@ -43,6 +43,7 @@ private:
     av::Frame frame_;
     av::Packet packet_;
     av::Sws sws_;
+    Workers workers_{8};
     int sws_format_ = -1;
     int sws_width_ = 0, sws_height_ = 0;
     bool header_written_ = false;
@@ -50,6 +51,6 @@ private:
 };
 
 // Converts a premultiplied canvas into a BT.709 limited-range YUV 4:2:0 frame of the same size.
-void canvas_to_yuv420(const Canvas& canvas, AVFrame& frame);
+void canvas_to_yuv420(Workers& workers, const Canvas& canvas, AVFrame& frame);
 
 }  // namespace clipwright

@@ -1,30 +1,48 @@
-// Splits a loop over picture rows across threads; each call waits for all of its parts.
+// A fixed set of worker threads that split loops over picture rows.
 #pragma once
 
-#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace clipwright {
 
-// Calls body(first, last) on disjoint ranges covering [begin, end).
-template <class Body>
-void parallel_rows(int begin, int end, Body&& body) {
-    constexpr int kMinRows = 128;
-    int rows = end - begin;
-    if (rows <= 0) return;
-    int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int parts = std::clamp(rows / kMinRows, 1, std::min(hardware, 16));
-    if (parts == 1) {
-        body(begin, end);
-        return;
-    }
-    std::vector<std::jthread> workers;
-    workers.reserve(std::size_t(parts - 1));
-    int step = (rows + parts - 1) / parts;
-    for (int first = begin + step; first < end; first += step)
-        workers.emplace_back([&body, first, last = std::min(end, first + step)] { body(first, last); });
-    body(begin, std::min(end, begin + step));
-}
+class Workers {
+public:
+    // `threads` helpers besides the calling thread; 0 picks one per processor, at most 15.
+    explicit Workers(int threads = 0);
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Calls body(first, last) on disjoint ranges covering [begin, end) and waits for all of them.
+    // Calls from several threads are served one after the other.
+    void for_rows(int begin, int end, const std::function<void(int, int)>& body);
+
+private:
+    struct Job {
+        const std::function<void(int, int)>* body = nullptr;
+        int begin = 0, end = 0, step = 1, parts = 0;
+        std::atomic<int> next{0};
+        std::atomic<int> finished{0};
+    };
+
+    void work();
+    void run_parts(Job& job);
+
+    std::vector<std::thread> threads_;
+    std::mutex call_;  // one loop at a time
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::shared_ptr<Job> job_;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
 
 }  // namespace clipwright

@@ -37,7 +37,8 @@ bool has_alpha(const AVFrame& frame) {
 }
 
 // Reads, decodes and encodes one frame of the frame stream.
-Status stream_frame(FrameStream& stream, VideoEncoder& encoder, Canvas& canvas, const Film& film, std::int64_t n) {
+Status stream_frame(FrameStream& stream, VideoEncoder& encoder, Workers& workers, Canvas& canvas, const Film& film,
+                    std::int64_t n) {
     CW_ASSIGN(auto bytes, stream.next());
     if (!bytes) return fail("The video ended early");
     auto decoded = decode_image_frame(*bytes);
@@ -47,27 +48,47 @@ Status stream_frame(FrameStream& stream, VideoEncoder& encoder, Canvas& canvas, 
         return encoder.append(frame, n);
     auto picture = image_from_frame(frame);
     if (!picture) return fail("A video frame could not be decoded");
-    canvas.resize(int(film.width), int(film.height));
+    canvas.ensure(int(film.width), int(film.height));
+    canvas.clear(workers, 0, 0, 0, 0);
     double W = double(film.width), H = double(film.height);
-    draw_over(canvas, *picture, Placement{W / picture->width, H / picture->height, 0, 0}, Rect{0, 0, W, H});
+    draw_over(workers, canvas, *picture, Placement{W / picture->width, H / picture->height, 0, 0}, Rect{0, 0, W, H});
     return encoder.append(canvas, n);
 }
 
-Status encode_frames(const Film& film, Sources* sources, VideoEncoder& encoder, Progress& progress,
-                     const Streams& streams) {
+Status stream_frames(const Film& film, VideoEncoder& encoder, Progress& progress, const Streams& streams) {
     const std::int64_t N = frame_count(film);
     FrameStream stream(streams.input_fd);
-    std::optional<Compositor> compositor;
-    if (sources) compositor.emplace(film, *sources);
+    Workers workers;
     Canvas canvas;
     for (std::int64_t n = 0; n < N; ++n) {
         if (cancelled(film)) return fail("Export cancelled");
-        if (compositor) {
-            CW_TRY(compositor->frame_at(n, canvas));
-            CW_TRY(encoder.append(canvas, n));
-        } else {
-            CW_TRY(stream_frame(stream, encoder, canvas, film, n));
+        CW_TRY(stream_frame(stream, encoder, workers, canvas, film, n));
+        if (n % 15 == 0) progress.report(double(n) / double(N) * 0.85);
+    }
+    return {};
+}
+
+// Composes frame n + 1 on a second thread while frame n is encoded; frames are still composed
+// strictly in order, one at a time, and the cancel marker is tested before each one.
+Status compose_frames(const Film& film, Sources& sources, VideoEncoder& encoder, Progress& progress) {
+    const std::int64_t N = frame_count(film);
+    Compositor compositor(film, sources);
+    Canvas canvases[2];
+    auto compose = [&](std::int64_t n) {
+        return std::async(std::launch::async, [&compositor, &canvases, n] {
+            return compositor.frame_at(n, canvases[n % 2]);
+        });
+    };
+    if (N <= 0) return {};
+    if (cancelled(film)) return fail("Export cancelled");
+    std::future<Status> pending = compose(0);
+    for (std::int64_t n = 0; n < N; ++n) {
+        CW_TRY(pending.get());
+        if (n + 1 < N) {
+            if (cancelled(film)) return fail("Export cancelled");
+            pending = compose(n + 1);
         }
+        CW_TRY(encoder.append(canvases[n % 2], n));
         if (n % 15 == 0) progress.report(double(n) / double(N) * 0.85);
     }
     return {};
@@ -106,7 +127,11 @@ Status render(const std::string& film_path, const Streams& streams) {
     Progress progress(streams.out);
     {
         CW_ASSIGN(auto encoder, VideoEncoder::create(intermediate, int(film.width), int(film.height)));
-        CW_TRY(encode_frames(film, sources ? &*sources : nullptr, *encoder, progress, streams));
+        if (sources) {
+            CW_TRY(compose_frames(film, *sources, *encoder, progress));
+        } else {
+            CW_TRY(stream_frames(film, *encoder, progress, streams));
+        }
         CW_TRY(encoder->finish());
     }
     sources.reset();

@@ -76,7 +76,7 @@ Result<const Image*> VideoFrames::image(double time) {
     if (!chosen) return fail("Cannot decode recording");
     if (chosen != converted_from_ || converted_pts_ != chosen->best_effort_timestamp) {
         CW_ASSIGN(Image picture, image_from_frame(*chosen));
-        picture_ = rotate_clockwise(picture, quarter_turns_);
+        picture_ = quarter_turns_ ? rotate_clockwise(picture, quarter_turns_) : std::move(picture);
         converted_from_ = chosen;
         converted_pts_ = chosen->best_effort_timestamp;
     }
