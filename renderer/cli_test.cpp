@@ -75,6 +75,10 @@ TEST(Command, ArgumentsPickTheMode) {
     EXPECT_NE(lone.err.find("--probe"), std::string::npos);
     EXPECT_EQ(std::count(lone.err.begin(), lone.err.end(), '\n'), 1);
 
+    ProcessResult broken_path = testing::run({testing::clipwright_path(), dir.file("two\nlines.json")});
+    EXPECT_EQ(broken_path.status, 1);
+    EXPECT_EQ(std::count(broken_path.err.begin(), broken_path.err.end(), '\n'), 1);
+
     testing::write_text(dir.file("bad.json"), "{\"width\": 180,");
     ProcessResult bad = testing::run({testing::clipwright_path(), dir.file("bad.json"), "extra"});
     EXPECT_EQ(bad.status, 1);

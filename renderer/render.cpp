@@ -163,7 +163,11 @@ int run_program(const std::vector<std::string>& args, const Streams& streams) {
     }
     std::fflush(streams.out);
     if (status) return 0;
-    std::fputs((status.error().message + "\n").c_str(), streams.err);
+    // Exactly one line, even when a message quotes a path with line breaks in it.
+    std::string line = status.error().message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fputs((line + "\n").c_str(), streams.err);
     std::fflush(streams.err);
     return 1;
 }
