@@ -726,6 +726,31 @@ Result<void> GtkShell::set_window_buttons_visible(const std::string& label, bool
     return {};
 }
 
+// The native folder picker for the program's own use (not the page's dialog plug-in): answers
+// the chosen folder's URI, or nothing when cancelled.
+void GtkShell::choose_folder(const std::optional<std::string>& label,
+                             std::function<void(Result<std::optional<std::string>>)> done) {
+    ShellWindow* w = label ? impl_->window(*label) : nullptr;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        "Choose a folder", w != nullptr ? GTK_WINDOW(w->window) : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+        nullptr, nullptr);
+    using Done = std::function<void(Result<std::optional<std::string>>)>;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                         std::unique_ptr<Done> answer(static_cast<Done*>(data));
+                         std::optional<std::string> uri;
+                         if (response == GTK_RESPONSE_ACCEPT) {
+                             if (gchar* chosen = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(d))) {
+                                 uri = chosen;
+                                 g_free(chosen);
+                             }
+                         }
+                         g_object_unref(d);
+                         (*answer)(std::move(uri));
+                     }),
+                     new Done(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 Result<void> GtkShell::emit(std::string_view event, const json::Json& payload) {
     if (!valid_event_name(event)) return fail("invalid event name " + std::string(event));
     Impl* impl = impl_.get();

@@ -43,6 +43,8 @@ public:
     Result<void> show(const std::string& window) override;
     Result<void> set_focus(const std::string& window) override;
     Result<void> set_window_buttons_visible(const std::string& window, bool visible) override;
+    void choose_folder(const std::optional<std::string>& window,
+                       std::function<void(Result<std::optional<std::string>>)> done) override;
     Result<void> emit(std::string_view event, const json::Json& payload) override;
     Result<void> emit_to(std::string_view window, std::string_view event, const json::Json& payload) override;
     Result<std::filesystem::path> app_data_dir() override;
