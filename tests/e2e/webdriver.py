@@ -52,6 +52,7 @@ class Session:
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
             "ASAN_OPTIONS": "detect_leaks=0",
+            "UBSAN_OPTIONS": "print_stacktrace=1",
         })
         self.env = full_env
         # The program's error stream (sanitizer reports included) lands in this log.

@@ -40,6 +40,12 @@ class _Event(ctypes.Union):
 
 _CLIENT_MESSAGE = 33
 
+# Windows come and go while the tests walk the tree; a request about a window that has just
+# gone is not an error of the test (Xlib's default handler would end the process).
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+_x11.XSetErrorHandler(_ERROR_HANDLER)
+
 
 class Display:
     def __init__(self):
