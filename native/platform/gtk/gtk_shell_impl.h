@@ -4,11 +4,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/gtk/accelerators.h"
 #include "platform/gtk/event_hub.h"
 #include "platform/gtk/gtk_shell.h"
 
@@ -22,8 +24,12 @@ struct ShellWindow {
     GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
 };
 
-// A call from a page on its way to its answer. Finishing answers the page's fetch once.
-struct PendingCall;
+// Runs the task on the main loop after the current event; callable from any thread.
+void post_task(std::function<void()> task);
+
+// Handlers of the two URI schemes (scheme_handlers.cpp); `data` is the Impl.
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data);
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data);
 
 struct GtkShell::Impl {
     Impl(GtkShell& shell, const assets::AssetTable& assets, std::vector<std::string> argv)
@@ -39,6 +45,7 @@ struct GtkShell::Impl {
     RunEventHandler on_event;
     MenuEventHandler on_menu;
     std::optional<Menu> menu;
+    std::vector<Accelerator> accelerators;
 
     GtkApplication* app = nullptr;
     WebKitWebContext* web_context = nullptr;
