@@ -179,5 +179,22 @@ TEST_F(StreamMode, BrokenStreamsEndWithTheirMessage) {
     }
 }
 
+// Above 36,864 macroblocks the film is encoded as HEVC (tagged for Apple players).
+TEST(LargeFilm, IsEncodedAsHevc) {
+    TempDir dir;
+    json film = {{"width", 4112}, {"height", 2304}, {"fps", 30},
+                 {"scenes", json::array({{{"path", ""}, {"kind", "card"}, {"duration", 0.5}, {"trimStart", 0},
+                                          {"motion", "none"}, {"transition", "cut"}, {"volume", 0}}})},
+                 {"output", dir.file("big.mp4")}, {"cancel", dir.file("cancel")}};
+    testing::write_text(dir.file("film.json"), film.dump());
+    testing::ignore_library_leaks();
+    ProcessResult r = testing::run({testing::clipwright_path(), dir.file("film.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testing::ffprobe_value(dir.file("big.mp4"), "v:0", "codec_name"), "hevc");
+    EXPECT_EQ(testing::ffprobe_value(dir.file("big.mp4"), "v:0", "codec_tag_string"), "hvc1");
+    EXPECT_EQ(testing::ffprobe_value(dir.file("big.mp4"), "v:0", "nb_frames"), "15");
+}
+
 }  // namespace
 }  // namespace clipwright

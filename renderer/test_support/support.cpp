@@ -90,6 +90,11 @@ ProcessResult run(const std::vector<std::string>& argv, const std::function<void
 
 std::string clipwright_path() { return CLIPWRIGHT_BIN; }
 
+void ignore_library_leaks() {
+    std::string options = std::string("suppressions=") + CLIPWRIGHT_SOURCE_DIR + "/test_support/lsan.supp:print_suppressions=0";
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
+}
+
 void ffmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -24,6 +24,10 @@ ProcessResult run(const std::vector<std::string>& argv,
 // Writes all bytes to a file descriptor; false when the reader went away.
 bool write_all(int fd, const void* data, std::size_t size);
 
+// Lets child processes built with the leak checker ignore leaks inside encoder libraries
+// (renderer/test_support/lsan.supp).
+void ignore_library_leaks();
+
 // The clipwright executable built beside the tests.
 std::string clipwright_path();
 
