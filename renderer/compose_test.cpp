@@ -198,5 +198,31 @@ TEST_F(Composed, SourceProblemsEndTheRenderWithTheirMessage) {
     EXPECT_COLOUR(v, 30, 140, 160, kMagenta);
 }
 
+// A recording stored sideways with a display matrix is shown the way players show it.
+TEST_F(Composed, TurnedRecordingsStandUpright) {
+    testing::write_png(file("wide.png"), 160, 96,
+                       picture(160, 96, [](int x, int) { return x < 80 ? Rgba{255, 255, 0, 255} : Rgba{255, 0, 255, 255}; }));
+    testing::ffmpeg({"-loop", "1", "-framerate", "30", "-t", "1", "-i", file("wide.png"), "-c:v", "libx264", "-preset",
+                     "ultrafast", "-pix_fmt", "yuv420p", file("wide.mp4")});
+    testing::ffmpeg({"-i", file("wide.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90", file("turned.mp4")});
+    // ffmpeg turns the picture upright on decoding: that is the reference orientation.
+    testing::Frames upright = testing::read_frames(file("turned.mp4"), 96, 160);
+    ASSERT_FALSE(upright.rgb.empty());
+    auto top = [&](const std::vector<std::uint8_t>& f, int width) {
+        std::size_t i = (std::size_t(20) * width + width / 2) * 3;
+        return Colour{double(f[i]), double(f[i + 1]), double(f[i + 2])};
+    };
+    bool yellow_on_top = top(upright.rgb[0], 96)[1] > 128;  // yellow has green, magenta has none
+
+    json s = scene("video", file("turned.mp4"), 0.5, "none", "cut");
+    s["box"] = {{"x", 0}, {"y", 0}, {"width", W}, {"height", H}, {"radius", 0}};
+    ProcessResult r = render({{"scenes", json::array({s})}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Sampled v{testing::read_frames(file("out.mp4"), W, H)};
+    ASSERT_FALSE(v.frames.rgb.empty());
+    EXPECT_COLOUR(v, 0, W / 2, 40, (yellow_on_top ? kYellow : kMagenta));
+    EXPECT_COLOUR(v, 0, W / 2, H - 40, (yellow_on_top ? kMagenta : kYellow));
+}
+
 }  // namespace
 }  // namespace clipwright
