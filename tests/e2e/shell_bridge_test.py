@@ -109,6 +109,23 @@ def main():
         check("the page's security policy is enforced (no eval, no inline script)",
               policy == {"evaluated": "blocked", "inline": False}, policy)
 
+        session.run("""window.__stays = true;
+            setTimeout(() => { location.href = "https://example.invalid/elsewhere"; }, 50);""")
+        time.sleep(1)
+        stayed = session.run("""
+            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
+            return [location.href, window.__stays === true,
+                    await window.__TALVOY_BRIDGE__.invoke("answer_later", { ms: 0, value: 7 })];
+        """)
+        check("a page that sends the window elsewhere gets the start page back",
+              stayed == ["talvoy-app://localhost/index.html", False, 7], stayed)
+        blank = session.run("""
+            const frame = document.createElement("iframe");
+            document.body.appendChild(frame);
+            return typeof frame.contentWindow.__TALVOY_BRIDGE__;
+        """)
+        check("frames get no bridge", blank == "undefined", blank)
+
         x = Display()
         x.find_window("Talvoy")
         for key, expected in (("Return", True), ("Escape", False)):

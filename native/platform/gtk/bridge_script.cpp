@@ -10,7 +10,7 @@ namespace {
 // that text unchanged.
 constexpr std::string_view source = R"JS((() => {
   "use strict";
-  if (window.__TALVOY_BRIDGE__) return;
+  if (window.__TALVOY_BRIDGE__ || location.protocol !== "@PROTOCOL@:") return;
   const endpoint = "@IPC@";
   const invokeKey = "@KEY@";
   const callbacks = new Map();
@@ -65,8 +65,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string bridge_script(std::string_view ipc_base, std::string_view invoke_key) {
+std::string bridge_script(std::string_view ipc_base, std::string_view invoke_key, std::string_view page_scheme) {
     std::string script(source);
+    replace_all(script, "@PROTOCOL@", page_scheme);
     replace_all(script, "@IPC@", ipc_base);
     replace_all(script, "@KEY@", invoke_key);
     replace_all(script, "@DELIVER@", deliver_function);

@@ -68,15 +68,25 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return FALSE;
 }
 
+bool is_own_page(std::string_view uri) {
+    return uri.starts_with(std::string(asset_origin) + "/") || uri == asset_origin;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
+    // The window's own document is always the embedded interface: a page that sends the
+    // window elsewhere gets the start page back.
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        if (uri != nullptr && !is_own_page(uri)) {
+            webkit_web_view_stop_loading(view);
+            webkit_web_view_load_uri(view, (std::string(asset_origin) + "/index.html").c_str());
+        }
+        return;
+    }
     // A new document has no callbacks of the old one.
     if (event == WEBKIT_LOAD_COMMITTED)
         if (ShellWindow* window = impl.window_of(view)) impl.events.forget_window(window->label);
-}
-
-bool is_own_page(std::string_view uri) {
-    return uri.starts_with(std::string(asset_origin) + "/") || uri == asset_origin;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -86,17 +96,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
     const std::string_view uri = webkit_uri_request_get_uri(uri_request);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // Links that ask for a new window open in the user's browser or mail program.
+    const bool own = is_own_page(uri) || uri.starts_with("about:") || uri.starts_with("data:") ||
+                     uri.starts_with("blob:");
+    // Links that ask for a new window, and clicked links that leave the interface, open in
+    // the user's browser or mail program.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+        (!own && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)) {
         if (check_opener_url(uri).ok()) g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    // The page itself stays on the embedded interface; frames may show https content that
-    // the page's policy allows. Anything else (a dropped file, another scheme) is not loaded.
-    if (is_own_page(uri) || uri.starts_with("https://") || uri.starts_with("about:") || uri.starts_with("data:") ||
-        uri.starts_with("blob:"))
-        return FALSE;
+    // Frames may show https pages that the page's policy allows; anything else (a dropped
+    // file, another scheme) is not loaded.
+    if (own || uri.starts_with("https://")) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -217,7 +229,7 @@ Result<void> create_web_context(Impl& impl) {
 
     impl.content = webkit_user_content_manager_new();
     WebKitUserScript* script =
-        webkit_user_script_new(bridge_script(ipc_base, impl.invoke_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(bridge_script(ipc_base, impl.invoke_key, asset_scheme).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(impl.content, script);
     webkit_user_script_unref(script);
