@@ -1,0 +1,39 @@
+#include "plugins/opener.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "base/files.h"
+
+namespace talvoy::plugins {
+namespace {
+
+TEST(OpenerScope, AllowsMailTelephoneAndWebAddressesOnly) {
+    for (const char* url : {"https://talvoy.app/download", "http://localhost:1420/", "HTTPS://Example.com",
+                            "mailto:support@talvoy.app", "tel:+4930123456"})
+        EXPECT_TRUE(check_opener_scope(url).ok()) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "talvoy://auth/callback", "ftp://x",
+                            "https:relative", "https://", "/usr/bin/xterm", "", "https://x.com/a b",
+                            "https://x.com/\n--help", "smb://host/share"})
+        EXPECT_EQ(check_opener_scope(url).error(), std::string("Not allowed to open url ") + url) << url;
+}
+
+TEST(Opener, RecordingDoubleIsChosenByTheTestSetting) {
+    const auto file = std::filesystem::temp_directory_path() / ("talvoy-opener-" + std::to_string(::getpid()));
+    std::filesystem::remove(file);
+    ::setenv("TALVOY_TEST_OPENER", file.c_str(), 1);
+    auto opener = make_opener();
+    ::unsetenv("TALVOY_TEST_OPENER");
+    ASSERT_NE(dynamic_cast<RecordingOpener*>(opener.get()), nullptr);
+
+    EXPECT_TRUE(open_url_from_page(*opener, "https://talvoy.app/download").ok());
+    EXPECT_FALSE(open_url_from_page(*opener, "file:///etc/passwd").ok());
+    EXPECT_TRUE(opener->open("mailto:support@talvoy.app").ok());
+    EXPECT_EQ(base::read_file(file).value_or(""), "https://talvoy.app/download\nmailto:support@talvoy.app\n");
+    std::filesystem::remove(file);
+
+    EXPECT_NE(dynamic_cast<SystemOpener*>(make_opener().get()), nullptr);
+}
+
+}  // namespace
+}  // namespace talvoy::plugins
