@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "base/files.h"
 #include "fakes/fake_server.h"
 #include "plugins/test_support.h"
 #include "plugins/update_manifest.h"
+#include "plugins/updater_commands.h"
 
 namespace talvoy::plugins {
 namespace {
@@ -86,7 +88,8 @@ protected:
     std::shared_ptr<Published> published_ = std::make_shared<Published>();
     bool routed_ = false;
 
-    Updater updater(const TestKey& key) {
+    Updater updater(const TestKey& key) { return Updater(settings(key)); }
+    UpdaterSettings settings(const TestKey& key) {
         UpdaterSettings settings;
         settings.endpoints = {std::string("https://") + kHost + "/latest.json"};
         settings.pubkey = key.public_base64();
@@ -94,7 +97,7 @@ protected:
         settings.install_folder = folder_;
         settings.network = server_.network();
         settings.piece_size = 64 * 1024;
-        return Updater(settings);
+        return settings;
     }
 
     struct Run {
@@ -265,6 +268,41 @@ TEST_F(UpdaterTest, ClosedOffersAndSeparateSteps) {
     EXPECT_TRUE(u.close(rid));
     EXPECT_FALSE(u.close(rid));
     EXPECT_EQ(u.download_and_install(rid, ignore).error(), "This update offer is no longer available.");
+}
+
+// The page's calls, answered through responders from the blocking pool.
+TEST_F(UpdaterTest, PageCallsCheckThenDownloadAndInstall) {
+    publish(manifest(key_.sign(package_)), package_);
+    auto shared = std::make_shared<Updater>(settings(key_));
+    base::Executor executor;
+    const auto call = [&](std::string_view op, const json::Json& args, ChannelSink events = nullptr) {
+        std::promise<platform::Answer> answered;
+        platform::Responder responder([&](platform::Answer a) { answered.set_value(std::move(a)); });
+        EXPECT_TRUE(answer_updater_call(shared, op, args, responder, std::move(events), executor));
+        return answered.get_future().get();
+    };
+    const auto offer = call("check", {{"timeout", 30000}});
+    ASSERT_TRUE(offer.ok());
+    const json::Json& offered = std::get<json::Json>(offer.value);
+    EXPECT_EQ(offered["version"], "0.5.0");
+
+    std::vector<json::Json> events;
+    const auto installed = call("download_and_install", {{"rid", offered["rid"]}, {"onEvent", "__CHANNEL__:7"}},
+                                [&](const json::Json& e) { events.push_back(e); });
+    ASSERT_TRUE(installed.ok()) << std::get<Failure>(installed.value).message;
+    EXPECT_EQ(events.front()["event"], "Started");
+    EXPECT_EQ(events.back()["event"], "Finished");
+    EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+
+    EXPECT_TRUE(close_update_resource(*shared, {{"rid", offered["rid"]}}));
+    EXPECT_FALSE(close_update_resource(*shared, {{"rid", offered["rid"]}}));
+    EXPECT_EQ(std::get<Failure>(call("download_and_install", json::Json::object()).value).message,
+              "invalid args `rid` for command `plugin:updater|download_and_install`: command "
+              "plugin:updater|download_and_install missing required key rid");
+    EXPECT_EQ(std::get<Failure>(call("check", {{"timeout", "soon"}}).value).message,
+              "invalid args `timeout` for command `plugin:updater|check`: expected a number of milliseconds");
+    platform::Responder unused;
+    EXPECT_FALSE(answer_updater_call(shared, "uninstall", {}, unused, nullptr, executor));
 }
 
 TEST(UpdaterSettingsTest, ReadsThePluginSettings) {

@@ -1,0 +1,82 @@
+#include "plugins/updater_commands.h"
+
+namespace talvoy::plugins {
+namespace {
+
+std::string invalid(std::string_view op, std::string_view key, std::string_view why) {
+    return "invalid args `" + std::string(key) + "` for command `plugin:updater|" + std::string(op) + "`: " +
+           std::string(why);
+}
+
+Result<std::uint32_t> read_rid(std::string_view op, const json::Json& args) {
+    const auto it = args.is_object() ? args.find("rid") : args.end();
+    if (it == args.end() || it->is_null())
+        return fail(invalid(op, "rid", "command plugin:updater|" + std::string(op) + " missing required key rid"));
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 0xFFFFFFFF)
+        return fail(invalid(op, "rid", "expected a resource id"));
+    return it->get<std::uint32_t>();
+}
+
+Result<std::chrono::milliseconds> read_timeout(const json::Json& args) {
+    const auto it = args.is_object() ? args.find("timeout") : args.end();
+    if (it == args.end() || it->is_null()) return kDefaultCheckTimeout;
+    if (!it->is_number_integer() || it->get<std::int64_t>() <= 0)
+        return fail(invalid("check", "timeout", "expected a number of milliseconds"));
+    return std::chrono::milliseconds(it->get<std::int64_t>());
+}
+
+platform::Answer answer_of(const Result<void>& result) {
+    return result.ok() ? platform::Answer::json(nullptr) : platform::Answer::failure(result.error());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Updater>> make_updater(const config::AppContext& context) {
+    const auto& plugins = context.config.plugins;
+    const auto it = plugins.is_object() ? plugins.find("updater") : plugins.end();
+    if (it == plugins.end()) return fail("The updater has no update endpoint configured.");
+    TALVOY_TRY(auto folder, running_program_folder());
+    TALVOY_TRY(auto settings, updater_settings(*it, context.config.version, std::move(folder)));
+    return std::make_unique<Updater>(std::move(settings));
+}
+
+bool answer_updater_call(std::shared_ptr<Updater> updater, std::string_view op, const json::Json& args,
+                         platform::Responder& responder, ChannelSink events, base::Executor& executor) {
+    const bool known = op == "check" || op == "download" || op == "install" || op == "download_and_install";
+    if (!known) return false;
+    const auto sink = [events = std::move(events)](const DownloadEvent& event) {
+        if (events) events(event.to_json());
+    };
+    if (op == "check") {
+        auto timeout = read_timeout(args);
+        if (!timeout.ok()) {
+            responder.respond(platform::Answer::failure(timeout.error()));
+            return true;
+        }
+        executor.spawn_blocking([updater, timeout = *timeout, responder = std::move(responder)]() mutable {
+            auto offer = updater->check(timeout);
+            if (!offer.ok()) return responder.respond(platform::Answer::failure(offer.error()));
+            responder.respond(platform::Answer::json(*offer ? (*offer)->to_json() : json::Json(nullptr)));
+        });
+        return true;
+    }
+    auto rid = read_rid(op, args);
+    if (!rid.ok()) {
+        responder.respond(platform::Answer::failure(rid.error()));
+        return true;
+    }
+    executor.spawn_blocking(
+        [updater, op = std::string(op), rid = *rid, sink, responder = std::move(responder)]() mutable {
+            if (op == "download") return responder.respond(answer_of(updater->download(rid, sink)));
+            if (op == "install") return responder.respond(answer_of(updater->install(rid)));
+            responder.respond(answer_of(updater->download_and_install(rid, sink)));
+        });
+    return true;
+}
+
+bool close_update_resource(Updater& updater, const json::Json& args) {
+    auto rid = read_rid("close", args);
+    return rid.ok() && updater.close(*rid);
+}
+
+}  // namespace talvoy::plugins
