@@ -1,0 +1,26 @@
+// The dialogs on GTK 3: file and folder pickers through GtkFileChooserNative (the desktop
+// portal's picker where there is one) and message dialogs with the caller's two buttons, modal
+// over the window that `parent` names at the time of the call. Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "plugins/dialogs.h"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace talvoy::plugins::gtk {
+
+class GtkDialogs final : public Dialogs {
+public:
+    // `parent` answers the window the dialogs belong to, or nullptr for none.
+    explicit GtkDialogs(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
+
+    void pick(const PickRequest& request, std::function<void(Picked)> done) override;
+    void message(const MessageRequest& request, std::function<void(bool)> done) override;
+
+private:
+    std::function<GtkWindow*()> parent_;
+};
+
+}  // namespace talvoy::plugins::gtk
