@@ -2,8 +2,10 @@
 // has passed: events, the window, the process, the opener, dialogs and deep links.
 #include <webkit2/webkit2.h>
 
+#include "base/executor.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "plugins/updater_commands.h"
 
 namespace talvoy::platform::gtk {
 namespace {
@@ -182,6 +184,17 @@ void open_dialog(ShellWindow& w, const json::Json& args, Responder responder) {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// The updater, made from the configuration on first use (main thread); its offers live until
+// the page closes them or the process ends.
+Result<std::shared_ptr<plugins::Updater>> shared_updater(const config::AppContext& context) {
+    static std::shared_ptr<plugins::Updater> updater;
+    if (!updater) {
+        TALVOY_TRY(auto made, plugins::make_updater(context));
+        updater = std::move(made);
+    }
+    return updater;
+}
+
 }  // namespace
 
 void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
@@ -230,6 +243,17 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
         return;
     }
     if (plugin == "dialog" && op == "open") return open_dialog(w, args, std::move(call.responder));
+    if (plugin == "updater") {
+        auto updater = shared_updater(*context);
+        if (!updater.ok()) return respond(Answer::failure(updater.error()));
+        // Download events need the page's channel, which the bridge does not carry yet.
+        if (plugins::answer_updater_call(*updater, op, args, call.responder, nullptr, base::Executor::shared()))
+            return;
+    }
+    if (plugin == "resources" && op == "close") {
+        if (auto updater = shared_updater(*context); updater.ok()) (void)plugins::close_update_resource(**updater, args);
+        return respond(Answer::json(nullptr));
+    }
     if (plugin == "deep-link" && op == "get_current")
         return respond(launch_urls.empty() ? Answer::json(nullptr) : Answer::json(launch_urls));
     respond(Answer::failure("Command " + name + " is not available on this system"));

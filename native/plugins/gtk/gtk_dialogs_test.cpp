@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+// GTK and its font stack keep caches for the life of the process; sanitizer builds should not
+// count them as leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+}
+
 namespace talvoy::plugins::gtk {
 namespace {
 
