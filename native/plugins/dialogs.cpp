@@ -141,6 +141,30 @@ Result<MessageRequest> message_request_from_page(const json::Json& args) {
     return request;
 }
 
+bool answer_dialog_call(Dialogs& dialogs, std::string_view op, const json::Json& args,
+                        platform::Responder& responder) {
+    if (op != "message" && op != "open") return false;
+    auto shared = std::make_shared<platform::Responder>(std::move(responder));
+    if (op == "message") {
+        auto request = message_request_from_page(args);
+        if (!request.ok()) {
+            shared->respond(platform::Answer::failure(request.error()));
+            return true;
+        }
+        dialogs.message(*request, [shared](bool ok) { shared->respond(platform::Answer::json(ok)); });
+        return true;
+    }
+    auto request = pick_request_from_page(args);
+    if (!request.ok()) {
+        shared->respond(platform::Answer::failure(request.error()));
+        return true;
+    }
+    dialogs.pick(*request, [shared, multiple = request->multiple](Picked picked) {
+        shared->respond(platform::Answer::json(picked_for_page(picked, multiple)));
+    });
+    return true;
+}
+
 Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::from_json(const json::Json& script) {
     const auto bad = [] { return fail("The scripted dialog answers are not in the expected form."); };
     if (!script.is_object()) return bad();

@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "platform/shell.h"
 
 namespace talvoy::plugins {
 
@@ -69,6 +70,11 @@ Result<bool> await_message(Dialogs& dialogs, const PostToMain& post, MessageRequ
 Result<PickRequest> pick_request_from_page(const json::Json& args);
 json::Json picked_for_page(const Picked& picked, bool multiple);  // null, a path, or a list
 Result<MessageRequest> message_request_from_page(const json::Json& args);
+
+// Answers "plugin:dialog|message" (true when confirmed) and "plugin:dialog|open" (null, a path or
+// a list of paths) with `dialogs`, on the main thread; false for any other `op`.
+bool answer_dialog_call(Dialogs& dialogs, std::string_view op, const json::Json& args,
+                        platform::Responder& responder);
 
 // Answers from a script instead of a person:
 //   {"pick": [["/tmp/a.ipa"], null, ...], "message": [true, false, ...]}

@@ -128,6 +128,27 @@ TEST(Dialogs, ReadsThePagesArguments) {
               "required key message");
 }
 
+TEST(Dialogs, AnswersThePagesCalls) {
+    auto scripted = ScriptedDialogs::from_json(
+        json::Json::parse(R"({"pick": [["/tmp/a.aab", "/tmp/b.aab"], ["/srv"]], "message": [true]})"));
+    ASSERT_TRUE(scripted.ok());
+    const auto call = [&](std::string_view op, const json::Json& args) {
+        std::optional<platform::Answer> answer;
+        platform::Responder responder([&](platform::Answer a) { answer = std::move(a); });
+        EXPECT_TRUE(answer_dialog_call(**scripted, op, args, responder));
+        return answer ? answer->value : decltype(answer->value)(Failure{"no answer"});
+    };
+    using Value = decltype(call("", {}));
+    EXPECT_EQ(call("open", {{"multiple", true}}), Value(json::Json({"/tmp/a.aab", "/tmp/b.aab"})));
+    EXPECT_EQ(call("open", {{"directory", true}}), Value(json::Json("/srv")));
+    EXPECT_EQ(call("open", json::Json::object()), Value(json::Json(nullptr)));  // used up: cancelled
+    EXPECT_EQ(call("message", {{"message", "Sure?"}, {"buttons", "YesNo"}}), Value(json::Json(true)));
+    EXPECT_EQ(call("message", {{"message", "Sure?"}}), Value(json::Json(false)));
+    EXPECT_TRUE(std::holds_alternative<Failure>(call("message", json::Json::object())));
+    platform::Responder unused;
+    EXPECT_FALSE(answer_dialog_call(**scripted, "save", {}, unused));
+}
+
 TEST(Dialogs, TestSettingSelectsTheScript) {
     const auto file = std::filesystem::temp_directory_path() / ("talvoy-dialogs-" + std::to_string(::getpid()));
     std::ofstream(file) << R"({"pick": [["/srv/exports"]]})";

@@ -1,10 +1,12 @@
 // The plug-in commands the page may call ("plugin:<name>|<op>") once the capability check
-// has passed: events, the window, the process, the opener, dialogs and deep links.
+// has passed: events, the window, the process, the opener, dialogs, deep links and the updater.
 #include <webkit2/webkit2.h>
 
 #include "base/executor.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "plugins/dialogs.h"
+#include "plugins/opener.h"
 #include "plugins/updater_commands.h"
 
 namespace talvoy::platform::gtk {
@@ -195,6 +197,12 @@ Result<std::shared_ptr<plugins::Updater>> shared_updater(const config::AppContex
     return updater;
 }
 
+// The scripted dialogs of tests (TALVOY_TEST_DIALOGS), read once; null when the setting is unset.
+const Result<std::unique_ptr<plugins::Dialogs>>& test_dialogs() {
+    static const auto dialogs = plugins::make_dialogs([] { return std::unique_ptr<plugins::Dialogs>(); });
+    return dialogs;
+}
+
 }  // namespace
 
 void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
@@ -229,13 +237,13 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
         const auto url = string_arg(args, "url");
         if (!url) return respond(Answer::failure(missing(name, "url")));
         if (auto allowed = check_opener_url(*url); !allowed.ok()) return respond(Answer::failure(allowed.error()));
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
-            std::string message = "Failed to open url " + *url + ": " + (error ? error->message : "unknown error");
-            g_clear_error(&error);
-            return respond(Answer::failure(message));
-        }
+        // The system's default handler, or the recording double of tests (TALVOY_TEST_OPENER).
+        if (auto opened = plugins::make_opener()->open(*url); !opened.ok()) return respond(Answer::failure(opened.error()));
         return respond(Answer::json(nullptr));
+    }
+    if (plugin == "dialog" && (!test_dialogs().ok() || *test_dialogs())) {
+        if (!test_dialogs().ok()) return respond(Answer::failure(test_dialogs().error()));
+        if (plugins::answer_dialog_call(**test_dialogs(), op, args, call.responder)) return;
     }
     if (plugin == "dialog" && op == "message") {
         if (!string_arg(args, "message")) return respond(Answer::failure(missing(name, "message")));
