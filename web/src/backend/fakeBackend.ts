@@ -1,0 +1,186 @@
+import { functionName, type FunctionRef } from "./api";
+import type {
+  Args,
+  BackendClient,
+  ConnectionState,
+  PageResult,
+  PaginatedState,
+  PaginatedWatch,
+  TokenFetcher,
+} from "./client";
+
+export type Handler = (args: Args) => unknown;
+
+export interface FakeHandlers {
+  queries?: Record<string, Handler>;
+  mutations?: Record<string, Handler>;
+  actions?: Record<string, Handler>;
+}
+
+export interface FakeCall {
+  kind: "query" | "mutation" | "action";
+  name: string;
+  args: Args;
+}
+
+export interface FakeBackend extends BackendClient {
+  readonly calls: FakeCall[];
+  /** Replaces or adds handlers; live queries are evaluated again. */
+  handle(handlers: FakeHandlers): void;
+  /** Evaluates every live query again (after changing the data behind the handlers). */
+  refresh(): void;
+  setConnection(state: Partial<ConnectionState>): void;
+  readonly tokens: (string | null)[];
+}
+
+/** One page of `items` for a paginated handler: the cursor is the next index as text. */
+export function paginate<T>(items: readonly T[], args: Args): PageResult<T> {
+  const opts = args.paginationOpts as { numItems: number; cursor: string | null };
+  const start = opts.cursor ? Number(opts.cursor) : 0;
+  const end = start + opts.numItems;
+  return { page: items.slice(start, end), isDone: end >= items.length, continueCursor: String(end) };
+}
+
+/**
+ * An in-memory backend: handlers by wire name answer calls; every mutation and action
+ * re-evaluates the live queries. Answers arrive asynchronously, as over a socket.
+ */
+export function createFakeBackend(initial: FakeHandlers = {}): FakeBackend {
+  const handlers: Required<FakeHandlers> = {
+    queries: { ...initial.queries },
+    mutations: { ...initial.mutations },
+    actions: { ...initial.actions },
+  };
+  const watchers = new Set<() => void>();
+  const connectionListeners = new Set<(s: ConnectionState) => void>();
+  let connection: ConnectionState = { connected: true, everConnected: true };
+  const calls: FakeCall[] = [];
+  const tokens: (string | null)[] = [];
+
+  const run = (kind: FakeCall["kind"], ref: FunctionRef | string, args: Args): Promise<unknown> => {
+    const name = functionName(ref);
+    calls.push({ kind, name, args });
+    const table = kind === "query" ? handlers.queries : kind === "mutation" ? handlers.mutations : handlers.actions;
+    const handler = table[name];
+    return Promise.resolve().then(() => {
+      if (!handler) throw new Error(`[CONVEX ${kind[0]!.toUpperCase()}(${name})] Server Error\n  Called by client`);
+      return handler(args);
+    });
+  };
+
+  const refresh = () => {
+    for (const w of [...watchers]) w();
+  };
+
+  const afterWrite = async <T>(result: Promise<T>): Promise<T> => {
+    try {
+      return await result;
+    } finally {
+      refresh();
+    }
+  };
+
+  const watch: BackendClient["watch"] = (ref, args, onUpdate, onError) => {
+    const name = functionName(ref);
+    let live = true;
+    let version = 0;
+    const evaluate = () => {
+      const mine = ++version;
+      const handler = handlers.queries[name];
+      void Promise.resolve()
+        .then(() => {
+          if (!handler) throw new Error(`[CONVEX Q(${name})] Server Error\n  Called by client`);
+          return handler(args);
+        })
+        .then(
+          (value) => live && mine === version && onUpdate(value as never),
+          (error) => live && mine === version && onError?.(error),
+        );
+    };
+    watchers.add(evaluate);
+    evaluate();
+    return () => {
+      live = false;
+      watchers.delete(evaluate);
+    };
+  };
+
+  const watchPaginated = <T>(
+    ref: FunctionRef | string,
+    args: Args,
+    initialNumItems: number,
+    onUpdate: (state: PaginatedState<T>) => void,
+  ): PaginatedWatch => {
+    const pages: { cursor: string | null; numItems: number; result?: PageResult<T>; stop: () => void }[] = [];
+    const report = () => {
+      const results: T[] = [];
+      let status: PaginatedState<T>["status"] = "CanLoadMore";
+      for (const [i, page] of pages.entries()) {
+        if (!page.result) {
+          status = i === 0 ? "LoadingFirstPage" : "LoadingMore";
+          break;
+        }
+        results.push(...page.result.page);
+        if (i === pages.length - 1 && page.result.isDone) status = "Exhausted";
+      }
+      onUpdate({ results, status });
+    };
+    const open = (numItems: number, cursor: string | null) => {
+      const page = { cursor, numItems, stop: () => {} } as (typeof pages)[number];
+      pages.push(page);
+      page.stop = watch<PageResult<T>>(ref, { ...args, paginationOpts: { numItems, cursor } }, (value) => {
+        page.result = value;
+        report();
+      });
+    };
+    open(initialNumItems, null);
+    return {
+      loadMore(numItems) {
+        const last = pages[pages.length - 1];
+        if (!last?.result || last.result.isDone) return;
+        open(numItems, last.result.continueCursor);
+        report();
+      },
+      stop() {
+        for (const page of pages) page.stop();
+      },
+    };
+  };
+
+  return {
+    calls,
+    tokens,
+    handle(more) {
+      Object.assign(handlers.queries, more.queries);
+      Object.assign(handlers.mutations, more.mutations);
+      Object.assign(handlers.actions, more.actions);
+      refresh();
+    },
+    refresh,
+    setConnection(state) {
+      connection = { ...connection, ...state };
+      if (connection.connected) connection.everConnected = true;
+      for (const l of [...connectionListeners]) l(connection);
+    },
+    query: (ref, args = {}) => run("query", ref, args) as never,
+    mutation: (ref, args = {}) => afterWrite(run("mutation", ref, args)) as never,
+    action: (ref, args = {}) => afterWrite(run("action", ref, args)) as never,
+    watch,
+    watchPaginated,
+    connectionState: () => connection,
+    subscribeConnection(listener) {
+      connectionListeners.add(listener);
+      return () => connectionListeners.delete(listener);
+    },
+    setAuth(fetcher: TokenFetcher, onChange) {
+      void fetcher({ forceRefreshToken: false }).then(
+        (token) => {
+          tokens.push(token ?? null);
+          onChange(Boolean(token));
+        },
+        () => onChange(false),
+      );
+    },
+    clearAuth() {},
+  };
+}
