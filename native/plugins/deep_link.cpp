@@ -30,9 +30,7 @@ void DeepLinks::started_with(std::vector<std::string> urls) {
 
 json::Json DeepLinks::arrived(std::vector<std::string> urls) {
     if (urls.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
-    current_ = std::move(urls);
-    return json::Json(current_);
+    return json::Json(std::move(urls));
 }
 
 json::Json DeepLinks::current() const {

@@ -18,15 +18,16 @@ inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 // without letter case), in order.
 std::vector<std::string> deep_link_urls(const std::vector<std::string>& args, const std::vector<std::string>& schemes);
 
-// The latest addresses, shared by the main thread and command handlers.
+// The addresses the program was started with, shared by the main thread and command handlers.
+// Addresses of later launches reach the page only as kDeepLinkEvent.
 class DeepLinks {
 public:
     // The addresses of the program's own start.
     void started_with(std::vector<std::string> urls);
-    // Addresses of a later launch: they become the current ones; answers the payload of
-    // kDeepLinkEvent, or null when there were none.
-    json::Json arrived(std::vector<std::string> urls);
-    // "plugin:deep-link|get_current": the current addresses, or null when there are none.
+    // Addresses of a later launch: the payload of kDeepLinkEvent, or null when there were none.
+    // The start's addresses stay the current ones.
+    static json::Json arrived(std::vector<std::string> urls);
+    // "plugin:deep-link|get_current": the start's addresses, or null when there were none.
     json::Json current() const;
 
 private:

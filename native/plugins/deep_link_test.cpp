@@ -22,7 +22,7 @@ TEST(DeepLink, TakesTheSchemeAddressesAfterTheProgramName) {
     EXPECT_TRUE(deep_link_urls({"talvoy", "talvoy://x"}, {}).empty());
 }
 
-TEST(DeepLink, CurrentAddressesFollowTheLatestLaunch) {
+TEST(DeepLink, CurrentAddressesAreThoseOfTheStart) {
     DeepLinks links;
     EXPECT_TRUE(links.current().is_null());
     links.started_with({});
@@ -30,10 +30,9 @@ TEST(DeepLink, CurrentAddressesFollowTheLatestLaunch) {
     links.started_with({"talvoy://a"});
     EXPECT_EQ(links.current(), json::Json({"talvoy://a"}));
 
-    EXPECT_TRUE(links.arrived({}).is_null());  // a second launch without addresses changes nothing
+    EXPECT_TRUE(DeepLinks::arrived({}).is_null());  // a second launch without addresses emits nothing
+    EXPECT_EQ(DeepLinks::arrived({"talvoy://b", "talvoy://c"}), json::Json({"talvoy://b", "talvoy://c"}));
     EXPECT_EQ(links.current(), json::Json({"talvoy://a"}));
-    EXPECT_EQ(links.arrived({"talvoy://b", "talvoy://c"}), json::Json({"talvoy://b", "talvoy://c"}));
-    EXPECT_EQ(links.current(), json::Json({"talvoy://b", "talvoy://c"}));
 }
 
 }  // namespace
