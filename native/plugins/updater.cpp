@@ -5,6 +5,7 @@
 
 #include "config/app_config.h"
 #include "plugins/minisign.h"
+#include "plugins/process.h"
 #include "plugins/update_manifest.h"
 #include "plugins/update_package.h"
 
@@ -127,9 +128,7 @@ Result<UpdaterSettings> updater_settings(const json::Json& plugin_settings, std:
 }
 
 Result<std::filesystem::path> running_program_folder() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return fail("The folder of the running program is unknown.");
+    TALVOY_TRY(const auto program, running_program_path());
     return program.parent_path();
 }
 

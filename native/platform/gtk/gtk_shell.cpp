@@ -13,6 +13,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "plugins/process.h"
 
 namespace talvoy::platform::gtk {
 namespace {
@@ -428,12 +429,8 @@ Result<int> GtkShell::run(RunEventHandler on_event) {
     if (impl.failure) return *impl.failure;
     if (!impl.started) return status;  // handed over to the running instance
     if (impl.restart && !impl.argv.empty()) {
-        char program[4096];
-        const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-        if (length > 0) {
-            program[length] = '\0';
-            execv(program, args.data());
-        }
+        // The program's path as it reads now: after an update it names the new file.
+        if (auto program = plugins::running_program_path(); program.ok()) execv(program->c_str(), args.data());
         std::fprintf(stderr, "talvoy: could not restart: %s\n", std::strerror(errno));
     }
     return impl.exit_code;
