@@ -112,9 +112,10 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
          "invalid args `kind` for command `pick_build_file`: command pick_build_file missing required key kind"},
         {"pick_build_file", Json::parse(R"({"kind":"ipa","root":null})"), not_available},
         {"pick_build_file", Json::parse(R"({"kind":"ipa"})"), not_available},
-        {"auth_get_access_token", Json::parse(R"({"config":{"deploymentUrl":"https://d"}})"), not_available},
+        // Nobody is signed in: null, whatever the flag.
+        {"auth_get_access_token", Json::parse(R"({"config":{"deploymentUrl":"https://d"}})"), "<success null>"},
         {"auth_get_access_token",
-         Json::parse(R"({"config":{"deploymentUrl":"https://d"},"forceRefreshToken":null})"), not_available},
+         Json::parse(R"({"config":{"deploymentUrl":"https://d"},"forceRefreshToken":null})"), "<success null>"},
         {"auth_get_access_token", bytes("x"),
          "invalid args `config` for command `auth_get_access_token`: command auth_get_access_token expected a "
          "value for key config but the IPC call used a bytes payload"},

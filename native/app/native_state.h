@@ -2,12 +2,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "oauth/auth_client.h"
+#include "oauth/session_store.h"
+#include "platform/secret_store.h"
+#include "plugins/opener.h"
 #include "system/export_files.h"
 #include "vault/credential_list.h"
 
@@ -49,6 +53,11 @@ struct NativeState {
     const std::filesystem::path jobs_db;
     const std::filesystem::path recovery_dir;
     Guarded<oauth::AuthClient> auth;
+    // The sign-in items and the session cache, one store per process; null when this process
+    // has no secret store. `secrets` keeps the store that `sessions` reads alive.
+    std::shared_ptr<platform::SecretStore> secrets;
+    std::unique_ptr<oauth::SessionStore> sessions;
+    std::unique_ptr<plugins::Opener> opener;  // the system browser
 };
 
 }  // namespace talvoy::app

@@ -65,7 +65,11 @@ Result<void> setup(platform::Shell& shell, Services& services) {
         project::linked_roots::LinkedRoots::load(data_dir / kLinkedFoldersFile)));
     // The credential list is read here, leniently: a broken file gives an empty list and stays
     // as it is until the next credential change rewrites it.
-    shell.states().manage(std::make_shared<NativeState>(credentials_path, jobs_db, work_dir));
+    auto native = std::make_shared<NativeState>(credentials_path, jobs_db, work_dir);
+    native->secrets = services.secret_store;
+    if (native->secrets) native->sessions = std::make_unique<oauth::SessionStore>(*native->secrets, services.clock);
+    native->opener = plugins::make_opener();
+    shell.states().manage(std::move(native));
 
     resume_jobs(resumable, jobs_db, work_dir, services);
     return {};

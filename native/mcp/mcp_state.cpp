@@ -46,4 +46,14 @@ Settings McpState::settings() const {
     return inner_->settings;
 }
 
+void McpState::suspend() {
+    std::lock_guard lock(inner_->mutex);
+    inner_->suspended = true;
+}
+
+bool McpState::suspended() const {
+    std::lock_guard lock(inner_->mutex);
+    return inner_->suspended;
+}
+
 }  // namespace talvoy::mcp

@@ -44,10 +44,17 @@ public:
     const std::filesystem::path& journal_path() const { return journal_path_; }
     Settings settings() const;
 
+    // Stops serving agents at once: the running server (none is started yet) is told to stop
+    // and every lookup fails until the interface registers again. Never fails, never waits,
+    // keeps the settings; a second call finds nothing left to stop.
+    void suspend();
+    bool suspended() const;
+
 private:
     struct Inner {
         std::mutex mutex;
         Settings settings;
+        bool suspended = false;
     };
 
     std::filesystem::path settings_path_;

@@ -46,5 +46,19 @@ TEST(McpState, ReadsSettingsIgnoringUnknownKeys) {
     fs::remove(path);
 }
 
+TEST(McpState, SuspendIsSharedByCopiesKeepsTheSettingsAndMayRepeat) {
+    const auto path = write_settings("suspend", R"({"enabled":true,"port":4123,"connections":[]})");
+    const auto state = McpState::create(path, "jobs.sqlite3");
+    McpState copy = state;
+    EXPECT_FALSE(state.suspended());
+    copy.suspend();
+    copy.suspend();
+    EXPECT_TRUE(state.suspended());
+    EXPECT_EQ(state.settings(), (Settings{true, 4123, {}}));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"enabled":true,"port":4123,"connections":[]})");
+    fs::remove(path);
+}
+
 }  // namespace
 }  // namespace talvoy::mcp
