@@ -17,6 +17,9 @@ using fakes::FakeConvexBackend;
 
 const std::string kService(vault::kCredentialService);
 constexpr std::uint64_t kNow = 1'700'000'000;
+// Calls that must succeed run under the generous default limit; a short limit is set only for
+// calls to a backend that never answers, so no outcome depends on how busy the machine is.
+constexpr auto kShortLimit = 300ms;
 
 // Remembers the addresses it was asked to open; can be told to fail.
 class RecordingOpener final : public plugins::Opener {
@@ -194,11 +197,13 @@ TEST_F(SignInTest, UserLoadingFailuresStoreNoSession) {
 }
 
 TEST_F(SignInTest, SlowUserLoadingTimesOutAndResetsTheClient) {
-    client_.set_settings(settings(400ms));
     ASSERT_TRUE(start_sign_in(services_, {"github", config_}).ok());
-    fakes::Answer slow = fakes::Answer::json(200, {{"status", "success"}, {"value", {{"_id", "u"}}}});
-    slow.delay = 1200ms;
-    backend_.server().script("POST", "api/query", slow);
+    fakes::Answer silent = fakes::Answer::json(200, {{"status", "success"}, {"value", {{"_id", "u"}}}});
+    silent.delay = fakes::Answer::never;
+    backend_.server().script("POST", "api/query", silent);
+    // The one limit covers the code exchange too, which the backend answers at once on the open
+    // connection: a few seconds leave it ample room however busy the machine is.
+    client_.set_settings(settings(3s));
     EXPECT_EQ(handle_callback(services_, {"talvoy://auth/callback?code=" + backend_.issue_code(), config_}).error(),
               "Convex sign-in request timed out");
     EXPECT_FALSE(client_.connected());
@@ -322,15 +327,15 @@ TEST_F(SignInTest, SignOutWithADamagedSessionFailsAfterSuspending) {
 
 TEST_F(SignInTest, SignOutAgainstASilentBackendEndsWithinTheLimitAndReconnectsAfter) {
     sign_in();
-    client_.set_settings(settings(400ms));
-    backend_.set_delay(1200ms);
-    const auto started = std::chrono::steady_clock::now();
+    client_.set_settings(settings(kShortLimit));
+    backend_.set_delay(fakes::Answer::never);
+    // The backend never answers: returning at all shows the limit ended the backend sign-out.
     ASSERT_TRUE(sign_out(services_, config_, {}).ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_FALSE(client_.connected());
     EXPECT_FALSE(item("auth:session"));
 
     backend_.set_delay(0ms);
+    client_.set_settings(settings());
     const std::size_t probes = backend_.version_probes();
     ASSERT_TRUE(start_sign_in(services_, {"github", config_}).ok());
     EXPECT_EQ(backend_.version_probes(), probes + 1);
@@ -338,12 +343,13 @@ TEST_F(SignInTest, SignOutAgainstASilentBackendEndsWithinTheLimitAndReconnectsAf
 
 TEST_F(SignInTest, SlowActionTimesOutAndTheNextCallConnectsAfresh) {
     ASSERT_TRUE(start_sign_in(services_, {"github", config_}).ok());
-    client_.set_settings(settings(400ms));
-    fakes::Answer slow = fakes::Answer::json(200, {{"status", "success"}, {"value", nullptr}});
-    slow.delay = 1200ms;
-    backend_.server().script("POST", "api/action", slow);
+    client_.set_settings(settings(kShortLimit));
+    fakes::Answer silent = fakes::Answer::json(200, {{"status", "success"}, {"value", nullptr}});
+    silent.delay = fakes::Answer::never;
+    backend_.server().script("POST", "api/action", silent);
     EXPECT_EQ(start_sign_in(services_, {"github", config_}).error(), "Convex authentication request timed out");
     EXPECT_FALSE(client_.connected());
+    client_.set_settings(settings());
     const std::size_t probes = backend_.version_probes();
     ASSERT_TRUE(start_sign_in(services_, {"github", config_}).ok());
     EXPECT_EQ(backend_.version_probes(), probes + 1);

@@ -106,7 +106,10 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
                 log_[index].answered_body = answer.body;
             }
         }
-        if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+        if (answer.delay.count() > 0) {
+            std::unique_lock lock(mutex_);
+            stopping_changed_.wait_for(lock, answer.delay, [this] { return stopping_; });
+        }
         res.status = answer.status;
         for (const auto& header : answer.headers) res.set_header(header.name, header.value);
         const std::string type =
@@ -152,6 +155,11 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
 }
 
 FakeServer::~FakeServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopping_changed_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,7 +58,10 @@ struct Answer {
     http::Headers headers;
     std::string body;
     std::string content_type = "application/json";
-    std::chrono::milliseconds delay{0};  // waits this long before answering
+    // Waits this long before answering; a server being stopped ends the wait at once, so a
+    // delay of `never` stands for a service that does not answer.
+    std::chrono::milliseconds delay{0};
+    static constexpr std::chrono::milliseconds never = std::chrono::hours(24);
     Framing framing = Framing::normal;
 
     static Answer json(int status, const json::Json& body);
@@ -118,6 +122,8 @@ private:
     std::string ca_file_;
 
     mutable std::mutex mutex_;
+    std::condition_variable stopping_changed_;
+    bool stopping_ = false;
     std::vector<Rule> scripted_;
     std::vector<Rule> routes_;
     std::vector<RecordedRequest> log_;
