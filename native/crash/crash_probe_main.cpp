@@ -1,0 +1,33 @@
+// Starts crash reporting against a loopback fake and then fails in the way its last argument
+// names: "abort", "segv", "throw" (uncaught on the main thread) or "thread-throw".
+//   crash_probe <outbox> <dsn> <host> <port> <ca file> <how>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "crash/crash_reports.h"
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: crash_probe <outbox> <dsn> <host> <port> <ca file> <how>\n");
+        return 2;
+    }
+    talvoy::crash::Options options;
+    options.outbox = argv[1];
+    options.dsn = argv[2];
+    options.network.connect_to.push_back({argv[3], 443, "127.0.0.1", std::stoi(argv[4])});
+    options.network.extra_ca_file = argv[5];
+    const auto guard = talvoy::crash::init("1.2.3", options);
+    if (!guard) return 3;
+
+    const std::string how = argv[6];
+    if (how == "abort") std::abort();
+    if (how == "segv") std::raise(SIGSEGV);
+    if (how == "throw") throw std::runtime_error("failed in /home/probe-user/work/main.cpp");
+    if (how == "thread-throw") {
+        std::thread([] { throw std::logic_error("worker failed"); }).join();
+    }
+    return 4;
+}

@@ -1,0 +1,194 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/encoding.h"
+#include "crash/crash_reports.h"
+#include "crash/signal_record.h"
+#include "fakes/fake_server.h"
+
+extern char** environ;
+
+namespace talvoy::crash {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHost = "o1.ingest.sentry.io";
+constexpr const char* kDsn = "https://0a1b2c3d4e5f60718293a4b5c6d7e8f9@o1.ingest.sentry.io/42";
+
+struct Envelope {
+    json::Json header, item, event;
+};
+
+Envelope read_envelope(const std::string& body) {
+    const auto first = body.find('\n');
+    const auto second = body.find('\n', first + 1);
+    Envelope parsed{json::Json::parse(body.substr(0, first)), json::Json::parse(body.substr(first + 1, second - first - 1)),
+                    json::Json::parse(body.substr(second + 1))};
+    EXPECT_EQ(parsed.item["length"], body.size() - second - 2);  // the payload, without its line end
+    return parsed;
+}
+
+class Delivery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
+    static void TearDownTestSuite() { delete authority_; }
+
+    void SetUp() override {
+        outbox_ = fs::temp_directory_path() / ("crash-outbox-" + base::hex_lower(base::random_bytes(6)));
+        fs::create_directories(outbox_);
+        server_.route("POST", "*", [](const fakes::RecordedRequest&) {
+            return fakes::Answer::json(200, {{"id", "0"}});
+        });
+    }
+    void TearDown() override { fs::remove_all(outbox_); }
+
+    Client client() {
+        http::Settings settings;
+        settings.network = server_.network();
+        settings.total_timeout = std::chrono::seconds(5);
+        return Client(*parse_dsn(kDsn), {"talvoy-desktop@1.2.3", "development"}, Outbox(outbox_), settings);
+    }
+
+    std::vector<fs::path> outbox_files() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(outbox_))
+            if (entry.path().filename() != ".lock") files.push_back(entry.path());
+        return files;
+    }
+
+    // Runs the probe program and returns its wait status.
+    int run_probe(const std::string& dsn, const std::string& how) {
+        const std::string port = std::to_string(server_.port());
+        const std::string ca = authority_->ca_file().string();
+        const std::string folder = outbox_.string();
+        std::vector<const char*> argv{TALVOY_CRASH_PROBE, folder.c_str(), dsn.c_str(), kHost, port.c_str(), ca.c_str(), how.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // the expected crash messages
+        pid_t pid = 0;
+        const int error = posix_spawn(&pid, TALVOY_CRASH_PROBE, &actions, nullptr, const_cast<char**>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(error, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+
+    static fakes::TestAuthority* authority_;
+    fakes::FakeServer server_{*authority_, {kHost}};
+    fs::path outbox_;
+};
+
+fakes::TestAuthority* Delivery::authority_ = nullptr;
+
+TEST_F(Delivery, SendsAScrubbedEventAsAnEnvelope) {
+    Client reporter = client();
+    reporter.report(Fault{"std::runtime_error", "no file /Users/owner/Projects/app", "terminate", std::nullopt, {}});
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests[0];
+    EXPECT_EQ(request.path, "/api/42/envelope/");
+    EXPECT_EQ(request.header("Content-Type"), "application/x-sentry-envelope");
+    EXPECT_EQ(request.header("X-Sentry-Auth"),
+              "Sentry sentry_version=7, sentry_key=0a1b2c3d4e5f60718293a4b5c6d7e8f9, sentry_client=talvoy.native/1.0.0");
+    const Envelope sent = read_envelope(request.body);
+    EXPECT_EQ(sent.header["dsn"], kDsn);
+    EXPECT_EQ(sent.header["event_id"], sent.event["event_id"]);
+    EXPECT_EQ(sent.item["type"], "event");
+    EXPECT_EQ(sent.event["exception"]["values"][0]["value"], "no file ~/Projects/app");
+    EXPECT_FALSE(sent.event.contains("server_name"));
+    EXPECT_TRUE(outbox_files().empty());
+}
+
+TEST_F(Delivery, KeepsReportsTheServiceCouldNotTakeAndDropsRefusedOnes) {
+    server_.script("POST", "*", fakes::Answer::json(503, {}));
+    Client reporter = client();
+    reporter.report(Fault{"E", "first", "terminate", std::nullopt, {}});
+    ASSERT_EQ(outbox_files().size(), 1u);  // kept for the next start
+
+    server_.script("POST", "*", fakes::Answer::json(400, {}));
+    reporter.send_pending();
+    EXPECT_TRUE(outbox_files().empty());  // refused for good: not sent again
+
+    reporter.report(Fault{"E", "second", "terminate", std::nullopt, {}});
+    EXPECT_TRUE(outbox_files().empty());
+    EXPECT_EQ(server_.request_count(), 3u);
+}
+
+TEST_F(Delivery, SendsSignalRecordsAndDropsBrokenFiles) {
+    std::ofstream(outbox_ / "1-a.signal") << signal_record_header({"talvoy-desktop@0.9.0", "production"})
+                                          << "signal 6\n/home/alice/bin/talvoy(+0x10) [0x1]\n";
+    std::ofstream(outbox_ / "2-b.signal") << "talvoy-signal-record 1\nrelease";  // cut off by the crash
+    std::ofstream(outbox_ / "unrelated.txt") << "left alone";
+    client().send_pending();
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const Envelope sent = read_envelope(requests[0].body);
+    EXPECT_EQ(sent.event["release"], "talvoy-desktop@0.9.0");
+    EXPECT_EQ(sent.event["exception"]["values"][0]["type"], "SIGABRT");
+    EXPECT_EQ(sent.event["exception"]["values"][0]["stacktrace"]["frames"][0]["package"], "~/bin/talvoy");
+    EXPECT_EQ(outbox_files(), std::vector<fs::path>{outbox_ / "unrelated.txt"});
+}
+
+TEST_F(Delivery, NothingStartsOrIsSentWithoutAValidDsn) {
+    std::ofstream(outbox_ / "1-a.signal") << signal_record_header({"r", "e"}) << "signal 6\n";
+    for (const char* dsn : {"", "  ", "https://o1.ingest.sentry.io/42"}) {
+        Options options;
+        options.dsn = dsn;
+        options.outbox = outbox_;
+        options.network = server_.network();
+        EXPECT_EQ(init("1.2.3", options), nullptr) << dsn;
+        EXPECT_EQ(WEXITSTATUS(run_probe(dsn, "abort")), 3) << dsn;  // the probe found reporting off
+    }
+    EXPECT_EQ(server_.request_count(), 0u);
+    EXPECT_EQ(outbox_files().size(), 1u);
+}
+
+// A crashing process reports its fault exactly once, whether at once or at the next start.
+TEST_F(Delivery, ACrashingProcessProducesExactlyOneEvent) {
+    struct Case {
+        std::string how;
+        int signal;
+        std::string type;
+    };
+    const Case cases[] = {
+        {"abort", SIGABRT, "SIGABRT"},
+        {"segv", SIGSEGV, "SIGSEGV"},
+        {"throw", SIGABRT, "std::runtime_error"},
+        {"thread-throw", SIGABRT, "std::logic_error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        server_.clear_log();
+        const int status = run_probe(kDsn, c.how);
+        // Under the address sanitizer a segmentation fault ends in its report and exit status.
+        if (c.how != "segv" || WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        client().send_pending();  // the next start
+        client().send_pending();
+
+        const auto requests = server_.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const json::Json exception = read_envelope(requests[0].body).event["exception"]["values"][0];
+        EXPECT_EQ(exception["type"], c.type);
+        if (c.how == "throw") {
+            EXPECT_EQ(exception["value"], "failed in ~/work/main.cpp");
+        }
+        EXPECT_EQ(read_envelope(requests[0].body).event["release"], "talvoy-desktop@1.2.3");
+        EXPECT_TRUE(outbox_files().empty());
+    }
+}
+
+}  // namespace
+}  // namespace talvoy::crash

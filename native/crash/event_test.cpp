@@ -1,0 +1,117 @@
+#include "crash/event.h"
+
+#include <gtest/gtest.h>
+
+#include "crash/crash_reports.h"
+#include "crash/dsn.h"
+#include "crash/signal_record.h"
+
+namespace talvoy::crash {
+namespace {
+
+TEST(Dsn, ParsesOnlyCompleteHttpsAddresses) {
+    const auto dsn = parse_dsn("  https://0a1b2c3d4e5f60718293a4b5c6d7e8f9@o1.ingest.sentry.io/42 \n");
+    ASSERT_TRUE(dsn);
+    EXPECT_EQ(dsn->text, "https://0a1b2c3d4e5f60718293a4b5c6d7e8f9@o1.ingest.sentry.io/42");
+    EXPECT_EQ(dsn->envelope_url(), "https://o1.ingest.sentry.io/api/42/envelope/");
+    EXPECT_EQ(dsn->auth_header("c/1"), "Sentry sentry_version=7, sentry_key=0a1b2c3d4e5f60718293a4b5c6d7e8f9, sentry_client=c/1");
+    EXPECT_EQ(parse_dsn("https://k@host:8443/7")->envelope_url(), "https://host:8443/api/7/envelope/");
+
+    for (const char* invalid : {"", "   ", "not a dsn", "http://k@host/1", "https://host/1", "https://@host/1",
+                                "https://k@/1", "https://k@host/", "https://k@host/abc", "https://k@host",
+                                "https://k@ho st/1", "https://k@host:99999/1"})
+        EXPECT_FALSE(parse_dsn(invalid)) << invalid;
+}
+
+TEST(Environment, IsProductionOnlyForTheProductionDeployment) {
+    EXPECT_EQ(environment_for("https://talvoy-app.convex.cloud", "talvoy-app"), "production");
+    EXPECT_EQ(environment_for("https://happy-otter-1.convex.cloud", "talvoy-app"), "development");
+    EXPECT_EQ(environment_for("https://talvoy-app.convex.cloud", ""), "development");
+}
+
+Fault panic(std::string message) {
+    return Fault{"std::runtime_error", std::move(message), "terminate", std::nullopt,
+                 {{"/home/alice/talvoy/bin/talvoy", "talvoy::app::run()+0x1f", "0x4005d2"},
+                  {"/lib/libc.so.6", "", "0x7f00"}}};
+}
+
+TEST(BeforeSend, DropsTheServerNameAndScrubsPaths) {
+    const json::Json event = fault_event(panic("cannot open /Users/owner/Projects/app"), {"talvoy-desktop@1.2.3", "production"}, 0);
+    ASSERT_TRUE(event.contains("server_name"));
+    const auto payload = before_send(event);
+    ASSERT_TRUE(payload);
+    const json::Json sent = json::Json::parse(*payload);
+    EXPECT_FALSE(sent.contains("server_name"));
+    EXPECT_EQ(sent["level"], "fatal");
+    EXPECT_EQ(sent["release"], "talvoy-desktop@1.2.3");
+    EXPECT_EQ(sent["environment"], "production");
+    EXPECT_EQ(sent["timestamp"], "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(sent["event_id"].get<std::string>().size(), 32u);
+    for (const char* context : {"os", "device", "runtime"}) EXPECT_TRUE(sent["contexts"].contains(context)) << context;
+    const json::Json& exception = sent["exception"]["values"][0];
+    EXPECT_EQ(exception["type"], "std::runtime_error");
+    EXPECT_EQ(exception["value"], "cannot open ~/Projects/app");
+    EXPECT_EQ(exception["mechanism"], json::Json::parse(R"({"type":"terminate","handled":false})"));
+    // Outermost frame first, module paths scrubbed.
+    EXPECT_EQ(exception["stacktrace"]["frames"][0]["package"], "/lib/libc.so.6");
+    EXPECT_EQ(exception["stacktrace"]["frames"][1]["package"], "~/talvoy/bin/talvoy");
+    EXPECT_EQ(exception["stacktrace"]["frames"][1]["function"], "talvoy::app::run()+0x1f");
+}
+
+TEST(BeforeSend, LeavesAnEventWithoutPathsAsItWasApartFromTheServerName) {
+    json::Json event = fault_event(panic("plain failure"), {"r", "development"}, 0);
+    event["exception"]["values"][0]["stacktrace"]["frames"][1]["package"] = "/opt/talvoy/talvoy";
+    const auto payload = before_send(event);
+    ASSERT_TRUE(payload);
+    event.erase("server_name");
+    EXPECT_EQ(json::Json::parse(*payload), event);
+}
+
+TEST(BeforeSend, DropsAnEventThatCannotBeConverted) {
+    json::Json event = fault_event(panic("x"), {"r", "e"}, 0);
+    json::Json deep = json::Json::array();
+    for (int i = 0; i < 1000; ++i) deep = json::Json::array({std::move(deep)});
+    event["extra"] = std::move(deep);  // deeper than the JSON reader accepts
+    EXPECT_FALSE(before_send(event));
+}
+
+TEST(FaultEvent, MakesInvalidUtf8MessagesSendable) {
+    const json::Json event = fault_event(panic("bad \xC3 byte"), {"r", "e"}, 0);
+    const auto payload = before_send(event);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(json::Json::parse(*payload)["exception"]["values"][0]["value"], "bad \xEF\xBF\xBD byte");
+}
+
+TEST(Envelope, HasHeaderItemHeaderAndPayloadLines) {
+    const Dsn dsn = *parse_dsn("https://abc@o1.ingest.sentry.io/42");
+    const std::string text = envelope(dsn, "0123", R"({"a":"\u00e9"})", 1700000000123);
+    EXPECT_EQ(text,
+              "{\"event_id\":\"0123\",\"dsn\":\"https://abc@o1.ingest.sentry.io/42\",\"sent_at\":\"2023-11-14T22:13:20.123Z\"}\n"
+              "{\"type\":\"event\",\"length\":14,\"content_type\":\"application/json\"}\n"
+              "{\"a\":\"\\u00e9\"}\n");
+}
+
+TEST(SignalRecord, ReadsWhatTheHandlerWrites) {
+    const std::string text = signal_record_header({"talvoy-desktop@1.2.3", "production"}) +
+                             "signal 11\n"
+                             "/home/alice/bin/talvoy(_ZN6talvoy3app3runEv+0x1f) [0x55d2]\n"
+                             "/home/alice/bin/talvoy(+0x1234) [0x55d3]\n";
+    const auto record = read_signal_record(text);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->settings.release, "talvoy-desktop@1.2.3");
+    EXPECT_EQ(record->settings.environment, "production");
+    EXPECT_EQ(record->fault.type, "SIGSEGV");
+    EXPECT_EQ(record->fault.value, "Fatal signal 11 (SIGSEGV)");
+    EXPECT_EQ(record->fault.signal, 11);
+    ASSERT_EQ(record->fault.frames.size(), 2u);
+    EXPECT_EQ(record->fault.frames[0].function, "talvoy::app::run()+0x1f");
+    EXPECT_EQ(record->fault.frames[1].module, "/home/alice/bin/talvoy");
+    EXPECT_EQ(record->fault.frames[1].address, "0x55d3");
+
+    for (const std::string& broken : {std::string(), std::string("something else\n"),
+                                     signal_record_header({"r", "e"}), signal_record_header({"r", "e"}) + "signal x\n"})
+        EXPECT_FALSE(read_signal_record(broken)) << broken;
+}
+
+}  // namespace
+}  // namespace talvoy::crash

@@ -1,0 +1,173 @@
+#include "crash/fatal_handlers.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+namespace talvoy::crash {
+namespace {
+
+constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kMaxFrames = 64;
+
+// Read by the signal handler: set once before the handlers are installed, never changed.
+FatalHandlers* installed = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+struct sigaction previous_actions[kFatalSignals.size()];
+alignas(16) char alternate_stack[64 * 1024];
+
+// The thread id that is reporting the process's fault; 0 while none is.
+std::atomic<pid_t> reporting_thread{0};
+
+enum class Claim { mine, again, other };
+
+Claim claim_fault() {
+    const pid_t self = gettid();
+    pid_t expected = 0;
+    if (reporting_thread.compare_exchange_strong(expected, self)) return Claim::mine;
+    return expected == self ? Claim::again : Claim::other;
+}
+
+[[noreturn]] void wait_for_the_end() {
+    for (;;) pause();
+}
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written <= 0) return;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void write_number(int fd, int number) {
+    char digits[16];
+    std::size_t at = sizeof digits;
+    unsigned value = static_cast<unsigned>(number);
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && at > 0);
+    write_all(fd, digits + at, sizeof digits - at);
+}
+
+std::size_t slot_of(int signal) {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+        if (kFatalSignals[i] == signal) return i;
+    return 0;
+}
+
+void write_signal_record(int signal) {
+    const int fd = open(installed->signal_record_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string& header = installed->signal_record_header;
+    write_all(fd, header.data(), header.size());
+    write_all(fd, "signal ", 7);
+    write_number(fd, signal);
+    write_all(fd, "\n", 1);
+    void* frames[kMaxFrames];
+    const int count = backtrace(frames, static_cast<int>(kMaxFrames));
+    backtrace_symbols_fd(frames, count, fd);
+    fsync(fd);
+    close(fd);
+}
+
+void on_signal(int signal, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    const Claim claim = claim_fault();
+    if (claim == Claim::other) wait_for_the_end();
+    if (claim == Claim::mine) write_signal_record(signal);
+    // Hand the signal to whoever had it before us: a sent signal (abort, kill) is raised again
+    // and arrives when we return; a fault repeats by itself when the instruction runs again.
+    sigaction(signal, &previous_actions[slot_of(signal)], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(signal);
+    errno = saved_errno;
+}
+
+[[noreturn]] void on_terminate() {
+    const Claim claim = claim_fault();
+    if (claim == Claim::other) wait_for_the_end();
+    if (claim == Claim::mine) {
+        try {
+            installed->on_terminate(describe_current_exception());
+        } catch (...) {
+            // A report that fails is simply not sent.
+        }
+    }
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+std::string demangle(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(name);
+}
+
+}  // namespace
+
+std::vector<Frame> capture_frames() {
+    void* addresses[kMaxFrames];
+    const int count = backtrace(addresses, static_cast<int>(kMaxFrames));
+    std::unique_ptr<char*, decltype(&std::free)> lines(backtrace_symbols(addresses, count), &std::free);
+    std::vector<Frame> frames;
+    for (int i = 0; lines && i < count; ++i) frames.push_back(parse_frame(lines.get()[i]));
+    return frames;
+}
+
+Fault describe_current_exception() {
+    Fault fault;
+    fault.mechanism = "terminate";
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) {
+        fault.type = "std::terminate";
+        fault.value = "terminate called without an active exception";
+    } else {
+        fault.type = demangle(type->name());
+        try {
+            std::rethrow_exception(std::current_exception());
+        } catch (const std::exception& error) {
+            fault.value = error.what();
+        } catch (...) {
+            fault.value = "terminate called after throwing an instance of '" + fault.type + "'";
+        }
+    }
+    fault.frames = capture_frames();
+    return fault;
+}
+
+void install_fatal_handlers(FatalHandlers handlers) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        installed = new FatalHandlers(std::move(handlers));  // lives until the process ends
+        // Loads the unwinder now: its first use allocates, which a signal handler must not.
+        void* warm_up[1];
+        backtrace(warm_up, 1);
+
+        stack_t stack{};
+        stack.ss_sp = alternate_stack;
+        stack.ss_size = sizeof alternate_stack;
+        sigaltstack(&stack, nullptr);
+
+        struct sigaction action{};
+        action.sa_sigaction = on_signal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &action, &previous_actions[i]);
+        previous_terminate = std::set_terminate(on_terminate);
+    });
+}
+
+}  // namespace talvoy::crash

@@ -1,0 +1,28 @@
+// The record a fatal signal leaves behind. The handler may only use async-signal-safe calls, so
+// it writes plain lines to a file whose name and first lines were prepared at start-up; the
+// next start turns the record into an event.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crash/event.h"
+
+namespace talvoy::crash {
+
+// The lines a record starts with: its tag, the release and the environment.
+std::string signal_record_header(const EventSettings& settings);
+
+struct SignalRecord {
+    EventSettings settings;
+    Fault fault;
+};
+
+// Reads a record; nothing when it is not one (truncated before the signal line, or foreign).
+std::optional<SignalRecord> read_signal_record(std::string_view text);
+
+// "SIGSEGV", ... for the signals that are reported; "SIG<number>" otherwise.
+std::string signal_name(int signal);
+
+}  // namespace talvoy::crash
