@@ -1,5 +1,8 @@
 #include "plugins/updater_commands.h"
 
+#include <charconv>
+#include <cstdlib>
+
 namespace talvoy::plugins {
 namespace {
 
@@ -29,6 +32,23 @@ platform::Answer answer_of(const Result<void>& result) {
     return result.ok() ? platform::Answer::json(nullptr) : platform::Answer::failure(result.error());
 }
 
+// Tests send the update hosts to a server on this machine: TALVOY_TEST_UPDATE_SERVER is
+// "<port>:<file of its certificate authority>". Packages are still checked against the
+// configured key, so such a server cannot get anything installed that the key did not sign.
+void use_test_server(UpdaterSettings& settings) {
+    const char* value = std::getenv("TALVOY_TEST_UPDATE_SERVER");
+    if (value == nullptr || *value == '\0') return;
+    const std::string_view text(value);
+    const auto colon = text.find(':');
+    int port = 0;
+    if (colon == std::string_view::npos || std::from_chars(text.data(), text.data() + colon, port).ec != std::errc())
+        return;
+    for (const auto& endpoint : settings.endpoints)
+        if (const auto origin = http::origin_of(endpoint))
+            settings.network.connect_to.push_back({origin->host, origin->port, "127.0.0.1", port});
+    settings.network.extra_ca_file = std::string(text.substr(colon + 1));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Updater>> make_updater(const config::AppContext& context) {
@@ -37,6 +57,7 @@ Result<std::unique_ptr<Updater>> make_updater(const config::AppContext& context)
     if (it == plugins.end()) return fail("The updater has no update endpoint configured.");
     TALVOY_TRY(auto folder, running_program_folder());
     TALVOY_TRY(auto settings, updater_settings(*it, context.config.version, std::move(folder)));
+    use_test_server(settings);
     return std::make_unique<Updater>(std::move(settings));
 }
 

@@ -1,11 +1,18 @@
 """End to end through the real program: the plug-ins' test doubles (the recording opener and the
-scripted dialogs), deep links the program was started with, and the updater's routing.
+scripted dialogs), deep links the program was started with, and the updater against a local
+HTTPS server: the offer, download events on the page's channel, and the refusal of a package
+that the configured key did not sign.
 
     plugins_test.py <path of talvoy>
 """
+import base64
+import http.server
 import json
 import os
+import ssl
+import subprocess
 import sys
+import threading
 
 from webdriver import Session, cleanup, invoke_script, private_home
 
@@ -18,6 +25,57 @@ def check(name, condition, detail=""):
         failures.append(name)
 
 
+UPDATE_HOST = "download.talvoy.app"
+PACKAGE = os.urandom(300_000)
+
+
+def certificates(folder):
+    """A certificate authority and a server certificate for the update host, made with openssl."""
+    def run(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=Talvoy test CA")
+    run("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={UPDATE_HOST}")
+    with open(os.path.join(folder, "san.txt"), "w") as f:
+        f.write(f"subjectAltName=DNS:{UPDATE_HOST}\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        "-out", "server.pem", "-days", "1", "-extfile", "san.txt")
+    return os.path.join(folder, "ca.pem")
+
+
+def stranger_signature():
+    """A well-formed minisign signature by a key that is not the configured one."""
+    line = base64.b64encode(b"ED" + os.urandom(8) + os.urandom(64)).decode()
+    glob = base64.b64encode(os.urandom(64)).decode()
+    return (f"untrusted comment: signature\n{line}\ntrusted comment: timestamp:1\n{glob}\n").encode()
+
+
+def update_server(folder):
+    latest = json.dumps({
+        "version": "99.0.0", "notes": "Test release", "pub_date": "2026-12-01T10:00:00Z",
+        "platforms": {f"linux-{os.uname().machine}": {
+            "url": f"https://{UPDATE_HOST}/talvoy.zip",
+            "signature": base64.b64encode(stranger_signature()).decode()}}}).encode()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = {"/latest.json": latest, "/talvoy.zip": PACKAGE}.get(self.path)
+            self.send_response(200 if body is not None else 404)
+            self.send_header("Content-Length", str(len(body or b"")))
+            self.end_headers()
+            self.wfile.write(body or b"")
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def main():
     binary = sys.argv[1]
     home, env = private_home()
@@ -25,7 +83,10 @@ def main():
     script = os.path.join(home, "dialogs.json")
     with open(script, "w") as f:
         json.dump({"pick": [["/tmp/build.ipa"]], "message": [True, False]}, f)
-    env.update({"TALVOY_TEST_OPENER": opened, "TALVOY_TEST_DIALOGS": script})
+    ca_file = certificates(home)
+    server = update_server(home)
+    env.update({"TALVOY_TEST_OPENER": opened, "TALVOY_TEST_DIALOGS": script,
+                "TALVOY_TEST_UPDATE_SERVER": f"{server.server_address[1]}:{ca_file}"})
     session = Session(binary, env, args=["talvoy://auth/callback?code=abc"])
     try:
         session.run('while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));')
@@ -50,16 +111,36 @@ def main():
         check("get_current answers the launch's deep link", links == {"ok": ["talvoy://auth/callback?code=abc"]},
               links)
 
-        offer = session.run(invoke_script("plugin:updater|check", '{"timeout": 3000}'))
-        check("the updater answers the check (no update server here)",
-              offer == {"err": "Could not reach the update server."}, offer)
-        closed = session.run(invoke_script("plugin:resources|close", '{"rid": 99}'))
-        check("closing an unknown resource answers null", closed == {"ok": None}, closed)
+        offer = session.run(invoke_script("plugin:updater|check", '{"timeout": 10000}')).get("ok") or {}
+        check("the updater offers the server's newer version",
+              offer.get("version") == "99.0.0" and offer.get("body") == "Test release", offer)
+        outcome = session.run("""
+            const events = [];
+            const channel = window.__TALVOY_BRIDGE__.registerCallback(message => events.push(message));
+            let answer;
+            try {
+              answer = { ok: await window.__TALVOY_BRIDGE__.invoke("plugin:updater|download_and_install",
+                                                                  { rid: arguments[0], onEvent: channel }) };
+            } catch (e) { answer = { err: e }; }
+            await new Promise(r => setTimeout(r, 300));
+            return { answer, events };""", offer.get("rid"))
+        events = outcome["events"]
+        received = sum(e["data"]["chunkLength"] for e in events if e.get("event") == "Progress")
+        check("download events reach the page's channel in order",
+              events[:1] == [{"event": "Started", "data": {"contentLength": len(PACKAGE)}}] and
+              events[-1:] == [{"event": "Finished"}] and received == len(PACKAGE), events[:3] + events[-1:])
+        check("a package the configured key did not sign is refused",
+              outcome["answer"].get("err", "").startswith("The update was signed with another key"), outcome["answer"])
+        closed = session.run(invoke_script("plugin:resources|close", json.dumps({"rid": offer.get("rid")})))
+        again = session.run(invoke_script("plugin:updater|download_and_install", json.dumps({"rid": offer.get("rid")})))
+        check("a closed offer is gone", closed == {"ok": None} and
+              again == {"err": "This update offer is no longer available."}, (closed, again))
         missing = session.run(invoke_script("plugin:updater|download_and_install", "{}"))
         check("download_and_install without rid is refused",
               missing.get("err", "").startswith("invalid args `rid`"), missing)
     finally:
         session.close()
+        server.shutdown()
         cleanup(home)
     print(f"{len(failures)} failed")
     return 1 if failures else 0

@@ -2,7 +2,10 @@
 // has passed: events, the window, the process, the opener, dialogs, deep links and the updater.
 #include <webkit2/webkit2.h>
 
+#include <charconv>
+
 #include "base/executor.h"
+#include "platform/gtk/bridge_script.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "plugins/dialogs.h"
@@ -197,6 +200,35 @@ Result<std::shared_ptr<plugins::Updater>> shared_updater(const config::AppContex
     return updater;
 }
 
+// The page's channel for a call's events: a callback the page registered with the bridge
+// (registerCallback), given as its id or as "__CHANNEL__:<id>". Each message reaches that
+// callback in the calling window, in order, through the main thread. None without onEvent.
+plugins::ChannelSink channel_of(Impl& impl, const std::string& label, const json::Json& args) {
+    const json::Json* channel = member(args, "onEvent");
+    std::optional<std::int64_t> id;
+    if (channel != nullptr && channel->is_number_integer()) {
+        id = channel->get<std::int64_t>();
+    } else if (channel != nullptr && channel->is_string()) {
+        std::string_view text = channel->get_ref<const std::string&>();
+        constexpr std::string_view prefix = "__CHANNEL__:";
+        std::int64_t value = 0;
+        if (text.starts_with(prefix)) {
+            text.remove_prefix(prefix.size());
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && end == text.data() + text.size()) id = value;
+        }
+    }
+    if (!id) return nullptr;
+    Impl* shell = &impl;
+    return [shell, label, id = *id](const json::Json& message) {
+        shell->shell.post_to_main([shell, label, id, text = json::compact(message)] {
+            if (ShellWindow* target = shell->window(label))
+                webkit_web_view_evaluate_javascript(target->view, delivery_script(id, text).c_str(), -1, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
+        });
+    };
+}
+
 // The scripted dialogs of tests (TALVOY_TEST_DIALOGS), read once; null when the setting is unset.
 const Result<std::unique_ptr<plugins::Dialogs>>& test_dialogs() {
     static const auto dialogs = plugins::make_dialogs([] { return std::unique_ptr<plugins::Dialogs>(); });
@@ -254,8 +286,8 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
     if (plugin == "updater") {
         auto updater = shared_updater(*context);
         if (!updater.ok()) return respond(Answer::failure(updater.error()));
-        // Download events need the page's channel, which the bridge does not carry yet.
-        if (plugins::answer_updater_call(*updater, op, args, call.responder, nullptr, base::Executor::shared()))
+        if (plugins::answer_updater_call(*updater, op, args, call.responder, channel_of(*this, w.label, args),
+                                         base::Executor::shared()))
             return;
     }
     if (plugin == "resources" && op == "close") {
