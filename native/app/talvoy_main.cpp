@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "assets/embedded_assets.h"
+#include "crash/crash_reports.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/secret_service/secret_service_store.h"
 
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
                                           std::vector<std::string>(argv, argv + argc));
     talvoy::app::StartupOptions options;
     options.secret_store = talvoy::platform::make_secret_store();
+    options.start_crash_reporting = [](const std::string& version) -> std::shared_ptr<void> {
+        return talvoy::crash::init(version);
+    };
     return talvoy::app::run(shell, std::move(options));
 }
