@@ -4,7 +4,6 @@ import {
   HANDLED_CALLBACK_KEY,
   createDemoAuthGateway,
   createNativeAuthGateway,
-  userLabel,
   type NativeGatewayDeps,
   type SignedInUser,
 } from "./authGateway";
@@ -163,13 +162,3 @@ describe("demonstration sign-in gateway", () => {
   });
 });
 
-describe("user label", () => {
-  it.each([
-    [{ id: "u", displayName: "ada Lovelace", email: "a@b.c" }, { name: "ada Lovelace", initial: "A", email: "a@b.c" }],
-    [{ id: "u", displayName: "", email: "a@b.c" }, { name: "", initial: "U", email: "a@b.c" }],
-    [{ id: "u" }, { name: "", initial: "U", email: "" }],
-    [null, { name: "", initial: "U", email: "" }],
-  ])("%j", (user, expected) => {
-    expect(userLabel(user)).toEqual(expected);
-  });
-});

@@ -169,13 +169,3 @@ export function getAccessToken(forceRefreshToken = false): Promise<string | null
   return authGateway.getAccessToken(forceRefreshToken);
 }
 
-/** What the account menu shows of the user: the name, the avatar letter and the address. */
-export function userLabel(user: SignedInUser | { [key: string]: unknown } | null): {
-  name: string;
-  initial: string;
-  email: string;
-} {
-  const name = typeof user?.displayName === "string" ? user.displayName.trim() : "";
-  const email = typeof user?.email === "string" ? user.email : "";
-  return { name, initial: name === "" ? "U" : Array.from(name)[0]!.toUpperCase(), email };
-}

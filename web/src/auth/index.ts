@@ -1,4 +1,4 @@
-// Sign-in: the gateway to the native sign-in commands, the sign-in view, sign-out and the account page.
-export { authGateway, getAccessToken, userLabel, type AuthGateway, type AuthProvider, type SignedInUser } from "./authGateway";
+// Sign-in: the gateway to the native sign-in commands and the sign-out flow. The sign-in view and
+// the account page are loaded lazily from their own modules.
+export { authGateway, getAccessToken, type AuthGateway, type AuthProvider, type SignedInUser } from "./authGateway";
 export { signOutFlow } from "./signOut";
-export { AccountMenu } from "./AccountMenu";
