@@ -1,0 +1,9 @@
+export {
+  startCrashReporting,
+  initCrashReporting,
+  reportCrash,
+  scrubPaths,
+  crashReportingOptions,
+  BOUNDARY_ERROR_EVENT,
+} from "./crashReporting";
+export { CrashScreenBoundary, CrashScreen } from "./CrashScreen";
