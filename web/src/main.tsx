@@ -1,13 +1,25 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./kit/kit.css";
-import { App } from "./App";
+import "./frame/frame.css";
+import { getAccessToken } from "./auth/authGateway";
+import { TalvoyConvexProvider } from "./backend/TalvoyConvexProvider";
+import { backendClient } from "./backend/instance";
+import { CrashScreenBoundary } from "./crash/CrashScreen";
+import { startCrashReporting } from "./crash/crashReporting";
+import { AppRoot, WorkspaceLoading } from "./frame/AppRoot";
+
+startCrashReporting();
 
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <App />
+      <CrashScreenBoundary>
+        <TalvoyConvexProvider client={backendClient} getAccessToken={getAccessToken} fallback={<WorkspaceLoading />}>
+          <AppRoot />
+        </TalvoyConvexProvider>
+      </CrashScreenBoundary>
     </StrictMode>,
   );
 }

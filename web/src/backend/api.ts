@@ -1,3 +1,5 @@
+import type { Api } from "./apiFunctions";
+
 /**
  * Names of hosted-backend functions. `api.projects.list` is a reference whose wire name is
  * "projects:list"; nested modules join with "/" ("ai/translate:translateListing"), and a last
@@ -33,5 +35,8 @@ function node(path: readonly string[]): ApiNode {
   }) as ApiNode;
 }
 
-/** The root of every backend function reference. */
-export const api: ApiNode = node([]);
+/** The root of every backend function reference, typed with the functions the interface calls. */
+export const api: Api = node([]) as unknown as Api;
+
+/** The same root without the list of known functions, for a path chosen at run time. */
+export const anyApi: ApiNode = node([]);

@@ -1,3 +1,0 @@
-export function App() {
-  return <main className="app">Talvoy</main>;
-}

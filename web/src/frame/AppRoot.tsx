@@ -1,0 +1,96 @@
+import { lazy, Suspense, useEffect } from "react";
+import { EyedropperContext } from "../kit/ColorPicker";
+import { hasNativeBridge } from "../native/bridge";
+import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
+import { QuitListener } from "../settings/QuitListener";
+import { appKey } from "../store/identity";
+import { uiStore, useUiStore, type View } from "../store/uiStore";
+import { sampleProjectRecords } from "../backend/demoBackend";
+import { AppLayout } from "./AppLayout";
+import { LoadingGate } from "./connection";
+import { ProjectView } from "./ProjectView";
+import { projectFromRecord } from "./projects/projectRecords";
+import { ProjectsPage } from "./projects/ProjectsPage";
+import { ProjectsSync } from "./projects/ProjectsSync";
+import { MinimumVersionDialog, UpdateNotice } from "./UpdateNotice";
+
+const SignInView = lazy(() => import("../auth/SignInView").then((m) => ({ default: m.SignInView })));
+const AccountPage = lazy(() => import("../auth/AccountPage").then((m) => ({ default: m.AccountPage })));
+const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
+
+/**
+ * Automated end-to-end runs cannot sign in; with this local-storage key at "true" the quit
+ * listener is mounted on the sign-in view too, so the quit flow can be driven there.
+ */
+export const AUTOMATION_QUIT_LISTENER_KEY = appKey("automation-quit-listener");
+
+function automationQuitListener(): boolean {
+  try {
+    return localStorage.getItem(AUTOMATION_QUIT_LISTENER_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+export function WorkspaceLoading() {
+  return (
+    <div className="fr-fill fr-center">
+      <LoadingGate>Loading workspace…</LoadingGate>
+    </div>
+  );
+}
+
+function CurrentView({ view }: { view: View }) {
+  switch (view) {
+    case "projects":
+      return <ProjectsPage />;
+    case "project":
+      return <ProjectView />;
+    case "account":
+      return <AccountPage />;
+    default:
+      return <SettingsPage />;
+  }
+}
+
+/** Outside the application the projects come from the demonstration data, once per sign-in. */
+function DemoProjects() {
+  useEffect(() => {
+    if (uiStore.getState().projects.length === 0) {
+      uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
+    }
+  }, []);
+  return null;
+}
+
+/** Decides what the window shows: the sign-in view, or the signed-in frame around the current view. */
+export function AppRoot() {
+  const user = useUiStore((s) => s.user);
+  const view = useUiStore((s) => s.view);
+  const native = hasNativeBridge();
+
+  if (!user || view === "auth") {
+    return (
+      <>
+        {native && automationQuitListener() && <QuitListener />}
+        <Suspense fallback={<WorkspaceLoading />}>
+          <SignInView />
+        </Suspense>
+      </>
+    );
+  }
+
+  return (
+    <EyedropperContext.Provider value={pickColorWithEyedropper}>
+      {native && <UpdateNotice />}
+      {native && <QuitListener />}
+      <MinimumVersionDialog />
+      <AppLayout view={view}>
+        <Suspense fallback={<WorkspaceLoading />}>
+          <CurrentView view={view} />
+        </Suspense>
+      </AppLayout>
+      {native ? <ProjectsSync /> : <DemoProjects />}
+    </EyedropperContext.Provider>
+  );
+}

@@ -1,0 +1,110 @@
+import { Suspense, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { IconButton } from "../kit/Button";
+import { Tooltip } from "../kit/Tooltip";
+import { selectActiveProject, useUiStore } from "../store/uiStore";
+import { LoadingGate } from "./connection";
+import { BackIcon } from "./icons";
+import { ProjectIcon } from "./ProjectIcon";
+import { SECTION_PAGES, currentSection, visibleSections } from "./sections";
+import { SectionErrorBoundary } from "./SectionErrorBoundary";
+import { isDesktopOnly } from "./targets";
+
+function Loading() {
+  return (
+    <div className="fr-center">
+      <LoadingGate>Loading…</LoadingGate>
+    </div>
+  );
+}
+
+/** Horizontal scroll state of the section bar: whether there is more at the start and at the end. */
+function useFades(bar: React.RefObject<HTMLElement | null>) {
+  const [fades, setFades] = useState({ start: false, end: false });
+  useLayoutEffect(() => {
+    const el = bar.current;
+    if (!el) return;
+    const update = () =>
+      setFades({ start: el.scrollLeft > 1, end: el.scrollWidth - el.clientWidth - el.scrollLeft > 1 });
+    const onWheel = (e: WheelEvent) => {
+      if (Math.abs(e.deltaY) > Math.abs(e.deltaX)) {
+        el.scrollLeft += e.deltaY;
+        e.preventDefault();
+      }
+    };
+    update();
+    el.addEventListener("scroll", update);
+    el.addEventListener("wheel", onWheel, { passive: false });
+    window.addEventListener("resize", update);
+    return () => {
+      el.removeEventListener("scroll", update);
+      el.removeEventListener("wheel", onWheel);
+      window.removeEventListener("resize", update);
+    };
+  }, [bar]);
+  return fades;
+}
+
+/** The view "project": a header with the project and its section tabs, the chosen section below. */
+export function ProjectView() {
+  const project = useUiStore(selectActiveProject);
+  const cloudSyncState = useUiStore((s) => s.cloudSyncState);
+  const remembered = useUiStore((s) => (s.activeProjectId ? s.projectTabs[s.activeProjectId] : undefined));
+  const navigate = useUiStore((s) => s.navigate);
+  const setProjectTab = useUiStore((s) => s.setProjectTab);
+  const bar = useRef<HTMLElement>(null);
+  const fades = useFades(bar);
+
+  useEffect(() => {
+    if (!project && cloudSyncState === "ready") navigate("projects");
+  }, [project, cloudSyncState, navigate]);
+
+  const desktopOnly = isDesktopOnly(project?.targets);
+  const section = currentSection(remembered, desktopOnly);
+
+  useEffect(() => {
+    bar.current?.querySelector<HTMLElement>("[aria-current=page]")?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [section]);
+
+  if (!project) return <Loading />;
+  const Page = SECTION_PAGES[section];
+  const fadeClass = ["fr-section-bar", fades.start && "fr-fade-start", fades.end && "fr-fade-end"].filter(Boolean).join(" ");
+
+  return (
+    <div className="fr-project">
+      <header className="fr-project-header">
+        <div className="fr-project-title">
+          <IconButton className="no-drag" label="Back to projects" tooltipSide="bottom" onClick={() => navigate("projects")}>
+            <BackIcon />
+          </IconButton>
+          <Tooltip label={project.logoUrl ? "App icon" : "Add an app icon"} side="bottom">
+            <button type="button" className="fr-project-icon-button no-drag" aria-label="App icon" onClick={() => setProjectTab(project.id, "app-icon")}>
+              <ProjectIcon project={project} size={24} />
+            </button>
+          </Tooltip>
+          <span className="fr-project-name fr-ellipsis">{project.name}</span>
+        </div>
+        <nav ref={bar} className={fadeClass} aria-label="Project sections">
+          {visibleSections(desktopOnly).map((s) => (
+            <button
+              key={s.id}
+              type="button"
+              className={s.id === section ? "fr-section-tab no-drag fr-active" : "fr-section-tab no-drag"}
+              aria-current={s.id === section ? "page" : undefined}
+              onClick={() => setProjectTab(project.id, s.id)}
+            >
+              {s.icon}
+              <span>{s.label}</span>
+            </button>
+          ))}
+        </nav>
+      </header>
+      <div className="fr-project-content">
+        <SectionErrorBoundary key={`${project.id}:${section}`}>
+          <Suspense fallback={<Loading />}>
+            <Page />
+          </Suspense>
+        </SectionErrorBoundary>
+      </div>
+    </div>
+  );
+}

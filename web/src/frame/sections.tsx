@@ -1,0 +1,55 @@
+import { lazy, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
+import { AppWindowIcon, BagIcon, BoxIcon, DocumentIcon, ImageIcon, MegaphoneIcon, PackageIcon, SlidersIcon, SparklesIcon } from "./icons";
+
+export type SectionId = "general" | "stores" | "release" | "screenshots" | "3d-studio" | "app-icon" | "splash" | "marketing" | "pages";
+
+export interface SectionEntry {
+  id: SectionId;
+  label: string;
+  icon: ReactNode;
+  hiddenForDesktop: boolean;
+}
+
+export const SECTIONS: SectionEntry[] = [
+  { id: "general", label: "General", icon: <SlidersIcon />, hiddenForDesktop: false },
+  { id: "stores", label: "Stores", icon: <BagIcon />, hiddenForDesktop: true },
+  { id: "release", label: "Builds", icon: <PackageIcon />, hiddenForDesktop: true },
+  { id: "screenshots", label: "Store Media", icon: <ImageIcon />, hiddenForDesktop: false },
+  { id: "3d-studio", label: "3D Studio", icon: <BoxIcon />, hiddenForDesktop: false },
+  { id: "app-icon", label: "Logo", icon: <AppWindowIcon />, hiddenForDesktop: false },
+  { id: "splash", label: "Splash", icon: <SparklesIcon />, hiddenForDesktop: true },
+  { id: "marketing", label: "Marketing", icon: <MegaphoneIcon />, hiddenForDesktop: false },
+  { id: "pages", label: "Pages", icon: <DocumentIcon />, hiddenForDesktop: false },
+];
+
+export function visibleSections(desktopOnly: boolean): SectionEntry[] {
+  return desktopOnly ? SECTIONS.filter((s) => !s.hiddenForDesktop) : SECTIONS;
+}
+
+/** The remembered section when it is visible, else the project kind's default. */
+export function currentSection(remembered: string | undefined, desktopOnly: boolean): SectionId {
+  const visible = visibleSections(desktopOnly);
+  const found = visible.find((s) => s.id === remembered);
+  return found ? found.id : desktopOnly ? "screenshots" : "stores";
+}
+
+type Page = LazyExoticComponent<ComponentType>;
+
+/** A section whose page is not part of this build yet: it stays in its loading state. */
+const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType }>(() => {}));
+
+/**
+ * The page of each section, loaded on first use. Each subsystem's page takes the place of its
+ * entry here as it lands.
+ */
+export const SECTION_PAGES: Record<SectionId, Page> = {
+  general: notYetBuilt(),
+  stores: notYetBuilt(),
+  release: notYetBuilt(),
+  screenshots: notYetBuilt(),
+  "3d-studio": notYetBuilt(),
+  "app-icon": notYetBuilt(),
+  splash: notYetBuilt(),
+  marketing: notYetBuilt(),
+  pages: notYetBuilt(),
+};

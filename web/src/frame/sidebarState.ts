@@ -1,0 +1,57 @@
+import { appKey } from "../store/identity";
+
+export const COLLAPSED_KEY = appKey("sidebar-collapsed");
+export const LEGACY_HIDDEN_KEY = appKey("sidebar-hidden");
+export const NARROW_QUERY = "(max-width: 1279px)";
+
+export interface SidebarInputs {
+  persisted: boolean;
+  editorSection: boolean;
+  narrow: boolean;
+  override: boolean;
+}
+
+export function autoCollapsed(s: SidebarInputs): boolean {
+  return s.editorSection && s.narrow && !s.override;
+}
+
+export function isCollapsed(s: SidebarInputs): boolean {
+  return s.persisted || autoCollapsed(s);
+}
+
+/** What the toggle changes: the override alone in an auto-collapsing editor, else the persisted flag. */
+export function toggleSidebar(s: SidebarInputs): { persisted: boolean; override: boolean; write: boolean } {
+  if (s.editorSection && s.narrow && !s.persisted) {
+    return { persisted: s.persisted, override: autoCollapsed(s), write: false };
+  }
+  return { persisted: !s.persisted, override: s.override, write: true };
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function readPersistedCollapsed(): boolean {
+  const s = storage();
+  if (!s) return false;
+  try {
+    return s.getItem(COLLAPSED_KEY) === "true" || s.getItem(LEGACY_HIDDEN_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+export function writePersistedCollapsed(collapsed: boolean): void {
+  const s = storage();
+  if (!s) return;
+  try {
+    s.setItem(COLLAPSED_KEY, collapsed ? "true" : "false");
+    s.removeItem(LEGACY_HIDDEN_KEY);
+  } catch {
+    // Storage refused: the sidebar still toggles for this run.
+  }
+}
