@@ -19,6 +19,7 @@
 #include "base/result.h"
 #include "platform/secret_store.h"
 #include "platform/shell.h"
+#include "plugins/dialogs.h"
 #include "app/quit.h"
 #include "app/resume.h"
 
@@ -28,18 +29,21 @@ namespace talvoy::app {
 // as long as the invoke handler that holds it.
 struct Services {
     Services(base::Executor& executor, base::Clock& clock, JobExecutors job_executors,
-             std::shared_ptr<platform::SecretStore> secret_store)
+             std::shared_ptr<platform::SecretStore> secret_store,
+             std::shared_ptr<plugins::Dialogs> dialogs = nullptr)
         : executor(executor),
           clock(clock),
           quit(clock),
           job_executors(std::move(job_executors)),
-          secret_store(std::move(secret_store)) {}
+          secret_store(std::move(secret_store)),
+          dialogs(std::move(dialogs)) {}
 
     base::Executor& executor;
     base::Clock& clock;
     QuitProtocol quit;
     const JobExecutors job_executors;
     const std::shared_ptr<platform::SecretStore> secret_store;  // null: no secret store here
+    const std::shared_ptr<plugins::Dialogs> dialogs;            // null: no dialogs here
 };
 
 // A successful answer: JSON (null for "nothing") or raw bytes.

@@ -1,9 +1,10 @@
 // The export folder and exported files.
+#include <filesystem>
 #include <string_view>
 
 #include "app/commands.h"
-#include "app/main_thread.h"
 #include "app/native_state.h"
+#include "plugins/dialogs.h"
 #include "system/export_files.h"
 #include "system/user_dirs.h"
 
@@ -12,18 +13,19 @@ namespace {
 
 Result<Reply> choose_export_folder(Invocation& call) {
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
-    std::optional<std::string> window;
-    if (auto label = call.calling_window()) window = *label;
+    const auto& dialogs = call.services().dialogs;
+    if (!dialogs) return fail("The folder picker is not available");
     platform::Shell& shell = call.app();
-    TALVOY_TRY(auto uri, on_main_thread<std::optional<std::string>>(
-                             shell, "The folder picker closed unexpectedly", [&shell, window](auto done) {
-                                 shell.choose_folder(window, std::move(done));
-                             }));
-    if (!uri) return nullptr;  // cancelled: the remembered folder stays
-    const auto folder = system::local_path_from_uri(*uri);
-    if (!folder) return fail("Selected folder is not a local filesystem path");
-    state->export_folders.remember(*folder);
-    return json::Json(system::path_text(*folder));
+    plugins::PickRequest request;
+    request.folder = true;
+    TALVOY_TRY(const auto picked,
+               plugins::await_pick(*dialogs, [&shell](std::function<void()> task) { shell.post_to_main(std::move(task)); },
+                                   std::move(request), "The folder picker closed unexpectedly"));
+    if (!picked || picked->empty()) return nullptr;  // cancelled: the remembered folder stays
+    const std::filesystem::path& folder = picked->front();
+    if (!folder.is_absolute()) return fail("Selected folder is not a local filesystem path");
+    state->export_folders.remember(folder);
+    return json::Json(system::path_text(folder));
 }
 
 Result<Reply> use_downloads_export_folder(Invocation& call) {

@@ -76,7 +76,7 @@ int run(platform::Shell& shell, StartupOptions options) {
     base::Executor& executor = options.executor ? *options.executor : base::Executor::shared();
     base::Clock& clock = options.clock ? *options.clock : base::SystemClock::instance();
     auto services = std::make_shared<Services>(executor, clock, std::move(options.job_executors),
-                                               std::move(options.secret_store));
+                                               std::move(options.secret_store), std::move(options.dialogs));
 
     platform::AppSpec spec;
     spec.plugins = plugins(context.config);

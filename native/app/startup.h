@@ -14,6 +14,7 @@
 #include "config/app_config.h"
 #include "platform/secret_store.h"
 #include "platform/shell.h"
+#include "plugins/dialogs.h"
 
 namespace talvoy::app {
 
@@ -30,6 +31,7 @@ struct StartupOptions {
     base::Clock* clock = nullptr;        // the system clock when null
     JobExecutors job_executors;
     std::shared_ptr<platform::SecretStore> secret_store;
+    std::shared_ptr<plugins::Dialogs> dialogs;  // the pickers and message boxes of commands
 };
 
 // Runs the application on `shell` and returns the exit status of the loop (0 for a normal

@@ -6,6 +6,7 @@
 
 #include "app/test_support.h"
 #include "base/encoding.h"
+#include "plugins/dialogs.h"
 
 namespace talvoy::app {
 namespace {
@@ -14,35 +15,48 @@ using namespace talvoy::app::testing;
 using json::Json;
 using ::testing::StartsWith;
 
-// A shell whose folder picker answers what the test says and that records button changes.
-class PickingShell : public platform::FakeShell {
+// A shell that records button changes.
+class ButtonsShell : public platform::FakeShell {
 public:
     using FakeShell::FakeShell;
-    enum class Picker { Answer, Drop };
-    Picker picker = Picker::Answer;
-    Result<std::optional<std::string>> folder_choice = std::optional<std::string>();
     std::vector<std::pair<std::string, bool>> buttons;
 
-    void choose_folder(const std::optional<std::string>&,
-                       std::function<void(Result<std::optional<std::string>>)> done) override {
-        if (picker == Picker::Answer) done(folder_choice);
-    }
     Result<void> set_window_buttons_visible(const std::string& window, bool visible) override {
         buttons.emplace_back(window, visible);
         return {};
     }
 };
 
+// Dialogs that answer from a script the test replaces at will, or drop every call unanswered.
+class TestDialogs : public plugins::Dialogs {
+public:
+    bool drop = false;
+
+    void script(const Json& answers) { script_ = std::move(*plugins::ScriptedDialogs::from_json(answers)); }
+    const plugins::ScriptedDialogs& scripted() const { return *script_; }
+
+    void pick(const plugins::PickRequest& request, std::function<void(plugins::Picked)> done) override {
+        if (!drop) script_->pick(request, std::move(done));
+    }
+    void message(const plugins::MessageRequest& request, std::function<void(bool)> done) override {
+        if (!drop) script_->message(request, std::move(done));
+    }
+
+private:
+    std::unique_ptr<plugins::ScriptedDialogs> script_ = std::move(*plugins::ScriptedDialogs::from_json(Json::object()));
+};
+
 class SystemCommandsTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        shell_ = std::make_unique<PickingShell>(data_dir_);
+        shell_ = std::make_unique<ButtonsShell>(data_dir_);
+        dialogs_ = picker_;
         ASSERT_EQ(run_app(), 0);
         exports_ = root_ / "exports";
         fs::create_directories(exports_);
     }
-    PickingShell& shell() { return static_cast<PickingShell&>(*shell_); }
+    ButtonsShell& shell() { return static_cast<ButtonsShell&>(*shell_); }
 
     // Delivers a call and runs the main thread's posted work until it is answered.
     platform::Answer call(std::string name, platform::Payload payload = Json::object(), platform::Headers headers = {}) {
@@ -64,12 +78,13 @@ protected:
         if (folder) headers.set("x-export-folder", base::base64_encode(*folder));
         return headers;
     }
-    std::string choose(const std::string& uri) {
-        shell().folder_choice = std::optional<std::string>(uri);
+    std::string choose(const std::string& folder) {
+        picker_->script(Json{{"pick", Json::array({Json::array({folder})})}});
         return text_of(call("choose_export_folder"));
     }
 
     fs::path exports_;
+    std::shared_ptr<TestDialogs> picker_ = std::make_shared<TestDialogs>();
 };
 
 TEST_F(SystemCommandsTest, ExportsGoOnlyIntoAFolderChosenInThisRun) {
@@ -79,7 +94,7 @@ TEST_F(SystemCommandsTest, ExportsGoOnlyIntoAFolderChosenInThisRun) {
     EXPECT_EQ(text_of(call("write_export_file", bytes("png"), export_headers("a.png", exports_.string()))),
               "failure: Choose the export folder again");
 
-    EXPECT_EQ(choose("file://" + exports_.string()), Json(exports_.string()).dump());
+    EXPECT_EQ(choose(exports_.string()), Json(exports_.string()).dump());
     EXPECT_EQ(text_of(call("write_export_file", bytes("one"), export_headers("a.png"))),
               Json((exports_ / "a.png").string()).dump());
     EXPECT_EQ(text_of(call("write_export_file", bytes("two"), export_headers("a.png", exports_.string()))),
@@ -91,19 +106,32 @@ TEST_F(SystemCommandsTest, ExportsGoOnlyIntoAFolderChosenInThisRun) {
 }
 
 TEST_F(SystemCommandsTest, FolderPickerOutcomes) {
-    EXPECT_EQ(choose("file://" + exports_.string()), Json(exports_.string()).dump());
+    EXPECT_EQ(choose(exports_.string()), Json(exports_.string()).dump());
+    ASSERT_EQ(picker_->scripted().picks().size(), 1u);
+    const plugins::PickRequest asked = picker_->scripted().picks().front();
+    EXPECT_TRUE(asked.folder);
+    EXPECT_FALSE(asked.multiple);
+    EXPECT_EQ(asked.title, "");
+    EXPECT_EQ(asked.start_folder, std::nullopt);
 
-    shell().folder_choice = std::optional<std::string>();
+    picker_->script(Json{{"pick", {nullptr}}});
     EXPECT_EQ(text_of(call("choose_export_folder")), "null");
     EXPECT_EQ(choose("sftp://host/folder"), "failure: Selected folder is not a local filesystem path");
-    shell().folder_choice = fail("The folder picker is not available");
-    EXPECT_EQ(text_of(call("choose_export_folder")), "failure: The folder picker is not available");
-    shell().picker = PickingShell::Picker::Drop;
+    picker_->drop = true;
     EXPECT_EQ(text_of(call("choose_export_folder")), "failure: The folder picker closed unexpectedly");
 
     // None of these changed the remembered folder.
     EXPECT_EQ(text_of(call("write_export_file", bytes("x"), export_headers("kept.txt"))),
               Json((exports_ / "kept.txt").string()).dump());
+}
+
+class WithoutDialogsTest : public SystemCommandsTest {
+protected:
+    WithoutDialogsTest() { picker_ = nullptr; }
+};
+
+TEST_F(WithoutDialogsTest, FolderPickerIsNotAvailable) {
+    EXPECT_EQ(text_of(call("choose_export_folder")), "failure: The folder picker is not available");
 }
 
 TEST_F(SystemCommandsTest, DownloadsExportFolderBecomesTheRememberedFolder) {

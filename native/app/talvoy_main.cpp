@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,11 +9,19 @@
 #include "crash/crash_reports.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/secret_service/secret_service_store.h"
+#include "plugins/gtk/gtk_dialogs.h"
 
 int main(int argc, char** argv) {
+    auto dialogs = talvoy::plugins::gtk::process_dialogs();
+    if (!dialogs.ok()) {
+        std::fprintf(stderr, "%s\n", dialogs.error().c_str());
+        return talvoy::app::kStartupFailureStatus;
+    }
+    std::shared_ptr<talvoy::plugins::Dialogs> shared_dialogs = std::move(*dialogs);
     talvoy::platform::gtk::GtkShell shell(talvoy::assets::embedded_assets(),
-                                          std::vector<std::string>(argv, argv + argc));
+                                          std::vector<std::string>(argv, argv + argc), shared_dialogs);
     talvoy::app::StartupOptions options;
+    options.dialogs = shared_dialogs;
     options.secret_store = talvoy::platform::make_secret_store();
     options.start_crash_reporting = [](const std::string& version) -> std::shared_ptr<void> {
         return talvoy::crash::init(version);

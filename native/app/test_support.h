@@ -65,6 +65,7 @@ public:
         o.clock = &clock_;
         o.job_executors = log_.executors();
         o.secret_store = std::make_shared<platform::MemorySecretStore>();
+        o.dialogs = dialogs_;
         return o;
     }
 
@@ -97,6 +98,7 @@ public:
     base::FakeClock clock_;
     ExecutorLog log_;
     std::unique_ptr<platform::FakeShell> shell_;
+    std::shared_ptr<plugins::Dialogs> dialogs_;  // none unless a test sets them before run_app
 };
 
 }  // namespace talvoy::app::testing

@@ -250,15 +250,6 @@ public:
         return {};
     }
 
-    // Shows the platform's folder picker (its own title, no starting folder) over the window,
-    // or over no window, and calls `done` once on the main thread with the chosen folder's URI,
-    // or nothing when the user cancelled. Main thread. A shell without a picker fails.
-    virtual void choose_folder(const std::optional<std::string>& window,
-                               std::function<void(Result<std::optional<std::string>>)> done) {
-        (void)window;
-        done(fail("The folder picker is not available"));
-    }
-
     // Events to the page: to every listener, or to one window's listeners.
     virtual Result<void> emit(std::string_view event, const json::Json& payload) = 0;
     virtual Result<void> emit_to(std::string_view window, std::string_view event,

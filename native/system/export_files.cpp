@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <glib.h>
-
 #include <cerrno>
 #include <system_error>
 
@@ -189,16 +187,6 @@ Result<fs::path> make_downloads_export_folder(const fs::path& downloads, const s
     fs::create_directories(folder, ec);
     if (ec) return fail("Could not create the export folder: " + ec.message());
     return folder;
-}
-
-std::optional<fs::path> local_path_from_uri(const std::string& uri) {
-    gchar* host = nullptr;
-    gchar* path = g_filename_from_uri(uri.c_str(), &host, nullptr);
-    std::optional<fs::path> local;
-    if (path != nullptr && (host == nullptr || std::string_view(host) == "localhost")) local = fs::path(path);
-    g_free(path);
-    g_free(host);
-    return local;
 }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }

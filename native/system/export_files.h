@@ -72,9 +72,6 @@ Result<std::filesystem::path> write_export_file(const ExportFolders& folders, co
 Result<std::filesystem::path> make_downloads_export_folder(const std::filesystem::path& downloads,
                                                            const std::vector<std::string>& parts);
 
-// The local path of a "file:" URI (host empty or "localhost"), or nothing for any other URI.
-std::optional<std::filesystem::path> local_path_from_uri(const std::string& uri);
-
 // A path as text for the page; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

@@ -14,6 +14,7 @@
 #include "assets/embedded_assets.h"
 #include "config/app_config.h"
 #include "platform/gtk/gtk_shell.h"
+#include "plugins/gtk/gtk_dialogs.h"
 
 using namespace talvoy;
 using platform::Answer;
@@ -65,7 +66,13 @@ bool invoke(Shell& shell, CommandCall& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::gtk::GtkShell shell(assets::embedded_assets(), std::vector<std::string>(argv, argv + argc));
+    auto dialogs = plugins::gtk::process_dialogs();
+    if (!dialogs.ok()) {
+        std::fprintf(stderr, "%s\n", dialogs.error().c_str());
+        return 101;
+    }
+    platform::gtk::GtkShell shell(assets::embedded_assets(), std::vector<std::string>(argv, argv + argc),
+                                  std::move(*dialogs));
     auto context = config::build_context();
     if (!context.ok()) {
         std::fprintf(stderr, "%s\n", context.error().c_str());

@@ -380,8 +380,9 @@ void GtkShell::Impl::deliver(const std::vector<Listener>& listeners, std::string
 
 // ---- GtkShell -----------------------------------------------------------------------------
 
-GtkShell::GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv)
-    : impl_(std::make_unique<Impl>(*this, assets, std::move(argv))) {
+GtkShell::GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv,
+                   std::shared_ptr<plugins::Dialogs> dialogs)
+    : impl_(std::make_unique<Impl>(*this, assets, std::move(argv), std::move(dialogs))) {
     impl_->invoke_key = base::hex_lower(base::random_bytes(16));
     const char* automation = std::getenv("TALVOY_AUTOMATION");
     impl_->automation = automation != nullptr && std::string_view(automation) == "1";
@@ -517,31 +518,6 @@ Result<void> GtkShell::set_window_buttons_visible(const std::string& label, bool
     if (w == nullptr) return fail("window not found");
     if (w->buttons != nullptr) gtk_widget_set_visible(w->buttons, visible);
     return {};
-}
-
-// The native folder picker for the program's own use (not the page's dialog plug-in): answers
-// the chosen folder's URI, or nothing when cancelled.
-void GtkShell::choose_folder(const std::optional<std::string>& label,
-                             std::function<void(Result<std::optional<std::string>>)> done) {
-    ShellWindow* w = label ? impl_->window(*label) : nullptr;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        "Choose a folder", w != nullptr ? GTK_WINDOW(w->window) : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-        nullptr, nullptr);
-    using Done = std::function<void(Result<std::optional<std::string>>)>;
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                         std::unique_ptr<Done> answer(static_cast<Done*>(data));
-                         std::optional<std::string> uri;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             if (gchar* chosen = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(d))) {
-                                 uri = chosen;
-                                 g_free(chosen);
-                             }
-                         }
-                         g_object_unref(d);
-                         (*answer)(std::move(uri));
-                     }),
-                     new Done(std::move(done)));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 Result<void> GtkShell::emit(std::string_view event, const json::Json& payload) {

@@ -12,6 +12,10 @@
 #include "assets/asset_table.h"
 #include "platform/shell.h"
 
+namespace talvoy::plugins {
+class Dialogs;
+}
+
 namespace talvoy::platform::gtk {
 
 inline constexpr std::string_view asset_scheme = "talvoy-app";
@@ -25,8 +29,10 @@ inline constexpr std::string_view close_requested_event = "talvoy://close-reques
 class GtkShell final : public Shell {
 public:
     // `assets` must outlive the shell; `argv` is handed to GApplication, so a second launch
-    // reaches the running instance with its arguments.
-    GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv);
+    // reaches the running instance with its arguments. `dialogs` answer the page's dialog
+    // calls; without them those calls are not available.
+    GtkShell(const assets::AssetTable& assets, std::vector<std::string> argv,
+             std::shared_ptr<plugins::Dialogs> dialogs);
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
@@ -43,8 +49,6 @@ public:
     Result<void> show(const std::string& window) override;
     Result<void> set_focus(const std::string& window) override;
     Result<void> set_window_buttons_visible(const std::string& window, bool visible) override;
-    void choose_folder(const std::optional<std::string>& window,
-                       std::function<void(Result<std::optional<std::string>>)> done) override;
     Result<void> emit(std::string_view event, const json::Json& payload) override;
     Result<void> emit_to(std::string_view window, std::string_view event, const json::Json& payload) override;
     Result<std::filesystem::path> app_data_dir() override;

@@ -32,12 +32,14 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data);
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data);
 
 struct GtkShell::Impl {
-    Impl(GtkShell& shell, const assets::AssetTable& assets, std::vector<std::string> argv)
-        : shell(shell), assets(assets), argv(std::move(argv)) {}
+    Impl(GtkShell& shell, const assets::AssetTable& assets, std::vector<std::string> argv,
+         std::shared_ptr<plugins::Dialogs> dialogs)
+        : shell(shell), assets(assets), argv(std::move(argv)), dialogs(std::move(dialogs)) {}
 
     GtkShell& shell;
     const assets::AssetTable& assets;
     std::vector<std::string> argv;
+    std::shared_ptr<plugins::Dialogs> dialogs;  // the page's dialog calls; may be null
 
     std::optional<config::AppContext> context;
     AppSpec spec;

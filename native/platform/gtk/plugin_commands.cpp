@@ -108,87 +108,6 @@ Answer window_command(Impl&, ShellWindow& w, std::string_view op) {
     return Answer::failure("Command plugin:window|" + std::string(op) + " is not available on this system");
 }
 
-// ---- Dialogs ------------------------------------------------------------------------------
-
-struct DialogCall {
-    Responder responder;
-    bool folder = false;
-    bool multiple = false;
-};
-
-void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    call->responder.respond(Answer::json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
-}
-
-Answer message_dialog(ShellWindow& w, const json::Json& args, Responder& responder) {
-    const auto message = string_arg(args, "message");
-    if (!message) return Answer::failure(missing("plugin:dialog|message", "message"));
-    const auto kind = string_arg(args, "kind").value_or("info");
-    const GtkMessageType type =
-        kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(w.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                               string_arg(args, "title").value_or(*message).c_str());
-    if (string_arg(args, "title")) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message->c_str());
-    const auto buttons = string_arg(args, "buttons").value_or("Ok");
-    const auto ok = string_arg(args, "okLabel").value_or(buttons == "YesNo" ? "Yes" : "OK");
-    if (buttons == "OkCancel" || buttons == "YesNo" || string_arg(args, "cancelLabel"))
-        gtk_dialog_add_button(GTK_DIALOG(dialog),
-                              string_arg(args, "cancelLabel").value_or(buttons == "YesNo" ? "No" : "Cancel").c_str(),
-                              GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), ok.c_str(), GTK_RESPONSE_OK);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new DialogCall{std::move(responder)});
-    gtk_window_set_title(GTK_WINDOW(dialog), string_arg(args, "title").value_or("").c_str());
-    gtk_widget_show_all(dialog);
-    return Answer::json(nullptr);  // not used: the response answers
-}
-
-void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
-    json::Json result = nullptr;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        json::Json paths = json::Json::array();
-        for (GSList* f = files; f != nullptr; f = f->next) {
-            paths.push_back(static_cast<char*>(f->data));
-            g_free(f->data);
-        }
-        g_slist_free(files);
-        if (call->multiple) result = paths;
-        else if (!paths.empty()) result = paths.front();
-    }
-    g_object_unref(dialog);
-    call->responder.respond(Answer::json(result));
-}
-
-void open_dialog(ShellWindow& w, const json::Json& args, Responder responder) {
-    const json::Json* directory = member(args, "directory");
-    const json::Json* multiple = member(args, "multiple");
-    auto* call = new DialogCall{std::move(responder), directory != nullptr && directory->is_boolean() && directory->get<bool>(),
-                                multiple != nullptr && multiple->is_boolean() && multiple->get<bool>()};
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        string_arg(args, "title").value_or(call->folder ? "Choose a folder" : "Choose a file").c_str(),
-        GTK_WINDOW(w.window), call->folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), call->multiple);
-    if (auto start = string_arg(args, "defaultPath")) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start->c_str());
-    if (const json::Json* filters = member(args, "filters"); filters != nullptr && filters->is_array()) {
-        for (const auto& entry : *filters) {
-            GtkFileFilter* filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(filter, string_arg(entry, "name").value_or("").c_str());
-            if (const json::Json* extensions = member(entry, "extensions"); extensions && extensions->is_array())
-                for (const auto& extension : *extensions)
-                    if (extension.is_string())
-                        gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
-            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-        }
-    }
-    g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), call);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
 // The updater, made from the configuration on first use (main thread); its offers live until
 // the page closes them or the process ends.
 Result<std::shared_ptr<plugins::Updater>> shared_updater(const config::AppContext& context) {
@@ -229,12 +148,6 @@ plugins::ChannelSink channel_of(Impl& impl, const std::string& label, const json
     };
 }
 
-// The scripted dialogs of tests (TALVOY_TEST_DIALOGS), read once; null when the setting is unset.
-const Result<std::unique_ptr<plugins::Dialogs>>& test_dialogs() {
-    static const auto dialogs = plugins::make_dialogs([] { return std::unique_ptr<plugins::Dialogs>(); });
-    return dialogs;
-}
-
 }  // namespace
 
 void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
@@ -273,16 +186,7 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
         if (auto opened = plugins::make_opener()->open(*url); !opened.ok()) return respond(Answer::failure(opened.error()));
         return respond(Answer::json(nullptr));
     }
-    if (plugin == "dialog" && (!test_dialogs().ok() || *test_dialogs())) {
-        if (!test_dialogs().ok()) return respond(Answer::failure(test_dialogs().error()));
-        if (plugins::answer_dialog_call(**test_dialogs(), op, args, call.responder)) return;
-    }
-    if (plugin == "dialog" && op == "message") {
-        if (!string_arg(args, "message")) return respond(Answer::failure(missing(name, "message")));
-        (void)message_dialog(w, args, call.responder);
-        return;
-    }
-    if (plugin == "dialog" && op == "open") return open_dialog(w, args, std::move(call.responder));
+    if (plugin == "dialog" && dialogs && plugins::answer_dialog_call(*dialogs, op, args, call.responder)) return;
     if (plugin == "updater") {
         auto updater = shared_updater(*context);
         if (!updater.ok()) return respond(Answer::failure(updater.error()));

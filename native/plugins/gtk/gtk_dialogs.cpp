@@ -79,8 +79,18 @@ void GtkDialogs::message(const MessageRequest& request, std::function<void(bool)
     if (request.cancel_label) gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new MessageCall{std::move(done)});
     gtk_widget_show_all(dialog);
+}
+
+GtkWindow* active_window() {
+    GApplication* app = g_application_get_default();
+    return app != nullptr && GTK_IS_APPLICATION(app) ? gtk_application_get_active_window(GTK_APPLICATION(app)) : nullptr;
+}
+
+Result<std::unique_ptr<Dialogs>> process_dialogs() {
+    return make_dialogs([] { return std::make_unique<GtkDialogs>(active_window); });
 }
 
 }  // namespace talvoy::plugins::gtk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "plugins/dialogs.h"
 
@@ -22,5 +23,12 @@ public:
 private:
     std::function<GtkWindow*()> parent_;
 };
+
+// The window of this process's GTK application that the user used last, or nullptr.
+GtkWindow* active_window();
+
+// The dialogs of this process: the scripted double when TALVOY_TEST_DIALOGS names a file, else
+// GtkDialogs over the active window.
+Result<std::unique_ptr<Dialogs>> process_dialogs();
 
 }  // namespace talvoy::plugins::gtk

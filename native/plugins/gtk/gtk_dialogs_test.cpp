@@ -38,6 +38,7 @@ TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
                         [&](bool ok) { answer = ok; });
         GtkDialog* dialog = open_message_dialog();
         ASSERT_NE(dialog, nullptr);
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Unsaved changes");
         EXPECT_EQ(button_label(dialog, GTK_RESPONSE_OK), "Quit");
         EXPECT_EQ(button_label(dialog, GTK_RESPONSE_CANCEL), "Stay");
         gtk_dialog_response(dialog, response);
