@@ -19,10 +19,9 @@ Result<std::string> encode(const json::Json& record) {
 
 }  // namespace
 
-Result<std::string> save_build_upload(const std::filesystem::path& db, const json::Json& record) {
-    std::string id = base::uuid_v4();
-    TALVOY_TRY(auto connection, open_store(db));
+Result<std::string> insert_build_upload(Connection& connection, const json::Json& record) {
     TALVOY_TRY(auto text, encode(record));
+    std::string id = base::uuid_v4();
     TALVOY_TRY(auto insert, connection.prepare(
                                 "INSERT INTO build_uploads (id, payload, created_at) VALUES (?1, ?2, ?3)", kSaveFailure));
     insert.bind(1, id).bind(2, text).bind(3, now_ms());
@@ -30,8 +29,7 @@ Result<std::string> save_build_upload(const std::filesystem::path& db, const jso
     return id;
 }
 
-Result<json::Json> load_build_upload(const std::filesystem::path& db, const std::string& upload_id) {
-    TALVOY_TRY(auto connection, open_store(db));
+Result<json::Json> load_build_upload(Connection& connection, const std::string& upload_id) {
     constexpr std::string_view kNotFound = "The upload was not found";
     TALVOY_TRY(auto select, connection.prepare("SELECT payload FROM build_uploads WHERE id = ?1", kNotFound));
     select.bind(1, upload_id);
@@ -42,6 +40,16 @@ Result<json::Json> load_build_upload(const std::filesystem::path& db, const std:
     auto value = json::parse(*text);
     if (!value) return fail("The stored upload is invalid");
     return value;
+}
+
+Result<std::string> save_build_upload(const std::filesystem::path& db, const json::Json& record) {
+    TALVOY_TRY(auto connection, open_store(db));
+    return insert_build_upload(connection, record);
+}
+
+Result<json::Json> load_build_upload(const std::filesystem::path& db, const std::string& upload_id) {
+    TALVOY_TRY(auto connection, open_store(db));
+    return load_build_upload(connection, upload_id);
 }
 
 Result<void> update_build_upload(const std::filesystem::path& db, const std::string& upload_id,

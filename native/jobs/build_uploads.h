@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "jobs/database.h"
 #include "models/native_job.h"
 
 namespace talvoy::jobs {
@@ -19,5 +20,9 @@ Result<json::Json> load_build_upload(const std::filesystem::path& db, const std:
 // Replaces the record of an upload; an unknown id changes nothing and succeeds.
 Result<void> update_build_upload(const std::filesystem::path& db, const std::string& upload_id,
                                  const json::Json& record);
+
+// The same on an open connection, so a caller can join them to its own transaction.
+Result<std::string> insert_build_upload(Connection& connection, const json::Json& record);
+Result<json::Json> load_build_upload(Connection& connection, const std::string& upload_id);
 
 }  // namespace talvoy::jobs

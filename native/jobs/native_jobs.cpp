@@ -114,19 +114,6 @@ Result<NativeJob> create_from_plan(const std::filesystem::path& db, std::string_
     return insert_on(connection, plan_id, type, "validating");
 }
 
-// Checks that an upload record exists and parses, on an open connection.
-Result<void> check_upload_on(Connection& connection, const std::string& upload_id) {
-    constexpr std::string_view kNotFound = "The upload was not found";
-    TALVOY_TRY(auto select, connection.prepare("SELECT payload FROM build_uploads WHERE id = ?1", kNotFound));
-    select.bind(1, upload_id);
-    TALVOY_TRY(bool row, select.step(kNotFound));
-    if (!row) return fail(std::string(kNotFound));
-    auto text = select.text(0);
-    if (!text) return fail(std::string(kNotFound));
-    if (!json::parse(*text)) return fail("The stored upload is invalid");
-    return {};
-}
-
 }  // namespace
 
 std::optional<NativeJob> decode_job(const Statement& row) {
@@ -170,7 +157,8 @@ Result<NativeJob> create_build_upload_job(const std::filesystem::path& db, const
                                           std::string_view type) {
     TALVOY_TRY(auto connection, open_store(db));
     TALVOY_TRY(auto transaction, connection.begin(kPersistJob));
-    TALVOY_CHECK(check_upload_on(connection, upload_id));
+    TALVOY_TRY(const auto upload, load_build_upload(connection, upload_id));
+    (void)upload;  // only its existence matters here
     TALVOY_TRY(auto job, insert_on(connection, upload_id, type, "uploading_build"));
     TALVOY_CHECK(transaction.commit(kPersistJob));
     return job;
@@ -178,21 +166,10 @@ Result<NativeJob> create_build_upload_job(const std::filesystem::path& db, const
 
 Result<StartedBuildUpload> start_build_upload(const std::filesystem::path& db, const json::Json& record,
                                               std::string_view type) {
-    constexpr std::string_view kSaveUpload = "Could not save the upload";
-    std::string text;
-    try {
-        text = json::compact(record);
-    } catch (const std::exception&) {
-        return fail(std::string(kSaveUpload));
-    }
     TALVOY_TRY(auto connection, open_store(db));
-    TALVOY_TRY(auto transaction, connection.begin(kSaveUpload));
+    TALVOY_TRY(auto transaction, connection.begin("Could not save the upload"));
     StartedBuildUpload started;
-    started.upload_id = base::uuid_v4();
-    TALVOY_TRY(auto insert, connection.prepare(
-                                "INSERT INTO build_uploads (id, payload, created_at) VALUES (?1, ?2, ?3)", kSaveUpload));
-    insert.bind(1, started.upload_id).bind(2, text).bind(3, now_ms());
-    TALVOY_CHECK(insert.run(kSaveUpload));
+    TALVOY_TRY(started.upload_id, insert_build_upload(connection, record));
     TALVOY_TRY(started.job, insert_on(connection, started.upload_id, type, "uploading_build"));
     TALVOY_CHECK(transaction.commit(kPersistJob));
     return started;
