@@ -82,6 +82,7 @@ export function createFakeBackend(initial: FakeHandlers = {}): FakeBackend {
 
   const watch: BackendClient["watch"] = (ref, args, onUpdate, onError) => {
     const name = functionName(ref);
+    calls.push({ kind: "query", name, args });
     let live = true;
     let version = 0;
     const evaluate = () => {

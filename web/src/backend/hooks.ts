@@ -77,8 +77,11 @@ export function usePaginatedQuery<T = unknown>(
   }, [client, key, options.initialNumItems]);
 
   const loadMore = useCallback((n: number) => watchRef.current?.loadMore(n), []);
-  const page = state.key === key ? state.page : { results: [] as T[], status: "LoadingFirstPage" as const };
-  return useMemo(() => ({ ...page, loadMore }), [page, loadMore]);
+  const current = state.key === key ? state.page : null;
+  return useMemo(
+    () => ({ ...(current ?? { results: [] as T[], status: "LoadingFirstPage" as const }), loadMore }),
+    [current, loadMore],
+  );
 }
 
 export function useMutation<R = unknown>(ref: FunctionRef | string): (args?: Args) => Promise<R> {

@@ -7,7 +7,7 @@ import { Dialog } from "../../kit/Dialog";
 import { TextInput } from "../../kit/inputs";
 import { Page, PageHeader } from "../../kit/layout";
 import { hasNativeBridge } from "../../native/bridge";
-import { client } from "../../native/client";
+import { invokeCommand } from "../../native/invoke";
 import { uiStore, useUiStore, type UiProject } from "../../store/uiStore";
 import { ConnectionNotice, useConnectionStatus } from "../connection";
 import { LoadingGate } from "../connection";
@@ -85,7 +85,7 @@ export function ProjectsPage() {
     setDeleteError(null);
     try {
       if (native) {
-        await client.unbindGoogleAdsProject(project.id);
+        await invokeCommand("unbind_google_ads_project", { projectId: project.id });
         await removeRemote({ projectId: project.id });
       }
       uiStore.getState().removeProject(project.id);

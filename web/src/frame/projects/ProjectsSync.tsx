@@ -51,11 +51,11 @@ export function ProjectsSync() {
     for (const record of list.results) {
       if (record.localFolderPath) continue;
       const key = appKey(`folder:${String(record._id)}`);
-      let path: string | null = null;
+      let path: string | null;
       try {
         path = store.getItem(key);
       } catch {
-        path = null;
+        continue;
       }
       if (!path) continue;
       setLocalFolder({ projectId: record._id, folderPath: path }).then(
