@@ -25,9 +25,8 @@ inline fakes::TestAuthority& authority() {
     return instance;
 }
 
-// A new P-256 key as an unencrypted PKCS #8 PEM, as App Store Connect issues .p8 files.
-inline std::string new_p8_key() {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
+// A newly generated key (null when generation failed) as an unencrypted PKCS #8 PEM.
+inline std::string private_key_pem(EVP_PKEY* key) {
     if (key == nullptr) throw std::runtime_error("keygen failed");
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
@@ -39,19 +38,11 @@ inline std::string new_p8_key() {
     return pem;
 }
 
+// A new P-256 key, as App Store Connect issues .p8 files.
+inline std::string new_p8_key() { return private_key_pem(EVP_EC_gen("P-256")); }
+
 // An RSA key in the same PEM form, which ES256 cannot use.
-inline std::string rsa_pem() {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    if (key == nullptr) throw std::runtime_error("keygen failed");
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
-}
+inline std::string rsa_pem() { return private_key_pem(EVP_RSA_gen(2048)); }
 
 inline constexpr const char* kKeyId = "2X9R4HXF34";
 inline constexpr const char* kIssuer = "57246542-96fe-1a63-e053-0824d011072a";
