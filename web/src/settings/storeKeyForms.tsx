@@ -35,6 +35,32 @@ function hasPemMarkers(text: string): boolean {
   return lines.includes(PEM_BEGIN) && lines.includes(PEM_END);
 }
 
+interface KeyFileForm {
+  fileName: string;
+  fileError: string | null;
+  selectFile: (event: ChangeEvent<HTMLInputElement>) => Promise<void>;
+}
+
+/** The row that picks a form's key file and shows why a chosen file was refused. */
+function KeyFileRow(props: { label: string; hint: string; testId: string; accept: string; placeholder: string; form: KeyFileForm }) {
+  const { form } = props;
+  return (
+    <SettingsRow label={props.label} hint={props.hint}>
+      <Field error={form.fileError ?? undefined}>
+        <div data-testid={props.testId}>
+          <FilePicker
+            accept={props.accept}
+            placeholder={props.placeholder}
+            icon={<FileKeyIcon />}
+            fileName={form.fileName}
+            onChange={(e) => void form.selectFile(e)}
+          />
+        </div>
+      </Field>
+    </SettingsRow>
+  );
+}
+
 export function useAscKeyForm() {
   const [values, setValues] = useState<AscKeyValues>({
     label: "App Store Connect",
@@ -115,19 +141,14 @@ export function AscKeyFields({ form }: { form: AscKeyForm }) {
           <TextInput aria-label="Issuer ID" value={values.issuerId} onChange={(e) => set({ issuerId: e.target.value })} />
         </SettingsRow>
       )}
-      <SettingsRow label="Private key" hint="Apple lets you download it only once, so keep a copy.">
-        <Field error={form.fileError ?? undefined}>
-          <div data-testid="asc-private-key-file">
-            <FilePicker
-              accept=".p8,application/pkcs8"
-              placeholder="Choose .p8 file"
-              icon={<FileKeyIcon />}
-              fileName={form.fileName}
-              onChange={(e) => void form.selectFile(e)}
-            />
-          </div>
-        </Field>
-      </SettingsRow>
+      <KeyFileRow
+        label="Private key"
+        hint="Apple lets you download it only once, so keep a copy."
+        testId="asc-private-key-file"
+        accept=".p8,application/pkcs8"
+        placeholder="Choose .p8 file"
+        form={form}
+      />
     </>
   );
 }
@@ -180,19 +201,14 @@ export function GooglePlayKeyFields({ form }: { form: GooglePlayKeyForm }) {
       <SettingsRow label="Name">
         <TextInput aria-label="Name" value={form.values.label} onChange={(e) => form.setValues((v) => ({ ...v, label: e.target.value }))} />
       </SettingsRow>
-      <SettingsRow label="Service account key" hint="The JSON from the service account's Keys tab.">
-        <Field error={form.fileError ?? undefined}>
-          <div data-testid="google-play-key-file">
-            <FilePicker
-              accept=".json,application/json"
-              placeholder="Choose .json file"
-              icon={<FileKeyIcon />}
-              fileName={form.fileName}
-              onChange={(e) => void form.selectFile(e)}
-            />
-          </div>
-        </Field>
-      </SettingsRow>
+      <KeyFileRow
+        label="Service account key"
+        hint="The JSON from the service account's Keys tab."
+        testId="google-play-key-file"
+        accept=".json,application/json"
+        placeholder="Choose .json file"
+        form={form}
+      />
     </>
   );
 }

@@ -145,8 +145,8 @@ export interface AppleAdsKeyword {
   deleted: boolean;
 }
 
-export interface AppleAdsCampaignDraft {
-  credentialId: string;
+/** The settings a campaign is made with and that the remote campaign reports back. */
+export interface AppleAdsCampaignSettings {
   orgId: string;
   adamId: string;
   currency: string;
@@ -160,27 +160,18 @@ export interface AppleAdsCampaignDraft {
   targetCpaAmount?: number;
   adGroupName: string;
   defaultBidAmount: number;
+}
+
+export interface AppleAdsCampaignDraft extends AppleAdsCampaignSettings {
+  credentialId: string;
   keywords: AppleAdsKeywordInput[];
   negativeKeywords: AppleAdsKeywordInput[];
   [key: string]: unknown;
 }
 
-export interface AppleAdsCampaignRemote {
+export interface AppleAdsCampaignRemote extends AppleAdsCampaignSettings {
   id: string;
   adGroupId: string;
-  orgId: string;
-  adamId: string;
-  currency: string;
-  name: string;
-  dailyBudgetAmount: number;
-  countriesOrRegions: string[];
-  adChannelType: string;
-  supplySources: string[];
-  billingEvent: string;
-  biddingStrategy: string;
-  targetCpaAmount?: number;
-  adGroupName: string;
-  defaultBidAmount: number;
   status: string;
   displayStatus: string;
   servingStatus: string;
