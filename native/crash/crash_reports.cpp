@@ -101,6 +101,8 @@ void Client::send_pending() {
     const OutboxLock outbox_lock(outbox_.folder());
     if (!outbox_lock.locked()) return;
     for (const fs::path& path : outbox_.pending()) {
+        // A report of this process's own fault may already lie here; it is sent at the next start.
+        if (fault_in_progress()) return;
         const auto bytes = stored_envelope(path, dsn_);
         if (!bytes) {
             std::error_code ignored;

@@ -127,6 +127,7 @@ TEST_F(Delivery, SendsSignalRecordsAndDropsBrokenFiles) {
     std::ofstream(outbox_ / "1-a.signal") << signal_record_header({"talvoy-desktop@0.9.0", "production"})
                                           << "signal 6\n/home/alice/bin/talvoy(+0x10) [0x1]\n";
     std::ofstream(outbox_ / "2-b.signal") << "talvoy-signal-record 1\nrelease";  // cut off by the crash
+    std::ofstream(outbox_ / "3-c.signal.partial") << "talvoy-signal-record 1\n";  // its writer died
     std::ofstream(outbox_ / "unrelated.txt") << "left alone";
     client().send_pending();
 
@@ -179,7 +180,9 @@ TEST_F(Delivery, ACrashingProcessProducesExactlyOneEvent) {
         client().send_pending();
 
         const auto requests = server_.requests();
-        ASSERT_EQ(requests.size(), 1u);
+        std::string bodies;
+        for (const auto& r : requests) bodies += r.body + "\n----\n";
+        ASSERT_EQ(requests.size(), 1u) << bodies;
         const json::Json exception = read_envelope(requests[0].body).event["exception"]["values"][0];
         EXPECT_EQ(exception["type"], c.type);
         if (c.how == "throw") {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxFrames = 64;
 
 // Read by the signal handler: set once before the handlers are installed, never changed.
 FatalHandlers* installed = nullptr;
+const std::string* partial_record_path = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 struct sigaction previous_actions[kFatalSignals.size()];
 alignas(16) char alternate_stack[64 * 1024];
@@ -69,8 +71,10 @@ std::size_t slot_of(int signal) {
     return 0;
 }
 
+// Written under a name the outbox does not list and renamed when complete, so a report never
+// goes out half-written.
 void write_signal_record(int signal) {
-    const int fd = open(installed->signal_record_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = open(partial_record_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::string& header = installed->signal_record_header;
     write_all(fd, header.data(), header.size());
@@ -82,6 +86,7 @@ void write_signal_record(int signal) {
     backtrace_symbols_fd(frames, count, fd);
     fsync(fd);
     close(fd);
+    rename(partial_record_path->c_str(), installed->signal_record_path.c_str());
 }
 
 void on_signal(int signal, siginfo_t* info, void*) {
@@ -118,6 +123,8 @@ std::string demangle(const char* name) {
 
 }  // namespace
 
+bool fault_in_progress() { return reporting_thread.load() != 0; }
+
 std::vector<Frame> capture_frames() {
     void* addresses[kMaxFrames];
     const int count = backtrace(addresses, static_cast<int>(kMaxFrames));
@@ -151,7 +158,8 @@ Fault describe_current_exception() {
 void install_fatal_handlers(FatalHandlers handlers) {
     static std::once_flag once;
     std::call_once(once, [&] {
-        installed = new FatalHandlers(std::move(handlers));  // lives until the process ends
+        installed = new FatalHandlers(std::move(handlers));  // both live until the process ends
+        partial_record_path = new std::string(installed->signal_record_path + ".partial");
         // Loads the unwinder now: its first use allocates, which a signal handler must not.
         void* warm_up[1];
         backtrace(warm_up, 1);

@@ -7,9 +7,10 @@
 //
 // - Terminate: ordinary code may run, so `on_terminate` builds, stores and sends the event, then
 //   the previous terminate handler runs (printing the usual message and aborting).
-// - Signals: only async-signal-safe calls. The handler creates the prepared record file with
+// - Signals: only async-signal-safe calls. The handler creates a file of the prepared name with
 //   O_EXCL, writes the prepared header, the signal number and the raw stack (backtrace_symbols_fd),
-//   then hands the signal to the previous action. The record is sent at the next start.
+//   renames it into the outbox's view, then hands the signal to the previous action. The record is sent at the next start, never by
+//   the dying process itself.
 //   The thread that installs the handlers gets an alternate signal stack, so a stack overflow
 //   there is still recorded.
 #pragma once
@@ -30,6 +31,9 @@ struct FatalHandlers {
 
 // Installs the handlers once per process; later calls do nothing.
 void install_fatal_handlers(FatalHandlers handlers);
+
+// Whether a fault of this process is being reported: the process is about to end.
+bool fault_in_progress();
 
 // The current thread's stack as frames, innermost first.
 std::vector<Frame> capture_frames();

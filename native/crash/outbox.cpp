@@ -35,6 +35,11 @@ std::vector<fs::path> Outbox::pending() const {
     std::error_code error;
     for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
+        if (path.extension() == ".partial" && !path.filename().string().starts_with(std::to_string(getpid()) + "-")) {
+            fs::remove(path, error);  // a record its process could not finish
+            error.clear();
+            continue;
+        }
         if (path.extension() != ".envelope" && path.extension() != ".signal") continue;
         if (!it->is_regular_file(error)) continue;
         found.emplace_back(it->last_write_time(error), path);

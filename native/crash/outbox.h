@@ -29,7 +29,8 @@ public:
     Result<std::filesystem::path> store(std::string_view event_id, std::string_view envelope) const;
     // A fresh path for a signal record of this process.
     std::filesystem::path new_signal_record_path() const;
-    // Waiting reports, oldest first; beyond kMaxPendingReports the oldest are deleted.
+    // Waiting reports, oldest first; beyond kMaxPendingReports the oldest are deleted, and so are
+    // signal records that other processes left unfinished.
     std::vector<std::filesystem::path> pending() const;
 
 private:
