@@ -1,0 +1,101 @@
+"""End to end through the real program: the window opens on the sign-in view when nobody is
+signed in, and the page's quit listener answers a close request and Ctrl+Q by exiting.
+
+Signing in needs the hosted backend, so the listener is mounted on the sign-in view through the
+automation setting "talvoy:automation-quit-listener" in local storage.
+
+    frame_test.py <path of talvoy>
+"""
+import sys
+import time
+
+from x11 import Display
+from webdriver import Session, cleanup, private_home
+
+failures = []
+AUTOMATION_KEY = "talvoy:automation-quit-listener"
+
+
+def check(name, condition, detail=""):
+    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
+    if not condition:
+        failures.append(name)
+
+
+def wait_for_sign_in(session):
+    return session.run("""
+        for (let i = 0; i < 250; i++) {
+            const heading = [...document.querySelectorAll("h1")].find(h => h.textContent === "Sign in");
+            if (heading) return { heading: true, frame: document.querySelector(".fr-layout") !== null };
+            await new Promise(r => setTimeout(r, 20));
+        }
+        return { heading: false, body: document.body.innerText.slice(0, 300) };
+    """)
+
+
+def window_gone(x, seconds=5):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            x.find_window("Talvoy", timeout=0)
+            time.sleep(0.05)
+        except RuntimeError:
+            return True
+    return False
+
+
+def with_listener(session):
+    """Turns the automation setting on, reloads and waits for the sign-in view to be back."""
+    session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
+    time.sleep(0.5)
+    shown = wait_for_sign_in(session)
+    # The listener registers with the native side as the view mounts; give it a moment.
+    time.sleep(0.5)
+    return shown
+
+
+def close_request_quits(binary, env):
+    session = Session(binary, env)
+    try:
+        shown = wait_for_sign_in(session)
+        check("nobody signed in: the window shows the sign-in view and no frame",
+              shown.get("heading") and not shown.get("frame"), shown)
+        check("the sign-in view is shown again after a reload with the quit listener on",
+              with_listener(session).get("heading"))
+        x = Display()
+        window = x.find_window("Talvoy")
+        x.request_close(window)
+        check("a close request runs the quit flow: nothing unsaved, the application exits", window_gone(x))
+    finally:
+        session.close()
+
+
+def ctrl_q_quits(binary, env):
+    session = Session(binary, env)
+    try:
+        wait_for_sign_in(session)
+        listening = session.run(f"return localStorage.getItem('{AUTOMATION_KEY}');")
+        check("the automation setting stays in local storage", listening == "true", listening)
+        time.sleep(0.5)
+        x = Display()
+        window = x.find_window("Talvoy")
+        x.press(window, "Control_L", "q")
+        check("one Ctrl+Q is acknowledged and exits at once", window_gone(x, seconds=1.8))
+    finally:
+        session.close()
+
+
+def main():
+    binary = sys.argv[1]
+    home, env = private_home()
+    try:
+        close_request_quits(binary, env)
+        ctrl_q_quits(binary, env)
+    finally:
+        cleanup(home)
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
