@@ -60,10 +60,13 @@ def close_request_quits(binary, env):
         shown = wait_for_sign_in(session)
         check("nobody signed in: the window shows the sign-in view and no frame",
               shown.get("heading") and not shown.get("frame"), shown)
-        check("the sign-in view is shown again after a reload with the quit listener on",
-              with_listener(session).get("heading"))
         x = Display()
         window = x.find_window("Talvoy")
+        x.press(window, "Control_L", "q")
+        check("without the listener a single Ctrl+Q leaves the window open",
+              not window_gone(x, seconds=1.5))
+        check("the sign-in view is shown again after a reload with the quit listener on",
+              with_listener(session).get("heading"))
         x.request_close(window)
         check("a close request runs the quit flow: nothing unsaved, the application exits", window_gone(x))
     finally:
