@@ -20,13 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "<data folder>/crash-reports"; empty when the user has no home folder to hold it.
 fs::path default_outbox() {
     fs::path data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
         data = xdg;
+    } else if (const std::string home = current_home(); !home.empty()) {
+        data = fs::path(home) / ".local" / "share";
     } else {
-        const std::string home = current_home();
-        data = fs::path(home.empty() ? "/tmp" : home) / ".local" / "share";
+        return {};
     }
     return data / "com.brenvaltiko.talvoy" / "crash-reports";
 }
@@ -132,7 +134,7 @@ Guard init(std::string_view version, Options options) {
     auto dsn = parse_dsn(options.dsn);
     if (!dsn) return nullptr;
     Outbox outbox(options.outbox.empty() ? default_outbox() : options.outbox);
-    if (!outbox.prepare()) return nullptr;
+    if (outbox.folder().empty() || !outbox.prepare()) return nullptr;
 
     EventSettings settings{"talvoy-desktop@" + std::string(version),
                            environment_for(options.backend_url, options.production_deployment)};

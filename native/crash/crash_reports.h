@@ -56,15 +56,17 @@ private:
     EventSettings settings_;
     Outbox outbox_;
     http::Client http_;
-    std::timed_mutex sending_;  // one delivery at a time within the process
+    // One delivery at a time within the process; recursive, because the thread that sends may
+    // itself fail and report.
+    std::recursive_timed_mutex sending_;
 };
 
 using Guard = std::shared_ptr<Client>;
 
 // Starts crash reporting with the application version ("1.2.3"): a client bound to the whole
 // process, the fatal handlers installed, and the outbox of earlier runs sent in the background.
-// Nothing (and nothing ever sent) when the DSN is empty or invalid. A second call returns the
-// client of the first. Keep the guard for the life of the process.
+// Nothing (and nothing ever sent) when the DSN is empty or invalid, or no outbox can be made.
+// A second call returns the client of the first. Keep the guard for the life of the process.
 Guard init(std::string_view version, Options options = default_options());
 
 }  // namespace talvoy::crash
