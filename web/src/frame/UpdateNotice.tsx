@@ -83,7 +83,7 @@ export function MinimumVersionDialog() {
   };
 
   return (
-    <Dialog title="Update Talvoy" size="sm" dismissable={false} closeOnBackdrop={false} onClose={() => {}}>
+    <Dialog title="Update Talvoy" size="sm" className="fr-no-close" dismissable={false} closeOnBackdrop={false} onClose={() => {}}>
       <p>This version is no longer supported. Update to keep working.</p>
       <div className="fr-dialog-actions">
         {failed ? (
