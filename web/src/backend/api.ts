@@ -38,5 +38,7 @@ function node(path: readonly string[]): ApiNode {
 /** The root of every backend function reference, typed with the functions the interface calls. */
 export const api: Api = node([]) as unknown as Api;
 
-/** The same root without the list of known functions, for a path chosen at run time. */
-export const anyApi: ApiNode = node([]);
+/** A reference from path segments chosen at run time: `functionRef("reports", "default")`. */
+export function functionRef(...path: string[]): FunctionRef {
+  return { path };
+}

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { uiStore } from "../store/uiStore";
-import { anyApi, api, functionName } from "./api";
+import { api, functionName, functionRef } from "./api";
 import { createFakeBackend } from "./fakeBackend";
 import { TalvoyConvexProvider } from "./TalvoyConvexProvider";
 import { createTokenReader } from "./tokenReader";
@@ -10,12 +10,12 @@ describe("function names", () => {
   it.each([
     [api.ai.translate.translateListing, "ai/translate:translateListing"],
     [api.projects.list, "projects:list"],
-    [anyApi.reports.default, "reports"],
-    [anyApi.a.b.c.default, "a/b/c"],
+    [functionRef("reports", "default"), "reports"],
+    [functionRef("a", "b", "c", "default"), "a/b/c"],
   ])("%o is called %s on the wire", (ref, name) => expect(functionName(ref)).toBe(name));
 
   it("refuses a single segment with an error that names the expected form", () => {
-    expect(() => functionName(anyApi.projects)).toThrow('A backend function is named module.function (got "projects")');
+    expect(() => functionName(functionRef("projects"))).toThrow('A backend function is named module.function (got "projects")');
   });
 });
 
