@@ -9,6 +9,7 @@ import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
 import { LoadingGate } from "./connection";
 import { ProjectView } from "./ProjectView";
+import { QuietBoundary } from "./QuietBoundary";
 import { projectFromRecord } from "./projects/projectRecords";
 import { ProjectsPage } from "./projects/ProjectsPage";
 import { ProjectsSync } from "./projects/ProjectsSync";
@@ -84,13 +85,21 @@ export function AppRoot() {
     <EyedropperContext.Provider value={pickColorWithEyedropper}>
       {native && <UpdateNotice />}
       {native && <QuitListener />}
-      <MinimumVersionDialog />
+      <QuietBoundary name="Minimum version check">
+        <MinimumVersionDialog />
+      </QuietBoundary>
       <AppLayout view={view}>
         <Suspense fallback={<WorkspaceLoading />}>
           <CurrentView view={view} />
         </Suspense>
       </AppLayout>
-      {native ? <ProjectsSync /> : <DemoProjects />}
+      {native ? (
+        <QuietBoundary name="Projects sync">
+          <ProjectsSync />
+        </QuietBoundary>
+      ) : (
+        <DemoProjects />
+      )}
     </EyedropperContext.Provider>
   );
 }

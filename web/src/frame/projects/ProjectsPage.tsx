@@ -12,6 +12,7 @@ import { uiStore, useUiStore, type UiProject } from "../../store/uiStore";
 import { ConnectionNotice, useConnectionStatus } from "../connection";
 import { LoadingGate } from "../connection";
 import { PlusIcon, SearchIcon } from "../icons";
+import { QuietBoundary } from "../QuietBoundary";
 import { HeardFromPrompt } from "./HeardFromPrompt";
 import { DeleteProjectDialog, RenameProjectDialog } from "./ProjectDialogs";
 import { ProjectCard } from "./ProjectCard";
@@ -158,7 +159,9 @@ export function ProjectsPage() {
         }
       />
       {pageError != null && <ErrorNotice error={pageError} onDismiss={() => setPageError(null)} />}
-      <HeardFromPrompt />
+      <QuietBoundary name="How-did-you-find prompt">
+        <HeardFromPrompt />
+      </QuietBoundary>
       <label className="fr-search">
         <SearchIcon />
         <TextInput placeholder="Search" aria-label="Search" value={query} onChange={(e) => setQuery(e.target.value)} />
