@@ -85,7 +85,7 @@ TEST_F(AppsTest, SavedCredentialKeepsTheKeyOutOfTheListFile) {
     EXPECT_EQ(secrets_.size(), 1u);
     const auto secret = secrets_.peek(vault::kCredentialService, summary->id);
     ASSERT_TRUE(secret.has_value());
-    const auto record = read_credential_secret(*secret);
+    const auto record = vault::read_asc_credential_secret(*secret);
     ASSERT_TRUE(record.ok());
     EXPECT_EQ(record->private_key_pem, pem_);
 

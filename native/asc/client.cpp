@@ -4,27 +4,16 @@
 
 #include "apple_jwt/apple_jwt.h"
 #include "asc/guards.h"
-#include "base/record.h"
 #include "vault/vault.h"
 
 namespace talvoy::asc {
-
-Result<AscCredentialSecret> read_credential_secret(std::string_view text) {
-    TALVOY_TRY(const json::Json value, json::parse(text));
-    json::RecordReader r(value, "AscCredentialSecret", {"keyType", "keyId", "issuerId", "privateKeyPem"});
-    AscCredentialSecret out;
-    r.required("keyType", out.key_type);
-    r.required("keyId", out.key_id);
-    r.optional("issuerId", out.issuer_id);
-    r.required("privateKeyPem", out.private_key_pem);
-    return r.finish(std::move(out));
-}
 
 Result<AscClient> AscClient::load(const Environment& env, std::string_view reference) {
     if (reference.size() <= 3 || !reference.starts_with(vault::kAscPrefix))
         return fail("Invalid App Store Connect credential");
     TALVOY_TRY(const std::string stored, vault::get_secret(env.secrets, reference));
-    auto secret = read_credential_secret(stored);
+    // The vault's reader answers one fixed sentence; ours names the store for the user.
+    auto secret = vault::read_asc_credential_secret(stored);
     if (!secret) return fail("Stored App Store Connect credential is invalid");
     if (secret->key_type == "team" && (!secret->issuer_id || secret->issuer_id->empty()))
         return fail("Team API key is missing its Issuer ID");

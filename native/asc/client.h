@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "http/client.h"
 #include "platform/secret_store.h"
+#include "vault/secrets.h"
 
 namespace talvoy::asc {
 
@@ -28,17 +29,8 @@ struct Environment {
     base::Clock& clock;
 };
 
-// The stored key: {"keyType","keyId","issuerId" (text or null),"privateKeyPem"}.
-struct AscCredentialSecret {
-    std::string key_type;
-    std::string key_id;
-    std::optional<std::string> issuer_id;
-    std::string private_key_pem;
-};
-
-// Strict reader: one JSON object, required texts, "issuerId" absent or null is none, a key given
-// twice is refused. Fails with the reader's own text.
-Result<AscCredentialSecret> read_credential_secret(std::string_view text);
+// The stored key is the vault's record; the vault owns its JSON form and its reader.
+using vault::AscCredentialSecret;
 
 // The failure of one request: the sentence, the error response's body (empty when none arrived)
 // and its status (0 when the failure did not come from a response).
