@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "crash/fatal_handlers.h"
+#include "crash/images.h"
 #include "crash/scrub.h"
 #include "crash/settings.h"
 #include "crash/signal_record.h"
@@ -147,7 +148,7 @@ Guard init(std::string_view version, Options options) {
     install_fatal_handlers(FatalHandlers{
         [reporter = client](const Fault& fault) { reporter->report(fault); },
         outbox.new_signal_record_path().string(),
-        signal_record_header(settings),
+        signal_record_header(settings, loaded_images()),
     });
     std::thread([reporter = client] { reporter->send_pending(); }).detach();
     return client;

@@ -90,7 +90,7 @@ fakes::TestAuthority* Delivery::authority_ = nullptr;
 
 TEST_F(Delivery, SendsAScrubbedEventAsAnEnvelope) {
     Client reporter = client();
-    reporter.report(Fault{"std::runtime_error", "no file /Users/owner/Projects/app", "terminate", std::nullopt, {}});
+    reporter.report(Fault{"std::runtime_error", "no file /Users/owner/Projects/app", "terminate", std::nullopt, {}, {}});
 
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -111,14 +111,14 @@ TEST_F(Delivery, SendsAScrubbedEventAsAnEnvelope) {
 TEST_F(Delivery, KeepsReportsTheServiceCouldNotTakeAndDropsRefusedOnes) {
     server_.script("POST", "*", fakes::Answer::json(503, {}));
     Client reporter = client();
-    reporter.report(Fault{"E", "first", "terminate", std::nullopt, {}});
+    reporter.report(Fault{"E", "first", "terminate", std::nullopt, {}, {}});
     ASSERT_EQ(outbox_files().size(), 1u);  // kept for the next start
 
     server_.script("POST", "*", fakes::Answer::json(400, {}));
     reporter.send_pending();
     EXPECT_TRUE(outbox_files().empty());  // refused for good: not sent again
 
-    reporter.report(Fault{"E", "second", "terminate", std::nullopt, {}});
+    reporter.report(Fault{"E", "second", "terminate", std::nullopt, {}, {}});
     EXPECT_TRUE(outbox_files().empty());
     EXPECT_EQ(server_.request_count(), 3u);
 }
@@ -188,7 +188,13 @@ TEST_F(Delivery, ACrashingProcessProducesExactlyOneEvent) {
         if (c.how == "throw") {
             EXPECT_EQ(exception["value"], "failed in ~/work/main.cpp");
         }
-        EXPECT_EQ(read_envelope(requests[0].body).event["release"], "talvoy-desktop@1.2.3");
+        const json::Json event = read_envelope(requests[0].body).event;
+        EXPECT_EQ(event["release"], "talvoy-desktop@1.2.3");
+        // The probe's own binary is among the images, so its frames can be symbolicated.
+        bool probe_listed = false;
+        for (const auto& image : event["debug_meta"]["images"])
+            probe_listed = probe_listed || image["code_file"].get<std::string>().ends_with("crash_probe");
+        EXPECT_TRUE(probe_listed);
         EXPECT_TRUE(outbox_files().empty());
     }
 }

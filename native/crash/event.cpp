@@ -73,6 +73,8 @@ Frame parse_frame(std::string_view line) {
 
 json::Json fault_event(const Fault& fault, const EventSettings& settings, std::int64_t now_ms) {
     json::Json frames = json::Json::array();
+    std::vector<std::string> modules;
+    for (const Frame& frame : fault.frames) modules.push_back(frame.module);
     // The service wants the outermost frame first.
     for (auto it = fault.frames.rbegin(); it != fault.frames.rend(); ++it) {
         json::Json frame = json::Json::object();
@@ -88,7 +90,7 @@ json::Json fault_event(const Fault& fault, const EventSettings& settings, std::i
 
     std::string id = base::uuid_v4();
     std::erase(id, '-');
-    return {
+    json::Json event = {
         {"event_id", id},
         {"timestamp", rfc3339(now_ms)},
         {"platform", "native"},
@@ -100,6 +102,9 @@ json::Json fault_event(const Fault& fault, const EventSettings& settings, std::i
         {"contexts", contexts()},
         {"sdk", {{"name", "talvoy.native"}, {"version", "1.0.0"}}},
     };
+    if (json::Json images = debug_images(fault.images, modules); !images.empty())
+        event["debug_meta"] = {{"images", std::move(images)}};
+    return event;
 }
 
 std::optional<std::string> before_send(json::Json event) {

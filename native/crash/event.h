@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "crash/dsn.h"
+#include "crash/images.h"
 
 namespace talvoy::crash {
 
@@ -25,6 +26,7 @@ struct Fault {
     std::string mechanism;  // "terminate" or "signalhandler"
     std::optional<int> signal;
     std::vector<Frame> frames;  // innermost first, as captured
+    std::vector<Image> images;  // the binaries loaded when it happened
 };
 
 struct EventSettings {

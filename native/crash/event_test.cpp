@@ -32,7 +32,8 @@ TEST(Environment, IsProductionOnlyForTheProductionDeployment) {
 Fault panic(std::string message) {
     return Fault{"std::runtime_error", std::move(message), "terminate", std::nullopt,
                  {{"/home/alice/talvoy/bin/talvoy", "talvoy::app::run()+0x1f", "0x4005d2"},
-                  {"/lib/libc.so.6", "", "0x7f00"}}};
+                  {"/lib/libc.so.6", "", "0x7f00"}},
+                 {}};
 }
 
 TEST(BeforeSend, DropsTheServerNameAndScrubsPaths) {
@@ -91,8 +92,27 @@ TEST(Envelope, HasHeaderItemHeaderAndPayloadLines) {
               "{\"a\":\"\\u00e9\"}\n");
 }
 
+TEST(Images, DescribeTheLoadedBinariesForSymbolication) {
+    EXPECT_EQ(debug_id("f1c3bcc0279865fe3058404b2831d9e64135386c"), "c0bcc3f1-9827-fe65-3058-404b2831d9e6");
+    EXPECT_EQ(debug_id("f1c3bcc0"), "");
+
+    const auto images = loaded_images();
+    ASSERT_FALSE(images.empty());
+    EXPECT_TRUE(images[0].path.ends_with("crash_tests")) << images[0].path;
+    EXPECT_EQ(images[0].build_id.size(), 40u);  // the toolchain links a SHA-1 build id
+
+    Fault fault = panic("x");
+    fault.images = {{"/home/alice/talvoy/bin/talvoy", 0x555500000000, 0x2000, "f1c3bcc0279865fe3058404b2831d9e64135386c"},
+                    {"/lib/libunused.so", 0x7f0000000000, 0x1000, ""}};
+    const json::Json sent = json::Json::parse(*before_send(fault_event(fault, {"r", "e"}, 0)));
+    EXPECT_EQ(sent["debug_meta"], json::Json::parse(R"({"images":[{"type":"elf","code_file":"~/talvoy/bin/talvoy",
+        "image_addr":"0x555500000000","image_size":8192,"code_id":"f1c3bcc0279865fe3058404b2831d9e64135386c",
+        "debug_id":"c0bcc3f1-9827-fe65-3058-404b2831d9e6"}]})"));
+}
+
 TEST(SignalRecord, ReadsWhatTheHandlerWrites) {
-    const std::string text = signal_record_header({"talvoy-desktop@1.2.3", "production"}) +
+    const std::vector<Image> images{{"/home/alice/bin/talvoy", 0x5555, 0x100, "abcd"}, {"/lib/lib c.so", 0x7f00, 0x10, ""}};
+    const std::string text = signal_record_header({"talvoy-desktop@1.2.3", "production"}, images) +
                              "signal 11\n"
                              "/home/alice/bin/talvoy(_ZN6talvoy3app3runEv+0x1f) [0x55d2]\n"
                              "/home/alice/bin/talvoy(+0x1234) [0x55d3]\n";
@@ -107,9 +127,17 @@ TEST(SignalRecord, ReadsWhatTheHandlerWrites) {
     EXPECT_EQ(record->fault.frames[0].function, "talvoy::app::run()+0x1f");
     EXPECT_EQ(record->fault.frames[1].module, "/home/alice/bin/talvoy");
     EXPECT_EQ(record->fault.frames[1].address, "0x55d3");
+    ASSERT_EQ(record->fault.images.size(), 2u);
+    EXPECT_EQ(record->fault.images[0].base, 0x5555u);
+    EXPECT_EQ(record->fault.images[0].size, 0x100u);
+    EXPECT_EQ(record->fault.images[0].build_id, "abcd");
+    EXPECT_EQ(record->fault.images[1].path, "/lib/lib c.so");
+    EXPECT_EQ(record->fault.images[1].build_id, "");
 
     for (const std::string& broken : {std::string(), std::string("something else\n"),
-                                     signal_record_header({"r", "e"}), signal_record_header({"r", "e"}) + "signal x\n"})
+                                     signal_record_header({"r", "e"}), signal_record_header({"r", "e"}) + "signal x\n",
+                                     signal_record_header({"r", "e"}) + "image 10 20\nsignal 6\n",
+                                     signal_record_header({"r", "e"}) + "image zz 20 - /a\nsignal 6\n"})
         EXPECT_FALSE(read_signal_record(broken)) << broken;
 }
 

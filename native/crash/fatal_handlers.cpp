@@ -152,6 +152,7 @@ Fault describe_current_exception() {
         }
     }
     fault.frames = capture_frames();
+    fault.images = loaded_images();
     return fault;
 }
 

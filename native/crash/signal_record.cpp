@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <charconv>
+#include <cstdio>
 
 namespace talvoy::crash {
 namespace {
@@ -22,8 +23,15 @@ std::optional<std::string_view> field(std::string_view line, std::string_view na
 
 }  // namespace
 
-std::string signal_record_header(const EventSettings& settings) {
-    return std::string(kTag) + "\nrelease " + settings.release + "\nenvironment " + settings.environment + "\n";
+std::string signal_record_header(const EventSettings& settings, const std::vector<Image>& images) {
+    std::string header = std::string(kTag) + "\nrelease " + settings.release + "\nenvironment " + settings.environment + "\n";
+    for (const Image& image : images) {
+        char span[64];
+        std::snprintf(span, sizeof span, "%jx %jx", static_cast<std::uintmax_t>(image.base),
+                      static_cast<std::uintmax_t>(image.size));
+        header += "image " + std::string(span) + " " + (image.build_id.empty() ? "-" : image.build_id) + " " + image.path + "\n";
+    }
+    return header;
 }
 
 std::string signal_name(int signal) {
@@ -42,7 +50,25 @@ std::optional<SignalRecord> read_signal_record(std::string_view text) {
     SignalRecord record;
     const auto release = field(next_line(text), "release");
     const auto environment = field(next_line(text), "environment");
-    const auto number = field(next_line(text), "signal");
+    std::string_view line = next_line(text);
+    while (auto image = field(line, "image")) {
+        // "<base hex> <size hex> <build id or -> <path>"
+        Image parsed;
+        const auto hex = [&](std::uintptr_t& out) {
+            const auto space = image->find(' ');
+            const bool ok = space != std::string_view::npos &&
+                            std::from_chars(image->data(), image->data() + space, out, 16).ec == std::errc();
+            if (ok) image->remove_prefix(space + 1);
+            return ok;
+        };
+        if (!hex(parsed.base) || !hex(parsed.size) || image->find(' ') == std::string_view::npos) return std::nullopt;
+        const std::string_view build_id = image->substr(0, image->find(' '));
+        parsed.build_id = build_id == "-" ? std::string() : std::string(build_id);
+        parsed.path = std::string(image->substr(build_id.size() + 1));
+        record.fault.images.push_back(std::move(parsed));
+        line = next_line(text);
+    }
+    const auto number = field(line, "signal");
     if (!release || !environment || !number) return std::nullopt;
     int signal = 0;
     if (std::from_chars(number->data(), number->data() + number->size(), signal).ec != std::errc() || signal <= 0)

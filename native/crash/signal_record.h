@@ -11,8 +11,9 @@
 
 namespace talvoy::crash {
 
-// The lines a record starts with: its tag, the release and the environment.
-std::string signal_record_header(const EventSettings& settings);
+// The lines a record starts with: its tag, the release, the environment and the binaries loaded
+// when it was prepared.
+std::string signal_record_header(const EventSettings& settings, const std::vector<Image>& images = {});
 
 struct SignalRecord {
     EventSettings settings;
