@@ -11,7 +11,7 @@ import { AppIdentity, appKey } from "../store/identity";
 export type AuthProvider = "apple" | "google" | "github";
 
 /** The signed-in user as the native side answers it. */
-export type SignedInUser = AuthUser & { displayName?: string; avatarUrl?: string };
+export type SignedInUser = AuthUser;
 
 /** The sign-in commands of the native side, or their stand-in outside the application. */
 export interface AuthGateway {

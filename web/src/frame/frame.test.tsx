@@ -72,6 +72,19 @@ describe("AppLayout", () => {
     expect(screen.getByRole("button", { name: "Expand sidebar" })).toBeTruthy();
   });
 
+  it.each([
+    ["a display name", { id: "u", email: "ana@example.com", displayName: "ana Lima" }, "ana Lima", "A", "ana Lima"],
+    ["an empty display name", { id: "u", email: "ana@example.com", displayName: "" }, "Account", "U", "User"],
+    ["no display name", { id: "u", email: "" }, "Account", "U", "User"],
+  ])("shows the account button for a user with %s", (_case, user, label, avatar, name) => {
+    uiStore.setState({ user });
+    withBackend(<AppLayout view="projects">content</AppLayout>);
+    const button = screen.getByRole("button", { name: label });
+    expect(button.querySelector(".fr-avatar")?.textContent).toBe(avatar);
+    expect(button.querySelector(".fr-account-name")?.textContent).toBe(name);
+    expect(button.querySelector(".fr-account-email")?.textContent).toBe(user.email);
+  });
+
   it("moves through the account menu with the arrow keys and closes it with Escape", () => {
     uiStore.setState({ user: { id: "u", displayName: "Ana", email: "ana@example.com" } });
     withBackend(<AppLayout view="projects">content</AppLayout>);

@@ -145,7 +145,7 @@ export const sampleFolderScan: T.FolderScanResult = {
 export const sampleUser: T.AuthUser = {
   id: "demo-user",
   email: "demo@example.com",
-  firstName: "Dana",
+  displayName: "Dana",
 };
 
 export const samplePolicyFile: T.ImportedPolicyFile = {

@@ -48,6 +48,15 @@ describe("native events", () => {
     expect(invoke).toHaveBeenLastCalledWith("plugin:event|emit_to", { target: { kind: "AnyLabel", label: "main" }, event: "ping", payload: 3 });
   });
 
+  it("unlistens quietly once the page has left the application", async () => {
+    const { invoke, callbacks } = installBridge();
+    const unlisten = await listen("quit-requested", () => {});
+    delete window.__TALVOY_BRIDGE__;
+    expect(() => unlisten()).not.toThrow();
+    expect(callbacks.size).toBe(0);
+    expect(invoke).not.toHaveBeenCalledWith("plugin:event|unlisten", expect.anything());
+  });
+
   it("never calls handlers outside the application", async () => {
     const unlisten = await listen("quit-requested", () => {});
     expect(() => unlisten()).not.toThrow();

@@ -44,6 +44,8 @@ export async function listen<T = unknown>(
     if (done) return;
     done = true;
     bridge.unregisterCallback(callbackId);
+    // Once the page has left the application there is no shell left to tell.
+    if (!hasNativeBridge()) return;
     void invokeCommand("plugin:event|unlisten", { event, eventId }).catch(() => {});
   };
 }

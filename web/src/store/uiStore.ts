@@ -1,14 +1,13 @@
 import { createStore, useStore, type StoreApi } from "zustand";
+import type { AuthUser } from "../native/types/shared";
 import { AppIdentity, appKey } from "./identity";
 
 export type View = "auth" | "projects" | "project" | "account" | "settings";
 export type CloudSyncState = "idle" | "loading" | "ready";
 export type StoreId = "apple" | "google_play";
 
-export interface UiUser {
-  id: string;
-  [key: string]: unknown;
-}
+/** The signed-in user as the interface keeps it; a name or address that is missing shows as absent. */
+export type UiUser = Pick<AuthUser, "id"> & Partial<Omit<AuthUser, "id">>;
 
 export interface CloudArtboardBinding {
   artboardId: string;

@@ -28,12 +28,12 @@ export interface AuthConfig {
   deploymentUrl: string;
 }
 
+/** The signed-in user. `email` is empty when the account has none; `avatarUrl` only when known. */
 export interface AuthUser {
   id: string;
-  email?: string;
-  firstName?: string;
-  lastName?: string;
-  [key: string]: unknown;
+  email: string;
+  displayName: string;
+  avatarUrl?: string;
 }
 
 export interface StartAuthInput {
