@@ -1,12 +1,92 @@
 // App Store Connect: connection, apps, versions, project binding, listing and publishing.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "app/placeholder.h"
+#include "asc/apps.h"
+#include "asc/inputs.h"
 #include "jobs/commands.h"
 #include "models/inputs.h"
 
 namespace talvoy::app {
 namespace {
+
+// Stands in for the secret store of a process that has none, so that the operations still make
+// their own checks first and word the failure of reading a key themselves.
+class NoSecretStore final : public platform::SecretStore {
+public:
+    platform::SecretRead get(std::string_view, std::string_view) override {
+        return {platform::SecretStatus::unavailable, {}};
+    }
+    platform::SecretStatus set(std::string_view, std::string_view, std::string_view) override {
+        return platform::SecretStatus::unavailable;
+    }
+    platform::SecretStatus erase(std::string_view, std::string_view) override {
+        return platform::SecretStatus::unavailable;
+    }
+};
+
+// Runs `body` with the App Store Connect environment of the process on the blocking pool and
+// waits for it: the client's requests block their thread. The secret store is the vault's,
+// kept alive until the body returns.
+template <class T, class Body>
+Result<T> with_asc(Invocation& call, Body body) {
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    std::shared_ptr<platform::SecretStore> secrets = state->secrets;
+    if (!secrets) secrets = std::make_shared<NoSecretStore>();
+    Services& services = call.services();
+    return services.executor
+        .run_blocking([secrets = std::move(secrets), network = state->asc_network, &services,
+                       body = std::move(body)]() -> Result<T> {
+            const asc::Environment env{*secrets, network, services.clock};
+            return body(env);
+        })
+        .get();
+}
+
+Result<Reply> test_asc_connection(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
+    TALVOY_TRY(auto app, with_asc<asc::AscAppSummary>(call, [id = input.credential_id](const asc::Environment& env) {
+                   return asc::test_connection(env, id);
+               }));
+    return asc::to_json(app);
+}
+
+Result<Reply> list_asc_apps(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
+    TALVOY_TRY(auto apps, with_asc<std::vector<asc::AscAppSummary>>(
+                              call, [id = input.credential_id](const asc::Environment& env) {
+                                  return asc::list_apps(env, id);
+                              }));
+    return asc::to_json(apps);
+}
+
+Result<Reply> asc_team_id(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<asc::TeamIdInput>("input", asc::read_team_id_input));
+    TALVOY_TRY(auto team, with_asc<std::optional<std::string>>(
+                              call, [input](const asc::Environment& env) { return asc::team_id(env, input); }));
+    if (!team) return nullptr;
+    return json::Json(*team);
+}
+
+Result<Reply> list_asc_versions(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<asc::VersionsInput>("input", asc::read_versions_input));
+    TALVOY_TRY(auto versions, with_asc<std::vector<asc::AscVersionSummary>>(
+                                  call, [input](const asc::Environment& env) { return asc::list_versions(env, input); }));
+    return asc::to_json(versions);
+}
+
+Result<Reply> create_asc_version(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<asc::CreateAscVersionInput>("input", asc::read_create_asc_version_input));
+    TALVOY_TRY(auto version, with_asc<asc::AscVersionSummary>(
+                                 call, [input](const asc::Environment& env) { return asc::create_version(env, input); }));
+    return asc::to_json(version);
+}
 
 Result<Reply> bind_asc_project(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::BindProjectInput>("input", models::read_bind_asc_project_input));
@@ -25,11 +105,11 @@ Result<Reply> get_asc_project_credential(Invocation& call) {
 }  // namespace
 
 void add_asc_commands(CommandTable& t) {
-    t.add("test_asc_connection", Mode::Async, not_available({record("input", models::read_credential_input)}));
-    t.add("list_asc_apps", Mode::Async, not_available({record("input", models::read_credential_input)}));
-    t.add("asc_team_id", Mode::Async, not_available({value("input")}));
-    t.add("list_asc_versions", Mode::Async, not_available({value("input")}));
-    t.add("create_asc_version", Mode::Async, not_available({value("input")}));
+    t.add("test_asc_connection", Mode::Async, test_asc_connection);
+    t.add("list_asc_apps", Mode::Async, list_asc_apps);
+    t.add("asc_team_id", Mode::Async, asc_team_id);
+    t.add("list_asc_versions", Mode::Async, list_asc_versions);
+    t.add("create_asc_version", Mode::Async, create_asc_version);
     t.add("bind_asc_project", Mode::Sync, bind_asc_project);
     t.add("get_asc_project_credential", Mode::Sync, get_asc_project_credential);
     t.add("pull_asc_project", Mode::Async, not_available({value("input")}));
