@@ -7,7 +7,8 @@ import { useUiStore, type View } from "../store/uiStore";
 import { AccountMenu } from "./AccountMenu";
 import { useConnectionStatus } from "./connection";
 import { FeedbackDialog } from "./FeedbackDialog";
-import { ChevronUpDownIcon, CheckIcon, CloudIcon, CloudOffIcon, GearIcon, GridIcon, PanelIcon } from "./icons";
+import { CheckIcon } from "../kit/icons";
+import { ChevronUpDownIcon, CloudIcon, CloudOffIcon, GearIcon, GridIcon, PanelIcon } from "./icons";
 import { ProjectIcon } from "./ProjectIcon";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
 import {

@@ -8,7 +8,7 @@ import { TextArea } from "../kit/inputs";
 import { useDiscardGuard } from "../kit/useDiscardGuard";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
-import { CheckIcon } from "./icons";
+import { CheckIcon } from "../kit/icons";
 import { feedbackVersion } from "./version";
 
 type Kind = "bug" | "idea" | "feedback";

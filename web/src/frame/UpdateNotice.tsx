@@ -6,7 +6,7 @@ import { Dialog } from "../kit/Dialog";
 import { Notice, ProgressBar } from "../kit/status";
 import { hasNativeBridge } from "../native/bridge";
 import { AppIdentity } from "../store/identity";
-import { CloseIcon } from "./icons";
+import { CloseIcon } from "../kit/icons";
 import {
   APP_VERSION,
   checkForUpdate,

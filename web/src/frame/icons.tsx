@@ -1,3 +1,4 @@
+// Icons only the frame draws; the shared ones (check, close, …) come from the kit.
 import type { ReactNode, SVGProps } from "react";
 
 type IconProps = SVGProps<SVGSVGElement> & { size?: number };
@@ -28,7 +29,6 @@ export const GridIcon = icon(<><rect x="3" y="3" width="7" height="7" rx="1" /><
 export const GearIcon = icon(<><circle cx="12" cy="12" r="3" /><path d="M19.4 15a1.7 1.7 0 0 0 .3 1.8l.1.1a2 2 0 1 1-2.8 2.8l-.1-.1a1.7 1.7 0 0 0-1.8-.3 1.7 1.7 0 0 0-1 1.5V21a2 2 0 1 1-4 0v-.1a1.7 1.7 0 0 0-1.1-1.5 1.7 1.7 0 0 0-1.8.3l-.1.1a2 2 0 1 1-2.8-2.8l.1-.1a1.7 1.7 0 0 0 .3-1.8 1.7 1.7 0 0 0-1.5-1H3a2 2 0 1 1 0-4h.1a1.7 1.7 0 0 0 1.5-1.1 1.7 1.7 0 0 0-.3-1.8l-.1-.1a2 2 0 1 1 2.8-2.8l.1.1a1.7 1.7 0 0 0 1.8.3H9a1.7 1.7 0 0 0 1-1.5V3a2 2 0 1 1 4 0v.1a1.7 1.7 0 0 0 1 1.5 1.7 1.7 0 0 0 1.8-.3l.1-.1a2 2 0 1 1 2.8 2.8l-.1.1a1.7 1.7 0 0 0-.3 1.8V9a1.7 1.7 0 0 0 1.5 1H21a2 2 0 1 1 0 4h-.1a1.7 1.7 0 0 0-1.5 1z" /></>);
 export const CloudIcon = icon(<path d="M17.5 19H9a7 7 0 1 1 6.7-9h1.8a4.5 4.5 0 1 1 0 9z" />);
 export const CloudOffIcon = icon(<><path d="M17.5 19H9a7 7 0 0 1-5.2-11.7M9.5 5.3A7 7 0 0 1 15.7 10h1.8a4.5 4.5 0 0 1 2.8 8" /><path d="m2 2 20 20" /></>);
-export const CheckIcon = icon(<path d="M20 6 9 17l-5-5" />);
 export const PanelIcon = icon(<><rect x="3" y="3" width="18" height="18" rx="2" /><path d="M9 3v18" /></>);
 export const SlidersIcon = icon(<><path d="M21 4h-7M10 4H3M21 12h-9M8 12H3M21 20h-5M12 20H3M14 2v4M8 10v4M16 18v4" /></>);
 export const BagIcon = icon(<><path d="M6 2 3 6v14a2 2 0 0 0 2 2h14a2 2 0 0 0 2-2V6l-3-4z" /><path d="M3 6h18M16 10a4 4 0 0 1-8 0" /></>);
@@ -48,4 +48,3 @@ export const AppleIcon = icon(<path d="M16 3c-1.5.2-3 1.3-3.3 3M12 7c-1-.5-2-1-3
 export const AndroidIcon = icon(<><path d="M5 16V10a7 7 0 0 1 14 0v6H5zM8 4 6.5 2M16 4l1.5-2" /><circle cx="9" cy="9" r=".5" /><circle cx="15" cy="9" r=".5" /></>);
 export const DesktopIcon = icon(<><rect x="2" y="3" width="20" height="14" rx="2" /><path d="M8 21h8M12 17v4" /></>);
 export const ChevronUpDownIcon = icon(<path d="m7 15 5 5 5-5M7 9l5-5 5 5" />);
-export const CloseIcon = icon(<path d="M18 6 6 18M6 6l12 12" />);

@@ -4,7 +4,7 @@ import { IconButton } from "../../kit/Button";
 import { ToggleChip } from "../../kit/controls";
 import { Card } from "../../kit/layout";
 import { hasNativeBridge } from "../../native/bridge";
-import { CloseIcon } from "../icons";
+import { CloseIcon } from "../../kit/icons";
 
 export const HEARD_FROM_ANSWERS = [
   ["google", "Google"],
