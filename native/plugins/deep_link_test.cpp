@@ -14,6 +14,7 @@ TEST(DeepLink, TakesTheSchemeAddressesAfterTheProgramName) {
         {{"talvoy"}, {}},
         {{"talvoy://auth/callback"}, {}},  // the program name is never an address
         {{"/opt/talvoy/talvoy", "talvoy://auth/callback?code=1"}, {"talvoy://auth/callback?code=1"}},
+        {{"talvoy", "TALVOY://auth/callback?code=x"}, {"TALVOY://auth/callback?code=x"}},
         {{"talvoy", "--verbose", "TALVOY://x", "https://talvoy.app", "talvoy:y", "talvoyx://z", "talvoy"},
          {"TALVOY://x", "talvoy:y"}},
         {{"talvoy", "talvoy:"}, {}},

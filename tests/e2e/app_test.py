@@ -98,16 +98,17 @@ def first_run(binary, env, marker):
             await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
                 { event: "deep-link://new-url", target: { kind: "Any" }, handler: id });
         """)
-        link = "talvoy://auth/callback?code=e2e"
-        second = subprocess.run([binary, link], env=session.env, timeout=20,
+        # The scheme is matched without letter case, as URL schemes are.
+        link, upper = "talvoy://auth/callback?code=e2e", "TALVOY://auth/callback?code=x"
+        second = subprocess.run([binary, link, upper], env=session.env, timeout=20,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         links = session.run("""
             for (let i = 0; i < 150 && window.__links.length === 0; i++) await new Promise(r => setTimeout(r, 20));
             return window.__links;
         """)
-        check("a second launch ends at once and hands its link to the running window",
+        check("a second launch ends at once and hands its links to the running window",
               second.returncode == 0 and len(links) == 1 and links[0]["event"] == "deep-link://new-url"
-              and links[0]["payload"] == [link], (second.returncode, second.stdout[-500:], links))
+              and links[0]["payload"] == [link, upper], (second.returncode, second.stdout[-500:], links))
 
         x = Display()
         window = x.find_window("Talvoy")

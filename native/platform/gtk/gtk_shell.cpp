@@ -13,6 +13,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "plugins/deep_link.h"
 #include "plugins/process.h"
 
 namespace talvoy::platform::gtk {
@@ -128,12 +129,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
 // ---- Application --------------------------------------------------------------------------
 
 std::vector<std::string> deep_links(const std::vector<std::string>& args, const config::AppConfig& config) {
-    std::vector<std::string> urls;
-    const auto schemes = config::deep_link_schemes(config);
-    for (std::size_t i = 1; i < args.size(); ++i)
-        for (const auto& scheme : schemes)
-            if (args[i].starts_with(scheme + ":")) urls.push_back(args[i]);
-    return urls;
+    return plugins::deep_link_urls(args, config::deep_link_schemes(config));
 }
 
 void start(Impl& impl) {
@@ -166,7 +162,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
         for (const auto& plugin : impl.spec.plugins)
             if (plugin.on_second_launch) plugin.on_second_launch(impl.shell, args, cwd != nullptr ? cwd : "");
         if (auto urls = deep_links(args, impl.context->config); !urls.empty())
-            (void)impl.shell.emit("deep-link://new-url", json::Json(urls));
+            (void)impl.shell.emit(plugins::kDeepLinkEvent, json::Json(urls));
         return 0;
     }
     impl.started = true;
