@@ -7,16 +7,23 @@ import { TalvoyConvexProvider } from "./backend/TalvoyConvexProvider";
 import { backendClient } from "./backend/instance";
 import { CrashScreenBoundary } from "./crash/CrashScreen";
 import { startCrashReporting } from "./crash/crashReporting";
-import { AppRoot, WorkspaceLoading } from "./frame/AppRoot";
+import { AppRoot, startAutomationUser, WorkspaceLoading } from "./frame/AppRoot";
+import { hasNativeBridge } from "./native/bridge";
 
 startCrashReporting();
+const automationUser = startAutomationUser();
 
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
       <CrashScreenBoundary>
-        <TalvoyConvexProvider client={backendClient} getAccessToken={getAccessToken} fallback={<WorkspaceLoading />}>
+        <TalvoyConvexProvider
+          client={backendClient}
+          getAccessToken={getAccessToken}
+          native={hasNativeBridge() && !automationUser}
+          fallback={<WorkspaceLoading />}
+        >
           <AppRoot />
         </TalvoyConvexProvider>
       </CrashScreenBoundary>

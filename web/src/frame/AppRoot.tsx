@@ -1,6 +1,7 @@
 import { lazy, Suspense, useEffect } from "react";
 import { EyedropperContext } from "../kit/ColorPicker";
 import { hasNativeBridge } from "../native/bridge";
+import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "../settings/QuitListener";
 import { appKey } from "../store/identity";
@@ -25,12 +26,32 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => (
  */
 export const AUTOMATION_QUIT_LISTENER_KEY = appKey("automation-quit-listener");
 
-function automationQuitListener(): boolean {
+/**
+ * Automated end-to-end runs cannot sign in: with this local-storage key at "true" inside the
+ * application, a fixed test user is signed in from the start and the hosted backend is left
+ * out (no token is asked for), so the signed-in views can be driven without it.
+ */
+export const AUTOMATION_USER_KEY = appKey("automation-user");
+export const AUTOMATION_USER: AuthUser = { id: "automation-user", email: "automation@example.invalid", displayName: "Automation" };
+
+function automationSetting(key: string): boolean {
   try {
-    return localStorage.getItem(AUTOMATION_QUIT_LISTENER_KEY) === "true";
+    return localStorage.getItem(key) === "true";
   } catch {
     return false;
   }
+}
+
+const automationQuitListener = () => automationSetting(AUTOMATION_QUIT_LISTENER_KEY);
+
+/**
+ * Signs the automation user in when its setting is on inside the application; true when it did.
+ * Called once before the first render.
+ */
+export function startAutomationUser(): boolean {
+  if (!hasNativeBridge() || !automationSetting(AUTOMATION_USER_KEY)) return false;
+  uiStore.getState().setUser({ ...AUTOMATION_USER });
+  return true;
 }
 
 export function WorkspaceLoading() {

@@ -1,10 +1,10 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { initialUiState, uiStore } from "../store/uiStore";
-import { AppRoot } from "./AppRoot";
+import { AppRoot, AUTOMATION_USER, AUTOMATION_USER_KEY, startAutomationUser } from "./AppRoot";
 import { HeardFromPrompt } from "./projects/HeardFromPrompt";
 import { QuietBoundary } from "./QuietBoundary";
 
@@ -39,7 +39,23 @@ describe("AppRoot in a plain browser", () => {
     uiStore.setState({ user: { id: "u" }, view: "projects" });
     mount(<AppRoot />, createFakeBackend());
     expect(await screen.findByText("Habit Garden", { selector: ".fr-card-name" })).toBeTruthy();
-    expect(console.error).toHaveBeenCalledWith("Minimum version check failed", expect.any(Error));
+    // The failure is reported when the check settles, which may come after the projects show.
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith("Minimum version check failed", expect.any(Error)));
+  });
+});
+
+describe("the automation user", () => {
+  it.each([
+    ["inside the application with the setting on", true, "true", true],
+    ["outside the application", false, "true", false],
+    ["with the setting at another value", true, "1", false],
+    ["without the setting", true, null, false],
+  ])("is signed in only %s", (_case, bridge, setting, signedIn) => {
+    if (bridge) installFakeBridge();
+    if (setting !== null) localStorage.setItem(AUTOMATION_USER_KEY, setting);
+    expect(startAutomationUser()).toBe(signedIn);
+    expect(uiStore.getState().user).toEqual(signedIn ? AUTOMATION_USER : null);
+    expect(uiStore.getState().view).toBe(signedIn ? "projects" : "auth");
   });
 });
 
