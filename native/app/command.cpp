@@ -62,6 +62,7 @@ void answer_call(const Command& command, Invocation& invocation) {
     try {
         answer = to_answer(command.handler(invocation));
     } catch (const std::exception&) {
+        if (invocation.services().report_fault) invocation.services().report_fault(command.name);
     }
     invocation.responder().respond(std::move(answer));
 }

@@ -44,6 +44,9 @@ struct Services {
     const JobExecutors job_executors;
     const std::shared_ptr<platform::SecretStore> secret_store;  // null: no secret store here
     const std::shared_ptr<plugins::Dialogs> dialogs;            // null: no dialogs here
+    // Told of an exception that escaped a command body, inside the catch block, before the call
+    // is answered with a failure; crash reporting listens here. Empty: nobody listens.
+    std::function<void(std::string_view command)> report_fault;
 };
 
 // A successful answer: JSON (null for "nothing") or raw bytes.

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -258,7 +259,13 @@ TEST_F(DispatchTest, AsyncCallsAnswerInWhicheverOrderTheyFinish) {
     EXPECT_EQ(shell_.answer_order(), (std::vector<int>{fast, sync, slow}));
 }
 
-TEST_F(DispatchTest, ABodyThatThrowsStillAnswersOnce) {
+TEST_F(DispatchTest, ABodyThatThrowsStillAnswersOnceAndIsReported) {
+    auto reported = std::make_shared<std::vector<std::string>>();
+    auto reported_mutex = std::make_shared<std::mutex>();
+    services_->report_fault = [reported, reported_mutex](std::string_view command) {
+        std::lock_guard lock(*reported_mutex);
+        reported->emplace_back(command);
+    };
     auto table = std::make_shared<CommandTable>();
     table->add("boom", Mode::Async, [](Invocation&) -> Result<Reply> { throw std::runtime_error("secret detail"); });
     table->add("raw", Mode::Async, [](Invocation&) -> Result<Reply> { return platform::Bytes{1, 2, 3}; });
@@ -269,6 +276,7 @@ TEST_F(DispatchTest, ABodyThatThrowsStillAnswersOnce) {
     EXPECT_EQ(std::get<platform::Bytes>(shell_.wait_answer(raw)->value), (platform::Bytes{1, 2, 3}));
     executor_.shutdown();
     EXPECT_EQ(shell_.answer_count(boom), 1);
+    EXPECT_EQ(*reported, std::vector<std::string>{"boom"});
 }
 
 TEST_F(DispatchTest, StateThatIsNotRegisteredFailsTheCall) {

@@ -77,6 +77,7 @@ int run(platform::Shell& shell, StartupOptions options) {
     base::Clock& clock = options.clock ? *options.clock : base::SystemClock::instance();
     auto services = std::make_shared<Services>(executor, clock, std::move(options.job_executors),
                                                std::move(options.secret_store), std::move(options.dialogs));
+    services->report_fault = std::move(options.report_command_fault);
 
     platform::AppSpec spec;
     spec.plugins = plugins(context.config);

@@ -27,6 +27,8 @@ struct StartupOptions {
     // Starts crash reporting with the version text; the handle it returns is kept until the
     // process ends. Empty: crash reporting is not part of this build.
     std::function<std::shared_ptr<void>(const std::string& version)> start_crash_reporting;
+    // Told of an exception that escaped a command body (inside its catch block).
+    std::function<void(std::string_view command)> report_command_fault;
     base::Executor* executor = nullptr;  // the shared executor when null
     base::Clock* clock = nullptr;        // the system clock when null
     JobExecutors job_executors;

@@ -23,8 +23,13 @@ int main(int argc, char** argv) {
     talvoy::app::StartupOptions options;
     options.dialogs = shared_dialogs;
     options.secret_store = talvoy::platform::make_secret_store();
-    options.start_crash_reporting = [](const std::string& version) -> std::shared_ptr<void> {
-        return talvoy::crash::init(version);
+    auto crash_client = std::make_shared<talvoy::crash::Guard>();
+    options.start_crash_reporting = [crash_client](const std::string& version) -> std::shared_ptr<void> {
+        *crash_client = talvoy::crash::init(version);
+        return *crash_client;
+    };
+    options.report_command_fault = [crash_client](std::string_view command) {
+        talvoy::crash::Client::report_command_fault(*crash_client, command);
     };
     return talvoy::app::run(shell, std::move(options));
 }

@@ -126,6 +126,14 @@ void Client::send_stored(const fs::path& path, const std::string& envelope) {
     fs::remove(path, ignored);
 }
 
+void Client::report_command_fault(const std::shared_ptr<Client>& client, std::string_view command) {
+    if (!client) return;
+    Fault fault = describe_current_exception();
+    fault.mechanism = "command";
+    fault.value = "command " + std::string(command) + ": " + fault.value;
+    std::thread([client, fault = std::move(fault)] { client->report(fault); }).detach();
+}
+
 Guard init(std::string_view version, Options options) {
     static std::mutex mutex;
     static Guard client;

@@ -45,6 +45,9 @@ public:
 
     // Builds the event for a fault, stores it, sends it; a sent event leaves the outbox.
     void report(const Fault& fault);
+    // Reports the exception being handled (call it inside a catch block) that a command body let
+    // escape: the process goes on, so the event is stored at once and sent on a thread of its own.
+    static void report_command_fault(const std::shared_ptr<Client>& client, std::string_view command);
     // Sends what waits in the outbox; reports the service refuses are dropped, the others stay
     // for the next try. Only one process drains an outbox at a time.
     void send_pending();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/encoding.h"
 #include "crash/crash_reports.h"
@@ -106,6 +107,25 @@ TEST_F(Delivery, SendsAScrubbedEventAsAnEnvelope) {
     EXPECT_EQ(sent.event["exception"]["values"][0]["value"], "no file ~/Projects/app");
     EXPECT_FALSE(sent.event.contains("server_name"));
     EXPECT_TRUE(outbox_files().empty());
+}
+
+TEST_F(Delivery, ACommandBodysExceptionIsReportedInTheBackground) {
+    http::Settings settings;
+    settings.network = server_.network();
+    auto reporter = std::make_shared<Client>(*parse_dsn(kDsn), EventSettings{"talvoy-desktop@1.2.3", "development"},
+                                             Outbox(outbox_), settings);
+    try {
+        throw std::runtime_error("no row");
+    } catch (const std::exception&) {
+        Client::report_command_fault(reporter, "list_jobs");
+    }
+    for (int i = 0; i < 500 && server_.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const json::Json exception = read_envelope(requests[0].body).event["exception"]["values"][0];
+    EXPECT_EQ(exception["type"], "std::runtime_error");
+    EXPECT_EQ(exception["value"], "command list_jobs: no row");
+    EXPECT_EQ(exception["mechanism"]["type"], "command");
 }
 
 TEST_F(Delivery, KeepsReportsTheServiceCouldNotTakeAndDropsRefusedOnes) {
