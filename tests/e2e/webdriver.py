@@ -115,6 +115,21 @@ class Session:
         self._request("POST", self.prefix + "/actions",
                       {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
 
+    def find(self, css):
+        """The first element matching the CSS selector, as the driver's element reference."""
+        found = self._request("POST", self.prefix + "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, element):
+        self._request("POST", f"{self.prefix}/element/{element}/click", {})
+
+    def clear(self, element):
+        self._request("POST", f"{self.prefix}/element/{element}/clear", {})
+
+    def type(self, element, text):
+        """Types text into the element; for a file input, text is the path of the file to choose."""
+        self._request("POST", f"{self.prefix}/element/{element}/value", {"text": text})
+
     def close(self):
         try:
             self._request("DELETE", self.prefix, timeout=10)
