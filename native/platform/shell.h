@@ -216,7 +216,7 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // Builds the application from the context and the spec. The failure text follows
+    // Builds the application from the context and its plug-ins, hooks and handler. The failure text follows
     // "error while building Talvoy: ".
     virtual Result<void> build(const config::AppContext& context, AppSpec spec) = 0;
 
