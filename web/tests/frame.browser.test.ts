@@ -1,47 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
 
-const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const resultsDir = join(webDir, "test-results");
-const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
-
-let server: ViteDevServer;
-let browser: BrowserContext;
-let profile: string;
-
-beforeAll(async () => {
-  server = await createServer({
-    root: webDir,
-    configFile: join(webDir, "vite.config.ts"),
-    logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-  });
-  await server.listen();
-  profile = mkdtempSync(join(tmpdir(), "talvoy-chromium-"));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    viewport: { width: 1440, height: 900 },
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
-
-function address(): string {
-  const info = server.httpServer?.address();
-  if (!info || typeof info === "string") throw new Error("The development server has no address");
-  return `http://127.0.0.1:${info.port}`;
-}
+const session = startBrowser({ width: 1440, height: 900 });
 
 /** Waits until the sidebar, after its transition, is the given width. */
 async function sidebarWidth(page: Page, width: number) {
@@ -54,15 +16,12 @@ async function signIn(page: Page) {
 
 describe("the frame in demonstration mode", () => {
   it("signs in, lists the sample projects, opens one on its sections and keeps the sidebar collapsed across a reload", async () => {
-    const page = await browser.newPage();
+    const page = await session.newPage();
     // Nothing leaves the machine: crash reports and other outside addresses get an empty answer.
     await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-    const errors: string[] = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-    page.on("requestfailed", (r) => errors.push(`failed ${r.url()}`));
+    const errors = collectErrors(page, "failed-requests");
 
-    await page.goto(`${address()}/`);
+    await page.goto(`${session.address()}/`);
     expect(await page.title()).toBe("Talvoy");
     await page.getByRole("heading", { name: "Sign in" }).waitFor();
     await page.screenshot({ path: join(resultsDir, "frame-sign-in.png") });

@@ -1,57 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
 
-const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const resultsDir = join(webDir, "test-results");
-const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
-
-let server: ViteDevServer;
-let browser: BrowserContext;
-let profile: string;
-
-beforeAll(async () => {
-  server = await createServer({
-    root: webDir,
-    configFile: join(webDir, "vite.config.ts"),
-    logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-  });
-  await server.listen();
-  profile = mkdtempSync(join(tmpdir(), "talvoy-chromium-"));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    viewport: { width: 1200, height: 760 },
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
-
-function address(): string {
-  const info = server.httpServer?.address();
-  if (!info || typeof info === "string") throw new Error("The test server has no address");
-  return `http://127.0.0.1:${info.port}`;
-}
+const session = startBrowser({ width: 1200, height: 760 });
 
 describe("sign-in view in Chromium", () => {
   it("renders in demonstration mode and signs the demo user in", async () => {
-    const page = await browser.newPage();
-    const errors: string[] = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-    page.on("response", (r) => r.status() >= 400 && errors.push(`${r.status()} ${r.url()}`));
+    const page = await session.newPage();
+    const errors = collectErrors(page, "error-responses");
 
-    await page.goto(`${address()}/tests/pages/sign-in.html`);
+    await page.goto(`${session.address()}/tests/pages/sign-in.html`);
     await page.getByRole("heading", { name: "Sign in" }).waitFor();
     const providers = page.getByRole("button", { name: /^Continue with / });
     expect(await providers.allTextContents()).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub"]);
