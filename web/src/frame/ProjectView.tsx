@@ -3,7 +3,7 @@ import { IconButton } from "../kit/Button";
 import { Tooltip } from "../kit/Tooltip";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
 import { LoadingGate } from "./connection";
-import { BackIcon } from "./icons";
+import { BackIcon } from "../kit/icons";
 import { ProjectIcon } from "./ProjectIcon";
 import { SECTION_PAGES, currentSection, visibleSections } from "./sections";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";

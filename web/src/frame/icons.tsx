@@ -1,4 +1,4 @@
-// Icons only the frame draws; the shared ones (check, close, …) come from the kit.
+// Icons only the frame draws; the shared ones (check, close, back, …) come from the kit.
 import type { ReactNode, SVGProps } from "react";
 
 type IconProps = SVGProps<SVGSVGElement> & { size?: number };
@@ -37,14 +37,11 @@ export const ImageIcon = icon(<><rect x="3" y="3" width="18" height="18" rx="2" 
 export const BoxIcon = icon(<><path d="M21 8v8l-9 5-9-5V8l9-5z" /><path d="m3 8 9 5 9-5M12 13v8" /></>);
 export const AppWindowIcon = icon(<><rect x="2" y="4" width="20" height="16" rx="2" /><path d="M10 4v4M2 8h20M6 4v4" /></>);
 export const SparklesIcon = icon(<path d="M12 3 10 9 4 11l6 2 2 6 2-6 6-2-6-2zM19 3v4M21 5h-4" />);
-export const MegaphoneIcon = icon(<><path d="m3 11 18-5v12L3 14z" /><path d="M11.6 16.8a3 3 0 1 1-5.8-1.6" /></>);
 export const DocumentIcon = icon(<><path d="M14 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V8z" /><path d="M14 2v6h6M16 13H8M16 17H8M10 9H8" /></>);
 export const PlusIcon = icon(<path d="M12 5v14M5 12h14" />);
 export const SearchIcon = icon(<><circle cx="11" cy="11" r="8" /><path d="m21 21-4.3-4.3" /></>);
 export const MoreIcon = icon(<><circle cx="5" cy="12" r="1" /><circle cx="12" cy="12" r="1" /><circle cx="19" cy="12" r="1" /></>);
-export const BackIcon = icon(<path d="M19 12H5M12 19l-7-7 7-7" />);
 export const LanguagesIcon = icon(<path d="m5 8 6 6M4 14l6-6 2-3M2 5h12M7 2h1M22 22l-5-10-5 10M14 18h6" />);
-export const AppleIcon = icon(<path d="M16 3c-1.5.2-3 1.3-3.3 3M12 7c-1-.5-2-1-3.5-1C6 6 4 8.2 4 11.5 4 16 7 21 9 21c1 0 1.6-.6 3-.6s2 .6 3 .6c2 0 4-4 4.5-6-2-.8-3-2.5-3-4.5 0-1.6 1-3 2.3-3.6C17.8 6 16.5 6 15.5 6c-1.5 0-2.5.5-3.5 1z" />);
 export const AndroidIcon = icon(<><path d="M5 16V10a7 7 0 0 1 14 0v6H5zM8 4 6.5 2M16 4l1.5-2" /><circle cx="9" cy="9" r=".5" /><circle cx="15" cy="9" r=".5" /></>);
 export const DesktopIcon = icon(<><rect x="2" y="3" width="20" height="14" rx="2" /><path d="M8 21h8M12 17v4" /></>);
 export const ChevronUpDownIcon = icon(<path d="m7 15 5 5 5-5M7 9l5-5 5 5" />);

@@ -87,3 +87,19 @@ export const ImageOffIcon = (p: IconProps) => (
     <path d="m3 16 5-5 3 3M14 14l1-1" />
   </Svg>
 );
+export const BackIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M19 12H5M12 19l-7-7 7-7" />
+  </Svg>
+);
+export const AppleIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M16 3c-1.5.2-3 1.3-3.3 3M12 7c-1-.5-2-1-3.5-1C6 6 4 8.2 4 11.5 4 16 7 21 9 21c1 0 1.6-.6 3-.6s2 .6 3 .6c2 0 4-4 4.5-6-2-.8-3-2.5-3-4.5 0-1.6 1-3 2.3-3.6C17.8 6 16.5 6 15.5 6c-1.5 0-2.5.5-3.5 1z" />
+  </Svg>
+);
+export const MegaphoneIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="m3 11 18-5v12L3 14z" />
+    <path d="M11.6 16.8a3 3 0 1 1-5.8-1.6" />
+  </Svg>
+);

@@ -24,13 +24,13 @@ import {
   Tooltip,
   useFlash,
 } from "../kit";
-import { CheckIcon } from "../kit/icons";
+import { AppleIcon, BackIcon, CheckIcon, MegaphoneIcon } from "../kit/icons";
 import { client } from "../native/client";
 import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
 import { announceCredentialsUpdated } from "./announce";
-import { AppleIcon, BackIcon, FileKeyIcon, KeyIcon, MegaphoneIcon, PlayIcon, RefreshIcon } from "./icons";
+import { FileKeyIcon, KeyIcon, PlayIcon, RefreshIcon } from "./icons";
 import { setupGuides, type GuideId } from "./setupGuides";
 import {
   AscKeyFields,
