@@ -1,11 +1,10 @@
 import { functionName, type FunctionRef } from "./api";
+import { watchPages } from "./pagination";
 import type {
   Args,
   BackendClient,
   ConnectionState,
   PageResult,
-  PaginatedState,
-  PaginatedWatch,
   TokenFetcher,
 } from "./client";
 
@@ -106,47 +105,8 @@ export function createFakeBackend(initial: FakeHandlers = {}): FakeBackend {
     };
   };
 
-  const watchPaginated = <T>(
-    ref: FunctionRef | string,
-    args: Args,
-    initialNumItems: number,
-    onUpdate: (state: PaginatedState<T>) => void,
-  ): PaginatedWatch => {
-    const pages: { cursor: string | null; numItems: number; result?: PageResult<T>; stop: () => void }[] = [];
-    const report = () => {
-      const results: T[] = [];
-      let status: PaginatedState<T>["status"] = "CanLoadMore";
-      for (const [i, page] of pages.entries()) {
-        if (!page.result) {
-          status = i === 0 ? "LoadingFirstPage" : "LoadingMore";
-          break;
-        }
-        results.push(...page.result.page);
-        if (i === pages.length - 1 && page.result.isDone) status = "Exhausted";
-      }
-      onUpdate({ results, status });
-    };
-    const open = (numItems: number, cursor: string | null) => {
-      const page = { cursor, numItems, stop: () => {} } as (typeof pages)[number];
-      pages.push(page);
-      page.stop = watch<PageResult<T>>(ref, { ...args, paginationOpts: { numItems, cursor } }, (value) => {
-        page.result = value;
-        report();
-      });
-    };
-    open(initialNumItems, null);
-    return {
-      loadMore(numItems) {
-        const last = pages[pages.length - 1];
-        if (!last?.result || last.result.isDone) return;
-        open(numItems, last.result.continueCursor);
-        report();
-      },
-      stop() {
-        for (const page of pages) page.stop();
-      },
-    };
-  };
+  const watchPaginated: BackendClient["watchPaginated"] = (ref, args, initialNumItems, onUpdate) =>
+    watchPages(watch, ref, args, initialNumItems, onUpdate);
 
   return {
     calls,
