@@ -1,27 +1,10 @@
 // Icons only the frame draws; the shared ones (check, close, back, …) come from the kit.
-import type { ReactNode, SVGProps } from "react";
-
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
+import type { ReactNode } from "react";
+import { Svg, type IconProps } from "../kit/icons";
 
 function icon(children: ReactNode) {
-  return function Icon({ size = 16, ...rest }: IconProps) {
-    return (
-      <svg
-        width={size}
-        height={size}
-        viewBox="0 0 24 24"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth={2}
-        strokeLinecap="round"
-        strokeLinejoin="round"
-        aria-hidden="true"
-        focusable="false"
-        {...rest}
-      >
-        {children}
-      </svg>
-    );
+  return function Icon(props: IconProps) {
+    return <Svg {...props}>{children}</Svg>;
   };
 }
 

@@ -1,17 +1,6 @@
-import type { ReactNode, SVGProps } from "react";
+import { Svg, type IconProps } from "../kit/icons";
 
 // Icons of the settings view that the kit does not have.
-
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
-
-function Svg({ size = 16, children, ...rest }: IconProps & { children: ReactNode }) {
-  return (
-    <svg width={size} height={size} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2}
-      strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false" {...rest}>
-      {children}
-    </svg>
-  );
-}
 
 export const PlayIcon = (p: IconProps) => (
   <Svg {...p}>
