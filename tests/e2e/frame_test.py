@@ -1,8 +1,9 @@
 """End to end through the real program: the window opens on the sign-in view when nobody is
-signed in, and the page's quit listener answers a close request and Ctrl+Q by exiting.
+signed in, and while somebody is signed in the page's quit listener answers a close request and
+Ctrl+Q by exiting.
 
-Signing in needs the hosted backend, so the listener is mounted on the sign-in view through the
-automation setting "talvoy:automation-quit-listener" in local storage.
+Signing in needs the hosted backend, so the signed-in frame is reached through the automation
+setting "talvoy:automation-user" in local storage, which signs a fixed test user in.
 
     frame_test.py <path of talvoy>
 """
@@ -13,7 +14,7 @@ from x11 import Display
 from webdriver import Session, cleanup, private_home
 
 failures = []
-AUTOMATION_KEY = "talvoy:automation-quit-listener"
+AUTOMATION_KEY = "talvoy:automation-user"
 
 
 def check(name, condition, detail=""):
@@ -44,12 +45,22 @@ def window_gone(x, seconds=5):
     return False
 
 
-def with_listener(session):
-    """Turns the automation setting on, reloads and waits for the sign-in view to be back."""
+def wait_for_frame(session):
+    return session.run("""
+        for (let i = 0; i < 250; i++) {
+            if (document.querySelector(".fr-layout") !== null) return true;
+            await new Promise(r => setTimeout(r, 20));
+        }
+        return false;
+    """)
+
+
+def signed_in(session):
+    """Turns the automation user on, reloads and waits for the signed-in frame."""
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
     time.sleep(0.5)
-    shown = wait_for_sign_in(session)
-    # The listener registers with the native side as the view mounts; give it a moment.
+    shown = wait_for_frame(session)
+    # The quit listener registers with the native side as the frame mounts; give it a moment.
     time.sleep(0.5)
     return shown
 
@@ -65,8 +76,7 @@ def close_request_quits(binary, env):
         x.press(window, "Control_L", "q")
         check("without the listener a single Ctrl+Q leaves the window open",
               not window_gone(x, seconds=1.5))
-        check("the sign-in view is shown again after a reload with the quit listener on",
-              with_listener(session).get("heading"))
+        check("with a signed-in user the window shows the frame", signed_in(session))
         x.request_close(window)
         check("a close request runs the quit flow: nothing unsaved, the application exits", window_gone(x))
     finally:
@@ -76,9 +86,7 @@ def close_request_quits(binary, env):
 def ctrl_q_quits(binary, env):
     session = Session(binary, env)
     try:
-        wait_for_sign_in(session)
-        listening = session.run(f"return localStorage.getItem('{AUTOMATION_KEY}');")
-        check("the automation setting stays in local storage", listening == "true", listening)
+        check("the user is still signed in after a restart", wait_for_frame(session))
         time.sleep(0.5)
         x = Display()
         window = x.find_window("Talvoy")

@@ -21,12 +21,6 @@ const AccountPage = lazy(() => import("../auth/AccountPage").then((m) => ({ defa
 const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 
 /**
- * Automated end-to-end runs cannot sign in; with this local-storage key at "true" the quit
- * listener is mounted on the sign-in view too, so the quit flow can be driven there.
- */
-export const AUTOMATION_QUIT_LISTENER_KEY = appKey("automation-quit-listener");
-
-/**
  * Automated end-to-end runs cannot sign in: with this local-storage key at "true" inside the
  * application, a fixed test user is signed in from the start and the hosted backend is left
  * out (no token is asked for), so the signed-in views can be driven without it.
@@ -41,8 +35,6 @@ function automationSetting(key: string): boolean {
     return false;
   }
 }
-
-const automationQuitListener = () => automationSetting(AUTOMATION_QUIT_LISTENER_KEY);
 
 /**
  * Signs the automation user in when its setting is on inside the application; true when it did.
@@ -93,12 +85,9 @@ export function AppRoot() {
 
   if (!user || view === "auth") {
     return (
-      <>
-        {native && automationQuitListener() && <QuitListener />}
-        <Suspense fallback={<WorkspaceLoading />}>
-          <SignInView />
-        </Suspense>
-      </>
+      <Suspense fallback={<WorkspaceLoading />}>
+        <SignInView />
+      </Suspense>
     );
   }
 
