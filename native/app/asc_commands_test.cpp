@@ -27,19 +27,6 @@ protected:
         shell_->states().get<NativeState>()->asc_network = fake_.network();
     }
 
-    // Delivers a call and runs the main thread's posted work until it is answered.
-    std::string call(std::string name, Json payload) {
-        const int id = shell_->invoke(std::move(name), std::move(payload), {});
-        for (int i = 0; i < 6000; ++i) {
-            shell_->drain_main();
-            if (auto answer = shell_->answer(id)) {
-                if (const auto* failure = std::get_if<Failure>(&answer->value)) return "failure: " + failure->message;
-                return json::compact(std::get<Json>(answer->value));
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return "<no answer>";
-    }
 
     // Saves the trusted key with the credential command and answers its reference.
     std::string save_key() {

@@ -1,11 +1,13 @@
 // Shared pieces of the application tests: a private data folder, a fake shell, a private
-// executor and job executors that record what reached them.
+// executor, job executors that record what reached them, and calls through the bridge.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -14,6 +16,7 @@
 #include "app/startup.h"
 #include "base/encoding.h"
 #include "base/executor.h"
+#include "base/json.h"
 #include "jobs/database.h"
 #include "platform/fake_shell.h"
 #include "platform/memory_secret_store.h"
@@ -73,6 +76,21 @@ public:
     int run_app(std::function<void(platform::FakeShell&)> while_running = {}) {
         shell_->while_running = std::move(while_running);
         return run(*shell_, options());
+    }
+
+    // Delivers a call to a running application and runs the main thread's posted work until it
+    // is answered: the answer's compact JSON, "failure: <text>", or "<no answer>" after ~30 s.
+    std::string call(std::string name, json::Json payload) {
+        const int id = shell_->invoke(std::move(name), std::move(payload), {});
+        for (int i = 0; i < 6000; ++i) {
+            shell_->drain_main();
+            if (auto answer = shell_->answer(id)) {
+                if (const auto* failure = std::get_if<Failure>(&answer->value)) return "failure: " + failure->message;
+                return json::compact(std::get<json::Json>(answer->value));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return "<no answer>";
     }
 
     static void write(const fs::path& path, const std::string& text) {
