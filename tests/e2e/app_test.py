@@ -11,14 +11,7 @@ import time
 
 from x11 import Display
 from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
+from checks import check, summary
 
 
 def wait_loaded(session):
@@ -180,8 +173,7 @@ def main():
         second_run(binary, env, marker)
     finally:
         cleanup(home)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

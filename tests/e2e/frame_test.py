@@ -12,15 +12,9 @@ import time
 
 from x11 import Display
 from webdriver import Session, cleanup, private_home
+from checks import check, summary
 
-failures = []
 AUTOMATION_KEY = "talvoy:automation-user"
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
 
 
 def wait_for_sign_in(session):
@@ -104,8 +98,7 @@ def main():
         ctrl_q_quits(binary, env)
     finally:
         cleanup(home)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -15,14 +15,7 @@ import sys
 import threading
 
 from webdriver import Session, cleanup, invoke_script, private_home
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
+from checks import check, summary
 
 
 UPDATE_HOST = "download.talvoy.app"
@@ -142,8 +135,7 @@ def main():
         session.close()
         server.shutdown()
         cleanup(home)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -15,14 +15,7 @@ import time
 
 from x11 import Display
 from webdriver import Session, cleanup, private_home
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
+from checks import check, summary
 
 
 def launch_env(env):
@@ -123,8 +116,7 @@ def main():
     finally:
         cleanup(home)
         cleanup(folder)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -16,19 +16,13 @@ import sys
 import time
 
 from webdriver import Session, cleanup, invoke_script, private_home
+from checks import check, summary
 
-failures = []
 AUTOMATION_KEY = "talvoy:automation-user"
 APP_ID = "com.brenvaltiko.talvoy"
 KEY_ID = "ABC123DEFG"
 ISSUER_ID = "69a6de7f-03d5-47e3-e053-5b8c7c11a4d1"
 LABEL = 'Release "main" key'
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
 
 
 def write_key(folder):
@@ -194,8 +188,7 @@ def main():
         save_through_settings(binary, env, home)
     finally:
         cleanup(home)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -10,14 +10,7 @@ import time
 
 from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
 from x11 import Display
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-    if not condition:
-        failures.append(name)
+from checks import check, summary
 
 
 def main():
@@ -167,8 +160,7 @@ def main():
     finally:
         session.close()
         cleanup(home)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
