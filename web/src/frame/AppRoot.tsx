@@ -22,15 +22,16 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => (
 
 /**
  * Automated end-to-end runs cannot sign in: with this local-storage key at "true" inside the
- * application, a fixed test user is signed in from the start and the hosted backend is left
+ * application under WebDriver, a fixed test user is signed in from the start and the hosted backend is left
  * out (no token is asked for), so the signed-in views can be driven without it.
  */
 export const AUTOMATION_USER_KEY = appKey("automation-user");
 export const AUTOMATION_USER: AuthUser = { id: "automation-user", email: "automation@example.invalid", displayName: "Automation" };
 
+/** Only a window driven by WebDriver (navigator.webdriver) honours an automation setting. */
 function automationSetting(key: string): boolean {
   try {
-    return localStorage.getItem(key) === "true";
+    return navigator.webdriver === true && localStorage.getItem(key) === "true";
   } catch {
     return false;
   }

@@ -45,13 +45,19 @@ describe("AppRoot in a plain browser", () => {
 });
 
 describe("the automation user", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
   it.each([
-    ["inside the application with the setting on", true, "true", true],
-    ["outside the application", false, "true", false],
-    ["with the setting at another value", true, "1", false],
-    ["without the setting", true, null, false],
-  ])("is signed in only %s", (_case, bridge, setting, signedIn) => {
+    ["inside the application under WebDriver with the setting on", true, true, "true", true],
+    ["outside the application", false, true, "true", false],
+    ["in a window no WebDriver drives", true, false, "true", false],
+    ["with the setting at another value", true, true, "1", false],
+    ["without the setting", true, true, null, false],
+  ])("is signed in only %s", (_case, bridge, driven, setting, signedIn) => {
     if (bridge) installFakeBridge();
+    vi.stubGlobal("navigator", { ...navigator, webdriver: driven });
     if (setting !== null) localStorage.setItem(AUTOMATION_USER_KEY, setting);
     expect(startAutomationUser()).toBe(signedIn);
     expect(uiStore.getState().user).toEqual(signedIn ? AUTOMATION_USER : null);
