@@ -3,6 +3,7 @@
 #include "assets/asset_server.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "platform/gtk/request_body.h"
 
 namespace talvoy::platform::gtk {
 namespace {
@@ -80,17 +81,11 @@ Responder responder_for(WebKitURISchemeRequest* request) {
     });
 }
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-    Bytes body;
+// The request's body; nothing when it could not be read whole.
+std::optional<Bytes> read_body(WebKitURISchemeRequest* request) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (stream == nullptr) return body;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        gsize read = 0;
-        if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, nullptr)) break;
-        body.insert(body.end(), buffer, buffer + read);
-        if (read < sizeof buffer) break;
-    }
+    if (stream == nullptr) return Bytes();
+    auto body = read_all(stream);
     g_object_unref(stream);
     return body;
 }
@@ -155,7 +150,9 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     CommandCall call;
     call.name = std::move(name);
     call.window = label;
-    Bytes body = read_body(request);
+    auto read = read_body(request);
+    if (!read) return responder.respond(Answer::failure("Could not read the arguments of command " + call.name));
+    Bytes& body = *read;
     if (headers.get("Content-Type") == std::string("application/octet-stream")) {
         call.payload = std::move(body);
     } else {
