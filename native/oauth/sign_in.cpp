@@ -63,10 +63,7 @@ Result<void> sign_out(const SignInServices& services, const AuthConfig& config,
     if (suspend_mcp) suspend_mcp();
     (void)services.sessions.delete_pending();
     services.sessions.preload_session();
-    std::optional<Result<void>> out;
-    base::BlockingScope waiting;
-    services.with_client([&](AuthClient& client) { out.emplace(client.sign_out(services.sessions, config)); });
-    return std::move(*out);
+    return with_client<void>(services, [&](AuthClient& client) { return client.sign_out(services.sessions, config); });
 }
 
 Result<std::optional<AuthUser>> current_user(const SignInServices& services, const AuthConfig& config) {
