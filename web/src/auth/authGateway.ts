@@ -6,6 +6,7 @@ import { listen as listenNative, type NativeEvent, type UnlistenFn } from "../na
 import { invokeCommand } from "../native/invoke";
 import type { CommandOperations } from "../native/operations";
 import type { AuthConfig, AuthUser } from "../native/types/shared";
+import { sessionStore } from "../store/browserStorage";
 import { AppIdentity, appKey } from "../store/identity";
 
 export type AuthProvider = "apple" | "google" | "github";
@@ -43,14 +44,6 @@ export interface NativeGatewayDeps {
   /** The addresses the application was opened with (null or empty when none). */
   launchUrls: () => Promise<unknown>;
   storage: () => Storage | null;
-}
-
-function defaultSessionStorage(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
 }
 
 /**
@@ -157,7 +150,7 @@ export const authGateway: AuthGateway = hasNativeBridge()
       config: authConfig,
       listenEvent: (event, handler) => listenNative(event, handler),
       launchUrls: () => invokeCommand("plugin:deep-link|get_current"),
-      storage: defaultSessionStorage,
+      storage: sessionStore,
     })
   : createDemoAuthGateway();
 

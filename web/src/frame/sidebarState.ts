@@ -1,3 +1,4 @@
+import { localStore } from "../store/browserStorage";
 import { appKey } from "../store/identity";
 
 export const COLLAPSED_KEY = appKey("sidebar-collapsed");
@@ -27,16 +28,8 @@ export function toggleSidebar(s: SidebarInputs): { persisted: boolean; override:
   return { persisted: !s.persisted, override: s.override, write: true };
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function readPersistedCollapsed(): boolean {
-  const s = storage();
+  const s = localStore();
   if (!s) return false;
   try {
     return s.getItem(COLLAPSED_KEY) === "true" || s.getItem(LEGACY_HIDDEN_KEY) === "true";
@@ -46,7 +39,7 @@ export function readPersistedCollapsed(): boolean {
 }
 
 export function writePersistedCollapsed(collapsed: boolean): void {
-  const s = storage();
+  const s = localStore();
   if (!s) return;
   try {
     s.setItem(COLLAPSED_KEY, collapsed ? "true" : "false");

@@ -1,5 +1,6 @@
 import { createStore, useStore, type StoreApi } from "zustand";
 import type { AuthUser } from "../native/types/shared";
+import { localStore } from "./browserStorage";
 import { AppIdentity, appKey } from "./identity";
 
 export type View = "auth" | "projects" | "project" | "account" | "settings";
@@ -183,14 +184,6 @@ export function readPersisted(raw: string | null): { state: Persisted; migrated:
   };
 }
 
-function defaultStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 function folderFor(project: IncomingProject, storage: Storage | null): Pick<UiProject, "folderPath" | "folderName"> {
   let path = project.localFolderPath;
   if (!path && storage) {
@@ -213,7 +206,7 @@ function mapProject(projects: UiProject[], id: string, change: (p: UiProject) =>
  * Creates the store. Reads the persisted record at once (local storage is synchronous), writes it
  * back after a migration, and after every change writes the four persisted members whole.
  */
-export function createUiStore(storage: Storage | null = defaultStorage(), now: () => number = Date.now): StoreApi<UiStore> {
+export function createUiStore(storage: Storage | null = localStore(), now: () => number = Date.now): StoreApi<UiStore> {
   const write = (state: UiState) => {
     if (!storage) return;
     try {

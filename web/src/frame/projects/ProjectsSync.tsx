@@ -1,18 +1,11 @@
 import { useEffect, useMemo, useRef } from "react";
 import { useMutation, usePaginatedQuery, useQuery } from "../../backend/hooks";
+import { localStore } from "../../store/browserStorage";
 import { appKey } from "../../store/identity";
 import { uiStore } from "../../store/uiStore";
 import { projectFromRecord } from "./projectRecords";
 
 export const PAGE_SIZE = 24;
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
 
 /**
  * Keeps the store's projects equal to the workspace's list, page by page, and moves folders that
@@ -46,7 +39,7 @@ export function ProjectsSync() {
   useEffect(() => {
     if (loading) return;
     uiStore.getState().syncCloudProjects(list.results.map(projectFromRecord));
-    const store = storage();
+    const store = localStore();
     if (!store) return;
     for (const record of list.results) {
       if (record.localFolderPath) continue;
