@@ -4,6 +4,7 @@
 #include <array>
 
 #include "assets/content_security_policy.h"
+#include "base/utf8.h"
 
 namespace talvoy::assets {
 namespace {
@@ -13,46 +14,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Length of the valid UTF-8 sequence at `at`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else return 0;
-    if (at + length > s.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = utf8_sequence(bytes, at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            out.append(bytes.substr(at, length));
-            at += length;
-        }
-    }
-    return out;
 }
 
 std::string key_of(std::string_view path) {
@@ -103,7 +64,7 @@ std::string percent_decode(std::string_view text) {
             bytes += text[i];
         }
     }
-    return utf8_lossy(bytes);
+    return base::utf8_lossy(bytes);
 }
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
@@ -125,7 +86,7 @@ Result<AssetResponse> serve(const AssetTable& table, std::string_view raw_path) 
         AssetResponse response;
         response.key = key;
         if (is_html(key)) {
-            std::string html = utf8_lossy(*bytes);
+            std::string html = base::utf8_lossy(*bytes);
             response.content_security_policy = policy_for_page(base_policy(), table.script_hashes(key), html);
             response.bytes = std::move(html);
         } else {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/encoding.h"
-#include "system/utf8.h"
+#include "base/utf8.h"
 
 namespace talvoy::system {
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ bool is_header_text(std::string_view value) {
 // The UTF-8 text a header carries, or nothing when it cannot be read.
 std::optional<std::string> decode_header_text(std::string_view value) {
     auto decoded = base::base64_decode(value);
-    if (!decoded || !is_utf8(*decoded)) return std::nullopt;
+    if (!decoded || !base::is_utf8(*decoded)) return std::nullopt;
     return std::move(*decoded);
 }
 
@@ -131,7 +131,7 @@ Result<fs::path> free_path(const fs::path& path) {
         fs::path candidate = path.parent_path() / numbered_name(name, n);
         if (!taken(candidate)) return candidate;
     }
-    return fail("Could not find a free name for " + utf8_lossy(name));
+    return fail("Could not find a free name for " + base::utf8_lossy(name));
 }
 
 Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, std::string_view bytes) {
@@ -189,6 +189,6 @@ Result<fs::path> make_downloads_export_folder(const fs::path& downloads, const s
     return folder;
 }
 
-std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
+std::string path_text(const fs::path& path) { return base::utf8_lossy(path.native()); }
 
 }  // namespace talvoy::system

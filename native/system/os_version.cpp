@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/files.h"
-#include "system/utf8.h"
+#include "base/utf8.h"
 
 namespace talvoy::system {
 namespace {
@@ -49,7 +49,7 @@ std::string format_os_version(std::string_view name, std::string_view version) {
 }
 
 std::string os_version_from_release(std::string_view os_release) {
-    const std::string text = utf8_lossy(os_release);
+    const std::string text = base::utf8_lossy(os_release);
     auto name = release_field(text, "NAME");
     if (!name || trim(*name).empty()) name = "Linux";
     auto version = release_field(text, "VERSION_ID");

@@ -1,9 +1,9 @@
-#include "system/utf8.h"
+#include "base/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace talvoy::system {
+namespace talvoy::base {
 namespace {
 
 // Length of the well-formed sequence starting at `i`, or 0 when it is ill-formed.
@@ -60,4 +60,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-}  // namespace talvoy::system
+}  // namespace talvoy::base
