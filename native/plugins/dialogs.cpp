@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "base/blocking.h"
 #include "base/files.h"
+#include "platform/main_thread.h"
 
 namespace talvoy::plugins {
 namespace {
@@ -33,52 +33,22 @@ Result<bool> flag_arg(const json::Json& args, const char* key, std::string_view 
     return value->get<bool>();
 }
 
-// Waits for the one answer that the main thread sends; a promise dropped unanswered means the
-// dialog went away.
-template <class T>
-Result<T> await_answer(const PostToMain& post, std::function<void(std::shared_ptr<std::promise<T>>)> open,
-                       const std::string& closed_message) {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    // Only the dialog may hold the promise, so that a dialog dropping it breaks the wait.
-    post([open = std::move(open), promise = std::move(promise)]() mutable { open(std::move(promise)); });
-    base::BlockingScope waiting;
-    try {
-        return future.get();
-    } catch (const std::future_error&) {
-        return fail(closed_message);
-    }
-}
-
-// Keeps the promise until called once; dropping it unanswered breaks the promise.
-template <class T>
-std::function<void(T)> answer_once(std::shared_ptr<std::promise<T>> promise) {
-    return [promise = std::move(promise)](T value) mutable {
-        if (promise) promise->set_value(std::move(value));
-        promise.reset();
-    };
-}
-
 }  // namespace
 
 Result<Picked> await_pick(Dialogs& dialogs, const PostToMain& post, PickRequest request,
                           const std::string& closed_message) {
-    return await_answer<Picked>(
-        post,
-        [&dialogs, request = std::move(request)](std::shared_ptr<std::promise<Picked>> promise) {
-            dialogs.pick(request, answer_once(std::move(promise)));
-        },
-        closed_message);
+    return platform::await_main_thread<Picked>(
+        post, closed_message, [&dialogs, request = std::move(request)](std::function<void(Result<Picked>)> done) {
+            dialogs.pick(request, [done = std::move(done)](Picked picked) { done(std::move(picked)); });
+        });
 }
 
 Result<bool> await_message(Dialogs& dialogs, const PostToMain& post, MessageRequest request,
                            const std::string& closed_message) {
-    return await_answer<bool>(
-        post,
-        [&dialogs, request = std::move(request)](std::shared_ptr<std::promise<bool>> promise) {
-            dialogs.message(request, answer_once(std::move(promise)));
-        },
-        closed_message);
+    return platform::await_main_thread<bool>(
+        post, closed_message, [&dialogs, request = std::move(request)](std::function<void(Result<bool>)> done) {
+            dialogs.message(request, [done = std::move(done)](bool confirmed) { done(confirmed); });
+        });
 }
 
 Result<PickRequest> pick_request_from_page(const json::Json& args) {

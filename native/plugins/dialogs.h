@@ -8,7 +8,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "platform/main_thread.h"
 #include "platform/shell.h"
 
 namespace talvoy::plugins {
@@ -56,8 +56,7 @@ public:
     virtual void message(const MessageRequest& request, std::function<void(bool)> done) = 0;
 };
 
-// Runs `task` on the main thread (the shell's post_to_main).
-using PostToMain = std::function<void(std::function<void()>)>;
+using platform::PostToMain;
 
 // Opens the picker on the main thread and waits for its answer on the calling thread (a worker,
 // never the main thread). Fails with `closed_message` when the dialog ends without answering.
