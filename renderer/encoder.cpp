@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image.h"
 #include "parallel.h"
 
 namespace clipwright {
@@ -108,12 +109,10 @@ Status VideoEncoder::append(const AVFrame& picture, std::int64_t n) {
         sws_.reset(sws_getContext(picture.width, picture.height, fmt, frame_->width, frame_->height,
                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!sws_) return fail("Cannot allocate video frame");
-        bool full = picture.color_range == AVCOL_RANGE_JPEG || fmt == AV_PIX_FMT_YUVJ420P ||
-                    fmt == AV_PIX_FMT_YUVJ422P || fmt == AV_PIX_FMT_YUVJ444P;
+        bool full = is_full_range(picture);
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(fmt);
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) full = true;
-        int space = picture.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : picture.colorspace;
-        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), full ? 1 : 0,
+        sws_setColorspaceDetails(sws_.get(), source_coefficients(picture), full ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         sws_format_ = picture.format;
         sws_width_ = picture.width;

@@ -48,6 +48,8 @@ struct IoFree {
     }
 };
 
+}  // namespace
+
 bool is_full_range(const AVFrame& f) {
     auto fmt = static_cast<AVPixelFormat>(f.format);
     return f.color_range == AVCOL_RANGE_JPEG || fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUVJ422P ||
@@ -60,8 +62,6 @@ const int* source_coefficients(const AVFrame& f) {
         space = f.height >= 720 && !is_full_range(f) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     return sws_getCoefficients(space);
 }
-
-}  // namespace
 
 Result<Image> image_from_frame(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) return fail("A picture has no pixels");

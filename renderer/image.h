@@ -23,6 +23,11 @@ struct Image {
     const std::uint8_t* pixel(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
 };
 
+// How a decoded frame's YUV values are read: full range or not, and the coefficients of its
+// colour space (BT.709 for untagged limited-range frames of 720 rows or more, else BT.601).
+bool is_full_range(const AVFrame& frame);
+const int* source_coefficients(const AVFrame& frame);
+
 // Converts a decoded frame of any pixel format into premultiplied RGBA.
 Result<Image> image_from_frame(const AVFrame& frame);
 
