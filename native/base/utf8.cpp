@@ -4,10 +4,8 @@
 #include <cstdint>
 
 namespace talvoy::base {
-namespace {
 
-// Length of the well-formed sequence starting at `i`, or 0 when it is ill-formed.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t lead = byte(i);
     if (lead < 0x80) return 1;
@@ -33,11 +31,9 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
     return n;
 }
 
-}  // namespace
-
 bool is_utf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = sequence_length(bytes, i);
+        const std::size_t n = utf8_sequence_length(bytes, i);
         if (n == 0) return false;
         i += n;
     }
@@ -48,9 +44,9 @@ std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = sequence_length(bytes, i);
+        const std::size_t n = utf8_sequence_length(bytes, i);
         if (n == 0) {
-            out += "\xEF\xBF\xBD";
+            out += kReplacementCharacter;
             ++i;
         } else {
             out.append(bytes.substr(i, n));
