@@ -37,6 +37,7 @@ import {
   ConnectionMessage,
   GooglePlayKeyFields,
   SavedKeyRow,
+  takeFile,
   useAscKeyForm,
   useGooglePlayKeyForm,
 } from "./storeKeyForms";
@@ -190,8 +191,7 @@ export function SettingsPage() {
   // ---- Google Ads ----
   const googleAdsConnected = connected("google_ads");
   const chooseOauthClient = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = "";
+    const file = takeFile(event);
     if (!file) return;
     setGoogleAdsMessage(null);
     try {
@@ -245,8 +245,7 @@ export function SettingsPage() {
     }
   };
   const chooseAppleAdsKey = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = "";
+    const file = takeFile(event);
     if (!file) return;
     try {
       const text = await file.text();

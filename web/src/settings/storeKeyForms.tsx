@@ -24,7 +24,8 @@ const PEM_BEGIN = "-----BEGIN PRIVATE KEY-----";
 const PEM_END = "-----END PRIVATE KEY-----";
 
 /** The first chosen file; the input is cleared so that the same file can be chosen again. */
-function takeFile(event: ChangeEvent<HTMLInputElement>): File | null {
+/** The first chosen file; the input is cleared so the same file can be chosen again. */
+export function takeFile(event: ChangeEvent<HTMLInputElement>): File | null {
   const file = event.target.files?.[0] ?? null;
   event.target.value = "";
   return file;
