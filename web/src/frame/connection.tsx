@@ -61,7 +61,8 @@ export function useConnectionStatus(): ConnectionStatus {
   return counts ? "reconnecting" : "online";
 }
 
-function useElapsed(active: boolean, ms: number): boolean {
+/** True once `active` has held for `ms` without a break; false again as soon as it ends. */
+export function useElapsed(active: boolean, ms: number): boolean {
   const [passed, setPassed] = useState(false);
   useEffect(() => {
     setPassed(false);

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useMemo, useState, type ComponentType } from "react";
+import { lazy, Suspense, useMemo, useState, type ComponentType } from "react";
 import { useMutation } from "../../backend/hooks";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { Button } from "../../kit/Button";
@@ -9,8 +9,7 @@ import { Page, PageHeader } from "../../kit/layout";
 import { hasNativeBridge } from "../../native/bridge";
 import { invokeCommand } from "../../native/invoke";
 import { uiStore, useUiStore, type UiProject } from "../../store/uiStore";
-import { ConnectionNotice, useConnectionStatus } from "../connection";
-import { LoadingGate } from "../connection";
+import { ConnectionNotice, LoadingGate, useConnectionStatus, useElapsed } from "../connection";
 import { PlusIcon, SearchIcon } from "../icons";
 import { QuietBoundary } from "../QuietBoundary";
 import { HeardFromPrompt } from "./HeardFromPrompt";
@@ -29,17 +28,6 @@ function NewProjectTile({ disabled, onClick }: { disabled?: boolean; onClick: ()
       <span>New project</span>
     </button>
   );
-}
-
-function useElapsedSince(active: boolean, ms: number): boolean {
-  const [passed, setPassed] = useState(false);
-  useEffect(() => {
-    setPassed(false);
-    if (!active) return;
-    const t = setTimeout(() => setPassed(true), ms);
-    return () => clearTimeout(t);
-  }, [active, ms]);
-  return passed;
 }
 
 /** The view "projects": a searchable grid of project cards. */
@@ -63,7 +51,7 @@ export function ProjectsPage() {
 
   const syncing = native && cloudSyncState !== "ready";
   const empty = projects.length === 0;
-  const slow = useElapsedSince(syncing && empty, SLOW_SYNC_MS);
+  const slow = useElapsed(syncing && empty, SLOW_SYNC_MS);
   const matching = useMemo(() => {
     const q = query.toLowerCase();
     return projects.filter((p) => p.name.toLowerCase().includes(q));
