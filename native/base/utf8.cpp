@@ -5,10 +5,19 @@
 
 namespace talvoy::base {
 
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+namespace {
+
+// How many bytes from bytes[at] belong to the sequence its first byte begins: the whole sequence
+// when it is well-formed, else its longest prefix that could still have become one.
+struct Sequence {
+    std::size_t length;
+    bool well_formed;
+};
+
+Sequence sequence_at(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t lead = byte(i);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80) return {1, true};
     std::size_t n;
     std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -22,13 +31,21 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 0;
+        return {1, false};
     }
-    if (i + n > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    return n;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (i + k >= s.size() || byte(i + k) < low || byte(i + k) > high) return {k, false};
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {n, true};
+}
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+    const Sequence sequence = sequence_at(s, i);
+    return sequence.well_formed ? sequence.length : 0;
 }
 
 bool is_utf8(std::string_view bytes) {
@@ -44,14 +61,13 @@ std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = utf8_sequence_length(bytes, i);
-        if (n == 0) {
-            out += kReplacementCharacter;
-            ++i;
+        const Sequence sequence = sequence_at(bytes, i);
+        if (sequence.well_formed) {
+            out.append(bytes.substr(i, sequence.length));
         } else {
-            out.append(bytes.substr(i, n));
-            i += n;
+            out += kReplacementCharacter;
         }
+        i += sequence.length;
     }
     return out;
 }

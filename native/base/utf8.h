@@ -16,7 +16,8 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_utf8(std::string_view bytes);
 
-// The bytes as UTF-8 text, each ill-formed sequence replaced by U+FFFD.
+// The bytes as UTF-8 text, each maximal ill-formed part replaced by one U+FFFD (as Unicode
+// recommends and WHATWG decoders do).
 std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace talvoy::base

@@ -20,7 +20,8 @@ TEST(Utf8, TellsWellFormedTextFromIllFormed) {
         {"\xC0\xAF"sv, false, "\xEF\xBF\xBD\xEF\xBF\xBD"sv},              // overlong '/'
         {"\xED\xA0\x80"sv, false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"sv},  // surrogate
         {"\xF4\x90\x80\x80"sv, false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"sv},  // past U+10FFFF
-        {"ok\xE2\x82"sv, false, "ok\xEF\xBF\xBD\xEF\xBF\xBD"sv},           // cut short at the end
+        {"ok\xE2\x82"sv, false, "ok\xEF\xBF\xBD"sv},                       // cut short at the end
+        {"\xF0\x9F\x98x\xE2\x82\xAC"sv, false, "\xEF\xBF\xBDx\xE2\x82\xAC"sv},      // cut short inside
         {"\xFFx"sv, false, "\xEF\xBF\xBDx"sv},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace talvoy::oauth {
 namespace {
 
@@ -477,50 +479,6 @@ private:
     Url url_;
 };
 
-// Replaces each ill-formed UTF-8 sequence by U+FFFD, one per maximal invalid subpart.
-string utf8_repaired(string_view in) {
-    string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t need = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c < 0x80) {
-            out += in[i++];
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool valid = true;
-        for (std::size_t k = 0; k < need; ++k, ++j) {
-            const auto next = j < in.size() ? static_cast<unsigned char>(in[j]) : 0;
-            if (j >= in.size() || next < low || next > high) {
-                valid = false;
-                break;
-            }
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (valid) out.append(in.substr(i, j - i));
-        else out += "\xEF\xBF\xBD";
-        i = j;
-    }
-    return out;
-}
-
 }  // namespace
 
 bool Url::special() const { return is_special_scheme(scheme); }
@@ -587,7 +545,7 @@ std::vector<std::pair<std::string, std::string>> parse_form(std::string_view que
         string value(eq == string_view::npos ? string_view{} : piece.substr(eq + 1));
         std::replace(name.begin(), name.end(), '+', ' ');
         std::replace(value.begin(), value.end(), '+', ' ');
-        pairs.emplace_back(utf8_repaired(percent_decode(name)), utf8_repaired(percent_decode(value)));
+        pairs.emplace_back(base::utf8_lossy(percent_decode(name)), base::utf8_lossy(percent_decode(value)));
     }
     return pairs;
 }
