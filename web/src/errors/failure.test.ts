@@ -11,6 +11,7 @@ describe("failureMessage", () => {
     ["UNSUPPORTED_FILE_TYPE", "This file type is not supported."],
     ["INPUT_TOO_LARGE:partials", "Too many files selected. Pick fewer files."],
     ["INPUT_TOO_LARGE:whatever", "This is too long. Shorten it and try again."],
+    ["INPUT_TOO_LARGE:constructor", "This is too long. Shorten it and try again."],
     ["AI_UPLOAD_TOO_LARGE:5242880", "This image is too large. The limit is 5 MB."],
     ["AI_UPLOAD_TOO_LARGE:512000", "This image is too large. The limit is 500 KB."],
     ["AI_UPLOAD_TOO_LARGE:0", "This image is too large."],

@@ -4,6 +4,11 @@ const UNCAUGHT = /Uncaught \S*Error: ([\s\S]*?)(?=\s+at \S+ \(|\s+Called by clie
 const CLIENT_TAG = /\[CONVEX [^\]]*\]/;
 const ASC_400 = /^(?:Error: )?App Store Connect 400\b/;
 
+/** The record's own entry for a key, never one it inherits ("toString", "constructor"). */
+function own<V>(record: Record<string, V>, key: string): V | undefined {
+  return Object.hasOwn(record, key) ? record[key] : undefined;
+}
+
 const INPUT_TOO_LARGE: Record<string, string> = {
   projectName: "The name is too long.",
   manualContext: "The summary is too long. Shorten it and try again.",
@@ -27,7 +32,7 @@ const CODE_MESSAGES: Record<string, (detail: string) => string> = {
     const size = formatLimit(detail === "" ? NaN : Number(detail));
     return size ? `This image is too large. The limit is ${size}.` : "This image is too large.";
   },
-  INPUT_TOO_LARGE: (detail) => INPUT_TOO_LARGE[detail] ?? "This is too long. Shorten it and try again.",
+  INPUT_TOO_LARGE: (detail) => own(INPUT_TOO_LARGE, detail) ?? "This is too long. Shorten it and try again.",
   ABORT_CREATE_NOT_ALLOWED: () => "This project can no longer be undone. Delete it instead.",
   WORKSPACE_HAS_MEMBERS: () => "Remove the other members of your workspace first.",
 };
@@ -74,11 +79,11 @@ export function failureMessage(failure: unknown): string {
   const text = failureText(failure);
   const coded = CODE_FORM.exec(text);
   if (coded) {
-    const message = CODE_MESSAGES[coded[1]!];
+    const message = own(CODE_MESSAGES, coded[1]!);
     if (message) return message((coded[2] ?? "").trim());
   }
-  const whole = TEXT_MESSAGES[text];
-  if (whole !== undefined && Object.hasOwn(TEXT_MESSAGES, text)) return whole;
+  const whole = own(TEXT_MESSAGES, text);
+  if (whole !== undefined) return whole;
   if (ASC_400.test(text)) return "App Store Connect could not load this. Try again later.";
   return text;
 }
