@@ -185,12 +185,12 @@ namespace {
 template <bool Over>
 void at_origin(Workers& workers, Canvas& dst, const Image& src) {
     int w = std::min(dst.width, src.width);
-    int h = std::min(dst.height, src.height);
-    workers.for_rows(0, h, [&](int first, int last) {
+    // Of a picture taller than the canvas only its bottom rows reach it.
+    int first_row = std::max(0, src.height - dst.height);
+    workers.for_rows(first_row, src.height, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
             // Source row j from the top sits src.height - 1 - j rows above the bottom edge.
             int yb = src.height - 1 - j;
-            if (yb >= dst.height) continue;
             int y = dst.height - 1 - yb;
             for (int x = 0; x < w; ++x) {
                 const std::uint8_t* s = src.pixel(x, j);
