@@ -4,6 +4,7 @@
 #include <array>
 
 #include "asc/guards.h"
+#include "base/utf8.h"
 
 namespace talvoy::asc {
 
@@ -23,47 +24,11 @@ std::string non_empty_text(const json::Json& value, std::string_view key, std::s
     return found.empty() ? std::move(fallback) : found;
 }
 
-// Decodes the code point that starts at `i` (valid UTF-8 assumed; JSON text always is).
-char32_t code_point_at(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    if (i + length > s.size()) length = 1;
-    if (length == 1) return c;
-    char32_t cp = c & (0xff >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    return cp;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-           c == 0x205f || c == 0x3000;
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> code_points(std::string_view s) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;  // (offset, length)
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t length = 1;
-        code_point_at(s, i, length);
-        out.emplace_back(i, length);
-        i += length;
-    }
-    return out;
-}
-
 // Trims Unicode white space from both ends; `count` receives the remaining code points.
 std::string trim(std::string_view s, std::size_t& count) {
-    const auto points = code_points(s);
-    std::size_t first = 0;
-    std::size_t last = points.size();
-    std::size_t ignored = 0;
-    while (first < last && is_white_space(code_point_at(s, points[first].first, ignored))) ++first;
-    while (last > first && is_white_space(code_point_at(s, points[last - 1].first, ignored))) --last;
-    count = last - first;
-    if (first == last) return {};
-    const std::size_t begin = points[first].first;
-    const std::size_t end = points[last - 1].first + points[last - 1].second;
-    return std::string(s.substr(begin, end - begin));
+    const std::string_view trimmed = base::trim_white_space(s);
+    count = base::code_point_count(trimmed);
+    return std::string(trimmed);
 }
 
 }  // namespace

@@ -20,4 +20,13 @@ bool is_utf8(std::string_view bytes);
 // recommends and WHATWG decoders do).
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the code point has Unicode's White_Space property.
+bool is_white_space(char32_t c);
+
+// How many code points the text holds; each maximal ill-formed part counts as one.
+std::size_t code_point_count(std::string_view text);
+
+// The text without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace talvoy::base

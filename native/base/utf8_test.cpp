@@ -31,5 +31,27 @@ TEST(Utf8, TellsWellFormedTextFromIllFormed) {
     }
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpaceAndCountsCodePoints) {
+    struct Case {
+        std::string_view text;
+        std::string_view trimmed;
+        std::size_t count;  // of the trimmed text
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {""sv, ""sv, 0},
+        {" \t\n"sv, ""sv, 0},
+        {"\xE3\x80\x80 1.0 \xC2\xA0"sv, "1.0"sv, 3},                     // ideographic and no-break spaces
+        {"\xE2\x80\x8A\xC3\xA9t\xC3\xA9 \xE2\x80\xA9"sv, "\xC3\xA9t\xC3\xA9"sv, 3},  // hair space, paragraph separator
+        {"a \xE2\x80\x8B"sv, "a \xE2\x80\x8B"sv, 3},                   // zero width space is no white space
+        {"\xF0\x9F\x98\x80"sv, "\xF0\x9F\x98\x80"sv, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+        EXPECT_EQ(code_point_count(trim_white_space(c.text)), c.count) << c.text;
+    }
+    EXPECT_EQ(code_point_count("\xE2\x82x\xFF"sv), 3u);  // a cut-short sequence counts once
+}
+
 }  // namespace
 }  // namespace talvoy::base

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace talvoy::crash {
 namespace {
 
@@ -35,14 +37,8 @@ std::pair<char32_t, std::size_t> code_point(std::string_view text, std::size_t a
     return {value, length};
 }
 
-bool unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
 bool ends_name(char32_t c) {
-    return c == '"' || c == '\'' || c == '/' || c == '\\' || c == '`' || unicode_space(c);
+    return c == '"' || c == '\'' || c == '/' || c == '\\' || c == '`' || base::is_white_space(c);
 }
 
 // Length in bytes of the name that starts at `at`.

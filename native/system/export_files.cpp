@@ -42,41 +42,6 @@ bool is_plain_name(std::string_view name) {
                                                                 std::string_view::npos;
 }
 
-// Length of the white space (as Unicode counts it) that starts at `i` in UTF-8 text, or 0.
-std::size_t space_at(std::string_view s, std::size_t i) {
-    static constexpr std::string_view kWide[] = {
-        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-        "\xE2\x81\x9F", "\xE3\x80\x80"};
-    const char c = s[i];
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    const std::string_view rest = s.substr(i);
-    for (const auto wide : kWide)
-        if (rest.starts_with(wide)) return wide.size();
-    // U+2000 to U+200A
-    if (rest.size() >= 3 && rest[0] == '\xE2' && rest[1] == '\x80' && static_cast<unsigned char>(rest[2]) >= 0x80 &&
-        static_cast<unsigned char>(rest[2]) <= 0x8A)
-        return 3;
-    return 0;
-}
-
-std::string_view trim_space(std::string_view s) {
-    std::size_t n;
-    while (!s.empty() && (n = space_at(s, 0)) > 0) s.remove_prefix(n);
-    // From the end: find the last character that is not white space.
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        n = space_at(s, i);
-        if (n == 0) {
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-            end = i;
-        } else {
-            i += n;
-        }
-    }
-    return s.substr(0, end);
-}
-
 // Writes all of `bytes` to `fd`; answers the error number of a failure, or 0.
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -179,7 +144,7 @@ Result<fs::path> write_export_file(const ExportFolders& folders, const ExportReq
 Result<fs::path> make_downloads_export_folder(const fs::path& downloads, const std::vector<std::string>& parts) {
     fs::path folder = downloads / "Talvoy";
     for (const auto& part : parts) {
-        const std::string_view trimmed = trim_space(part);
+        const std::string_view trimmed = base::trim_white_space(part);
         if (!is_plain_name(trimmed)) return fail("Export folder name is not allowed");
         folder /= trimmed;
     }
