@@ -16,19 +16,20 @@ std::string file_name(const std::filesystem::path& path) {
     return name.empty() ? path.string() : name;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+}  // namespace
+
+int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return 0;
 }
 
-// Makes the rename itself durable; a failure here does not undo the write.
 void sync_folder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -36,8 +37,6 @@ void sync_folder(const std::filesystem::path& folder) {
         ::close(fd);
     }
 }
-
-}  // namespace
 
 Result<void> atomic_write(const std::filesystem::path& target, std::string_view bytes, bool owner_only) {
     const auto failure = [&] { return fail("Could not write " + file_name(target) + "."); };
@@ -48,7 +47,7 @@ Result<void> atomic_write(const std::filesystem::path& target, std::string_view 
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           owner_only ? 0600 : 0644);
     if (fd < 0) return failure();
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = write_all(fd, bytes) == 0 && ::fsync(fd) == 0;
     if (ok && owner_only) ok = ::fchmod(fd, 0600) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;

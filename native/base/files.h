@@ -28,4 +28,12 @@ Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::pa
 // Fails with "<file name> already exists." or "Could not create <file name>.".
 Result<int> create_exclusive(const std::filesystem::path& path, bool owner_only);
 
+// Writes all of `bytes` to `fd`, going on after interruptions. Answers 0, or the error number
+// of the write that failed.
+int write_all(int fd, std::string_view bytes);
+
+// Flushes a folder's entries (a rename or a new file in it) to disk; failures are ignored, as
+// the change itself is already made.
+void sync_folder(const std::filesystem::path& folder);
+
 }  // namespace talvoy::base

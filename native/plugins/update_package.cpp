@@ -12,6 +12,7 @@
 #include <set>
 
 #include "base/encoding.h"
+#include "base/files.h"
 
 namespace talvoy::plugins {
 namespace {
@@ -74,17 +75,7 @@ Result<PackageFile> read_entry(zip_t* archive, zip_uint64_t index, std::uint64_t
 Result<void> write_new_file(const std::filesystem::path& path, const PackageFile& file) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail(std::strerror(errno));
-    std::size_t done = 0;
-    int error = 0;
-    while (done < file.bytes.size()) {
-        const ssize_t wrote = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    int error = base::write_all(fd, file.bytes);
     if (error == 0 && ::fchmod(fd, file.executable ? 0755 : 0644) != 0) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
@@ -117,13 +108,6 @@ void undo(std::vector<Step>& steps) {
             if (step.backup) ::unlink(step.backup->c_str());
         }
     }
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -197,7 +181,7 @@ Result<void> install_package(const std::vector<PackageFile>& files, const std::f
     }
     for (const auto& step : steps)
         if (step.backup) ::unlink(step.backup->c_str());
-    sync_folder(folder);
+    base::sync_folder(folder);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/encoding.h"
+#include "base/files.h"
 #include "base/utf8.h"
 
 namespace talvoy::system {
@@ -40,19 +41,6 @@ std::optional<std::string> decode_header_text(std::string_view value) {
 bool is_plain_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
                                                                 std::string_view::npos;
-}
-
-// Writes all of `bytes` to `fd`; answers the error number of a failure, or 0.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 }  // namespace
@@ -110,7 +98,7 @@ Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, s
             if (errno == EEXIST) continue;  // taken (a link included): try the next number
             return failure(errno);
         }
-        int error = write_all(fd, bytes);
+        int error = base::write_all(fd, bytes);
         if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
         if (error != 0) {
             ::unlink(candidate.c_str());
