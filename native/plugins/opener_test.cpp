@@ -14,7 +14,7 @@ TEST(OpenerScope, AllowsMailTelephoneAndWebAddressesOnly) {
         EXPECT_TRUE(check_opener_scope(url).ok()) << url;
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "talvoy://auth/callback", "ftp://x",
                             "https:relative", "https://", "/usr/bin/xterm", "", "https://x.com/a b",
-                            "https://x.com/\n--help", "smb://host/share"})
+                            "https://x.com/\n--help", "smb://host/share", " https://leading.space"})
         EXPECT_EQ(check_opener_scope(url).error(), std::string("Not allowed to open url ") + url) << url;
 }
 

@@ -67,10 +67,4 @@ Result<void> check_command(std::string_view command, std::string_view window, bo
     return fail("Command " + std::string(command) + " not allowed by ACL");
 }
 
-Result<void> check_opener_url(std::string_view url) {
-    for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://"})
-        if (url.starts_with(prefix)) return {};
-    return fail("Not allowed to open url " + std::string(url));
-}
-
 }  // namespace talvoy::platform::gtk

@@ -19,8 +19,4 @@ bool command_allowed(std::string_view command, std::string_view window, bool loc
 // "Command <name> not allowed by ACL" unless allowed.
 Result<void> check_command(std::string_view command, std::string_view window, bool local);
 
-// The opener's scope: "mailto:*", "tel:*", "http://*", "https://*". Otherwise fails with
-// "Not allowed to open url <url>".
-Result<void> check_opener_url(std::string_view url);
-
 }  // namespace talvoy::platform::gtk

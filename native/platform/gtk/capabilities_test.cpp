@@ -52,17 +52,5 @@ TEST(Capabilities, OnlyTheLocalPageOfWindowMain) {
     EXPECT_EQ(check_command("list_jobs", "main", false).error(), "Command list_jobs not allowed by ACL");
 }
 
-TEST(Capabilities, OpenerScope) {
-    for (const char* url : {"https://talvoy.app/privacy", "http://localhost:3000", "mailto:help@talvoy.app",
-                            "tel:+4930123456"})
-        EXPECT_TRUE(check_opener_url(url).ok()) << url;
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "talvoy://callback",
-                            "HTTPS://upper.case", " https://leading.space", ""}) {
-        auto checked = check_opener_url(url);
-        ASSERT_FALSE(checked.ok()) << url;
-        EXPECT_EQ(checked.error(), std::string("Not allowed to open url ") + url);
-    }
-}
-
 }  // namespace
 }  // namespace talvoy::platform::gtk

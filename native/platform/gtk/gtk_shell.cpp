@@ -14,6 +14,7 @@
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "plugins/deep_link.h"
+#include "plugins/opener.h"
 #include "plugins/process.h"
 
 namespace talvoy::platform::gtk {
@@ -104,7 +105,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // the user's browser or mail program.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
         (!own && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)) {
-        if (check_opener_url(uri).ok()) g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
+        if (plugins::check_opener_scope(uri).ok()) g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

@@ -181,9 +181,9 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
     if (plugin == "opener" && op == "open_url") {
         const auto url = string_arg(args, "url");
         if (!url) return respond(Answer::failure(missing(name, "url")));
-        if (auto allowed = check_opener_url(*url); !allowed.ok()) return respond(Answer::failure(allowed.error()));
         // The system's default handler, or the recording double of tests (TALVOY_TEST_OPENER).
-        if (auto opened = plugins::make_opener()->open(*url); !opened.ok()) return respond(Answer::failure(opened.error()));
+        if (auto opened = plugins::open_url_from_page(*plugins::make_opener(), *url); !opened.ok())
+            return respond(Answer::failure(opened.error()));
         return respond(Answer::json(nullptr));
     }
     if (plugin == "dialog" && dialogs && plugins::answer_dialog_call(*dialogs, op, args, call.responder)) return;
