@@ -4,32 +4,22 @@
 
 #include "base/files.h"
 #include "platform/main_thread.h"
+#include "plugins/call_args.h"
 
 namespace talvoy::plugins {
 namespace {
 
-const json::Json* member(const json::Json& args, const char* key) {
-    if (!args.is_object()) return nullptr;
-    const auto it = args.find(key);
-    return it == args.end() || it->is_null() ? nullptr : &*it;
-}
-
-Failure invalid(std::string_view command, std::string_view key, std::string_view why) {
-    return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-                std::string(why));
-}
-
 Result<std::optional<std::string>> text_arg(const json::Json& args, const char* key, std::string_view command) {
     const json::Json* value = member(args, key);
     if (value == nullptr) return std::optional<std::string>();
-    if (!value->is_string()) return invalid(command, key, "expected a string");
+    if (!value->is_string()) return fail(invalid_args(command, key, "expected a string"));
     return std::optional<std::string>(value->get<std::string>());
 }
 
 Result<bool> flag_arg(const json::Json& args, const char* key, std::string_view command) {
     const json::Json* value = member(args, key);
     if (value == nullptr) return false;
-    if (!value->is_boolean()) return invalid(command, key, "expected a boolean");
+    if (!value->is_boolean()) return fail(invalid_args(command, key, "expected a boolean"));
     return value->get<bool>();
 }
 
@@ -61,16 +51,17 @@ Result<PickRequest> pick_request_from_page(const json::Json& args) {
     TALVOY_TRY(const auto start, text_arg(args, "defaultPath", command));
     if (start) request.start_folder = *start;
     if (const json::Json* filters = member(args, "filters")) {
-        if (!filters->is_array()) return invalid(command, "filters", "expected a list");
+        if (!filters->is_array()) return fail(invalid_args(command, "filters", "expected a list"));
         for (const auto& entry : *filters) {
             FileFilter filter;
             TALVOY_TRY(const auto name, text_arg(entry, "name", command));
             filter.name = name.value_or("");
             const json::Json* extensions = member(entry, "extensions");
             if (extensions == nullptr || !extensions->is_array())
-                return invalid(command, "filters", "every filter needs a list of extensions");
+                return fail(invalid_args(command, "filters", "every filter needs a list of extensions"));
             for (const auto& extension : *extensions) {
-                if (!extension.is_string()) return invalid(command, "filters", "an extension is not a string");
+                if (!extension.is_string())
+                    return fail(invalid_args(command, "filters", "an extension is not a string"));
                 filter.extensions.push_back(extension.get<std::string>());
             }
             request.filters.push_back(std::move(filter));
@@ -91,9 +82,7 @@ Result<MessageRequest> message_request_from_page(const json::Json& args) {
     constexpr std::string_view command = "plugin:dialog|message";
     MessageRequest request;
     TALVOY_TRY(const auto message, text_arg(args, "message", command));
-    if (!message)
-        return fail("invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message "
-                    "missing required key message");
+    if (!message) return fail(missing_arg(command, "message"));
     request.message = *message;
     TALVOY_TRY(const auto title, text_arg(args, "title", command));
     request.title = title.value_or("");

@@ -3,17 +3,13 @@
 #include <tuple>
 
 #include "base/encoding.h"
+#include "plugins/call_args.h"
 
 namespace talvoy::plugins {
 namespace {
 
 Failure invalid(std::string_view reason) {
     return fail("The update manifest is not valid: " + std::string(reason) + ".");
-}
-
-const json::Json* member(const json::Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -55,7 +51,7 @@ Result<UpdateManifest> parse_manifest(std::string_view text, std::string_view pl
 
     const json::Json* platforms = member(raw, "platforms");
     if (platforms == nullptr || !platforms->is_object()) return invalid("`platforms` is missing");
-    const json::Json* entry = member(*platforms, std::string(platform).c_str());
+    const json::Json* entry = member(*platforms, platform);
     if (entry == nullptr || !entry->is_object())
         return invalid("it offers no package for " + std::string(platform));
     const json::Json* url = member(*entry, "url");

@@ -3,29 +3,29 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "plugins/call_args.h"
+
 namespace talvoy::plugins {
 namespace {
 
-std::string invalid(std::string_view op, std::string_view key, std::string_view why) {
-    return "invalid args `" + std::string(key) + "` for command `plugin:updater|" + std::string(op) + "`: " +
-           std::string(why);
+std::string command_name(std::string_view op) {
+    return "plugin:updater|" + std::string(op);
 }
 
 Result<std::uint32_t> read_rid(std::string_view op, const json::Json& args) {
-    const auto it = args.is_object() ? args.find("rid") : args.end();
-    if (it == args.end() || it->is_null())
-        return fail(invalid(op, "rid", "command plugin:updater|" + std::string(op) + " missing required key rid"));
-    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 0xFFFFFFFF)
-        return fail(invalid(op, "rid", "expected a resource id"));
-    return it->get<std::uint32_t>();
+    const json::Json* rid = member(args, "rid");
+    if (rid == nullptr) return fail(missing_arg(command_name(op), "rid"));
+    if (!rid->is_number_integer() || rid->get<std::int64_t>() < 0 || rid->get<std::int64_t>() > 0xFFFFFFFF)
+        return fail(invalid_args(command_name(op), "rid", "expected a resource id"));
+    return rid->get<std::uint32_t>();
 }
 
 Result<std::chrono::milliseconds> read_timeout(const json::Json& args) {
-    const auto it = args.is_object() ? args.find("timeout") : args.end();
-    if (it == args.end() || it->is_null()) return kDefaultCheckTimeout;
-    if (!it->is_number_integer() || it->get<std::int64_t>() <= 0)
-        return fail(invalid("check", "timeout", "expected a number of milliseconds"));
-    return std::chrono::milliseconds(it->get<std::int64_t>());
+    const json::Json* timeout = member(args, "timeout");
+    if (timeout == nullptr) return kDefaultCheckTimeout;
+    if (!timeout->is_number_integer() || timeout->get<std::int64_t>() <= 0)
+        return fail(invalid_args(command_name("check"), "timeout", "expected a number of milliseconds"));
+    return std::chrono::milliseconds(timeout->get<std::int64_t>());
 }
 
 platform::Answer answer_of(const Result<void>& result) {

@@ -8,6 +8,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "plugins/call_args.h"
 #include "plugins/dialogs.h"
 #include "plugins/opener.h"
 #include "plugins/updater_commands.h"
@@ -17,54 +18,45 @@ namespace {
 
 using Impl = GtkShell::Impl;
 
-const json::Json* member(const json::Json& args, const char* key) {
-    if (!args.is_object()) return nullptr;
-    const auto it = args.find(key);
-    return it == args.end() || it->is_null() ? nullptr : &*it;
-}
-
 std::optional<std::string> string_arg(const json::Json& args, const char* key) {
-    const json::Json* value = member(args, key);
+    const json::Json* value = plugins::member(args, key);
     if (value == nullptr || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
 }
 
-std::string missing(std::string_view command, std::string_view key) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: command " + std::string(command) + " missing required key " + std::string(key);
-}
-
 // A target {kind: "Any"} or {kind: "AnyLabel", label}: the label, or none for any.
 Result<std::optional<std::string>> read_target(const json::Json& args, std::string_view command) {
-    const json::Json* target = member(args, "target");
+    const json::Json* target = plugins::member(args, "target");
     if (target == nullptr) return std::optional<std::string>{};
     if (target->is_string()) return std::optional<std::string>(target->get<std::string>());
     const auto kind = string_arg(*target, "kind");
     if (kind == "Any") return std::optional<std::string>{};
     if (auto label = string_arg(*target, "label")) return std::optional<std::string>(*label);
-    return fail("invalid args `target` for command `" + std::string(command) + "`: unknown event target");
+    return fail(plugins::invalid_args(command, "target", "unknown event target"));
 }
 
 Answer event_command(Impl& impl, ShellWindow& window, std::string_view op, const json::Json& args,
                      std::string_view command) {
     const auto event = string_arg(args, "event");
-    if (!event) return Answer::failure(missing(command, "event"));
+    if (!event) return Answer::failure(plugins::missing_arg(command, "event"));
     if (!valid_event_name(*event))
         return Answer::failure("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     if (op == "listen") {
-        const json::Json* handler = member(args, "handler");
-        if (handler == nullptr || !handler->is_number_integer()) return Answer::failure(missing(command, "handler"));
+        const json::Json* handler = plugins::member(args, "handler");
+        if (handler == nullptr || !handler->is_number_integer())
+            return Answer::failure(plugins::missing_arg(command, "handler"));
         auto target = read_target(args, command);
         if (!target.ok()) return Answer::failure(target.error());
         return Answer::json(impl.events.listen(window.label, *event, *target, handler->get<std::int64_t>()));
     }
     if (op == "unlisten") {
-        const json::Json* id = member(args, "eventId");
-        if (id == nullptr || !id->is_number_unsigned()) return Answer::failure(missing(command, "eventId"));
+        const json::Json* id = plugins::member(args, "eventId");
+        if (id == nullptr || !id->is_number_unsigned())
+            return Answer::failure(plugins::missing_arg(command, "eventId"));
         impl.events.unlisten(window.label, id->get<std::uint32_t>());
         return Answer::json(nullptr);
     }
-    const json::Json* payload = member(args, "payload");
+    const json::Json* payload = plugins::member(args, "payload");
     const json::Json value = payload != nullptr ? *payload : json::Json(nullptr);
     if (op == "emit") {
         impl.deliver(impl.events.to_all(*event), *event, value);
@@ -123,7 +115,7 @@ Result<std::shared_ptr<plugins::Updater>> shared_updater(const config::AppContex
 // (registerCallback), given as its id or as "__CHANNEL__:<id>". Each message reaches that
 // callback in the calling window, in order, through the main thread. None without onEvent.
 plugins::ChannelSink channel_of(Impl& impl, const std::string& label, const json::Json& args) {
-    const json::Json* channel = member(args, "onEvent");
+    const json::Json* channel = plugins::member(args, "onEvent");
     std::optional<std::int64_t> id;
     if (channel != nullptr && channel->is_number_integer()) {
         id = channel->get<std::int64_t>();
@@ -173,14 +165,14 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
     }
     if (plugin == "process") {
         if (op == "restart") restart = true;
-        const json::Json* code = member(args, "code");
+        const json::Json* code = plugins::member(args, "code");
         respond(Answer::json(nullptr));
         shell.exit(op == "exit" && code != nullptr && code->is_number_integer() ? code->get<int>() : 0);
         return;
     }
     if (plugin == "opener" && op == "open_url") {
         const auto url = string_arg(args, "url");
-        if (!url) return respond(Answer::failure(missing(name, "url")));
+        if (!url) return respond(Answer::failure(plugins::missing_arg(name, "url")));
         // The system's default handler, or the recording double of tests (TALVOY_TEST_OPENER).
         if (auto opened = plugins::open_url_from_page(*plugins::make_opener(), *url); !opened.ok())
             return respond(Answer::failure(opened.error()));
