@@ -1,39 +1,17 @@
 #include "apple_jwt/apple_jwt.h"
 
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <memory>
 
+#include "apple_jwt/private_key.h"
 #include "base/encoding.h"
 
 namespace talvoy::apple_jwt {
 
 namespace {
-
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-
-// Refuses to ask for a pass phrase: an encrypted key is simply unreadable here.
-int no_passphrase(char*, int, int, void*) { return -1; }
-
-Key read_p256_key(std::string_view pem) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-    if (!bio) return nullptr;
-    Key key(PEM_read_bio_PrivateKey(bio.get(), nullptr, no_passphrase, nullptr));
-    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_EC) return nullptr;
-    char curve[64] = {};
-    std::size_t length = 0;
-    if (!EVP_PKEY_get_utf8_string_param(key.get(), "group", curve, sizeof curve, &length)) return nullptr;
-    if (std::string_view(curve, length) != "prime256v1") return nullptr;
-    return key;
-}
 
 Result<std::string> sign_raw(EVP_PKEY* key, std::string_view input) {
     const Failure failed = fail("Could not sign Apple token");
@@ -63,7 +41,7 @@ Result<std::string> sign_raw(EVP_PKEY* key, std::string_view input) {
 
 Result<std::string> sign_es256(std::string_view key_id, const json::Json& claims,
                                std::string_view private_key_pem) {
-    Key key = read_p256_key(private_key_pem);
+    const PrivateKey key = read_p256_private_key(private_key_pem);
     if (!key) return fail("Invalid Apple private key");
 
     json::Json header = json::Json::object();

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apple_jwt/private_key.h"
 #include "base/encoding.h"
 #include "base/json.h"
-#include "vault/private_key.h"
 #include "vault/secrets.h"
 
 namespace talvoy::vault {
@@ -136,8 +136,9 @@ Result<models::CredentialSummary> save_asc(platform::SecretStore& store,
     if (input.key_type == "team" && (!input.issuer_id || input.issuer_id->empty())) {
         return fail("Issuer ID is required for a team key");
     }
+    // The marker keeps out SEC1 and encrypted keys: App Store Connect issues plain PKCS #8.
     if (input.private_key_pem.find(kPrivateKeyMarker) == std::string::npos ||
-        !is_p256_pkcs8_pem(input.private_key_pem)) {
+        !apple_jwt::read_p256_private_key(input.private_key_pem)) {
         return fail("Invalid .p8 private key");
     }
     return store_new(store, kAscPrefix, kAscKind, input.label, asc_secret_document(input));
