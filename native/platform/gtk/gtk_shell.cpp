@@ -234,7 +234,11 @@ Result<void> create_web_context(Impl& impl) {
     return {};
 }
 
+// Without a compositor the theme draws a solid frame of its own around a window that draws its
+// own decorations; ours has none, so the page reaches the window's edges.
 const char* window_css =
+    "window.talvoy-window.solid-csd decoration { margin: 0; padding: 0; border: none; box-shadow: none; } "
+    "window.talvoy-window.solid-csd { margin: 0; padding: 0; border: none; } "
     "headerbar.talvoy-buttons { background: transparent; border: none; box-shadow: none; min-height: 0; "
     "padding: 6px 8px; }";
 
@@ -301,9 +305,12 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w.view));
     if (config.title_bar_overlay) {
         // The page reaches the window's top edge; the window buttons float over its top left.
+        // A title bar that is set but never shown keeps the window manager's title bar away
+        // without taking the theme's title-bar height, padding and background.
         GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-        gtk_widget_set_size_request(no_title_bar, -1, 0);
+        gtk_widget_set_no_show_all(no_title_bar, TRUE);
         gtk_window_set_titlebar(window, no_title_bar);
+        gtk_style_context_add_class(gtk_widget_get_style_context(w.window), "talvoy-window");
         w.buttons = gtk_header_bar_new();
         gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
         gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);

@@ -1,0 +1,98 @@
+"""End to end through the real program: the window as the user sees it. A screenshot read back
+from the X server shows that the page starts at the window's first row (no title band above it),
+that the window adds nothing around the page, and that the window buttons are drawn once, over
+the page's top left corner. The screenshots are kept in the given folder.
+
+    window_test.py <path of talvoy> <folder for the screenshots>
+"""
+import os
+import sys
+import time
+
+import screenshot
+from x11 import Display
+from webdriver import Session, cleanup, private_home
+from checks import check, summary
+
+TOP_ROW = (0, 255, 0)
+PAGE = (255, 0, 255)
+# The window buttons sit inside this corner of the page.
+BUTTON_CORNER = (200, 60)
+
+
+def wait_for_sign_in(session):
+    """Waits until the sign-in view (the start page of a fresh home) is drawn."""
+    return session.run("""
+        for (let i = 0; i < 500 && document.querySelector("h1") === null; i++)
+            await new Promise(r => setTimeout(r, 20));
+        await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return document.querySelector("h1")?.textContent ?? null;""")
+
+
+def paint_marker(session):
+    """Covers the page with one colour whose first row is another, and waits until it is drawn."""
+    session.run(f"""
+        const cover = document.createElement("div");
+        cover.style.cssText = "position: fixed; inset: 0; z-index: 2147483647; background: rgb{PAGE};"
+            + "border-top: 1px solid rgb{TOP_ROW};";
+        document.body.appendChild(cover);
+        await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
+
+
+def capture_when(x, window, ready, attempts=100):
+    """The window's pixels once `ready(image)` holds (the compositor may lag a frame behind)."""
+    image = screenshot.capture(x, window)
+    for _ in range(attempts):
+        if ready(image):
+            break
+        time.sleep(0.05)
+        image = screenshot.capture(x, window)
+    return image
+
+
+def column_groups(columns):
+    """Runs of neighbouring column numbers (gaps of up to 2 columns join a run)."""
+    groups = []
+    for column in sorted(columns):
+        if groups and column - groups[-1][1] <= 3:
+            groups[-1][1] = column
+        else:
+            groups.append([column, column])
+    return groups
+
+
+def main():
+    binary, results = sys.argv[1], sys.argv[2]
+    os.makedirs(results, exist_ok=True)
+    home, env = private_home()
+    session = Session(binary, env)
+    try:
+        check("the sign-in view is shown", wait_for_sign_in(session) == "Sign in")
+        x = Display()
+        window = x.find_window("Talvoy")
+        check("the window is exactly the page's 1480 x 960, with no frame or band of its own",
+              screenshot.window_size(x, window) == (1480, 960), screenshot.window_size(x, window))
+        screenshot.capture(x, window).save_png(os.path.join(results, "window.png"))
+
+        paint_marker(session)
+        marked = capture_when(x, window, lambda image: image.pixel(image.width // 2, 1) == PAGE)
+        marked.save_png(os.path.join(results, "window-marked.png"))
+        first_row = set(marked.rows[0][BUTTON_CORNER[0]:])
+        check("the page's first row is the window's first row", first_row == {TOP_ROW}, first_row)
+
+        # Anything but the page's colour below its first row is drawn over the page by the window.
+        drawn = [(px, py) for py in range(1, marked.height) for px, pixel in enumerate(marked.rows[py])
+                 if pixel != PAGE]
+        outside = [p for p in drawn if p[0] >= BUTTON_CORNER[0] or p[1] >= BUTTON_CORNER[1]]
+        check("nothing but the window buttons is drawn over the page", not outside, outside[:10])
+        groups = column_groups({px for px, _ in drawn})
+        check("the close, minimise and maximise buttons appear once, at the top left",
+              len(groups) == 3, groups)
+    finally:
+        session.close()
+        cleanup(home)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
