@@ -1,4 +1,4 @@
-import { confirmLeave } from "../settings/unsavedWork";
+import { confirmLeave } from "../frame/unsavedWork";
 import { uiStore } from "../store/uiStore";
 import { authGateway } from "./authGateway";
 

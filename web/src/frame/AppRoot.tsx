@@ -3,7 +3,7 @@ import { EyedropperContext } from "../kit/ColorPicker";
 import { hasNativeBridge } from "../native/bridge";
 import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
-import { QuitListener } from "../settings/QuitListener";
+import { QuitListener } from "./QuitListener";
 import { appKey } from "../store/identity";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
 import { sampleProjectRecords } from "../backend/demoBackend";

@@ -2,7 +2,7 @@ import { useEffect, useReducer, useState, type ReactNode } from "react";
 import { useBackendConnection } from "../backend/hooks";
 import { Button } from "../kit/Button";
 import { mergeClasses } from "../kit/classes";
-import { reloadWithGuard } from "../settings/unsavedWork";
+import { reloadWithGuard } from "./unsavedWork";
 
 export type ConnectionStatus = "online" | "reconnecting" | "offline";
 

@@ -2,8 +2,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { create } from "zustand";
 import { hasNativeBridge, nativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
-import { restartApp } from "../settings/appProcess";
-import { confirmLeave } from "../settings/unsavedWork";
+import { restartApp } from "./appProcess";
+import { confirmLeave } from "./unsavedWork";
 
 export const APP_VERSION = "0.4.0";
 export const FIRST_CHECK_DELAY_MS = 10_000;
