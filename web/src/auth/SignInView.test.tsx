@@ -71,7 +71,7 @@ describe("sign-in view", () => {
     expect(opened.mock.calls.map(([url]) => url)).toEqual(["https://talvoy.app/terms", "https://talvoy.app/privacy"]);
   });
 
-  it("keeps the buttons disabled during the first check for at most 4 s, then shows the Keychain note", async () => {
+  it("keeps the buttons disabled during the first check for at most 4 s, then shows the keyring note", async () => {
     const check = deferred<SignedInUser | null>();
     gateway.getCurrentUser.mockReturnValueOnce(check.promise);
     render(<SignInView />);

@@ -1,6 +1,7 @@
 import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
+import { systemWords } from "../frame/systemWords";
 import { Button } from "../kit/Button";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
@@ -10,9 +11,9 @@ import { authGateway, type AuthProvider, type SignedInUser } from "./authGateway
 import { AppleLogo, GitHubLogo, GoogleLogo } from "./providerLogos";
 import "./auth.css";
 
-/** How long the first user check may keep the buttons disabled (the Keychain may be asking). */
+/** How long the first user check may keep the buttons disabled (the keyring may be asking). */
 export const KEYCHAIN_WAIT_MS = 4_000;
-export const KEYCHAIN_NOTE = "Waiting for Keychain access. Allow it in the macOS prompt or sign in.";
+export const KEYCHAIN_NOTE = `Waiting for ${systemWords.keyring} access. Allow it in the ${systemWords.system} prompt or sign in.`;
 export const TAGLINE = "Your app's store presence, in one place.";
 export const FEATURES = [
   "Screenshots and 3D mockups",

@@ -61,6 +61,7 @@ import {
   promptDialog,
 } from "../kit";
 import { CheckIcon, CopyIcon, QuestionIcon } from "../kit/icons";
+import { systemWords } from "../frame/systemWords";
 
 const phoneFrame =
   "data:image/svg+xml," +
@@ -196,7 +197,7 @@ export function Gallery() {
                 <SaveStateIndicator state="saved" />
                 <SaveStateIndicator state="saving" />
                 <SaveStateIndicator state="invalid" />
-                <SaveStateIndicator state="conflict" message="Edited on another Mac" />
+                <SaveStateIndicator state="conflict" message={`Edited on ${systemWords.anotherComputer}`} />
                 <SaveStateIndicator state="error" />
               </div>
             </div>
@@ -307,7 +308,7 @@ export function Gallery() {
               </FloatingToolbar>
               <SettingsCard>
                 <CardHeader title="App Store Connect" actions={<Badge tone="green">connected</Badge>} />
-                <SettingsRow label="Credentials" hint="Keys saved on this Mac">
+                <SettingsRow label="Credentials" hint={`Keys saved on ${systemWords.thisComputer}`}>
                   {credentials.map((c) => c.label).join(", ") || "None"}
                 </SettingsRow>
                 <SettingsRow label="Build size">{formatBytes(84 * 1_048_576)}</SettingsRow>

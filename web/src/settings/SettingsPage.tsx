@@ -29,6 +29,7 @@ import { client } from "../native/client";
 import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
+import { systemWords } from "../frame/systemWords";
 import { announceCredentialsUpdated } from "./announce";
 import { FileKeyIcon, KeyIcon, PlayIcon, RefreshIcon } from "./icons";
 import { setupGuides, type GuideId } from "./setupGuides";
@@ -567,7 +568,7 @@ export function SettingsPage() {
         />
       ))}
       <p className="tv-small tv-muted tv-row tv-gap-xs" style={{ marginTop: "auto" }}>
-        <KeyIcon size={12} /> Keys stay in the macOS Keychain on this device.
+        <KeyIcon size={12} /> Keys stay in the {systemWords.keyStore} on this device.
       </p>
     </div>
   );

@@ -1,6 +1,7 @@
 import { useState, type ChangeEvent, type ReactNode } from "react";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
+import { systemWords } from "../frame/systemWords";
 import { Button, Dialog, Field, FilePicker, Notice, Select, SettingsRow, TextInput, Tooltip } from "../kit";
 import { client } from "../native/client";
 import type { CredentialSummary } from "../native/types/shared";
@@ -222,7 +223,7 @@ export function SavedKeyRow({ label, onReplace }: { label: string; onReplace: ()
         <Tooltip label={`Name: ${label || "Saved"}`}>
           <span className="tv-row tv-gap-xs">
             <KeyIcon style={{ color: "var(--tv-green, #16a34a)" }} />
-            Saved in Keychain
+            Saved in {systemWords.keyring}
           </span>
         </Tooltip>
         <Button variant="secondary" size="sm" onClick={onReplace}>
