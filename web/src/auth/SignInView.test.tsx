@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initialUiState, uiStore } from "../store/uiStore";
+import { installFakeBridge } from "../testing/fakeBridge";
 import type { SignedInUser } from "./authGateway";
 
 /** A promise the test settles by hand. */
@@ -51,6 +52,22 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe("sign-in view", () => {
+  it("moves the window from the strip along its top and maximises it on a double click", async () => {
+    const bridge = installFakeBridge();
+    try {
+      const { container } = render(<SignInView />);
+      await flush();
+      const strip = container.querySelector(".tv-signin-drag")!;
+      fireEvent.mouseDown(strip, { button: 0, detail: 1 });
+      fireEvent.mouseDown(strip, { button: 0, detail: 2 });
+      fireEvent.mouseDown(strip, { button: 2, detail: 1 });
+      const windowCalls = bridge.invoke.mock.calls.map((c) => c[0]).filter((c) => c.startsWith("plugin:window|"));
+      expect(windowCalls).toEqual(["plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"]);
+    } finally {
+      bridge.remove();
+    }
+  });
+
   it("shows the card, the three providers in order, the terms and the product", async () => {
     render(<SignInView />);
     await flush();

@@ -32,10 +32,11 @@ const PROVIDERS: { id: AuthProvider; label: string; logo: ReactNode }[] = [
 
 const putUser = (user: SignedInUser) => uiStore.getState().setUser(user);
 
-/** A press on the strip moves the window, as its title bar would. */
+/** A press on the strip moves the window and a double click maximises it, as a title bar would. */
 function startWindowDrag(e: MouseEvent) {
   if (e.button !== 0 || !hasNativeBridge()) return;
-  void invokeCommand("plugin:window|start_dragging").catch(() => {});
+  const command = e.detail === 2 ? "plugin:window|internal_toggle_maximize" : "plugin:window|start_dragging";
+  void invokeCommand(command).catch(() => {});
 }
 
 /** Shown whenever nobody is signed in: three providers, each opening the system browser. */

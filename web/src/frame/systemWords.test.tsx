@@ -49,7 +49,7 @@ describe("texts that speak of this computer's facilities", () => {
     const files = Object.keys(sources);
     expect(files).toContain("../settings/SettingsPage.tsx");
     const found = files.flatMap((file) =>
-      shownLines(sources[file]).filter((line) => OTHER_SYSTEMS_WORDS.test(line)).map((line) => `${file}: ${line.trim()}`),
+      shownLines(sources[file] ?? "").filter((line) => OTHER_SYSTEMS_WORDS.test(line)).map((line) => `${file}: ${line.trim()}`),
     );
     expect(found).toEqual([]);
   });
