@@ -66,10 +66,11 @@ def window_size(display, window):
     return attributes.width, attributes.height
 
 
-def capture(display, window):
-    """The window's pixels as the X server holds them (24- or 32-bit true colour)."""
-    width, height = window_size(display, window)
-    image = _x11.XGetImage(display.display, window, 0, 0, width, height, _ALL_PLANES, _Z_PIXMAP)
+def capture(display, window, area=None):
+    """The window's pixels as the X server holds them (24- or 32-bit true colour): all of them, or
+    those of `area` (x, y, width, height)."""
+    x, y, width, height = area or (0, 0, *window_size(display, window))
+    image = _x11.XGetImage(display.display, window, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
     if not image:
         raise RuntimeError("XGetImage failed")
     try:
