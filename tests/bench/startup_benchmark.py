@@ -64,25 +64,49 @@ def descendants(pid):
     return found
 
 
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
+def role(pid, program_pid):
+    """Which part of the tree a process is: the program, its web or network process, or other."""
+    if pid == program_pid:
+        return "program"
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            name = comm.read().strip()
+    except OSError:
+        return "other"
+    return {"WebKitWebProces": "web process", "WebKitNetworkPr": "network process"}.get(name, "other")
+
+
+def per_role(program_pid, read):
+    """Sums read(pid) over the program's tree by role."""
+    sums = {}
+    for pid in descendants(program_pid):
         try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                total += next(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        except (OSError, StopIteration):
-            pass
-    return total
+            value = read(pid)
+        except (OSError, StopIteration, IndexError, ValueError):
+            continue
+        key = role(pid, program_pid)
+        sums[key] = sums.get(key, 0) + value
+    return sums
+
+
+def pss_kib(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        return next(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+
+
+def cpu_ms(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def settled_pss(pid):
-    """PSS of the tree once three readings a quarter second apart agree within 1 %."""
+    """PSS by role once three totals a quarter second apart agree within 1 %."""
     readings = []
     deadline = time.monotonic() + SETTLE_LIMIT_S
     while time.monotonic() < deadline:
-        tree = descendants(pid)
-        readings.append((pss_kib(tree), len(tree)))
-        last = [r[0] for r in readings[-3:]]
+        readings.append(per_role(pid, pss_kib))
+        last = [sum(r.values()) for r in readings[-3:]]
         if len(last) == 3 and max(last) - min(last) <= 0.01 * max(last):
             break
         time.sleep(0.25)
@@ -121,8 +145,9 @@ def measure(command, title, display):
         else:
             raise RuntimeError(f"{title}: the page did not paint")
         painted_ms = (time.monotonic() - started) * 1000
-        pss, processes = settled_pss(process.pid)
-        return painted_ms, pss, processes, shown_ms
+        cpu = per_role(process.pid, cpu_ms)
+        pss = settled_pss(process.pid)
+        return {"shown": shown_ms, "painted": painted_ms, "cpu": cpu, "pss": pss, "total": sum(pss.values())}
     finally:
         tree = descendants(process.pid)
         process.send_signal(signal.SIGTERM)
@@ -147,6 +172,10 @@ def webkit_version():
         return "unknown"
 
 
+def median_of(runs, key, part=None):
+    return statistics.median((r[key].get(part, 0) if part else r[key]) for r in runs)
+
+
 def table(results, runs):
     talvoy, bare = results["talvoy"], results["bare"]
     lines = [f"Measured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} on {os.cpu_count()} cores, "
@@ -156,17 +185,24 @@ def table(results, runs):
              "| talvoy PSS (MiB) | bare PSS (MiB) |",
              "|---|---|---|---|---|"]
     for i in range(runs):
-        lines.append(f"| {i + 1} | {talvoy[i][3]:.0f} / {talvoy[i][0]:.0f} | {bare[i][3]:.0f} / {bare[i][0]:.0f} "
-                     f"| {talvoy[i][1] / 1024:.1f} | {bare[i][1] / 1024:.1f} |")
-    shown = [statistics.median(r[3] for r in results[k]) for k in ("talvoy", "bare")]
-    paint = [statistics.median(r[0] for r in results[k]) for k in ("talvoy", "bare")]
-    pss = [statistics.median(r[1] for r in results[k]) for k in ("talvoy", "bare")]
-    lines += ["", "| | talvoy (median) | bare (median) | ratio |", "|---|---|---|---|",
-              f"| window shown | {shown[0]:.0f} ms | {shown[1]:.0f} ms | {shown[0] / shown[1]:.2f} |",
-              f"| first paint | {paint[0]:.0f} ms | {paint[1]:.0f} ms | {paint[0] / paint[1]:.2f} |",
-              f"| PSS of the process tree | {pss[0] / 1024:.1f} MiB | {pss[1] / 1024:.1f} MiB "
-              f"| {pss[0] / pss[1]:.2f} |",
-              "", f"Processes in the tree: talvoy {talvoy[0][2]}, bare {bare[0][2]}."]
+        t, b = talvoy[i], bare[i]
+        lines.append(f"| {i + 1} | {t['shown']:.0f} / {t['painted']:.0f} | {b['shown']:.0f} / {b['painted']:.0f} "
+                     f"| {t['total'] / 1024:.1f} | {b['total'] / 1024:.1f} |")
+    rows = [("window shown", "shown", 1, "ms"), ("first paint", "painted", 1, "ms"),
+            ("PSS of the process tree", "total", 1024, "MiB")]
+    lines += ["", "| medians | talvoy | bare | ratio |", "|---|---|---|---|"]
+    for name, key, scale, unit in rows:
+        t, b = median_of(talvoy, key) / scale, median_of(bare, key) / scale
+        lines.append(f"| {name} | {t:.{0 if unit == 'ms' else 1}f} {unit} | {b:.{0 if unit == 'ms' else 1}f} {unit} "
+                     f"| {t / b:.2f} |")
+    lines += ["", "Where it goes (medians by process: CPU time used up to the first paint, and PSS once settled):",
+              "", "| process | talvoy CPU (ms) | bare CPU (ms) | talvoy PSS (MiB) | bare PSS (MiB) |",
+              "|---|---|---|---|---|"]
+    for part in ("program", "web process", "network process", "other"):
+        if not any(part in r["pss"] for r in talvoy + bare):
+            continue
+        lines.append(f"| {part} | {median_of(talvoy, 'cpu', part):.0f} | {median_of(bare, 'cpu', part):.0f} "
+                     f"| {median_of(talvoy, 'pss', part) / 1024:.1f} | {median_of(bare, 'pss', part) / 1024:.1f} |")
     return "\n".join(lines)
 
 
@@ -192,9 +228,9 @@ def main():
     for run in range(args.runs):
         for key, command, title in (("talvoy", args.talvoy, "Talvoy"), ("bare", args.bare, "Bare webview")):
             results[key].append(measure(command, title, display))
-            painted, pss, processes, shown = results[key][-1]
-            print(f"run {run + 1} {key}: window shown {shown:.0f} ms, first paint {painted:.0f} ms, "
-                  f"PSS {pss / 1024:.1f} MiB in {processes} processes", file=sys.stderr)
+            r = results[key][-1]
+            print(f"run {run + 1} {key}: window shown {r['shown']:.0f} ms, first paint {r['painted']:.0f} ms, "
+                  f"PSS {r['total'] / 1024:.1f} MiB", file=sys.stderr)
     text = table(results, args.runs)
     print(text)
     if args.report:
