@@ -17,6 +17,18 @@ export default tseslint.config(
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "warn",
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+      // Left to the default locale, a comparison follows the process locale (POSIX under C).
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "NewExpression[callee.object.name='Intl'][callee.property.name='Collator']",
+          message: "Make collators with localeCollator (src/kit/collation.ts).",
+        },
+        {
+          selector: "CallExpression[callee.property.name='localeCompare']",
+          message: "Compare texts with a collator from localeCollator (src/kit/collation.ts).",
+        },
+      ],
     },
   },
 );

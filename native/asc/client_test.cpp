@@ -136,15 +136,22 @@ TEST_F(RequestTest, FourRedirectsAreFollowedAndAFifthIsNot) {
 
 TEST_F(RequestTest, RedirectsToHttpOrLoopbackAreNotFollowed) {
     const std::string port = std::to_string(fake_.server().port());
-    fake_.server().script("GET", "/to-http", Answer::redirect(302, "http://cdn.example.net/a"));
-    fake_.server().script("GET", "/to-loopback", Answer::redirect(302, "https://127.0.0.1:" + port + "/v1/apps"));
-    fake_.server().script("GET", "/to-localhost", Answer::redirect(301, "https://localhost:" + port + "/v1/apps"));
-    for (const char* path : {"/to-http", "/to-loopback", "/to-localhost"}) {
+    const std::pair<const char*, std::string> redirects[] = {
+        {"/to-http", "http://cdn.example.net/a"},
+        {"/to-loopback", "https://127.0.0.1:" + port + "/v1/apps"},
+        {"/to-localhost", "https://localhost:" + port + "/v1/apps"},
+        {"/to-dotted-loopback", "https://127.0.0.1.:" + port + "/x"},
+        {"/to-numeric-loopback", "https://2130706433:" + port + "/x"},
+        {"/to-backslash-loopback", "https://cdn.example.net\\@127.0.0.1:" + port + "/x"},
+    };
+    for (const auto& [path, target] : redirects) fake_.server().script("GET", path, Answer::redirect(302, target));
+    for (const auto& [path, target] : redirects) {
         const auto result = client().request("GET", path);
         ASSERT_FALSE(result.ok()) << path;
-        EXPECT_TRUE(result.failure().status == 302 || result.failure().status == 301) << path;
+        EXPECT_EQ(result.failure().status, 302) << path;
+        EXPECT_EQ(result.failure().message, "App Store Connect 302: Found") << path;
     }
-    EXPECT_EQ(fake_.server().request_count(), 3u);
+    EXPECT_EQ(fake_.server().request_count(), std::size(redirects));
 }
 
 TEST_F(RequestTest, CrossHostRedirectCarriesNoBearerToken) {

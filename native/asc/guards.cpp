@@ -7,66 +7,13 @@
 #include <array>
 #include <cctype>
 #include <limits>
-#include <memory>
 
 #include "http/client.h"
+#include "url/url.h"
 
 namespace talvoy::asc {
 
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-
-std::optional<std::string> get_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, flags) != CURLUE_OK) return std::nullopt;
-    std::string out(value);
-    curl_free(value);
-    return out;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-// A parsed absolute URL with its host lower-cased, as the URL standard normalises it (libcurl
-// already turns every IPv4 form into dotted decimal and decodes percent-escapes in the host).
-struct Parsed {
-    std::string text;
-    std::string scheme;
-    std::string host;
-};
-
-enum class ParseError { invalid, no_host };
-
-std::variant<Parsed, ParseError> parse(std::string_view input) {
-    // curl is initialised by the HTTP client; the URL API needs no global state.
-    Url url(curl_url());
-    if (!url) return ParseError::invalid;
-    const auto rc = curl_url_set(url.get(), CURLUPART_URL, std::string(input).c_str(),
-                                 CURLU_NON_SUPPORT_SCHEME);
-    if (rc == CURLUE_NO_HOST) return ParseError::no_host;
-    if (rc != CURLUE_OK) return ParseError::invalid;
-    auto scheme = get_part(url.get(), CURLUPART_SCHEME);
-    auto host = get_part(url.get(), CURLUPART_HOST);
-    if (!scheme) return ParseError::invalid;
-    if (!host || host->empty()) return ParseError::no_host;
-    Parsed parsed;
-    parsed.scheme = lower(*scheme);
-    parsed.host = lower(*host);
-    if (curl_url_set(url.get(), CURLUPART_HOST, parsed.host.c_str(), 0) != CURLUE_OK)
-        return ParseError::invalid;
-    auto text = get_part(url.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
-    if (!text) return ParseError::invalid;
-    parsed.text = std::move(*text);
-    return parsed;
-}
 
 bool ipv4_is_local(const std::array<unsigned char, 4>& a) {
     if (a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0) return true;
@@ -102,29 +49,36 @@ bool host_is_local(std::string_view host) {
 
 }  // namespace
 
-Result<SafeUrl> safe_https_url(std::string_view url) {
-    auto parsed = parse(url);
-    if (const auto* error = std::get_if<ParseError>(&parsed))
-        return fail(*error == ParseError::no_host ? "Asset URL has no host" : "Invalid asset URL");
-    auto& ok = std::get<Parsed>(parsed);
-    if (ok.scheme != "https" || host_is_local(ok.host)) return fail("Untrusted asset URL");
-    return SafeUrl{std::move(ok.text), std::move(ok.host)};
+// Parsed by the WHATWG rules, so the host checked is the one a browser would reach: every IPv4
+// spelling becomes dotted decimal, percent-escapes and full-width forms are mapped, and a final
+// dot after an address is dropped.
+Result<SafeUrl> safe_https_url(std::string_view text) {
+    auto parsed = url::parse_url(text);
+    if (!parsed) return fail("Invalid asset URL");
+    if (!parsed->host || parsed->host->empty()) return fail("Asset URL has no host");
+    if (parsed->scheme != "https" || host_is_local(*parsed->host)) return fail("Untrusted asset URL");
+    return SafeUrl{parsed->href(), std::move(*parsed->host)};
 }
 
 bool safe_redirects(const std::string& target, const std::vector<std::string>& visited) {
     if (visited.size() > 4) return false;
-    return safe_https_url(target).ok();
+    const auto safe = safe_https_url(target);
+    if (!safe) return false;
+    // The HTTP client requests the target as libcurl reads it, so a text that libcurl reads with
+    // another host ("https://a.example\@127.0.0.1/": the WHATWG rules end the host at the
+    // backslash, libcurl takes "a.example\" as user name) is not followed.
+    const auto origin = http::origin_of(target);
+    return origin && origin->host == safe->host;
 }
 
 Result<std::string> api_url(std::string_view path_or_url) {
     if (!path_or_url.empty() && path_or_url.front() == '/')
         return "https://" + std::string(kApiHost) + std::string(path_or_url);
-    auto parsed = parse(path_or_url);
-    if (std::holds_alternative<ParseError>(parsed)) return fail("Invalid App Store Connect pagination URL");
-    auto& ok = std::get<Parsed>(parsed);
-    if (ok.scheme != "https" || ok.host != kApiHost)
+    const auto parsed = url::parse_url(path_or_url);
+    if (!parsed) return fail("Invalid App Store Connect pagination URL");
+    if (parsed->scheme != "https" || parsed->host != kApiHost)
         return fail("Untrusted App Store Connect pagination URL");
-    return std::move(ok.text);
+    return parsed->href();
 }
 
 Result<void> require_id(std::string_view id) {

@@ -18,18 +18,18 @@ namespace talvoy::asc {
 inline constexpr std::string_view kApiHost = "api.appstoreconnect.apple.com";
 
 struct SafeUrl {
-    std::string text;    // normalised: lower-case scheme and host, IPv4 in dotted form
-    std::string host;    // lower case; IPv6 literals in brackets
+    std::string text;    // the WHATWG serialisation; the text to fetch
+    std::string host;    // as the WHATWG parser yields it: a lower-case domain, dotted IPv4, "[v6]"
 };
 
-// Accepts an https URL whose host is not local: not "localhost", a name ending in ".localhost"
+// Accepts an https URL, parsed by the WHATWG rules (url::parse_url), whose host is not local: not "localhost", a name ending in ".localhost"
 // or ".local", nor a loopback, private, link-local or unspecified IPv4 or IPv6 address (the
 // IPv4-mapped IPv6 form included). Fails with "Invalid asset URL", "Asset URL has no host" or
 // "Untrusted asset URL"; the message never repeats the URL.
-Result<SafeUrl> safe_https_url(std::string_view url);
+Result<SafeUrl> safe_https_url(std::string_view text);
 
 // Redirect policy of the store clients: follows while at most four URLs of the chain were
-// requested and the target passes safe_https_url.
+// requested and the target passes safe_https_url with the host that libcurl will connect to.
 bool safe_redirects(const std::string& target, const std::vector<std::string>& visited);
 
 // "/v1/..." gives "https://<API host>/v1/..."; an absolute URL is accepted only as https on the

@@ -44,6 +44,27 @@ TEST(SafeHttpsUrl, RefusesLocalHostsAndOtherSchemes) {
         {"not a url", "Invalid asset URL"},
         {"", "Invalid asset URL"},
         {"https://exa mple.com/", "Invalid asset URL"},
+        {"talvoy:x", "Asset URL has no host"},
+        // Spellings that the WHATWG rules turn into a loopback or private address, each beside a
+        // public counterpart in the same spelling.
+        {"https://127.0.0.1./", "Untrusted asset URL"},
+        {"https://8.8.8.8./", nullptr},
+        {"https://127.1./", "Untrusted asset URL"},
+        {"https://8.1./", nullptr},
+        {"https://10.0.0.1./", "Untrusted asset URL"},
+        {"https://11.0.0.1./", nullptr},
+        {"https://169.254.169.254./latest", "Untrusted asset URL"},
+        {"https://169.253.169.254./latest", nullptr},
+        {"https://2130706433./", "Untrusted asset URL"},
+        {"https://134744072./", nullptr},
+        {"https://0x7f.1./", "Untrusted asset URL"},
+        {"https://0x8.1./", nullptr},
+        {"https://127.0.0.1%2e/", "Untrusted asset URL"},
+        {"https://8.8.8.8%2e/", nullptr},
+        {"https://１２７.0.0.1/", "Untrusted asset URL"},  // full-width digits
+        {"https://８.8.8.8/", nullptr},
+        {"https://127。0。0。1/", "Untrusted asset URL"},  // ideographic full stops
+        {"https://8。8。8。8/", nullptr},
     };
     for (const auto& c : cases) {
         const auto result = safe_https_url(c.url);
@@ -55,6 +76,11 @@ TEST(SafeHttpsUrl, RefusesLocalHostsAndOtherSchemes) {
         }
     }
     EXPECT_EQ(safe_https_url("HTTPS://Example.COM/Path")->text, "https://example.com/Path");
+    // The accepted URL is the parser's serialisation, the address the caller then fetches.
+    const auto mapped = safe_https_url("https://8。8。8。8/a");
+    EXPECT_EQ(mapped->text, "https://8.8.8.8/a");
+    EXPECT_EQ(mapped->host, "8.8.8.8");
+    EXPECT_EQ(safe_https_url("https://0x8.1./")->host, "8.0.0.1");
 }
 
 TEST(SafeRedirects, FollowsWhileAtMostFourUrlsWereVisited) {
@@ -68,6 +94,9 @@ TEST(SafeRedirects, FollowsWhileAtMostFourUrlsWereVisited) {
     EXPECT_FALSE(safe_redirects(target, visited));
     EXPECT_FALSE(safe_redirects("http://cdn.example.net/a", {"https://api.example.com/"}));
     EXPECT_FALSE(safe_redirects("https://127.0.0.1:8443/", {"https://api.example.com/"}));
+    EXPECT_FALSE(safe_redirects("https://127.0.0.1.:8443/", {"https://api.example.com/"}));
+    // The WHATWG host is public here, the host libcurl would connect to is not.
+    EXPECT_FALSE(safe_redirects("https://cdn.example.net\\@127.0.0.1/", {"https://api.example.com/"}));
 }
 
 TEST(ApiUrl, PathsAndPagingLinks) {

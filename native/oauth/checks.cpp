@@ -2,7 +2,7 @@
 
 #include "base/encoding.h"
 #include "base/record.h"
-#include "oauth/url.h"
+#include "url/url.h"
 
 namespace talvoy::oauth {
 namespace {
@@ -14,7 +14,7 @@ bool has_domain_suffix(std::string_view host, std::string_view domain) {
 
 // The deployment name of a URL under either backend domain: the host's first label.
 std::optional<std::string> deployment_name(std::string_view url) {
-    auto parsed = parse_url(url);
+    auto parsed = url::parse_url(url);
     if (!parsed || !parsed->host) return std::nullopt;
     const std::string& host = *parsed->host;
     if (!has_domain_suffix(host, kSiteDomain) && !has_domain_suffix(host, kCloudDomain))
@@ -48,7 +48,7 @@ Result<std::string> validate_config(const AuthConfig& config) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    auto url = parse_url(text);
+    auto url = url::parse_url(text);
     if (!url) return fail("Convex deployment URL is invalid");
     if (!url->host || url->host->empty()) return fail("Convex deployment URL has no host");
     if (url->scheme != "https" || !has_domain_suffix(*url->host, kCloudDomain))
@@ -64,21 +64,21 @@ Result<void> check_provider(std::string_view provider) {
 }
 
 Result<void> validate_authorization_url(std::string_view url) {
-    auto parsed = parse_url(url);
+    auto parsed = url::parse_url(url);
     if (!parsed) return fail("Authorization URL is invalid");
     if (parsed->scheme != "https") return fail("Authorization URL must use HTTPS");
     return {};
 }
 
 Result<std::string> validate_callback(std::string_view url) {
-    auto parsed = parse_url(url);
+    auto parsed = url::parse_url(url);
     if (!parsed) return fail("Invalid OAuth callback");
     if (parsed->scheme != kUrlScheme || parsed->host != "auth" || parsed->has_opaque_path ||
         parsed->pathname() != "/callback")
         return fail("Unexpected OAuth callback origin");
     std::optional<std::string> code;
     bool error = false;
-    for (auto& [name, value] : parse_form(parsed->query.value_or(""))) {
+    for (auto& [name, value] : url::parse_form(parsed->query.value_or(""))) {
         if (name == "error") error = true;
         if (name == "code") code = std::move(value);
     }

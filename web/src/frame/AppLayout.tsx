@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { localeCollator } from "../kit/collation";
 import { Tooltip } from "../kit/Tooltip";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
@@ -21,7 +22,7 @@ import {
 import { useMediaQuery } from "./useMediaQuery";
 import { displayNameOf, emailOf } from "./user";
 
-const collator = new Intl.Collator(undefined, { sensitivity: "base" });
+const collator = localeCollator({ sensitivity: "base" });
 
 interface NavEntry {
   view: View;

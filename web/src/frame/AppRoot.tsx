@@ -27,6 +27,8 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => (
  */
 export const AUTOMATION_USER_KEY = appKey("automation-user");
 export const AUTOMATION_USER: AuthUser = { id: "automation-user", email: "automation@example.invalid", displayName: "Automation" };
+/** Project records (as the backend lists them) that the automation user starts with. */
+export const AUTOMATION_PROJECTS_KEY = appKey("automation-projects");
 
 /** Only a window driven by WebDriver (navigator.webdriver) honours an automation setting. */
 function automationSetting(key: string): boolean {
@@ -44,7 +46,18 @@ function automationSetting(key: string): boolean {
 export function startAutomationUser(): boolean {
   if (!hasNativeBridge() || !automationSetting(AUTOMATION_USER_KEY)) return false;
   uiStore.getState().setUser({ ...AUTOMATION_USER });
+  const records = automationProjects();
+  if (records.length > 0) uiStore.getState().syncCloudProjects(records.map(projectFromRecord));
   return true;
+}
+
+function automationProjects(): Record<string, unknown>[] {
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem(AUTOMATION_PROJECTS_KEY) ?? "[]");
+    return Array.isArray(parsed) ? parsed.filter((r): r is Record<string, unknown> => typeof r === "object" && r !== null) : [];
+  } catch {
+    return [];
+  }
 }
 
 export function WorkspaceLoading() {

@@ -19,14 +19,47 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 describe("connection status", () => {
-  it("stays online through a 2 s drop", async () => {
+  // The status and the loading gate, sampled every 100 ms; the result lists the spans [from, to)
+  // in which the status read "reconnecting".
+  async function reconnectingSpans(backend: FakeBackend, changes: Record<number, boolean>, until: number) {
+    const view = mount(backend, <><Status /><LoadingGate>Loading…</LoadingGate></>);
+    const spans: [number, number][] = [];
+    let from: number | null = null;
+    for (let t = 0; t <= until; t += 100) {
+      if (t > 0) await advance(100);
+      const change = changes[t];
+      if (change !== undefined) act(() => backend.setConnection({ connected: change }));
+      const reconnecting = view.container.querySelector("output")!.textContent === "reconnecting";
+      expect(screen.queryByText("You are offline") !== null, `gate at ${t} ms`).toBe(reconnecting);
+      if (reconnecting && from === null) from = t;
+      if (!reconnecting && from !== null) {
+        spans.push([from, t]);
+        from = null;
+      }
+    }
+    if (from !== null) spans.push([from, until + 100]);
+    view.unmount();
+    return spans;
+  }
+
+  it.each([
+    { drop: 500, spans: [] },
+    { drop: 2000, spans: [] },
+    { drop: 2900, spans: [] },
+    { drop: 5000, spans: [[4000, 16_000]] },
+  ])("after a $drop ms drop from 1 s, reads reconnecting in $spans", async ({ drop, spans }) => {
     const backend = createFakeBackend();
-    mount(backend);
-    act(() => backend.setConnection({ connected: false }));
-    await advance(2000);
-    act(() => backend.setConnection({ connected: true }));
-    await advance(20_000);
-    expect(status()).toBe("online");
+    const changes = { 1000: false, [1000 + drop]: true };
+    expect(await reconnectingSpans(backend, changes, 1000 + drop + 12_000)).toEqual(spans);
+  });
+
+  it.each([
+    { connectsAt: 12_000, spans: [[8000, 22_000]] },
+    { connectsAt: 5000, spans: [] },
+  ])("never connected before, connecting at $connectsAt ms reads reconnecting in $spans", async ({ connectsAt, spans }) => {
+    const backend = createFakeBackend();
+    backend.setConnection({ connected: false, everConnected: false });
+    expect(await reconnectingSpans(backend, { [connectsAt]: true }, 25_000)).toEqual(spans);
   });
 
   it("reads reconnecting from the 3rd second of a 5 s drop until 10 s after the return", async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useBackendConnection } from "../backend/hooks";
 import { Button } from "../kit/Button";
 import { mergeClasses } from "../kit/classes";
@@ -27,38 +27,45 @@ export function useBrowserOnline(): boolean {
   return online;
 }
 
+/** When the socket was first seen down, and whether that mark counts yet. */
+interface DownMark {
+  since: number;
+  counting: boolean;
+}
+
 /**
  * One status from the network flag and the backend's socket, without flicker: a lost socket
- * counts only after 3 s (8 s when it never connected), and a restored one clears the mark only
- * after staying up for 10 s.
+ * counts only once it has stayed down for 3 s (8 s when it never connected), and a restored one
+ * clears the mark only after staying up for 10 s. A socket that is back before its mark is old
+ * enough is never shown, however old the mark grows while it settles.
  */
 export function useConnectionStatus(): ConnectionStatus {
   const browserOnline = useBrowserOnline();
   const { connected, everConnected } = useBackendConnection();
-  const [downSince, setDownSince] = useState<number | null>(() => (connected ? null : Date.now()));
-  const [, recheck] = useReducer((n: number) => n + 1, 0);
+  const [mark, setMark] = useState<DownMark | null>(() =>
+    connected ? null : { since: Date.now(), counting: false },
+  );
+  const threshold = everConnected ? RECONNECT_THRESHOLD_MS : FIRST_CONNECT_THRESHOLD_MS;
 
   useEffect(() => {
     if (!connected) {
-      setDownSince((mark) => mark ?? Date.now());
+      setMark((current) => current ?? { since: Date.now(), counting: false });
       return;
     }
-    const timer = setTimeout(() => setDownSince(null), SETTLE_MS);
+    const timer = setTimeout(() => setMark(null), SETTLE_MS);
     return () => clearTimeout(timer);
   }, [connected]);
 
-  const threshold = everConnected ? RECONNECT_THRESHOLD_MS : FIRST_CONNECT_THRESHOLD_MS;
-  const age = downSince === null ? 0 : Date.now() - downSince;
-  const counts = downSince !== null && age >= threshold;
-
+  // The re-check runs only while the socket is down: reconnecting cancels it.
   useEffect(() => {
-    if (downSince === null || counts) return;
-    const timer = setTimeout(recheck, threshold - age);
+    if (connected || mark === null || mark.counting) return;
+    const wait = Math.max(0, mark.since + threshold - Date.now());
+    const timer = setTimeout(() => setMark((current) => current && { ...current, counting: true }), wait);
     return () => clearTimeout(timer);
-  }, [downSince, counts, threshold, age]);
+  }, [connected, mark, threshold]);
 
   if (!browserOnline) return "offline";
-  return counts ? "reconnecting" : "online";
+  return mark?.counting ? "reconnecting" : "online";
 }
 
 /** True once `active` has held for `ms` without a break; false again as soon as it ends. */

@@ -1,4 +1,4 @@
-#include "oauth/url.h"
+#include "url/url.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace talvoy::oauth {
+namespace talvoy::url {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,6 +54,13 @@ const std::vector<std::string> kInputs = {
     "https://256.0.0.1/",
     "https://1.2.3.4.5/",
     "https://1.2.3.4./",
+    "https://127.1./",
+    "https://0x7f.1./",
+    "https://2130706433./",
+    "https://169.254.169.254./latest",
+    "https://127.0.0.1%2e/",
+    "https://１２７.0.0.1/",
+    "https://127。0。0。1/",
     "https://09.1.1.1/",
     "https://1.2.3.09a/",
     "https://0x/",
@@ -167,7 +174,7 @@ TEST(UrlParser, AgreesWithNodeUrlOnEveryInput) {
     fs::create_directories(folder);
     const fs::path inputs = folder / "inputs.json", expected_file = folder / "expected.json";
     std::ofstream(inputs) << json::compact(json::Json(kInputs));
-    const fs::path script = fs::path(source) / "native/oauth/testdata/whatwg_url.mjs";
+    const fs::path script = fs::path(source) / "native/url/testdata/whatwg_url.mjs";
     ASSERT_EQ(run_node({"node", script.string(), inputs.string(), expected_file.string()}), 0);
     std::stringstream text;
     text << std::ifstream(expected_file).rdbuf();
@@ -188,4 +195,4 @@ TEST(UrlParser, PercentDecodeKeepsBrokenEscapes) {
 }
 
 }  // namespace
-}  // namespace talvoy::oauth
+}  // namespace talvoy::url

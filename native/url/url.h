@@ -2,7 +2,8 @@
 // schemes (http, https, ws, wss, ftp, file) with their default ports, domains mapped by UTS #46
 // (ICU), IPv4 addresses in all their historic spellings, IPv6 literals, opaque hosts and opaque
 // paths of other schemes ("talvoy:", "mailto:"), dot segments and the standard percent-encode
-// sets. Relative references are not resolved: the sign-in checks only ever take absolute URLs.
+// sets. Relative references are not resolved: the sign-in checks and the URL guard of the store
+// clients only ever take absolute URLs.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 #include "base/result.h"
 
-namespace talvoy::oauth {
+namespace talvoy::url {
 
 struct Url {
     std::string scheme;  // lower case, without ":"
@@ -49,4 +50,4 @@ std::string percent_decode(std::string_view text);
 // space, percent escapes decoded, invalid UTF-8 replaced by U+FFFD. Empty pieces are skipped.
 std::vector<std::pair<std::string, std::string>> parse_form(std::string_view query);
 
-}  // namespace talvoy::oauth
+}  // namespace talvoy::url

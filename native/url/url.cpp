@@ -1,4 +1,4 @@
-#include "oauth/url.h"
+#include "url/url.h"
 
 #include <unicode/uidna.h>
 
@@ -8,7 +8,7 @@
 
 #include "base/utf8.h"
 
-namespace talvoy::oauth {
+namespace talvoy::url {
 namespace {
 
 using std::string;
@@ -550,4 +550,4 @@ std::vector<std::pair<std::string, std::string>> parse_form(std::string_view que
     return pairs;
 }
 
-}  // namespace talvoy::oauth
+}  // namespace talvoy::url
