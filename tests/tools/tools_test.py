@@ -1,0 +1,204 @@
+"""The test tools against each other: talvoy-call answering calls through the real command table,
+talvoy-fakes serving the store fakes it reaches through the host mapping.
+
+    tools_test.py <case> <talvoy-call> <talvoy-fakes>
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import check, summary  # noqa: E402
+
+KEY_ID = "2X9R4HXF34"
+ISSUER_ID = "57246542-96fe-1a63-e053-0824d011072a"
+APPS = [
+    {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"},
+    {"id": "6446000002", "name": "Moon", "bundle_id": "com.example.moon", "sku": "MOON1"},
+]
+
+
+def private_env(home):
+    env = dict(os.environ)
+    env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+                "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_CACHE_HOME": os.path.join(home, "cache")})
+    env.pop("TALVOY_TEST_DIALOGS", None)
+    env.pop("TALVOY_TEST_OPENER", None)
+    return env
+
+
+def new_key(folder):
+    path = os.path.join(folder, f"AuthKey_{KEY_ID}.p8")
+    subprocess.run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path],
+                   check=True, capture_output=True)
+    with open(path) as f:
+        return f.read()
+
+
+class Fakes:
+    """talvoy-fakes running until closed; `ready` is its first line."""
+
+    def __init__(self, program, env, *args):
+        self.process = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=env, text=True)
+        self.ready = json.loads(self.process.stdout.readline())
+
+    def mapping_args(self):
+        args = []
+        for mapping in self.ready["connect_to"]:
+            args += ["--connect-to", mapping]
+        return args + ["--ca-file", self.ready["ca_file"]]
+
+    def close(self):
+        self.process.stdin.close()
+        return self.process.wait(timeout=30)
+
+
+class Caller:
+    """talvoy-call driven one line at a time: `send` answers the next line that is not an event."""
+
+    def __init__(self, program, env, *args):
+        self.process = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env, text=True)
+        self.events = []
+
+    def send(self, line):
+        self.process.stdin.write((line if isinstance(line, str) else json.dumps(line)) + "\n")
+        self.process.stdin.flush()
+        while True:
+            answer = json.loads(self.process.stdout.readline())
+            if "event" not in answer:
+                return answer
+            self.events.append(answer)
+
+    def close(self):
+        out, err = self.process.communicate(timeout=30)
+        return self.process.returncode, out, err
+
+
+def save_key(caller, pem):
+    return caller.send({"command": "save_asc_credential", "args": {"input": {
+        "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}}})
+
+
+def store_session(call, fakes_program, home):
+    """Saves a key, lists apps and creates a version against the fake, then reads its log."""
+    env = private_env(home)
+    pem = new_key(home)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": pem}], "apps": APPS}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log)
+    check("talvoy-fakes maps the App Store Connect host to a loopback port",
+          any(m.startswith("api.appstoreconnect.apple.com:443:127.0.0.1:") for m in fakes.ready["connect_to"])
+          and os.path.exists(fakes.ready["ca_file"]), fakes.ready)
+    caller = Caller(call, env, *fakes.mapping_args())
+    try:
+        saved = save_key(caller, pem)
+        credential = saved.get("ok", {}).get("id", "")
+        check("the key is saved through the credential command", credential.startswith("asc:"), saved)
+        apps = caller.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
+        check("list_asc_apps answers the fake's apps", apps == {"ok": [
+            {"id": "6446000001", "name": "Tide", "bundleId": "com.example.tide", "platform": "IOS"},
+            {"id": "6446000002", "name": "Moon", "bundleId": "com.example.moon", "platform": "IOS"}]}, apps)
+        created = caller.send({"command": "create_asc_version", "args": {"input": {
+            "credentialId": credential, "appId": "6446000002", "versionString": "2.0", "copyright": "2026 Example"}}})
+        check("create_asc_version answers the new editable version",
+              created.get("ok", {}).get("versionString") == "2.0" and created["ok"].get("editable") is True, created)
+        status, _, err = caller.close()
+        check("talvoy-call ends with 0 once every line was handled", status == 0, err)
+    finally:
+        if caller.process.poll() is None:
+            caller.process.kill()
+        fakes.close()
+
+    with open(log) as f:
+        requests = [json.loads(line) for line in f]
+    seen = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
+    check("the fake's log holds the two requests in order", seen == [
+        ("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
+        ("POST", "api.appstoreconnect.apple.com", "/v1/appStoreVersions", 201)], seen)
+    body = json.loads(requests[-1]["body"]) if requests else {}
+    check("the logged creation carries the version and its app",
+          body.get("data", {}).get("attributes", {}).get("versionString") == "2.0"
+          and body["data"]["relationships"]["app"]["data"]["id"] == "6446000002", body)
+    with open(log) as f:
+        logged = f.read()
+    check("no bearer token reaches the request log", "Bearer" not in logged and "eyJ" not in logged)
+
+
+def failures(call, _fakes_program, home):
+    """Command failures answer their exact text and the run goes on; a broken line ends it."""
+    env = private_env(home)
+    lines = [
+        {"command": "no_such_command"},
+        {"command": "pull_asc_project", "args": {"input": {"projectId": "p"}}},
+        {"command": "list_asc_apps", "args": {}},
+        {"command": "optimize_image", "args": {}},
+        {"wait_job": "no-such-job", "timeout_ms": 100},
+        {"wait_event": "quit-requested", "timeout_ms": 20},
+        {"command": "list_jobs"},
+    ]
+    text = "\n".join(json.dumps(line) for line in lines) + "\n\n{\"command\": \"list_jobs\"\nnever read\n"
+    run = subprocess.run([call], input=text, capture_output=True, text=True, env=env, timeout=60)
+    answers = [json.loads(line) for line in run.stdout.splitlines()]
+    check("one answer per call, in order, with the page's exact failure texts", answers == [
+        {"error": "Command no_such_command not found"},
+        {"error": "This feature is not available yet."},
+        {"error": "invalid args `input` for command `list_asc_apps`: command list_asc_apps missing required key input"},
+        {"error": "Image optimization expects a raw image body"},
+        {"error": "Job not found"},
+        {"error": "no event quit-requested within 20 ms"},
+        {"ok": []},
+    ], answers)
+    check("a broken line ends the run with 2 and names its number",
+          run.returncode == 2 and "line 9 cannot be read" in run.stderr, [run.returncode, run.stderr])
+
+    raw = subprocess.run([call], input=json.dumps({"command": "optimize_image", "raw_base64": "iVBORw0K",
+                                                   "headers": {"x-export-name": "aGk="}}) + "\n",
+                         capture_output=True, text=True, env=env, timeout=60)
+    check("a raw body reaches a raw-body command", raw.stdout == '{"error":"This feature is not available yet."}\n'
+          and raw.returncode == 0, [raw.stdout, raw.stderr])
+
+    bad = subprocess.run([call, "--connect-to", "api.appstoreconnect.apple.com:443"], input="", capture_output=True,
+                         text=True, env=env, timeout=60)
+    check("a broken option fails start-up with 1 and its text",
+          bad.returncode == 1 and "invalid host mapping `api.appstoreconnect.apple.com:443`" in bad.stderr,
+          [bad.returncode, bad.stderr])
+
+
+def list_commands(call, _fakes_program, home):
+    run = subprocess.run([call, "--list"], capture_output=True, text=True, env=private_env(home), timeout=60)
+    entries = [json.loads(line) for line in run.stdout.splitlines()]
+    names = {e["name"] for e in entries}
+    check("--list names all 119 commands once each", len(entries) == 119 and len(names) == 119, len(entries))
+    check("every entry has exactly a name, a mode and whether it is built",
+          all(set(e) == {"name", "mode", "built"} and e["mode"] in ("sync", "async") and isinstance(e["built"], bool)
+              for e in entries), entries[:3])
+    by_name = {e["name"]: e for e in entries}
+    check("built commands and placeholders are told apart",
+          by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True}
+          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False},
+          [by_name.get("list_asc_apps"), by_name.get("execute_asc_publish")])
+    check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
+
+
+CASES = {"store_session": store_session, "failures": failures, "list": list_commands}
+
+
+def main():
+    case, call, fakes_program = sys.argv[1:4]
+    home = tempfile.mkdtemp(prefix="talvoy-tools-")
+    try:
+        CASES[case](call, fakes_program, home)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
