@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from checks import check, summary  # noqa: E402
@@ -187,11 +188,74 @@ def list_commands(call, _fakes_program, home):
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 
 
-CASES = {"store_session": store_session, "failures": failures, "list": list_commands}
+def wait_for_held(log, deadline_seconds=30):
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        with open(log) as f:
+            if any(json.loads(line).get("held") for line in f):
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def killed(call, fakes_program, home):
+    """On a private session bus with a keyring unlocked for the test (the second half runs there)."""
+    env = private_env(home)
+    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "killed_on_bus",
+                            call, fakes_program, home], env=env, timeout=110)
+    check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
+
+
+def killed_on_bus(call, fakes_program, home):
+    """A talvoy-call killed while its call waits on a held request; the key outlives it in the keyring."""
+    env = dict(os.environ)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True, env=env)
+    pem = new_key(home)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": pem}], "apps": APPS[:1]}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log, "--hold", "GET:/v1/apps/*/appStoreVersions")
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        saved = save_key(first, pem)
+        credential = saved.get("ok", {}).get("id", "")
+        check("the key is saved in the Secret Service", credential.startswith("asc:"), saved)
+        first.process.stdin.write(json.dumps({"command": "list_asc_versions", "args": {"input": {
+            "credentialId": credential, "appId": APPS[0]["id"]}}}) + "\n")
+        first.process.stdin.flush()
+        check("the versions request is held at the fake", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+        check("talvoy-call is killed in the middle of the call", first.process.returncode == -9,
+              first.process.returncode)
+
+        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+        listed = second.send({"command": "list_credentials"})
+        check("a new process lists the saved credential",
+              [c.get("id") for c in listed.get("ok", [])] == [credential], listed)
+        apps = second.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
+        check("its key is still readable: the apps come from the fake",
+              [a.get("id") for a in apps.get("ok", [])] == [APPS[0]["id"]], apps)
+        status, _, err = second.close()
+        check("the second run ends with 0", status == 0, err)
+    finally:
+        fakes.close()
+
+
+CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed}
 
 
 def main():
     case, call, fakes_program = sys.argv[1:4]
+    if case == "killed_on_bus":  # the home folder belongs to the outer run
+        killed_on_bus(call, fakes_program, sys.argv[4])
+        return summary()
     home = tempfile.mkdtemp(prefix="talvoy-tools-")
     try:
         CASES[case](call, fakes_program, home)
