@@ -12,7 +12,8 @@ import subprocess
 import sys
 import time
 
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+from asc_keys import new_p8_key
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_for
 from checks import check, summary
 
 APP_ID = "com.brenvaltiko.talvoy"
@@ -26,14 +27,6 @@ PROJECTS = [
 ]
 
 
-def new_key(folder):
-    path = os.path.join(folder, f"AuthKey_{KEY_ID}.p8")
-    subprocess.run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path],
-                   check=True, capture_output=True)
-    with open(path) as f:
-        return f.read()
-
-
 def start_fakes(program, home, pem):
     state = os.path.join(home, "fakes-state.json")
     with open(state, "w") as f:
@@ -43,19 +36,6 @@ def start_fakes(program, home, pem):
     process = subprocess.Popen([program, "--state", state, "--log", log], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)
     return process, json.loads(process.stdout.readline()), log
-
-
-def wait_for(session, condition_js, tries=250):
-    """Waits until the page expression is truthy; answers its last value."""
-    return session.run(f"""
-        let value = null;
-        for (let i = 0; i < {tries}; i++) {{
-            value = (() => {{ {condition_js} }})();
-            if (value) return value;
-            await new Promise(r => setTimeout(r, 20));
-        }}
-        return value;
-    """)
 
 
 def reload(session):
@@ -87,7 +67,8 @@ def logged_requests(log):
 
 def window_reaches_the_fakes(binary, fakes_program):
     home, env = private_home()
-    fakes, ready, log = start_fakes(fakes_program, home, new_key(home))
+    pem = new_p8_key(home, KEY_ID)
+    fakes, ready, log = start_fakes(fakes_program, home, pem)
     env["TALVOY_TEST_CONNECT_TO"] = ",".join(ready["connect_to"])
     env["TALVOY_TEST_CA_FILE"] = ready["ca_file"]
     session = Session(binary, env)
@@ -112,8 +93,6 @@ def window_reaches_the_fakes(binary, fakes_program):
         """)
         check("a seeded project opens in the project view", opened == "Harbor Log", opened)
 
-        with open(os.path.join(home, f"AuthKey_{KEY_ID}.p8")) as f:
-            pem = f.read()
         saved = session.run(invoke_script("save_asc_credential", json.dumps({"input": {
             "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}})))
         check("a key is saved through the bridge", str(saved.get("ok", {}).get("id", "")).startswith("asc:"), saved)

@@ -12,6 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from asc_keys import new_p8_key  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 KEY_ID = "2X9R4HXF34"
@@ -29,14 +30,6 @@ def private_env(home):
     env.pop("TALVOY_TEST_DIALOGS", None)
     env.pop("TALVOY_TEST_OPENER", None)
     return env
-
-
-def new_key(folder):
-    path = os.path.join(folder, f"AuthKey_{KEY_ID}.p8")
-    subprocess.run(["openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path],
-                   check=True, capture_output=True)
-    with open(path) as f:
-        return f.read()
 
 
 class Fakes:
@@ -88,7 +81,7 @@ def save_key(caller, pem):
 def store_session(call, fakes_program, home):
     """Saves a key, lists apps and creates a version against the fake, then reads its log."""
     env = private_env(home)
-    pem = new_key(home)
+    pem = new_p8_key(home, KEY_ID)
     state = os.path.join(home, "state.json")
     log = os.path.join(home, "requests.jsonl")
     with open(state, "w") as f:
@@ -215,7 +208,7 @@ def killed_on_bus(call, fakes_program, home):
     env = dict(os.environ)
     subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
                    check=True, capture_output=True, env=env)
-    pem = new_key(home)
+    pem = new_p8_key(home, KEY_ID)
     state = os.path.join(home, "state.json")
     log = os.path.join(home, "requests.jsonl")
     with open(state, "w") as f:
