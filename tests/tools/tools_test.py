@@ -6,6 +6,7 @@ talvoy-fakes serving the store fakes it reaches through the host mapping.
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -151,6 +152,20 @@ def failures(call, _fakes_program, home):
     ], answers)
     check("a broken line ends the run with 2 and names its number",
           run.returncode == 2 and "line 9 cannot be read" in run.stderr, [run.returncode, run.stderr])
+
+    store = os.path.join(env["XDG_DATA_HOME"], "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
+    with sqlite3.connect(store) as db:
+        db.execute("INSERT INTO native_jobs (id, type, status, phase, progress, retry_count, cancellable, payload, "
+                   "created_at, updated_at) VALUES ('done', 'asc_publish', 'completed', 'p', 1, 0, 0, '{}', 5, 6), "
+                   "('busy', 'asc_publish', 'running', 'p', 0.5, 0, 1, '{}', 7, 8)")
+    waits = [{"wait_job": "done", "timeout_ms": 100}, {"wait_job": "busy", "timeout_ms": 50}]
+    waited = subprocess.run([call], input="\n".join(json.dumps(w) for w in waits), capture_output=True, text=True,
+                            env=env, timeout=60)
+    answers = [json.loads(line) for line in waited.stdout.splitlines()]
+    check("wait_job answers a finished job's record and names a job that stays running", answers == [
+        {"ok": {"id": "done", "type": "asc_publish", "status": "completed", "phase": "p", "progress": 1,
+                "retryCount": 0, "cancellable": False, "createdAt": 5, "updatedAt": 6, "recoveryAvailable": False}},
+        {"error": "job busy is still running after 50 ms"}], answers)
 
     raw = subprocess.run([call], input=json.dumps({"command": "optimize_image", "raw_base64": "iVBORw0K",
                                                    "headers": {"x-export-name": "aGk="}}) + "\n",
