@@ -23,8 +23,8 @@ protected:
         fake_.trust_key(asc::test::kKeyId, pem_);
         StartupOptions o = options();
         o.secret_store = std::move(secrets);
+        o.network = [network = fake_.network()] { return network; };
         ASSERT_EQ(run(*shell_, o), 0);
-        shell_->states().get<NativeState>()->asc_network = fake_.network();
     }
 
 

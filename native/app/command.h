@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "base/record.h"
 #include "base/result.h"
+#include "http/client.h"
 #include "platform/secret_store.h"
 #include "platform/shell.h"
 #include "plugins/dialogs.h"
@@ -47,6 +48,13 @@ struct Services {
     // Told of an exception that escaped a command body, inside the catch block, before the call
     // is answered with a failure; crash reporting listens here. Empty: nobody listens.
     std::function<void(std::string_view command)> report_fault;
+    // Where this process's clients of outside services (stores, ad networks, object storage)
+    // connect, asked each time a client is made. Empty: the real services.
+    std::function<http::Network()> network;
+    // Whether the setup hook hands unfinished jobs to their executors.
+    bool resume_jobs = true;
+
+    http::Network outside_network() const { return network ? network() : http::Network{}; }
 };
 
 // A successful answer: JSON (null for "nothing") or raw bytes.

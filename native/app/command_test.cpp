@@ -65,6 +65,14 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
     EXPECT_EQ(std::count_if(actual.begin(), actual.end(), [](auto& e) { return e.second == Mode::Sync; }), 41);
 }
 
+TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
+    const auto table = build_command_table();
+    for (const auto* name : {"pull_asc_project", "mcp_reply", "execute_play_publish"})
+        EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
+    for (const auto* name : {"list_asc_apps", "save_asc_credential", "list_jobs", "quit_ack"})
+        EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;
+}
+
 platform::Bytes bytes(std::string_view text) { return platform::Bytes(text.begin(), text.end()); }
 
 std::string failure_of(const platform::Answer& answer) {

@@ -41,7 +41,7 @@ Result<T> with_asc(Invocation& call, Body body) {
     if (!secrets) secrets = std::make_shared<NoSecretStore>();
     Services& services = call.services();
     return services.executor
-        .run_blocking([secrets = std::move(secrets), network = state->asc_network, &services,
+        .run_blocking([secrets = std::move(secrets), network = services.outside_network(), &services,
                        body = std::move(body)]() -> Result<T> {
             const asc::Environment env{*secrets, network, services.clock};
             return body(env);

@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "http/client.h"
 #include "oauth/auth_client.h"
 #include "oauth/session_store.h"
 #include "platform/secret_store.h"
@@ -59,8 +58,6 @@ struct NativeState {
     std::shared_ptr<platform::SecretStore> secrets;
     std::unique_ptr<oauth::SessionStore> sessions;
     std::unique_ptr<plugins::Opener> opener;  // the system browser
-    // Where App Store Connect requests go: empty, the real service. Set before the first call.
-    http::Network asc_network;
 };
 
 }  // namespace talvoy::app

@@ -1,9 +1,18 @@
 #include "app/placeholder.h"
 
 namespace talvoy::app {
+namespace {
+
+// Every placeholder body is wrapped in this type, so the table can tell them from built ones.
+struct Placeholder {
+    Handler body;
+    Result<Reply> operator()(Invocation& call) const { return body(call); }
+};
+
+}  // namespace
 
 Handler not_available(std::vector<Param> params) {
-    return [params = std::move(params)](Invocation& call) -> Result<Reply> {
+    return Placeholder{[params = std::move(params)](Invocation& call) -> Result<Reply> {
         for (const auto& p : params) {
             const auto check = [&p](const json::Json& v) -> Result<bool> {
                 auto checked = p.check(v);
@@ -19,14 +28,16 @@ Handler not_available(std::vector<Param> params) {
             }
         }
         return fail(std::string(kNotAvailable));
-    };
+    }};
 }
 
 Handler raw_body_not_available(std::string_view body_form_message) {
-    return [message = std::string(body_form_message)](Invocation& call) -> Result<Reply> {
+    return Placeholder{[message = std::string(body_form_message)](Invocation& call) -> Result<Reply> {
         if (!call.has_bytes()) return fail(message);
         return fail(std::string(kNotAvailable));
-    };
+    }};
 }
+
+bool is_placeholder(const Handler& handler) { return handler.target<Placeholder>() != nullptr; }
 
 }  // namespace talvoy::app

@@ -60,4 +60,7 @@ Handler not_available(std::vector<Param> params = {});
 // kNotAvailable.
 Handler raw_body_not_available(std::string_view body_form_message);
 
+// Whether `handler` is one of the two above, that is, its command is not built yet.
+bool is_placeholder(const Handler& handler);
+
 }  // namespace talvoy::app

@@ -71,7 +71,7 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     native->opener = plugins::make_opener();
     shell.states().manage(std::move(native));
 
-    resume_jobs(resumable, jobs_db, work_dir, services);
+    if (services.resume_jobs) resume_jobs(resumable, jobs_db, work_dir, services);
     return {};
 }
 

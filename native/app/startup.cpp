@@ -78,6 +78,8 @@ int run(platform::Shell& shell, StartupOptions options) {
     auto services = std::make_shared<Services>(executor, clock, std::move(options.job_executors),
                                                std::move(options.secret_store), std::move(options.dialogs));
     services->report_fault = std::move(options.report_command_fault);
+    services->network = std::move(options.network);
+    services->resume_jobs = options.resume_jobs;
 
     platform::AppSpec spec;
     spec.plugins = plugins(context.config);

@@ -12,6 +12,7 @@
 #include "base/executor.h"
 #include "base/result.h"
 #include "config/app_config.h"
+#include "http/client.h"
 #include "platform/secret_store.h"
 #include "platform/shell.h"
 #include "plugins/dialogs.h"
@@ -34,6 +35,9 @@ struct StartupOptions {
     JobExecutors job_executors;
     std::shared_ptr<platform::SecretStore> secret_store;
     std::shared_ptr<plugins::Dialogs> dialogs;  // the pickers and message boxes of commands
+    // The one host mapping of every client of outside services (Services::network).
+    std::function<http::Network()> network;
+    bool resume_jobs = true;  // off: interrupted jobs wait for a later start
 };
 
 // Runs the application on `shell` and returns the exit status of the loop (0 for a normal

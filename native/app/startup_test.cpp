@@ -86,6 +86,16 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
                 "('done', 'play_publish', 'completed', 'p', 1, 0, 0, '{}', 5, 5),"
                 "('broken', 'play_publish', 'queued', 'p', 0.1, -1, 1, '{}', 40, 40)");
 
+    // A start told not to resume leaves every job for a later one.
+    shell_ = std::make_unique<platform::FakeShell>(data_dir_);
+    ExecutorLog held;
+    StartupOptions without = options();
+    without.job_executors = held.executors();
+    without.resume_jobs = false;
+    EXPECT_EQ(run(*shell_, std::move(without)), 0);
+    executor_.shutdown();
+    EXPECT_TRUE(held.entries().empty());
+
     shell_ = std::make_unique<platform::FakeShell>(data_dir_);
     ExecutorLog second;
     StartupOptions o = options();

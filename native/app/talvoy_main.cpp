@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/test_network.h"
 #include "assets/embedded_assets.h"
 #include "crash/crash_reports.h"
 #include "platform/gtk/gtk_shell.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
     talvoy::platform::gtk::GtkShell shell(talvoy::assets::embedded_assets(),
                                           std::vector<std::string>(argv, argv + argc), shared_dialogs);
     talvoy::app::StartupOptions options;
+    auto test_network = talvoy::app::test_network_setting([&shell] { return shell.driven_by_webdriver(); });
+    if (!test_network.ok()) {
+        std::fprintf(stderr, "%s\n", test_network.error().c_str());
+        return talvoy::app::kStartupFailureStatus;
+    }
+    options.network = std::move(*test_network);
     options.dialogs = shared_dialogs;
     options.secret_store = talvoy::platform::make_secret_store();
     auto crash_client = std::make_shared<talvoy::crash::Guard>();

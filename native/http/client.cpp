@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
@@ -364,6 +365,38 @@ std::string_view reason_phrase(long status) {
         case 511: return "Network Authentication Required";
         default: return {};
     }
+}
+
+namespace {
+
+std::optional<int> port_number(std::string_view text) {
+    int port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+}  // namespace
+
+Result<ConnectTo> parse_connect_to(std::string_view text) {
+    const auto invalid = [text](std::string_view reason) {
+        return fail("invalid host mapping `" + std::string(text) + "`: " + std::string(reason));
+    };
+    const auto first = text.find(':');
+    const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    const auto last = text.rfind(':');
+    if (second == std::string_view::npos || last <= second)
+        return invalid("expected HOST:PORT:ADDRESS:PORT");
+    ConnectTo mapping;
+    mapping.host = std::string(text.substr(0, first));
+    mapping.address = std::string(text.substr(second + 1, last - second - 1));
+    const auto port = port_number(text.substr(first + 1, second - first - 1));
+    const auto to_port = port_number(text.substr(last + 1));
+    if (mapping.host.empty() || mapping.address.empty()) return invalid("a host or address is empty");
+    if (!port || !to_port) return invalid("a port is not a number from 1 to 65535");
+    mapping.port = *port;
+    mapping.to_port = *to_port;
+    return mapping;
 }
 
 }  // namespace talvoy::http

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+
 namespace talvoy::http {
 
 struct Header {
@@ -83,6 +85,10 @@ struct ConnectTo {
     std::string address;
     int to_port = 443;
 };
+
+// Reads a mapping written as libcurl writes it, "HOST:PORT:ADDRESS:PORT" (an IPv6 address in
+// brackets). Fails with "invalid host mapping `<text>`: <reason>".
+Result<ConnectTo> parse_connect_to(std::string_view text);
 
 // Where and how the client may connect; shared by every client of a process.
 struct Network {

@@ -183,5 +183,26 @@ TEST(UrlHelpers, ResolveLocationAndOrigin) {
     EXPECT_EQ(reason_phrase(599), "");
 }
 
+TEST(HostMapping, ReadsCurlsFormAndRefusesBrokenOnes) {
+    auto plain = parse_connect_to("api.appstoreconnect.apple.com:443:127.0.0.1:40123");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->host, "api.appstoreconnect.apple.com");
+    EXPECT_EQ(plain->port, 443);
+    EXPECT_EQ(plain->address, "127.0.0.1");
+    EXPECT_EQ(plain->to_port, 40123);
+    auto v6 = parse_connect_to("a.example:8443:[::1]:9");
+    ASSERT_TRUE(v6.ok());
+    EXPECT_EQ(v6->address, "[::1]");
+    EXPECT_EQ(v6->to_port, 9);
+
+    for (const char* broken : {"a.example:443:127.0.0.1", "a.example:443:127.0.0.1:0", ":443:127.0.0.1:1",
+                               "a.example:443::1", "a.example:x:127.0.0.1:1", "a.example:443:127.0.0.1:65536",
+                               "a.example:443:127.0.0.1:1 "}) {
+        auto read = parse_connect_to(broken);
+        ASSERT_FALSE(read.ok()) << broken;
+        EXPECT_TRUE(read.error().starts_with("invalid host mapping `" + std::string(broken) + "`: ")) << read.error();
+    }
+}
+
 }  // namespace
 }  // namespace talvoy::http

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from webdriver import Session, cleanup, invoke_script, private_home
+from webdriver import Session, cleanup, invoke_script, private_home, wait_for
 from checks import check, summary
 
 AUTOMATION_KEY = "talvoy:automation-user"
@@ -43,19 +43,6 @@ def key_traces(der):
     first 48 base64 characters (one PEM line is 64, so a wrapped copy still holds them)."""
     body = base64.b64encode(der)
     return [der, body, body[:48]]
-
-
-def wait_for(session, condition_js, tries=250):
-    """Waits until the page expression is truthy; answers its last value."""
-    return session.run(f"""
-        let value = null;
-        for (let i = 0; i < {tries}; i++) {{
-            value = (() => {{ {condition_js} }})();
-            if (value) return value;
-            await new Promise(r => setTimeout(r, 20));
-        }}
-        return value;
-    """)
 
 
 def signed_out_view(session):

@@ -4,7 +4,7 @@ locale (LANG=C.UTF-8, the default of this machine, or LANG unset), where the eng
 collation sorts by code point.
 
 The signed-in frame is reached through the automation user; its projects come from the
-automation setting "talvoy:automation-projects".
+in-memory hosted backend seeded through "talvoy:test-backend".
 
     sidebar_test.py <path of talvoy>
 """
@@ -42,9 +42,9 @@ def sidebar_names(session):
     session.run("""
         while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
         localStorage.setItem('talvoy:automation-user', 'true');
-        localStorage.setItem('talvoy:automation-projects', arguments[0]);
+        localStorage.setItem('talvoy:test-backend', arguments[0]);
         setTimeout(() => location.reload(), 50);
-    """, json.dumps(PROJECTS))
+    """, json.dumps({"projects": PROJECTS}))
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         try:

@@ -155,5 +155,18 @@ def invoke_script(command, payload="{}", headers="undefined"):
             f"{payload}, {headers}) }}; }} catch (e) {{ return {{ err: e }}; }}")
 
 
+def wait_for(session, condition_js, tries=250):
+    """Waits until the page expression is truthy; answers its last value."""
+    return session.run(f"""
+        let value = null;
+        for (let i = 0; i < {tries}; i++) {{
+            value = (() => {{ {condition_js} }})();
+            if (value) return value;
+            await new Promise(r => setTimeout(r, 20));
+        }}
+        return value;
+    """)
+
+
 def cleanup(home):
     shutil.rmtree(home, ignore_errors=True)

@@ -99,13 +99,19 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
 
         std::size_t index = 0;
         const Answer answer = this->answer(request, index);
+        std::function<void(const RecordedRequest&)> observer;
         {
             std::lock_guard lock(mutex_);
             if (index < log_.size()) {
-                log_[index].answered_status = answer.status;
-                log_[index].answered_body = answer.body;
+                if (!log_[index].held) {
+                    log_[index].answered_status = answer.status;
+                    log_[index].answered_body = answer.body;
+                }
+                request = log_[index];
             }
+            observer = observer_;
         }
+        if (observer) observer(request);
         if (answer.delay.count() > 0) {
             std::unique_lock lock(mutex_);
             stopping_changed_.wait_for(lock, answer.delay, [this] { return stopping_; });
@@ -185,6 +191,16 @@ void FakeServer::script(const std::string& method, const std::string& path, Answ
     scripted_.push_back(std::move(rule));
 }
 
+void FakeServer::hold(const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    holds_.push_back(Rule{method, "", split_path(path), path == "*", {}, nullptr});
+}
+
+void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 void FakeServer::route(const std::string& method, const std::string& path, Handler handler,
                        const std::string& host) {
     std::lock_guard lock(mutex_);
@@ -216,6 +232,14 @@ Answer FakeServer::answer(RecordedRequest& request, std::size_t& index) {
         index = log_.size();
         log_.push_back(request);
         std::vector<std::string> captures;
+        for (const auto& rule : holds_) {
+            if (matches(rule, request, captures)) {
+                log_.back().held = true;
+                Answer held = Answer::error(503, "held by the test");
+                held.delay = Answer::never;
+                return held;
+            }
+        }
         for (auto& rule : scripted_) {
             if (!rule.queue.empty() && matches(rule, request, captures)) {
                 Answer answer = std::move(rule.queue.front());

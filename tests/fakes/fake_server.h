@@ -36,6 +36,7 @@ struct RecordedRequest {
     http::Headers headers;
     std::string body;
     std::vector<std::string> captures;  // path segments matched by "*" in a route
+    bool held = false;                  // kept unanswered by hold()
     int answered_status = 0;            // what the fake answered, filled in after answering
     std::string answered_body;
 
@@ -97,6 +98,13 @@ public:
     void route(const std::string& method, const std::string& path, Handler handler,
                const std::string& host = "");
 
+    // Leaves every request with this method and path pattern unanswered until the server stops
+    // (checked before scripted answers); for tests that end a client in the middle of a step.
+    void hold(const std::string& method, const std::string& path);
+    // Told of every request once it is answered (or, when held, once it arrived), on the
+    // server's thread.
+    void on_request(std::function<void(const RecordedRequest&)> observer);
+
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
     void clear_log();
@@ -124,6 +132,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopping_changed_;
     bool stopping_ = false;
+    std::vector<Rule> holds_;
+    std::function<void(const RecordedRequest&)> observer_;
     std::vector<Rule> scripted_;
     std::vector<Rule> routes_;
     std::vector<RecordedRequest> log_;

@@ -188,6 +188,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+    impl.webdriver_session = true;
 }
 
 std::filesystem::path cache_dir(std::string_view identifier) {
@@ -391,6 +392,8 @@ GtkShell::GtkShell(const assets::AssetTable& assets, std::vector<std::string> ar
     const char* automation = std::getenv("TALVOY_AUTOMATION");
     impl_->automation = automation != nullptr && std::string_view(automation) == "1";
 }
+
+bool GtkShell::driven_by_webdriver() const { return impl_->automation && impl_->webdriver_session; }
 
 GtkShell::~GtkShell() {
     if (impl_->content != nullptr) g_object_unref(impl_->content);

@@ -53,6 +53,10 @@ public:
     Result<void> emit_to(std::string_view window, std::string_view event, const json::Json& payload) override;
     Result<std::filesystem::path> app_data_dir() override;
 
+    // Whether a WebDriver session has taken the window (only ever with TALVOY_AUTOMATION=1).
+    // Safe from any thread.
+    bool driven_by_webdriver() const;
+
     struct Impl;
 
 private:

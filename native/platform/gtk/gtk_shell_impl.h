@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,7 @@ struct GtkShell::Impl {
     EventHub events;
     std::string invoke_key;
     bool automation = false;
+    std::atomic<bool> webdriver_session{false};  // a WebDriver session drives the window
 
     bool started = false;
     bool ended = false;

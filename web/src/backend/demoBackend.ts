@@ -37,23 +37,33 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
   ];
 }
 
-/** The hosted backend of the demonstration mode: sample data in memory, nothing leaves the page. */
-export function createDemoBackendClient(now: number = Date.now()): FakeBackend {
-  let projects = sampleProjectRecords(now);
-  let heardFrom: string | undefined = "google";
-  const workspace = { _id: "demo-workspace", name: "Demo workspace" };
+/** What an in-memory backend starts from. */
+export interface BackendRecords {
+  workspace: { _id: string; name: string };
+  user: { _id: string; heardFrom?: string };
+  projects: ProjectRecord[];
+}
+
+/**
+ * An in-memory hosted backend over `records` with the functions the frame calls, in the shapes
+ * the deployment answers; nothing leaves the page. The demonstration mode and the window's test
+ * backend both run on it.
+ */
+export function createRecordsBackend(records: BackendRecords): FakeBackend {
+  let projects = [...records.projects];
+  let user = { ...records.user };
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
 
   return createFakeBackend({
     queries: {
-      "users:myWorkspace": () => workspace,
-      "users:me": () => ({ _id: "demo-user", heardFrom }),
+      "users:myWorkspace": () => records.workspace,
+      "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
       "appVersion:minimumDesktopVersion": () => null,
     },
     mutations: {
       "users:setHeardFrom": (args) => {
-        heardFrom = String(args.heardFrom);
+        user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
       },
       "projects:update": (args) => {
@@ -74,5 +84,14 @@ export function createDemoBackendClient(now: number = Date.now()): FakeBackend {
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },
+  });
+}
+
+/** The hosted backend of the demonstration mode: sample data in memory, nothing leaves the page. */
+export function createDemoBackendClient(now: number = Date.now()): FakeBackend {
+  return createRecordsBackend({
+    workspace: { _id: "demo-workspace", name: "Demo workspace" },
+    user: { _id: "demo-user", heardFrom: "google" },
+    projects: sampleProjectRecords(now),
   });
 }

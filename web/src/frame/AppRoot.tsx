@@ -1,10 +1,10 @@
 import { lazy, Suspense, useEffect } from "react";
+import { automationUserOn } from "../backend/automation";
 import { EyedropperContext } from "../kit/ColorPicker";
 import { hasNativeBridge } from "../native/bridge";
 import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "./QuitListener";
-import { appKey } from "../store/identity";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
 import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
@@ -20,44 +20,17 @@ const SignInView = lazy(() => import("../auth/SignInView").then((m) => ({ defaul
 const AccountPage = lazy(() => import("../auth/AccountPage").then((m) => ({ default: m.AccountPage })));
 const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 
-/**
- * Automated end-to-end runs cannot sign in: with this local-storage key at "true" inside the
- * application under WebDriver, a fixed test user is signed in from the start and the hosted backend is left
- * out (no token is asked for), so the signed-in views can be driven without it.
- */
-export const AUTOMATION_USER_KEY = appKey("automation-user");
+export { AUTOMATION_USER_KEY } from "../backend/automation";
 export const AUTOMATION_USER: AuthUser = { id: "automation-user", email: "automation@example.invalid", displayName: "Automation" };
-/** Project records (as the backend lists them) that the automation user starts with. */
-export const AUTOMATION_PROJECTS_KEY = appKey("automation-projects");
-
-/** Only a window driven by WebDriver (navigator.webdriver) honours an automation setting. */
-function automationSetting(key: string): boolean {
-  try {
-    return navigator.webdriver === true && localStorage.getItem(key) === "true";
-  } catch {
-    return false;
-  }
-}
 
 /**
  * Signs the automation user in when its setting is on inside the application; true when it did.
  * Called once before the first render.
  */
 export function startAutomationUser(): boolean {
-  if (!hasNativeBridge() || !automationSetting(AUTOMATION_USER_KEY)) return false;
+  if (!automationUserOn()) return false;
   uiStore.getState().setUser({ ...AUTOMATION_USER });
-  const records = automationProjects();
-  if (records.length > 0) uiStore.getState().syncCloudProjects(records.map(projectFromRecord));
   return true;
-}
-
-function automationProjects(): Record<string, unknown>[] {
-  try {
-    const parsed: unknown = JSON.parse(localStorage.getItem(AUTOMATION_PROJECTS_KEY) ?? "[]");
-    return Array.isArray(parsed) ? parsed.filter((r): r is Record<string, unknown> => typeof r === "object" && r !== null) : [];
-  } catch {
-    return [];
-  }
 }
 
 export function WorkspaceLoading() {

@@ -1,0 +1,153 @@
+// talvoy-fakes: serves the loopback fakes of the stores on 127.0.0.1 until standard input
+// closes. Prints one JSON line first: the test authority's CA file and, per served host, its
+// mapping in the form --connect-to and TALVOY_TEST_CONNECT_TO take. docs/testing.md shows a
+// session; tests/tools/tools_test.py drives it.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "fakes/fake_app_store_connect.h"
+#include "fakes/test_authority.h"
+
+namespace {
+
+using namespace talvoy;
+using json::Json;
+
+struct Options {
+    std::string state_file;
+    std::string log_file;
+    std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
+};
+
+Result<Options> read_options(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (i + 1 == args.size()) return fail("talvoy-fakes: option " + arg + " needs a value");
+        const std::string& value = args[++i];
+        if (arg == "--state") {
+            options.state_file = value;
+        } else if (arg == "--log") {
+            options.log_file = value;
+        } else if (arg == "--hold" && value.find(':') != std::string::npos) {
+            const auto colon = value.find(':');
+            options.holds.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+        } else {
+            return fail("talvoy-fakes: unknown option " + arg + " " + value +
+                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN)");
+        }
+    }
+    return options;
+}
+
+Result<Json> read_state(const std::string& file) {
+    if (file.empty()) return Json::object();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("talvoy-fakes: cannot read the state file " + file);
+    TALVOY_TRY(Json state, json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
+    if (!state.is_object()) return fail("talvoy-fakes: the state file is not a JSON object");
+    return state;
+}
+
+std::string text(const Json& record, const char* key, std::string fallback = "") {
+    return record.contains(key) ? record.at(key).get<std::string>() : fallback;
+}
+
+// {"keys": [{"key_id", "pem"}], "apps": [...], "versions": [...], "bundle_ids": [...], "page_size"}
+void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state) {
+    for (const auto& key : state.value("keys", Json::array())) fake.trust_key(text(key, "key_id"), text(key, "pem"));
+    for (const auto& app : state.value("apps", Json::array()))
+        fake.add_app({text(app, "id"), text(app, "name"), text(app, "bundle_id"), text(app, "sku"),
+                      text(app, "primary_locale", "en-US")});
+    for (const auto& v : state.value("versions", Json::array()))
+        fake.add_version({text(v, "id"), text(v, "app_id"), text(v, "version_string"), text(v, "platform", "IOS"),
+                          text(v, "app_store_state"), text(v, "app_version_state"), text(v, "copyright"),
+                          text(v, "release_type", "MANUAL")});
+    for (const auto& b : state.value("bundle_ids", Json::array()))
+        fake.add_bundle_id({text(b, "id"), text(b, "identifier"), text(b, "seed_id"), text(b, "name"),
+                            text(b, "platform", "IOS")});
+    if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
+}
+
+// One line per request; headers stay out, so no bearer token reaches the file.
+class RequestLog {
+public:
+    explicit RequestLog(const std::string& file) {
+        if (!file.empty()) out_.open(file, std::ios::binary | std::ios::trunc);
+    }
+    bool failed() const { return out_.is_open() && !out_; }
+    void write(const fakes::RecordedRequest& request) {
+        if (!out_.is_open()) return;
+        Json line = {{"method", request.method}, {"host", request.host}, {"path", request.path},
+                     {"query", request.query}, {"body", request.body}};
+        if (request.held) {
+            line["held"] = true;
+        } else {
+            line["status"] = request.answered_status;
+        }
+        std::lock_guard lock(mutex_);
+        out_ << json::compact(line) << '\n' << std::flush;
+    }
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+};
+
+Json mappings(const std::vector<const fakes::FakeServer*>& servers) {
+    Json list = Json::array();
+    for (const auto* server : servers)
+        for (const auto& m : server->network().connect_to)
+            list.push_back(m.host + ":" + std::to_string(m.port) + ":" + m.address + ":" + std::to_string(m.to_port));
+    return list;
+}
+
+int serve(const Options& options) {
+    auto state = read_state(options.state_file);
+    if (!state) return std::fprintf(stderr, "%s\n", state.error().c_str()), 1;
+    RequestLog log(options.log_file);
+    if (log.failed()) return std::fprintf(stderr, "talvoy-fakes: cannot write %s\n", options.log_file.c_str()), 1;
+
+    fakes::TestAuthority authority;
+    fakes::FakeAppStoreConnect app_store_connect(authority);
+    try {
+        seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+    } catch (const std::exception& error) {
+        return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
+    }
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
+    for (auto* server : servers) {
+        for (const auto& [method, path] : options.holds) server->hold(method, path);
+        server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
+    }
+
+    const Json ready = {{"ca_file", authority.ca_file().string()},
+                        {"connect_to", mappings({servers.begin(), servers.end()})}};
+    std::printf("%s\n", json::compact(ready).c_str());
+    std::fflush(stdout);
+    for (std::string ignored; std::getline(std::cin, ignored);) {
+    }
+    for (auto* server : servers) server->on_request(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = read_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::fprintf(stderr, "%s\n", options.error().c_str());
+        return 1;
+    }
+    try {
+        return serve(*options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "talvoy-fakes: %s\n", error.what());
+        return 1;
+    }
+}

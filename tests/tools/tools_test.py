@@ -1,0 +1,276 @@
+"""The test tools against each other: talvoy-call answering calls through the real command table,
+talvoy-fakes serving the store fakes it reaches through the host mapping.
+
+    tools_test.py <case> <talvoy-call> <talvoy-fakes>
+"""
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from asc_keys import new_p8_key  # noqa: E402
+from checks import check, summary  # noqa: E402
+
+KEY_ID = "2X9R4HXF34"
+ISSUER_ID = "57246542-96fe-1a63-e053-0824d011072a"
+APPS = [
+    {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"},
+    {"id": "6446000002", "name": "Moon", "bundle_id": "com.example.moon", "sku": "MOON1"},
+]
+
+
+def private_env(home):
+    env = dict(os.environ)
+    env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+                "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_CACHE_HOME": os.path.join(home, "cache")})
+    env.pop("TALVOY_TEST_DIALOGS", None)
+    env.pop("TALVOY_TEST_OPENER", None)
+    return env
+
+
+class Fakes:
+    """talvoy-fakes running until closed; `ready` is its first line."""
+
+    def __init__(self, program, env, *args):
+        self.process = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=env, text=True)
+        self.ready = json.loads(self.process.stdout.readline())
+
+    def mapping_args(self):
+        args = []
+        for mapping in self.ready["connect_to"]:
+            args += ["--connect-to", mapping]
+        return args + ["--ca-file", self.ready["ca_file"]]
+
+    def close(self):
+        self.process.stdin.close()
+        return self.process.wait(timeout=30)
+
+
+class Caller:
+    """talvoy-call driven one line at a time: `send` answers the next line that is not an event."""
+
+    def __init__(self, program, env, *args):
+        self.process = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env, text=True)
+        self.events = []
+
+    def send(self, line):
+        self.process.stdin.write((line if isinstance(line, str) else json.dumps(line)) + "\n")
+        self.process.stdin.flush()
+        while True:
+            answer = json.loads(self.process.stdout.readline())
+            if "event" not in answer:
+                return answer
+            self.events.append(answer)
+
+    def close(self):
+        out, err = self.process.communicate(timeout=30)
+        return self.process.returncode, out, err
+
+
+def save_key(caller, pem):
+    return caller.send({"command": "save_asc_credential", "args": {"input": {
+        "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}}})
+
+
+def store_session(call, fakes_program, home):
+    """Saves a key, lists apps and creates a version against the fake, then reads its log."""
+    env = private_env(home)
+    pem = new_p8_key(home, KEY_ID)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": pem}], "apps": APPS}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log)
+    check("talvoy-fakes maps the App Store Connect host to a loopback port",
+          any(m.startswith("api.appstoreconnect.apple.com:443:127.0.0.1:") for m in fakes.ready["connect_to"])
+          and os.path.exists(fakes.ready["ca_file"]), fakes.ready)
+    caller = Caller(call, env, *fakes.mapping_args())
+    try:
+        saved = save_key(caller, pem)
+        credential = saved.get("ok", {}).get("id", "")
+        check("the key is saved through the credential command", credential.startswith("asc:"), saved)
+        apps = caller.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
+        check("list_asc_apps answers the fake's apps", apps == {"ok": [
+            {"id": "6446000001", "name": "Tide", "bundleId": "com.example.tide", "platform": "IOS"},
+            {"id": "6446000002", "name": "Moon", "bundleId": "com.example.moon", "platform": "IOS"}]}, apps)
+        created = caller.send({"command": "create_asc_version", "args": {"input": {
+            "credentialId": credential, "appId": "6446000002", "versionString": "2.0", "copyright": "2026 Example"}}})
+        check("create_asc_version answers the new editable version",
+              created.get("ok", {}).get("versionString") == "2.0" and created["ok"].get("editable") is True, created)
+        status, _, err = caller.close()
+        check("talvoy-call ends with 0 once every line was handled", status == 0, err)
+    finally:
+        if caller.process.poll() is None:
+            caller.process.kill()
+        fakes.close()
+
+    with open(log) as f:
+        requests = [json.loads(line) for line in f]
+    seen = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
+    check("the fake's log holds the two requests in order", seen == [
+        ("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
+        ("POST", "api.appstoreconnect.apple.com", "/v1/appStoreVersions", 201)], seen)
+    body = json.loads(requests[-1]["body"]) if requests else {}
+    check("the logged creation carries the version and its app",
+          body.get("data", {}).get("attributes", {}).get("versionString") == "2.0"
+          and body["data"]["relationships"]["app"]["data"]["id"] == "6446000002", body)
+    with open(log) as f:
+        logged = f.read()
+    check("no bearer token reaches the request log", "Bearer" not in logged and "eyJ" not in logged)
+
+
+def failures(call, _fakes_program, home):
+    """Command failures answer their exact text and the run goes on; a broken line ends it."""
+    env = private_env(home)
+    lines = [
+        {"command": "no_such_command"},
+        {"command": "pull_asc_project", "args": {"input": {"projectId": "p"}}},
+        {"command": "list_asc_apps", "args": {}},
+        {"command": "optimize_image", "args": {}},
+        {"wait_job": "no-such-job", "timeout_ms": 100},
+        {"wait_event": "quit-requested", "timeout_ms": 20},
+        {"command": "list_jobs"},
+    ]
+    text = "\n".join(json.dumps(line) for line in lines) + "\n\n{\"command\": \"list_jobs\"\nnever read\n"
+    run = subprocess.run([call], input=text, capture_output=True, text=True, env=env, timeout=60)
+    answers = [json.loads(line) for line in run.stdout.splitlines()]
+    check("one answer per call, in order, with the page's exact failure texts", answers == [
+        {"error": "Command no_such_command not found"},
+        {"error": "This feature is not available yet."},
+        {"error": "invalid args `input` for command `list_asc_apps`: command list_asc_apps missing required key input"},
+        {"error": "Image optimization expects a raw image body"},
+        {"error": "Job not found"},
+        {"error": "no event quit-requested within 20 ms"},
+        {"ok": []},
+    ], answers)
+    check("a broken line ends the run with 2 and names its number",
+          run.returncode == 2 and "line 9 cannot be read" in run.stderr, [run.returncode, run.stderr])
+
+    store = os.path.join(env["XDG_DATA_HOME"], "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
+    with sqlite3.connect(store) as db:
+        db.execute("INSERT INTO native_jobs (id, type, status, phase, progress, retry_count, cancellable, payload, "
+                   "created_at, updated_at) VALUES ('done', 'asc_publish', 'completed', 'p', 1, 0, 0, '{}', 5, 6), "
+                   "('busy', 'asc_publish', 'running', 'p', 0.5, 0, 1, '{}', 7, 8)")
+    waits = [{"wait_job": "done", "timeout_ms": 100}, {"wait_job": "busy", "timeout_ms": 50}]
+    waited = subprocess.run([call], input="\n".join(json.dumps(w) for w in waits), capture_output=True, text=True,
+                            env=env, timeout=60)
+    answers = [json.loads(line) for line in waited.stdout.splitlines()]
+    check("wait_job answers a finished job's record and names a job that stays running", answers == [
+        {"ok": {"id": "done", "type": "asc_publish", "status": "completed", "phase": "p", "progress": 1,
+                "retryCount": 0, "cancellable": False, "createdAt": 5, "updatedAt": 6, "recoveryAvailable": False}},
+        {"error": "job busy is still running after 50 ms"}], answers)
+
+    raw = subprocess.run([call], input=json.dumps({"command": "optimize_image", "raw_base64": "iVBORw0K",
+                                                   "headers": {"x-export-name": "aGk="}}) + "\n",
+                         capture_output=True, text=True, env=env, timeout=60)
+    check("a raw body reaches a raw-body command", raw.stdout == '{"error":"This feature is not available yet."}\n'
+          and raw.returncode == 0, [raw.stdout, raw.stderr])
+
+    bad = subprocess.run([call, "--connect-to", "api.appstoreconnect.apple.com:443"], input="", capture_output=True,
+                         text=True, env=env, timeout=60)
+    check("a broken option fails start-up with 1 and its text",
+          bad.returncode == 1 and "invalid host mapping `api.appstoreconnect.apple.com:443`" in bad.stderr,
+          [bad.returncode, bad.stderr])
+
+
+def list_commands(call, _fakes_program, home):
+    run = subprocess.run([call, "--list"], capture_output=True, text=True, env=private_env(home), timeout=60)
+    entries = [json.loads(line) for line in run.stdout.splitlines()]
+    names = {e["name"] for e in entries}
+    check("--list names all 119 commands once each", len(entries) == 119 and len(names) == 119, len(entries))
+    check("every entry has exactly a name, a mode and whether it is built",
+          all(set(e) == {"name", "mode", "built"} and e["mode"] in ("sync", "async") and isinstance(e["built"], bool)
+              for e in entries), entries[:3])
+    by_name = {e["name"]: e for e in entries}
+    check("built commands and placeholders are told apart",
+          by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True}
+          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False},
+          [by_name.get("list_asc_apps"), by_name.get("execute_asc_publish")])
+    check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
+
+
+def wait_for_held(log, deadline_seconds=30):
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        with open(log) as f:
+            if any(json.loads(line).get("held") for line in f):
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def killed(call, fakes_program, home):
+    """On a private session bus with a keyring unlocked for the test (the second half runs there)."""
+    env = private_env(home)
+    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "killed_on_bus",
+                            call, fakes_program, home], env=env, timeout=110)
+    check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
+
+
+def killed_on_bus(call, fakes_program, home):
+    """A talvoy-call killed while its call waits on a held request; the key outlives it in the keyring."""
+    env = dict(os.environ)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True, env=env)
+    pem = new_p8_key(home, KEY_ID)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": pem}], "apps": APPS[:1]}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log, "--hold", "GET:/v1/apps/*/appStoreVersions")
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        saved = save_key(first, pem)
+        credential = saved.get("ok", {}).get("id", "")
+        check("the key is saved in the Secret Service", credential.startswith("asc:"), saved)
+        first.process.stdin.write(json.dumps({"command": "list_asc_versions", "args": {"input": {
+            "credentialId": credential, "appId": APPS[0]["id"]}}}) + "\n")
+        first.process.stdin.flush()
+        check("the versions request is held at the fake", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+        check("talvoy-call is killed in the middle of the call", first.process.returncode == -9,
+              first.process.returncode)
+
+        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+        listed = second.send({"command": "list_credentials"})
+        check("a new process lists the saved credential",
+              [c.get("id") for c in listed.get("ok", [])] == [credential], listed)
+        apps = second.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
+        check("its key is still readable: the apps come from the fake",
+              [a.get("id") for a in apps.get("ok", [])] == [APPS[0]["id"]], apps)
+        status, _, err = second.close()
+        check("the second run ends with 0", status == 0, err)
+    finally:
+        fakes.close()
+
+
+CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed}
+
+
+def main():
+    case, call, fakes_program = sys.argv[1:4]
+    if case == "killed_on_bus":  # the home folder belongs to the outer run
+        killed_on_bus(call, fakes_program, sys.argv[4])
+        return summary()
+    home = tempfile.mkdtemp(prefix="talvoy-tools-")
+    try:
+        CASES[case](call, fakes_program, home)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
