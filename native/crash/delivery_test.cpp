@@ -119,7 +119,10 @@ TEST_F(Delivery, ACommandBodysExceptionIsReportedInTheBackground) {
     } catch (const std::exception&) {
         Client::report_command_fault(reporter, "list_jobs");
     }
-    for (int i = 0; i < 500 && server_.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The report runs on a thread of its own that holds the client until it has stored or sent the
+    // event; the fixture's server and outbox must outlive it.
+    for (int i = 0; i < 3000 && reporter.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(reporter.use_count(), 1);
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 1u);
     const json::Json exception = read_envelope(requests[0].body).event["exception"]["values"][0];
