@@ -174,15 +174,35 @@ TEST(ContentSecurityPolicy, NoncesReplacePlaceholdersAndJoinScriptSrc) {
     EXPECT_EQ(script[4], "'sha256-AAAA'");
 }
 
-TEST(ContentSecurityPolicy, BasePolicyHasTheTenDirectivesAndStylesStayInline) {
+TEST(ContentSecurityPolicy, BasePolicyHasTheElevenDirectivesAndStylesStayInline) {
     const auto directives = parse_policy(base_policy());
     std::vector<std::string> names;
     for (const auto& [name, sources] : directives) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"default-src", "img-src", "style-src", "font-src", "connect-src",
-                                               "script-src", "object-src", "frame-src", "base-uri", "media-src"}));
+                                               "script-src", "object-src", "frame-src", "base-uri", "form-action",
+                                               "media-src"}));
+    EXPECT_NE(base_policy().find("form-action 'none'"), std::string_view::npos);
     std::string html = "<p></p>";
     EXPECT_EQ(parse_policy(policy_for_page(base_policy(), {}, html)), directives);
     EXPECT_EQ(policy_text(directives), base_policy());
+}
+
+TEST(ContentSecurityPolicy, FramesMayShowOnlyTheHostsOfFrameSrc) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://preview.talvoy.app/", true},
+        {"https://A.B.Talvoy.App:443/x?y#z", true},
+        {"https://talvoy.app/", false},  // "*." names subdomains only
+        {"https://eviltalvoy.app/", false},
+        {"https://preview.talvoy.app.evil.com/", false},
+        {"https://preview.talvoy.app@evil.com/", false},
+        {"https://evil.com/#.talvoy.app", false},
+        {"https://preview.talvoy.app:8443/", false},
+        {"http://preview.talvoy.app/", false},
+        {"data:text/html,<p>", false},
+        {"blob:talvoy-app://localhost/0b8e", false},
+        {"about:blank", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(frame_source_allows(url), allowed) << url;
 }
 
 // The real embedded interface: every JavaScript file served has its hash in the start

@@ -1,6 +1,7 @@
 #include "assets/content_security_policy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace talvoy::assets {
@@ -22,6 +23,7 @@ constexpr std::string_view policy =
     "object-src 'none'; "
     "frame-src https://*.talvoy.app; "
     "base-uri 'self'; "
+    "form-action 'none'; "
     "media-src 'self' asset: data: blob: https://*.mzstatic.com https://*.convex.cloud "
     "https://*.r2.dev https://uploads.talvoy.app";
 
@@ -69,9 +71,44 @@ void add_sources(Directives& directives, std::string_view name, const std::vecto
     for (const auto hash : hashes) sources.emplace_back(hash);
 }
 
+// The host of an https address, lower-cased, or empty when it is not one on the default port.
+std::string https_host(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size() ||
+        !std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) { return a == std::tolower(b); }))
+        return {};
+    std::string_view authority = url.substr(scheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        if (authority.substr(colon + 1) != "443") return {};
+        authority = authority.substr(0, colon);
+    }
+    std::string host(authority);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
 }  // namespace
 
 std::string_view base_policy() { return policy; }
+
+bool frame_source_allows(std::string_view url) {
+    const std::string host = https_host(url);
+    if (host.empty()) return false;
+    static const Directives directives = parse_policy(policy);
+    for (const auto& [name, sources] : directives) {
+        if (name != "frame-src") continue;
+        for (const std::string_view source : sources) {
+            if (!source.starts_with("https://")) continue;
+            const std::string_view pattern = source.substr(8);
+            if (pattern.starts_with("*.") ? host.size() > pattern.size() - 1 && host.ends_with(pattern.substr(1))
+                                          : host == pattern)
+                return true;
+        }
+    }
+    return false;
+}
 
 Directives parse_policy(std::string_view text) {
     Directives directives;
