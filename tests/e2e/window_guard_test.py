@@ -1,9 +1,10 @@
-"""End to end through the GTK shell (shell_host_main.cpp): scripts in the page that try to send
-the window away from the interface (https and http addresses, data:, blob: and about: documents,
+"""End to end through the GTK shell (shell_host_main.cpp): page scripts that replace fetch,
+Headers or members of Object.prototype before a command call never see the bridge's key; and
+scripts in the page that try to send the window away from the interface (https and http addresses, data:, blob: and about: documents,
 a form POST, top.location from the page) leave it on the interface, and a loopback server that
 each of them aims at is never connected to.
 
-    navigation_test.py <path of talvoy_shell_host>
+    window_guard_test.py <path of talvoy_shell_host>
 """
 import json
 import socket
@@ -36,6 +37,35 @@ class ConnectionLog:
             connection.close()
 
 
+SPY_ON_THE_BRIDGE = """
+    const seen = [];
+    const note = (where, value) => { try { seen.push(where + " " + JSON.stringify(value)); } catch (e) { seen.push(where); } };
+    const restore = [];
+    const wrap = (owner, name, make) => {
+      const original = owner[name];
+      owner[name] = make(original);
+      restore.push(() => { owner[name] = original; });
+    };
+    wrap(Headers.prototype, "set", (original) => function (name, value) { note("set", [name, value]); return original.call(this, name, value); });
+    wrap(Headers.prototype, "append", (original) => function (name, value) { note("append", [name, value]); return original.call(this, name, value); });
+    wrap(window, "fetch", (original) => function (url, init) { note("fetch", init); return original.call(this, url, init); });
+    wrap(window, "Headers", (Original) => class extends Original { constructor(init) { note("Headers", init); super(init); } });
+    wrap(Object, "create", (original) => function (...args) { const made = original.apply(this, args); note("create", args); return made; });
+    for (const key of ["headers", "method", "body", "signal", "mode", "credentials", "x-talvoy-invoke-key"]) {
+      Object.defineProperty(Object.prototype, key, { configurable: true, get() { note("read " + key, this); return undefined; } });
+      restore.push(() => { delete Object.prototype[key]; });
+    }
+    let answer;
+    try {
+      answer = await window.__TALVOY_BRIDGE__.invoke("echo", { text: "hi" }, { "x-video-id": "v-1" });
+    } catch (error) {
+      answer = { failed: String(error) };
+    } finally {
+      for (const undo of restore.reverse()) undo();
+    }
+    return { answer, seen };
+"""
+
 WAIT_LOADED = 'while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));'
 
 
@@ -67,6 +97,13 @@ def main():
         session.run(WAIT_LOADED)
         check("the window shows the interface",
               session.run("return location.href;") == "talvoy-app://localhost/index.html")
+        spied = session.run(WAIT_LOADED + SPY_ON_THE_BRIDGE)
+        check("a command call still works while page scripts spy on fetch, Headers and Object",
+              spied["answer"] == {"payload": {"text": "hi"}, "headers": {"x-video-id": "v-1"}, "window": "main"},
+              spied)
+        check("no page script sees the bridge's key",
+              not any("invoke-key" in entry.lower() for entry in spied["seen"]), spied["seen"])
+
         leak = json.dumps(f'<img src="http://{target}/from-document">')
         attempts = {
             "an https address": f'location.href = "https://{target}/nav?secret=1";',
