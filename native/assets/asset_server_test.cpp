@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include "assets/content_security_policy.h"
+#include "assets/policy_hosts.h"
 #include "assets/embedded_assets.h"
 
 namespace talvoy::assets {
@@ -124,7 +125,7 @@ TEST(AssetServer, ContentTypesAndPolicyOnlyOnHtml) {
              {"/assets/font.woff2", "application/font-woff", false},
              {"/assets/logo.png", "image/png", false},
              {"/assets/mascot.webp", "image/webp", false},
-             {"/assets/model.glb", "text/html", false},
+             {"/assets/model.glb", "application/octet-stream", false},  // never HTML without the policy
              {"/assets/fonts/InterBold.typeface.json", "application/json", false},
              {"/about", "text/html", true},
              {"/assets/missing.js", "text/html", true},  // the start page, labelled as itself
@@ -185,6 +186,21 @@ TEST(ContentSecurityPolicy, BasePolicyHasTheElevenDirectivesAndStylesStayInline)
     std::string html = "<p></p>";
     EXPECT_EQ(parse_policy(policy_for_page(base_policy(), {}, html)), directives);
     EXPECT_EQ(policy_text(directives), base_policy());
+}
+
+TEST(ContentSecurityPolicy, NamesTheConfiguredServicesByTheirExactHosts) {
+    const std::string policy(base_policy());
+    const std::string deployment = policy_hosts::kDeployment;
+    ASSERT_FALSE(deployment.empty());
+    EXPECT_NE(policy.find("connect-src 'self' ipc: https://" + deployment + " wss://" + deployment + " "),
+              std::string::npos);
+    EXPECT_NE(policy.find("img-src 'self' data: blob: https://*.mzstatic.com https://" + deployment + " "),
+              std::string::npos);
+    if (const std::string crash = policy_hosts::kCrashIngest; !crash.empty()) {
+        EXPECT_NE(policy.find(" https://" + crash), std::string::npos);
+    }
+    for (const char* gone : {"*.convex.cloud", "*.ingest.sentry.io", "http://ipc.localhost", "asset:"})
+        EXPECT_EQ(policy.find(gone), std::string::npos) << gone;
 }
 
 TEST(ContentSecurityPolicy, FramesMayShowOnlyTheHostsOfFrameSrc) {
