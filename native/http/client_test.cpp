@@ -114,9 +114,17 @@ std::uint64_t resident_now() {
     return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// What the process may hold beyond the body: its own buffers, and under AddressSanitizer the
+// freed memory its quarantine keeps resident (256 MiB by default) and its shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kMemorySlack = std::uint64_t{16 + 256 + 16} << 20;
+#else
+constexpr std::uint64_t kMemorySlack = 16 << 20;
+#endif
+
 TEST_F(ClientTest, BodiesPastTheLimitAreCutAtTheLimit) {
     constexpr std::uint64_t kLimit = 32 << 20;
-    constexpr std::uint64_t kServed = std::uint64_t{768} << 20;
+    constexpr std::uint64_t kServed = std::uint64_t{1} << 30;
     const auto streamed = [](Answer::Framing framing, std::uint64_t length) {
         Answer answer = Answer::empty(200);
         answer.framing = framing;
@@ -130,7 +138,7 @@ TEST_F(ClientTest, BodiesPastTheLimitAreCutAtTheLimit) {
 
     // Only the limit's worth may ever be held, whatever the server sends.
     const std::uint64_t peak_before = peak_resident();
-    const std::uint64_t ceiling = std::max(peak_before, resident_now() + kLimit + (16 << 20));
+    const std::uint64_t ceiling = std::max(peak_before, resident_now() + kLimit + kMemorySlack);
     for (const char* path : {"/declared", "/undeclared", "/one-over"}) {
         const auto outcome = client(nullptr, 60s, kLimit).send({"GET", url + path, {}, {}});
         ASSERT_FALSE(outcome.ok()) << path;
