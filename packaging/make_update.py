@@ -5,9 +5,11 @@
       --signature talvoy-0.5.0-linux-x86_64.zip.minisig --out dist build/release/native/app/talvoy \\
       build/release/renderer/clipwright
 
-Without --signature it writes only the zip; sign that with
-`minisign -S -s <secret key> -m <zip>` and run the script again with --signature to write
-latest.json (the zip is made again byte for byte the same)."""
+Without --signature it writes only the zip and prints the command that signs it:
+`minisign -S -s <secret key> -m <zip> -t "version:<v> platform:<p> file:<zip name>"`. The
+updater installs a package only when that trusted comment names the offered version and its own
+platform. Run the script again with --signature to write latest.json (the zip is made again byte
+for byte the same); a signature without the matching trusted comment is refused."""
 import argparse
 import base64
 import datetime
@@ -51,12 +53,18 @@ def main():
     key = "linux-" + {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine().lower(), platform.machine())
     os.makedirs(args.out, exist_ok=True)
     zip_name = f"talvoy-{args.version}-{key}.zip"
-    make_zip(os.path.join(args.out, zip_name), args.files)
-    print(os.path.join(args.out, zip_name))
+    zip_path = os.path.join(args.out, zip_name)
+    make_zip(zip_path, args.files)
+    print(zip_path)
+    trusted = f"version:{args.version} platform:{key} file:{zip_name}"
     if not args.signature:
+        print(f'sign with: minisign -S -s <secret key> -m {zip_path} -t "{trusted}"')
         return
     with open(args.signature, "rb") as f:
-        signature = base64.b64encode(f.read()).decode()
+        signature_file = f.read()
+    if f"trusted comment: {trusted}\n".encode() not in signature_file:
+        sys.exit(f'make_update: the signature\'s trusted comment must be "{trusted}"')
+    signature = base64.b64encode(signature_file).decode()
     latest = {
         "version": args.version,
         "notes": args.notes,

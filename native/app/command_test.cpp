@@ -219,6 +219,28 @@ TEST_F(InvokeTest, SavedCredentialIsListedAndWrittenToTheList) {
     EXPECT_EQ(json::parse(read(data_dir_ / "credentials.json")).value(), Json::array({std::get<Json>(saved.value)}));
 }
 
+TEST_F(InvokeTest, KeyMaterialInTheWrongPlaceIsNeverEchoed) {
+    const std::string pem = "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg\n-----END PRIVATE KEY-----\n";
+    const std::string account = R"({"client_email":"a@b.c","private_key":")" + pem + "\"}";
+    const std::vector<std::tuple<std::string, Json, std::string>> cases = {
+        {"save_asc_credential", Json{{"input", pem}},
+         "invalid args `input` for command `save_asc_credential`: invalid type: string, expected struct "
+         "AscCredentialInput"},
+        {"save_google_play_credential", Json{{"input", account}},
+         "invalid args `input` for command `save_google_play_credential`: invalid type: string, expected struct "
+         "GooglePlayCredentialInput"},
+        {"save_google_play_credential", Json{{"input", Json::array({"Play", account, pem})}},
+         "invalid args `input` for command `save_google_play_credential`: invalid length 3, expected fewer "
+         "elements in array"},
+    };
+    for (const auto& [name, payload, expected] : cases) {
+        const auto answer = failure_of(call(name, payload));
+        EXPECT_EQ(answer, expected) << name;
+        EXPECT_EQ(answer.find("PRIVATE KEY"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("MIGH"), std::string::npos) << answer;
+    }
+}
+
 // A table of our own: sync bodies run on the delivering thread, async ones on the executor
 // and may answer in any order.
 class DispatchTest : public ::testing::Test {

@@ -20,6 +20,7 @@ Result<AscClient> AscClient::load(const Environment& env, std::string_view refer
 
     http::Settings settings;
     settings.total_timeout = kRequestTimeout;
+    settings.max_body_bytes = kMaxAnswerBytes;
     settings.redirects = safe_redirects;
     settings.network = env.network;
     std::shared_ptr<const http::Client> client;
@@ -84,7 +85,8 @@ AscResult AscClient::request(std::string_view method, std::string_view path,
         auto outcome = http_->send(request);
         if (!outcome.ok()) {
             return AscFailure::from_message(
-                outcome.error().kind == http::TransportError::Kind::body_unreadable
+                outcome.error().kind == http::TransportError::Kind::body_unreadable ||
+                        outcome.error().kind == http::TransportError::Kind::body_too_large
                     ? "Could not read App Store Connect response"
                     : "Could not reach App Store Connect");
         }

@@ -91,6 +91,8 @@ private:
 inline constexpr int kMaxAttempts = 4;
 inline constexpr int kMaxPages = 50;
 inline constexpr std::chrono::seconds kRequestTimeout{45};
+// The largest API answer taken: pages of 200 records with their included resources stay far below.
+inline constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{64} << 20;
 inline constexpr std::int64_t kTokenLifetimeSeconds = 900;
 
 }  // namespace talvoy::asc

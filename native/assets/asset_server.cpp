@@ -4,17 +4,11 @@
 #include <array>
 
 #include "assets/content_security_policy.h"
+#include "base/encoding.h"
 #include "base/utf8.h"
 
 namespace talvoy::assets {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string key_of(std::string_view path) {
     std::string key = "/" + std::string(path);
@@ -38,34 +32,23 @@ std::string_view type_by_signature(std::string_view bytes) {
     return {};
 }
 
+// Only a page served with its policy is HTML: a file of another or no extension is bytes.
 std::string_view type_by_extension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) return "text/html";
+    if (dot == std::string_view::npos) return "application/octet-stream";
     const std::string_view extension = path.substr(dot + 1);
     if (extension == "js") return "text/javascript";
     if (extension == "css") return "text/css";
     if (extension == "html") return "text/html";
     if (extension == "json") return "application/json";
-    return "text/html";
+    return "application/octet-stream";
 }
 
 bool is_html(std::string_view key) { return key.ends_with(".html"); }
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return base::utf8_lossy(bytes);
-}
+std::string percent_decode(std::string_view text) { return base::utf8_lossy(base::percent_decode_bytes(text)); }
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
     const std::string_view by_signature = type_by_signature(bytes);

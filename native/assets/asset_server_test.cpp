@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include "assets/content_security_policy.h"
+#include "assets/policy_hosts.h"
 #include "assets/embedded_assets.h"
 
 namespace talvoy::assets {
@@ -124,7 +125,7 @@ TEST(AssetServer, ContentTypesAndPolicyOnlyOnHtml) {
              {"/assets/font.woff2", "application/font-woff", false},
              {"/assets/logo.png", "image/png", false},
              {"/assets/mascot.webp", "image/webp", false},
-             {"/assets/model.glb", "text/html", false},
+             {"/assets/model.glb", "application/octet-stream", false},  // never HTML without the policy
              {"/assets/fonts/InterBold.typeface.json", "application/json", false},
              {"/about", "text/html", true},
              {"/assets/missing.js", "text/html", true},  // the start page, labelled as itself
@@ -174,15 +175,50 @@ TEST(ContentSecurityPolicy, NoncesReplacePlaceholdersAndJoinScriptSrc) {
     EXPECT_EQ(script[4], "'sha256-AAAA'");
 }
 
-TEST(ContentSecurityPolicy, BasePolicyHasTheTenDirectivesAndStylesStayInline) {
+TEST(ContentSecurityPolicy, BasePolicyHasTheElevenDirectivesAndStylesStayInline) {
     const auto directives = parse_policy(base_policy());
     std::vector<std::string> names;
     for (const auto& [name, sources] : directives) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"default-src", "img-src", "style-src", "font-src", "connect-src",
-                                               "script-src", "object-src", "frame-src", "base-uri", "media-src"}));
+                                               "script-src", "object-src", "frame-src", "base-uri", "form-action",
+                                               "media-src"}));
+    EXPECT_NE(base_policy().find("form-action 'none'"), std::string_view::npos);
     std::string html = "<p></p>";
     EXPECT_EQ(parse_policy(policy_for_page(base_policy(), {}, html)), directives);
     EXPECT_EQ(policy_text(directives), base_policy());
+}
+
+TEST(ContentSecurityPolicy, NamesTheConfiguredServicesByTheirExactHosts) {
+    const std::string policy(base_policy());
+    const std::string deployment = policy_hosts::kDeployment;
+    ASSERT_FALSE(deployment.empty());
+    EXPECT_NE(policy.find("connect-src 'self' ipc: https://" + deployment + " wss://" + deployment + " "),
+              std::string::npos);
+    EXPECT_NE(policy.find("img-src 'self' data: blob: https://*.mzstatic.com https://" + deployment + " "),
+              std::string::npos);
+    if (const std::string crash = policy_hosts::kCrashIngest; !crash.empty()) {
+        EXPECT_NE(policy.find(" https://" + crash), std::string::npos);
+    }
+    for (const char* gone : {"*.convex.cloud", "*.ingest.sentry.io", "http://ipc.localhost", "asset:"})
+        EXPECT_EQ(policy.find(gone), std::string::npos) << gone;
+}
+
+TEST(ContentSecurityPolicy, FramesMayShowOnlyTheHostsOfFrameSrc) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://preview.talvoy.app/", true},
+        {"https://A.B.Talvoy.App:443/x?y#z", true},
+        {"https://talvoy.app/", false},  // "*." names subdomains only
+        {"https://eviltalvoy.app/", false},
+        {"https://preview.talvoy.app.evil.com/", false},
+        {"https://preview.talvoy.app@evil.com/", false},
+        {"https://evil.com/#.talvoy.app", false},
+        {"https://preview.talvoy.app:8443/", false},
+        {"http://preview.talvoy.app/", false},
+        {"data:text/html,<p>", false},
+        {"blob:talvoy-app://localhost/0b8e", false},
+        {"about:blank", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(frame_source_allows(url), allowed) << url;
 }
 
 // The real embedded interface: every JavaScript file served has its hash in the start

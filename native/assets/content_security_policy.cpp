@@ -1,29 +1,42 @@
 #include "assets/content_security_policy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
+
+#include "assets/policy_hosts.h"
 
 namespace talvoy::assets {
 namespace {
 
-// Hosts the interface reaches: App Store artwork, the hosted backend (HTTPS and its
-// WebSocket protocol), the object storage's public buckets and signed-upload API, our upload
-// host, the crash-report ingestion and the hosted websites previewed in frames.
-constexpr std::string_view policy =
-    "default-src 'self'; "
-    "img-src 'self' asset: data: blob: https://*.mzstatic.com https://*.convex.cloud "
-    "https://*.r2.dev https://uploads.talvoy.app; "
-    "style-src 'self' 'unsafe-inline'; "
-    "font-src 'self' data:; "
-    "connect-src 'self' ipc: http://ipc.localhost https://*.convex.cloud wss://*.convex.cloud "
-    "https://*.r2.cloudflarestorage.com https://*.r2.dev https://uploads.talvoy.app "
-    "https://*.ingest.sentry.io; "
-    "script-src 'self'; "
-    "object-src 'none'; "
-    "frame-src https://*.talvoy.app; "
-    "base-uri 'self'; "
-    "media-src 'self' asset: data: blob: https://*.mzstatic.com https://*.convex.cloud "
-    "https://*.r2.dev https://uploads.talvoy.app";
+// Hosts the interface reaches: App Store artwork, the hosted backend's deployment (HTTPS and
+// its WebSocket protocol), the object storage's public bucket and signed-upload API, our upload
+// host, the crash-report ingestion and the hosted websites previewed in frames. Each service is
+// named by its exact host from the build settings, never by a wildcard over a shared service.
+std::string build_policy() {
+    const auto source = [](std::string_view scheme, std::string_view host) {
+        return host.empty() ? std::string() : " " + std::string(scheme) + "://" + std::string(host);
+    };
+    const std::string images = "'self' data: blob: https://*.mzstatic.com" +
+                               source("https", policy_hosts::kDeployment) +
+                               source("https", policy_hosts::kStoragePublic) + " https://uploads.talvoy.app";
+    const std::string connections = "'self' ipc:" + source("https", policy_hosts::kDeployment) +
+                                    source("wss", policy_hosts::kDeployment) +
+                                    source("https", policy_hosts::kStorageApi) +
+                                    source("https", policy_hosts::kStoragePublic) + " https://uploads.talvoy.app" +
+                                    source("https", policy_hosts::kCrashIngest);
+    return "default-src 'self'; "
+           "img-src " + images + "; "
+           "style-src 'self' 'unsafe-inline'; "
+           "font-src 'self' data:; "
+           "connect-src " + connections + "; "
+           "script-src 'self'; "
+           "object-src 'none'; "
+           "frame-src https://*.talvoy.app; "
+           "base-uri 'self'; "
+           "form-action 'none'; "
+           "media-src " + images;
+}
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -69,9 +82,47 @@ void add_sources(Directives& directives, std::string_view name, const std::vecto
     for (const auto hash : hashes) sources.emplace_back(hash);
 }
 
+// The host of an https address, lower-cased, or empty when it is not one on the default port.
+std::string https_host(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size() ||
+        !std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) { return a == std::tolower(b); }))
+        return {};
+    std::string_view authority = url.substr(scheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        if (authority.substr(colon + 1) != "443") return {};
+        authority = authority.substr(0, colon);
+    }
+    std::string host(authority);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
 }  // namespace
 
-std::string_view base_policy() { return policy; }
+std::string_view base_policy() {
+    static const std::string policy = build_policy();
+    return policy;
+}
+
+bool frame_source_allows(std::string_view url) {
+    const std::string host = https_host(url);
+    if (host.empty()) return false;
+    static const Directives directives = parse_policy(base_policy());
+    for (const auto& [name, sources] : directives) {
+        if (name != "frame-src") continue;
+        for (const std::string_view source : sources) {
+            if (!source.starts_with("https://")) continue;
+            const std::string_view pattern = source.substr(8);
+            if (pattern.starts_with("*.") ? host.size() > pattern.size() - 1 && host.ends_with(pattern.substr(1))
+                                          : host == pattern)
+                return true;
+        }
+    }
+    return false;
+}
 
 Directives parse_policy(std::string_view text) {
     Directives directives;

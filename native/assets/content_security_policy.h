@@ -10,8 +10,12 @@
 
 namespace talvoy::assets {
 
-// The policy as built into the program: ten directives separated by "; ".
+// The policy as built into the program: eleven directives separated by "; ".
 std::string_view base_policy();
+
+// Whether frame-src lets a frame show `url`: an https address on the default port whose host
+// the directive names ("https://host" or "https://*.domain"). Nothing else passes.
+bool frame_source_allows(std::string_view url);
 
 // Placeholders a page may carry where a fresh nonce is to be written.
 inline constexpr std::string_view script_nonce_placeholder = "__TALVOY_SCRIPT_NONCE__";

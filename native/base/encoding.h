@@ -28,4 +28,8 @@ Result<std::string> base64url_decode(std::string_view text);
 // Two lower-case hexadecimal digits per byte.
 std::string hex_lower(std::string_view bytes);
 
+// "%XX" (either case) as the byte it names; a "%" not followed by two hexadecimal digits stays.
+// The result is bytes, not necessarily UTF-8.
+std::string percent_decode_bytes(std::string_view text);
+
 }  // namespace talvoy::base

@@ -1,5 +1,6 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,24 +19,58 @@ struct Refused {
     std::string message;
 };
 
+// The names nlohmann puts after "; expected " (its lexer's token names).
+constexpr std::string_view kTokenNames[] = {
+    "<uninitialized>", "true literal", "false literal", "null literal", "string literal", "number literal",
+    "'['", "'{'", "']'", "'}'", "':'", "','", "<parse error>", "end of input", "'[', '{', or a literal",
+    "unknown token"};
+
 // nlohmann's parse errors read "[json.exception.parse_error.101] parse error at line 1, column 5:
-// syntax error ... ; last read: '<text>'; expected ...". The quoted input is dropped: it may hold
-// anything, secrets included.
+// syntax error ... ; last read: '<text>'; expected <token name>". The quoted input is dropped: it
+// may hold anything, secrets included, even a text that looks like the "; expected" ending. Only
+// an ending naming one of the library's own token names is kept.
 std::string describe_parse_error(const std::string& what) {
     std::string text = what;
     if (const auto bracket = text.find("] "); text.starts_with("[json.exception") && bracket != std::string::npos)
         text.erase(0, bracket + 2);
-    if (const auto read = text.find("; last read: '"); read != std::string::npos) {
-        const auto expected = text.rfind("'; expected ");
-        if (expected != std::string::npos && expected >= read) {
-            text.erase(read, expected + 1 - read);
-        } else {
-            text.erase(read);
+    std::string ending;
+    for (const std::string_view name : kTokenNames) {
+        const std::string candidate = "; expected " + std::string(name);
+        if (text.ends_with(candidate)) {
+            ending = candidate;
+            text.erase(text.size() - candidate.size());
+            break;
         }
     }
+    if (const auto read = text.find("; last read: '"); read != std::string::npos) text.erase(read);
     if (text.starts_with("parse error ")) text.erase(0, 12);
-    return "Invalid JSON " + text + ".";
+    return "Invalid JSON " + text + ending + ".";
 }
+
+// "at line 2, column 7", counted the way nlohmann counts for its own parse errors.
+std::string describe_position(std::string_view text, std::size_t position) {
+    position = std::min(position, text.size());
+    const std::string_view before = text.substr(0, position);
+    const auto lines = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const auto line_start = before.rfind('\n');
+    const std::size_t column = line_start == std::string_view::npos ? position : position - line_start - 1;
+    return "at line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
+}
+
+// The library's tree builder with the callback, remembering where the parse failed: a number too
+// large for a double fails with an error that carries the input but no position.
+class TreeBuilder : public nlohmann::detail::json_sax_dom_callback_parser<Json> {
+public:
+    using json_sax_dom_callback_parser::json_sax_dom_callback_parser;
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
+        error_position = position;
+        return json_sax_dom_callback_parser::parse_error(position, last_token, error);
+    }
+
+    std::size_t error_position = 0;
+};
 
 void write_string(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -199,14 +234,19 @@ Result<Json> parse(std::string_view text) {
         }
         return true;
     };
+    Json result;
+    TreeBuilder builder(result, check);
     try {
-        return Json::parse(text.begin(), text.end(), check);
+        Json::sax_parse(text.begin(), text.end(), &builder);
+        return result;
     } catch (const Refused& refused) {
         return fail(refused.message);
     } catch (const Json::parse_error& error) {
         return fail(describe_parse_error(error.what()));
-    } catch (const std::exception& error) {
-        return fail(std::string("Invalid JSON: ") + error.what());
+    } catch (const Json::out_of_range&) {
+        return fail("Invalid JSON " + describe_position(text, builder.error_position) + ": number out of range.");
+    } catch (const std::exception&) {
+        return fail("Invalid JSON " + describe_position(text, builder.error_position) + ".");
     }
 }
 

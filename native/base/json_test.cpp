@@ -105,6 +105,27 @@ TEST(JsonParse, MalformedTextFailsWithASentenceThatQuotesNothing) {
     }
 }
 
+TEST(JsonParse, FailuresNeverRepeatTheInputEvenWhenItMimicsTheLibrarysWording) {
+    struct Case { std::string text; std::string error; };
+    const Case cases[] = {
+        // A control character in a string, after text shaped like the library's "; expected" ending.
+        {"{\"token\":\"hunter2'; expected SECRET-TAIL\x01\"}",
+         "Invalid JSON at line 1, column 41: syntax error while parsing value - invalid string: control "
+         "character U+0001 (SOH) must be escaped to \\u0001."},
+        {"[1e400]", "Invalid JSON at line 1, column 6: number out of range."},
+        {"[1,\n -9e999]", "Invalid JSON at line 2, column 7: number out of range."},
+        {"[1,]", "Invalid JSON at line 1, column 4: syntax error while parsing value - unexpected ']'; "
+                 "expected '[', '{', or a literal."},
+        {"{} x", "Invalid JSON at line 1, column 4: syntax error while parsing value - invalid literal; "
+                 "expected end of input."},
+    };
+    for (const Case& c : cases) {
+        auto v = parse(c.text);
+        ASSERT_FALSE(v) << c.text;
+        EXPECT_EQ(v.error(), c.error) << c.text;
+    }
+}
+
 TEST(JsonParse, RefusesNestingDeeperThanItCanWrite) {
     EXPECT_FALSE(parse(std::string(100000, '[') + std::string(100000, ']')));
     EXPECT_TRUE(parse(std::string(100, '[') + std::string(100, ']')));

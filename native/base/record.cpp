@@ -1,35 +1,9 @@
 #include "base/record.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace talvoy::json {
 namespace {
-
-// A string as a Rust-style debug literal: quoted, with \", \\, \t, \r, \n, \0 and \u{..} escapes.
-std::string debug_quoted(std::string_view s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string quoted_list(std::initializer_list<std::string_view> names) {
     std::string out;
@@ -51,7 +25,8 @@ std::string describe_unexpected(const Json& value) {
         case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
         case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
         case Json::value_t::number_float: return "floating point `" + format_double(value.get<double>()) + "`";
-        case Json::value_t::string: return "string " + debug_quoted(value.get_ref<const std::string&>());
+        // A string is never quoted: it may be a key or a token given in the wrong place.
+        case Json::value_t::string: return "string";
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         case Json::value_t::binary: return "byte array";

@@ -41,7 +41,7 @@
 
 namespace talvoy::json {
 
-// How a value shows up in a reason: "integer `7`", "string \"abc\"", "null", "map", ...
+// How a value shows up in a reason: "integer `7`", "string" (never its text), "null", "map", ...
 std::string describe_unexpected(const Json& value);
 
 // "invalid type: <what the value is>, expected <expected>"

@@ -80,17 +80,16 @@ TEST(RecordReader, GivesSerdeReasons) {
         {R"({"partSize":5,"tags":[],"items":[],"port":1})", "missing field `jobId`"},
         {R"({"jobId":"a","jobId":"b"})", "duplicate field `jobId`"},
         {R"({"jobId":7})", "invalid type: integer `7`, expected a string"},
-        {R"("abc")", "invalid type: string \"abc\", expected struct Sample"},
-        {R"("a\"b\n")", "invalid type: string \"a\\\"b\\n\", expected struct Sample"},
+        {R"("abc")", "invalid type: string, expected struct Sample"},
         {R"(null)", "invalid type: null, expected struct Sample"},
         {R"({"jobId":"a","partSize":5,"dryRun":1,"tags":[],"items":[],"port":1})",
          "invalid type: integer `1`, expected a boolean"},
         {R"({"jobId":"a","partSize":1.5})", "invalid type: floating point `1.5`, expected u64"},
         {R"({"jobId":"a","partSize":2.0})", "invalid type: floating point `2.0`, expected u64"},
         {R"({"jobId":"a","partSize":-1})", "invalid value: integer `-1`, expected u64"},
-        {R"({"jobId":"a","partSize":"5"})", "invalid type: string \"5\", expected u64"},
+        {R"({"jobId":"a","partSize":"5"})", "invalid type: string, expected u64"},
         {R"({"jobId":{},"partSize":1})", "invalid type: map, expected a string"},
-        {R"({"jobId":"a","partSize":1,"tags":"x"})", "invalid type: string \"x\", expected a sequence"},
+        {R"({"jobId":"a","partSize":1,"tags":"x"})", "invalid type: string, expected a sequence"},
         {R"({"jobId":[]})", "invalid type: sequence, expected a string"},
         {R"({"jobId":true})", "invalid type: boolean `true`, expected a string"},
         {R"({"jobId":"a","partSize":1,"tags":[],"items":[{}],"port":1})", "missing field `name`"},
@@ -112,6 +111,29 @@ TEST(RecordReader, GivesSerdeReasons) {
         ASSERT_FALSE(s) << c.text;
         EXPECT_EQ(s.error(), c.reason) << c.text;
     }
+}
+
+TEST(RecordReader, NeverQuotesAStringValueInAFailure) {
+    // A string in the wrong place may be a key or a token; the reason names only its type.
+    struct Case { Json value; const char* reason; };
+    const Json secret = "-----BEGIN PRIVATE KEY-----\nMIGH-secret\n";
+    const Case cases[] = {
+        {secret, "invalid type: string, expected struct Sample"},
+        {Json{{"jobId", "a"}, {"partSize", secret}}, "invalid type: string, expected u64"},
+        {Json{{"jobId", "a"}, {"partSize", 1}, {"tags", secret}}, "invalid type: string, expected a sequence"},
+        {Json{{"jobId", "a"}, {"partSize", 1}, {"tags", Json::array()}, {"items", Json::array({secret})}},
+         "invalid type: string, expected struct Inner"},
+        {Json::array({"a", 1, nullptr, Json::array(), nullptr, Json::array(), nullptr, secret}),
+         "invalid type: string, expected u16"},
+    };
+    for (const Case& c : cases) {
+        auto s = read_sample(c.value);
+        ASSERT_FALSE(s) << c.value.dump();
+        EXPECT_EQ(s.error(), c.reason) << c.value.dump();
+    }
+    EXPECT_EQ(read_value<bool>(secret).error(), "invalid type: string, expected a boolean");
+    EXPECT_EQ((read_value<std::map<std::string, double>>(Json{{"k", secret}}).error()),
+              "invalid type: string, expected f64");
 }
 
 TEST(RecordReader, ReportsTheFirstFailureInTextOrderThenMissingFields) {
@@ -141,7 +163,7 @@ TEST(ReadValue, ReadsPlainValuesForCommandParameters) {
     EXPECT_EQ(read_value<std::uint32_t>(Json(4294967296ull)).error(),
               "invalid value: integer `4294967296`, expected u32");
     EXPECT_EQ(*read_value<double>(Json(3)), 3.0);
-    EXPECT_EQ(read_value<double>(Json("3")).error(), "invalid type: string \"3\", expected f64");
+    EXPECT_EQ(read_value<double>(Json("3")).error(), "invalid type: string, expected f64");
     EXPECT_EQ(read_value<bool>(Json(nullptr)).error(), "invalid type: null, expected a boolean");
     EXPECT_FALSE(*read_value<std::optional<std::string>>(Json(nullptr)));
     EXPECT_EQ(read_value<std::vector<std::uint16_t>>(Json::array({1, -1})).error(),

@@ -84,8 +84,23 @@ std::string environment_for(std::string_view backend_url, std::string_view produ
                : "development";
 }
 
+namespace {
+
+// The ingest answers with a short record ({"id": ...}); nothing more is read.
+constexpr std::uint64_t kMaxAnswerBytes = 64 * 1024;
+
+http::Settings with_answer_limit(http::Settings http) {
+    http.max_body_bytes = kMaxAnswerBytes;
+    return http;
+}
+
+}  // namespace
+
 Client::Client(Dsn dsn, EventSettings settings, Outbox outbox, http::Settings http)
-    : dsn_(std::move(dsn)), settings_(std::move(settings)), outbox_(std::move(outbox)), http_(std::move(http)) {}
+    : dsn_(std::move(dsn)),
+      settings_(std::move(settings)),
+      outbox_(std::move(outbox)),
+      http_(with_answer_limit(std::move(http))) {}
 
 void Client::report(const Fault& fault) {
     const json::Json event = fault_event(fault, settings_, now_ms());

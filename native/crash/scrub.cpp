@@ -3,7 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -17,10 +17,18 @@ constexpr std::string_view kBackslashForm = ":\\Users\\";
 
 struct Match {
     std::size_t start = std::string_view::npos;  // where the replaced text begins
-    std::size_t prefix_end = 0;                  // just after "/Users/", "X:\Users\", or the home path
-    char separator = '/';
-    bool whole_home = false;  // the running user's home folder: replaced without reading a name
+    std::size_t prefix_end = 0;                  // just after "/Users/", "X:\Users\", or the folder
+    std::string_view separator = "/";
+    bool whole_folder = false;  // one of the user's folders: replaced without reading a name
 };
+
+// The text with ASCII letters in lower case, byte for byte, to find percent-encoded forms.
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 // The code point starting at `at` and its length in bytes; a byte that does not start valid
 // UTF-8 counts as itself.
@@ -37,14 +45,20 @@ std::pair<char32_t, std::size_t> code_point(std::string_view text, std::size_t a
     return {value, length};
 }
 
-bool ends_name(char32_t c) {
+// Ends a path: quotes, backticks, slashes, backslashes and white space.
+bool ends_path(char32_t c) {
     return c == '"' || c == '\'' || c == '/' || c == '\\' || c == '`' || base::is_white_space(c);
 }
 
-// Length in bytes of the name that starts at `at`.
-std::size_t name_length(std::string_view text, std::size_t at) {
+// Ends a name: as a path, except that a name may hold spaces ("/home/John Smith/").
+bool ends_name(char32_t c) { return c != ' ' && ends_path(c); }
+
+// Length in bytes of the name that starts at `at`, up to `separator` or a character that ends
+// names; `lowered` is the text in lower case, where a percent-encoded separator is looked for.
+std::size_t name_length(std::string_view text, std::string_view lowered, std::size_t at, std::string_view separator) {
     std::size_t end = at;
     while (end < text.size()) {
+        if (separator.size() > 1 && lowered.substr(end).starts_with(separator)) break;
         const auto [c, length] = code_point(text, end);
         if (ends_name(c)) break;
         end += length;
@@ -58,10 +72,11 @@ bool path_character(char c) {
     return ascii_letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 
-std::optional<Match> find_slash(std::string_view text, std::size_t from, std::string_view prefix) {
-    const auto at = text.find(prefix, from);
+std::optional<Match> find_prefix(std::string_view haystack, std::size_t from, std::string_view prefix,
+                                 std::string_view separator) {
+    const auto at = haystack.find(prefix, from);
     if (at == std::string_view::npos) return std::nullopt;
-    return Match{at, at + prefix.size(), '/', false};
+    return Match{at, at + prefix.size(), separator, false};
 }
 
 // Every occurrence with a drive letter counts; one without (such as "9:\Users\") is skipped so
@@ -69,60 +84,89 @@ std::optional<Match> find_slash(std::string_view text, std::size_t from, std::st
 std::optional<Match> find_backslash(std::string_view text, std::size_t from) {
     for (auto at = text.find(kBackslashForm, from + 1); at != std::string_view::npos;
          at = text.find(kBackslashForm, at + 1)) {
-        if (ascii_letter(text[at - 1])) return Match{at - 1, at + kBackslashForm.size(), '\\', false};
+        if (ascii_letter(text[at - 1])) return Match{at - 1, at + kBackslashForm.size(), "\\", false};
     }
     return std::nullopt;
 }
 
-// The home folder as a whole path: not inside a longer folder name on either side.
-std::optional<Match> find_home(std::string_view text, std::size_t from, std::string_view home) {
-    if (home.empty()) return std::nullopt;
-    for (auto at = text.find(home, from); at != std::string_view::npos; at = text.find(home, at + 1)) {
-        const std::size_t end = at + home.size();
-        const bool starts_clean = at == 0 || !path_character(text[at - 1]);
-        const bool ends_clean = end == text.size() || ends_name(code_point(text, end).first);
-        if (starts_clean && ends_clean) return Match{at, end, '/', true};
+// A folder as a whole path: not inside a longer folder name on either side. `encoded` folders
+// are looked for in the lowered text, where "%2f" also counts as a clean edge.
+std::optional<Match> find_folder(std::string_view text, std::string_view lowered, std::size_t from,
+                                 std::string_view folder, bool encoded) {
+    const std::string_view haystack = encoded ? lowered : text;
+    for (auto at = haystack.find(folder, from); at != std::string_view::npos; at = haystack.find(folder, at + 1)) {
+        const std::size_t end = at + folder.size();
+        const bool starts_clean = at == 0 || !path_character(text[at - 1]) ||
+                                  (encoded && at >= 3 && lowered.substr(at - 3, 3) == "%2f");
+        const bool ends_clean = end == text.size() || ends_path(code_point(text, end).first) ||
+                                (encoded && lowered.substr(end).starts_with("%2f"));
+        if (starts_clean && ends_clean) return Match{at, end, "/", true};
     }
     return std::nullopt;
 }
 
-std::optional<Match> first_match(std::string_view text, std::size_t from, std::string_view home) {
-    // On a tie the home folder wins, so "/home/<user>" at the end of a text is still replaced.
-    const std::array candidates{find_home(text, from, home), find_slash(text, from, "/Users/"),
-                                find_slash(text, from, "/home/"), find_backslash(text, from)};
+// "/" as "%2f" and " " as "%20", in lower case to match the lowered text.
+std::string percent_encoded(std::string_view folder) {
+    std::string out;
+    for (const char c : folder) out += c == '/' ? std::string("%2f") : c == ' ' ? std::string("%20") : std::string(1, c);
+    return ascii_lower(out);
+}
+
+struct Folder {
+    std::string text;
+    bool encoded = false;
+};
+
+std::vector<Folder> folder_forms(const std::vector<std::string>& folders) {
+    std::vector<Folder> forms;
+    for (const auto& folder : folders) {
+        if (folder.empty()) continue;
+        forms.push_back({folder, false});
+        forms.push_back({percent_encoded(folder), true});
+    }
+    return forms;
+}
+
+std::optional<Match> first_match(std::string_view text, std::string_view lowered, std::size_t from,
+                                 const std::vector<Folder>& folders) {
+    // On a tie a whole folder wins, the longest first, so "/home/<user>" at the end of a text is
+    // still replaced.
     std::optional<Match> best;
-    for (const auto& candidate : candidates)
-        if (candidate && (!best || candidate->start < best->start)) best = candidate;
+    const auto consider = [&](const std::optional<Match>& candidate) {
+        if (!candidate) return;
+        const bool better = !best || candidate->start < best->start ||
+                            (candidate->start == best->start && candidate->whole_folder &&
+                             (!best->whole_folder || candidate->prefix_end > best->prefix_end));
+        if (better) best = candidate;
+    };
+    for (const auto& folder : folders) consider(find_folder(text, lowered, from, folder.text, folder.encoded));
+    consider(find_prefix(text, from, "/Users/", "/"));
+    consider(find_prefix(text, from, "/home/", "/"));
+    consider(find_prefix(lowered, from, "%2fusers%2f", "%2f"));
+    consider(find_prefix(lowered, from, "%2fhome%2f", "%2f"));
+    consider(find_backslash(text, from));
     return best;
 }
 
-void scrub_in_place(json::Json& value, std::string_view home) {
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        std::string scrubbed = scrub_text(text, home);
-        if (scrubbed != text) value = std::move(scrubbed);
-    } else if (value.is_array() || value.is_object()) {
-        for (auto& member : value) scrub_in_place(member, home);
-    }
-}
-
-}  // namespace
-
-std::string scrub_text(std::string_view text, std::string_view home) {
+std::string scrub_with(std::string_view text, const std::vector<Folder>& folders) {
+    const std::string lowered = ascii_lower(text);
     std::string out;
     out.reserve(text.size());
     std::size_t position = 0;
-    while (auto match = first_match(text, position, home)) {
-        if (match->whole_home) {
+    while (auto match = first_match(text, lowered, position, folders)) {
+        if (match->whole_folder) {
             out.append(text.substr(position, match->start - position)).append("~");
             position = match->prefix_end;
             continue;
         }
-        const std::size_t name = name_length(text, match->prefix_end);
+        const auto separator = match->separator;
+        const std::size_t name = name_length(text, lowered, match->prefix_end, separator);
         const std::size_t after = match->prefix_end + name;
-        if (name > 0 && after < text.size() && text[after] == match->separator) {
-            out.append(text.substr(position, match->start - position)).append("~").push_back(match->separator);
-            position = after + 1;
+        const bool named = name > 0 && text[match->prefix_end] != ' ' && text[after - 1] != ' ';
+        if (named && std::string_view(lowered).substr(after).starts_with(separator)) {
+            out.append(text.substr(position, match->start - position)).append("~");
+            out.append(text.substr(after, separator.size()));
+            position = after + separator.size();
         } else {
             out.append(text.substr(position, match->prefix_end - position));
             position = match->prefix_end;
@@ -132,11 +176,43 @@ std::string scrub_text(std::string_view text, std::string_view home) {
     return out;
 }
 
-void scrub_value(json::Json& value, std::string_view home) { scrub_in_place(value, home); }
+void scrub_in_place(json::Json& value, const std::vector<Folder>& folders) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        std::string scrubbed = scrub_with(text, folders);
+        if (scrubbed != text) value = std::move(scrubbed);
+    } else if (value.is_array() || value.is_object()) {
+        for (auto& member : value) scrub_in_place(member, folders);
+    }
+}
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path == "/" ? std::string() : path;
+}
+
+std::string real_path(const std::string& path) {
+    if (path.empty()) return {};
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return {};
+    std::string out = resolved;
+    std::free(resolved);
+    return without_trailing_slashes(std::move(out));
+}
+
+}  // namespace
+
+std::string scrub_text(std::string_view text, const std::vector<std::string>& folders) {
+    return scrub_with(text, folder_forms(folders));
+}
+
+void scrub_value(json::Json& value, const std::vector<std::string>& folders) {
+    scrub_in_place(value, folder_forms(folders));
+}
 
 void scrub_value(json::Json& value) {
-    static const std::string home = current_home();
-    scrub_in_place(value, home);
+    static const std::vector<Folder> folders = folder_forms(private_folders());
+    scrub_in_place(value, folders);
 }
 
 std::string current_home() {
@@ -150,8 +226,30 @@ std::string current_home() {
         if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
             home = found->pw_dir;
     }
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return home == "/" ? std::string() : home;
+    return without_trailing_slashes(std::move(home));
+}
+
+std::vector<std::string> private_folders() {
+    std::vector<std::string> folders;
+    const auto inside_known = [&](const std::string& path) {
+        return std::any_of(folders.begin(), folders.end(), [&](const std::string& known) {
+            return path == known || (path.starts_with(known) && path[known.size()] == '/');
+        });
+    };
+    const auto add = [&](std::string path) {
+        path = without_trailing_slashes(std::move(path));
+        if (!path.empty() && path.front() == '/' && !inside_known(path)) folders.push_back(std::move(path));
+    };
+    const std::string home = current_home();
+    add(home);
+    add(real_path(home));
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value != '/') continue;
+        add(value);
+        add(real_path(value));
+    }
+    return folders;
 }
 
 }  // namespace talvoy::crash

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -12,18 +13,26 @@ namespace talvoy::crash {
 // Rewrites, left to right:
 //   "/Users/<name>/" and "/home/<name>/"           -> "~/"
 //   "<drive letter>:\Users\<name>\"                -> "~\"
-//   the running user's home folder, as a whole path -> "~"
-// A name is a non-empty run without quotes, backticks, slashes, backslashes or white space; a
-// name that is not closed by its separator is left as it is.
-std::string scrub_text(std::string_view text, std::string_view home);
+//   "%2FUsers%2F<name>%2F", "%2Fhome%2F<name>%2F"  -> "~%2F" (percent-encoded, either case)
+//   each of `folders` as a whole path, plain or percent-encoded ("/" as %2F, " " as %20) -> "~"
+// A name is a non-empty run without quotes, backticks, slashes, backslashes or white space other
+// than spaces, that neither starts nor ends with a space ("John Smith"); a name that is not
+// closed by its separator is left as it is. Where several folders start at one place, the
+// longest is replaced.
+std::string scrub_text(std::string_view text, const std::vector<std::string>& folders);
 
-// Applies scrub_text to every string in `value` (in place) with the given home folder.
-void scrub_value(json::Json& value, std::string_view home);
+// Applies scrub_text to every string in `value` (in place) with the given folders.
+void scrub_value(json::Json& value, const std::vector<std::string>& folders);
 
-// Applies it with the running user's home folder ($HOME, else the password database).
+// Applies it with the running user's private folders (private_folders()).
 void scrub_value(json::Json& value);
 
 // The running user's home folder without trailing slashes; empty when unknown or "/".
 std::string current_home();
+
+// The folders whose paths name the user, as whole paths: the home folder, its real path (a home
+// reached through a symbolic link: the program's own path comes with links resolved), and
+// $XDG_DATA_HOME and $XDG_CACHE_HOME with their real paths when they lie outside the home.
+std::vector<std::string> private_folders();
 
 }  // namespace talvoy::crash

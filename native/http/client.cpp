@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -57,13 +58,62 @@ bool append(List& list, const std::string& line) {
     return true;
 }
 
+// A body collected in blocks and joined once at the end, so a large body never needs the room
+// of two copies while it grows, as one string reallocating would.
+class BodyBuffer {
+public:
+    std::uint64_t size() const { return size_; }
+
+    void append(const char* data, std::size_t length) {
+        size_ += length;
+        while (length > 0) {
+            if (blocks_.empty() || blocks_.back().size() == kBlock) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+            const std::size_t n = std::min(length, kBlock - blocks_.back().size());
+            blocks_.back().append(data, n);
+            data += n;
+            length -= n;
+        }
+    }
+
+    // The whole body; each block is released as soon as it is copied.
+    std::string take() {
+        std::string out;
+        out.reserve(size_);
+        for (; !blocks_.empty(); blocks_.pop_front()) out += blocks_.front();
+        size_ = 0;
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::deque<std::string> blocks_;
+    std::uint64_t size_ = 0;
+};
+
 // What one libcurl transfer collects.
 struct Transfer {
     Headers headers;
-    std::string body;
+    BodyBuffer body;
     bool headers_complete = false;  // the final (non-1xx) response's header block ended
     long interim_status = 0;
+    std::uint64_t max_body = 0;
+    bool check_length = true;  // false for HEAD, whose Content-Length describes another answer
+    bool too_large = false;
 };
+
+// Whether the Content-Length of a finished header block announces more than the limit.
+bool announces_too_much(const Transfer& transfer) {
+    const std::string* length = find_header(transfer.headers, "Content-Length");
+    if (!transfer.check_length || length == nullptr) return false;
+    std::uint64_t announced = 0;
+    const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), announced);
+    // A length too large to read is too large to take.
+    if (error == std::errc::result_out_of_range) return true;
+    return error == std::errc() && end == length->data() + length->size() && announced > transfer.max_body;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -77,8 +127,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         return line.size();
     }
     if (line == "\r\n" || line == "\n") {
-        if (transfer->interim_status >= 200 || transfer->interim_status == 0)
+        if (transfer->interim_status >= 200 || transfer->interim_status == 0) {
             transfer->headers_complete = true;
+            if (announces_too_much(*transfer)) {
+                transfer->too_large = true;
+                return 0;  // ends the transfer before any of the body is read
+            }
+        }
         return line.size();
     }
     const auto colon = line.find(':');
@@ -91,8 +146,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    if (length > transfer->max_body - transfer->body.size()) {
+        transfer->too_large = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->body.append(data, length);
+    return length;
 }
 
 bool is_redirect(long status) {
@@ -134,6 +194,8 @@ HopResult send_once(const Settings& settings, const Request& request,
     if (!easy) return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "no handle"}};
     CURL* h = easy.get();
     Transfer transfer;
+    transfer.max_body = settings.max_body_bytes;
+    transfer.check_length = request.method != "HEAD";
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -197,6 +259,8 @@ HopResult send_once(const Settings& settings, const Request& request,
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.too_large)
+        return {std::nullopt, TransportError{TransportError::Kind::body_too_large, "body larger than allowed"}};
     if (code != CURLE_OK) {
         const bool got_headers = transfer.headers_complete && status != 0;
         const auto kind = code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL
@@ -208,7 +272,7 @@ HopResult send_once(const Settings& settings, const Request& request,
     Response response;
     response.status = status;
     response.headers = std::move(transfer.headers);
-    response.body = std::move(transfer.body);
+    response.body = transfer.body.take();
     response.url = request.url;
     return {std::move(response), std::nullopt};
 }

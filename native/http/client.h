@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ struct TransportError {
     enum class Kind {
         no_response,      // connection, TLS or time-out before the response headers arrived
         body_unreadable,  // the headers arrived but the body broke off or ran out of time
+        body_too_large,   // the body (announced or received) passed the client's max_body_bytes
         invalid_request,  // the request could not be built (bad URL, unsupported scheme)
     };
     Kind kind = Kind::no_response;
@@ -102,6 +104,11 @@ struct Settings {
     // Zero means no limit.
     std::chrono::milliseconds total_timeout{0};
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+    // The largest response body this client takes, after content decoding. A larger
+    // Content-Length refuses the answer before its body is read, and a body that grows past it
+    // ends the transfer at the limit; either gives TransportError::Kind::body_too_large. Every
+    // client states its own: one that states none takes no body at all.
+    std::uint64_t max_body_bytes = 0;
     // No redirect is followed without a policy.
     RedirectPolicy redirects;
     Network network;

@@ -1,6 +1,12 @@
 #include "http/client.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include "fakes/fake_server.h"
 
@@ -18,9 +24,11 @@ protected:
     static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
     static void TearDownTestSuite() { delete authority_; }
 
-    Client client(RedirectPolicy policy = nullptr, std::chrono::milliseconds timeout = 10s) {
+    Client client(RedirectPolicy policy = nullptr, std::chrono::milliseconds timeout = 10s,
+                  std::uint64_t max_body = 1 << 20) {
         Settings settings;
         settings.total_timeout = timeout;
+        settings.max_body_bytes = max_body;
         settings.redirects = std::move(policy);
         settings.network = server_.network();
         return Client(settings);
@@ -91,6 +99,62 @@ TEST_F(ClientTest, BodyFramingsAndBrokenBodies) {
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(empty.response().status, 204);
     EXPECT_TRUE(empty.response().body.empty());
+}
+
+// The highest resident size this process has had, and its resident size now, in bytes.
+std::uint64_t peak_resident() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+std::uint64_t resident_now() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What the process may hold beyond the body: its own buffers, and under AddressSanitizer the
+// freed memory its quarantine keeps resident (256 MiB by default) and its shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kMemorySlack = std::uint64_t{16 + 256 + 16} << 20;
+#else
+constexpr std::uint64_t kMemorySlack = 16 << 20;
+#endif
+
+TEST_F(ClientTest, BodiesPastTheLimitAreCutAtTheLimit) {
+    constexpr std::uint64_t kLimit = 32 << 20;
+    constexpr std::uint64_t kServed = std::uint64_t{1} << 30;
+    const auto streamed = [](Answer::Framing framing, std::uint64_t length) {
+        Answer answer = Answer::empty(200);
+        answer.framing = framing;
+        answer.streamed_length = length;
+        return answer;
+    };
+    const auto url = std::string("https://") + kHost;
+    server_.script("GET", "/declared", streamed(Answer::Framing::streamed_declared, kServed));
+    server_.script("GET", "/undeclared", streamed(Answer::Framing::streamed_undeclared, kServed));
+    server_.script("GET", "/one-over", streamed(Answer::Framing::streamed_declared, kLimit + 1));
+
+    // Only the limit's worth may ever be held, whatever the server sends.
+    const std::uint64_t peak_before = peak_resident();
+    const std::uint64_t ceiling = std::max(peak_before, resident_now() + kLimit + kMemorySlack);
+    for (const char* path : {"/declared", "/undeclared", "/one-over"}) {
+        const auto outcome = client(nullptr, 60s, kLimit).send({"GET", url + path, {}, {}});
+        ASSERT_FALSE(outcome.ok()) << path;
+        EXPECT_EQ(outcome.error().kind, TransportError::Kind::body_too_large) << path;
+    }
+    EXPECT_LE(peak_resident(), ceiling) << "peak before: " << peak_before;
+
+    // A body of exactly the limit is taken whole, announced or not.
+    server_.script("GET", "/exact", streamed(Answer::Framing::streamed_undeclared, kLimit));
+    server_.script("GET", "/exact", streamed(Answer::Framing::streamed_declared, kLimit));
+    for (int i = 0; i < 2; ++i) {
+        const auto exact = client(nullptr, 60s, kLimit).send({"GET", url + "/exact", {}, {}});
+        ASSERT_TRUE(exact.ok()) << exact.error().detail;
+        EXPECT_EQ(exact.response().body.size(), kLimit);
+        EXPECT_EQ(exact.response().body.find_first_not_of('x'), std::string::npos);
+    }
 }
 
 TEST_F(ClientTest, TimeLimitAndRefusedConnectionGiveNoResponse) {

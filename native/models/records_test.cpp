@@ -45,7 +45,7 @@ TEST(CommandInputs, RefusesWithReaderReasons) {
     const Case cases[] = {
         {R"({})", "missing field `jobId`", true},
         {R"({"jobId":7})", "invalid type: integer `7`, expected a string", true},
-        {R"("abc")", "invalid type: string \"abc\", expected struct JobIdInput", true},
+        {R"("abc")", "invalid type: string, expected struct JobIdInput", true},
         {R"([])", "invalid length 0", false},
         {R"(["a","b"])", "invalid length 2", false},
     };

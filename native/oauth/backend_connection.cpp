@@ -10,6 +10,8 @@ using std::chrono::milliseconds;
 
 // The status the backend gives a function that failed; its body still tells the outcome.
 constexpr long kFunctionFailedStatus = 560;
+// The backend's answers are small records; anything near this is not one.
+constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{16} << 20;
 
 std::string_view endpoint(FunctionKind kind) {
     switch (kind) {
@@ -46,6 +48,7 @@ http::Outcome BackendConnection::send(http::Request request, Deadline deadline) 
     settings.total_timeout = std::max(left, milliseconds(1));
     settings.connect_timeout = settings.total_timeout;
     settings.network = network_;
+    settings.max_body_bytes = kMaxAnswerBytes;
     return http::Client(std::move(settings)).send(request);
 }
 

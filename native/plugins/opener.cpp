@@ -4,9 +4,12 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/encoding.h"
 
 namespace talvoy::plugins {
 namespace {
@@ -16,6 +19,40 @@ std::string lower(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+// Characters that reorder text for display (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069): in an address they make the recipient shown differ from the one written to.
+bool has_bidi_control(std::string_view bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+        if (b(0) == 0xD8 && b(1) == 0x9C) return true;
+        if (i + 2 >= bytes.size() || b(0) != 0xE2) continue;
+        if (b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) return true;
+        if (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) return true;
+    }
+    return false;
+}
+
+// A mail address may carry only a subject, a body and further recipients; a mail program may
+// take other fields ("attach") as instructions. No recipient may hold a bidirectional control.
+bool acceptable_mailto(std::string_view rest) {
+    const auto query = rest.find('?');
+    if (has_bidi_control(base::percent_decode_bytes(rest.substr(0, query)))) return false;
+    if (query == std::string_view::npos) return true;
+    std::string_view fields = rest.substr(query + 1);
+    while (!fields.empty()) {
+        const auto end = std::min(fields.find('&'), fields.size());
+        const std::string_view field = fields.substr(0, end);
+        fields.remove_prefix(std::min(end + 1, fields.size()));
+        if (field.empty()) continue;
+        const auto equals = field.find('=');
+        const std::string name = lower(field.substr(0, equals));
+        const std::string_view value = equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
+        if (name != "subject" && name != "body" && name != "cc" && name != "bcc") return false;
+        if ((name == "cc" || name == "bcc") && has_bidi_control(base::percent_decode_bytes(value))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,7 +91,8 @@ Result<void> check_opener_scope(std::string_view url) {
     if (colon == std::string_view::npos) return refused();
     const std::string scheme = lower(url.substr(0, colon));
     const std::string_view rest = url.substr(colon + 1);
-    if (scheme == "mailto" || scheme == "tel") return {};
+    if (scheme == "mailto") return acceptable_mailto(rest) ? Result<void>() : refused();
+    if (scheme == "tel") return {};
     if ((scheme == "http" || scheme == "https") && rest.starts_with("//") && rest.size() > 2) return {};
     return refused();
 }

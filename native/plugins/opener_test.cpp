@@ -18,6 +18,18 @@ TEST(OpenerScope, AllowsMailTelephoneAndWebAddressesOnly) {
         EXPECT_EQ(check_opener_scope(url).error(), std::string("Not allowed to open url ") + url) << url;
 }
 
+TEST(OpenerScope, MailAddressesCarryOnlyMailFieldsAndPlainRecipients) {
+    for (const char* url : {"mailto:support@talvoy.app?subject=Hi%20there&body=Line%0A2",
+                            "mailto:a@b.c?CC=d@e.f&bcc=g@h.i&", "mailto:?subject=x",
+                            "mailto:a@b.c?subject=%E2%80%AEreversed"})  // the subject is the user's text
+        EXPECT_TRUE(check_opener_scope(url).ok()) << url;
+    for (const char* url : {"mailto:a@b.c?attach=/home/user/.ssh/id_ed25519", "mailto:a@b.c?subject=x&Attachment=y",
+                            "mailto:a@b.c?to=d@e.f", "mailto:a@b.c?%61ttach=y",
+                            "mailto:moc.evil%E2%80%AE@talvoy.app", "mailto:a@b.c?cc=x%e2%81%a6@y.z",
+                            "mailto:\xE2\x80\x8F" "a@b.c", "mailto:a%D8%9C@b.c"})
+        EXPECT_EQ(check_opener_scope(url).error(), std::string("Not allowed to open url ") + url) << url;
+}
+
 TEST(Opener, RecordingDoubleIsChosenByTheTestSetting) {
     const auto file = std::filesystem::temp_directory_path() / ("talvoy-opener-" + std::to_string(::getpid()));
     std::filesystem::remove(file);

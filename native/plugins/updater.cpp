@@ -21,15 +21,18 @@ namespace {
 
 constexpr std::size_t kMaxRedirects = 5;
 constexpr std::uint64_t kMaxPackage = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxManifest = std::uint64_t{1} << 20;
 
 bool https(std::string_view url) {
     const auto origin = http::origin_of(url);
     return origin && origin->scheme == "https";
 }
 
-http::Settings client_settings(const UpdaterSettings& settings, std::chrono::milliseconds timeout) {
+http::Settings client_settings(const UpdaterSettings& settings, std::chrono::milliseconds timeout,
+                               std::uint64_t max_body) {
     http::Settings s;
     s.total_timeout = timeout;
+    s.max_body_bytes = max_body;
     s.connect_timeout = std::min<std::chrono::milliseconds>(timeout, std::chrono::seconds(30));
     s.network = settings.network;
     s.redirects = [](const std::string& target, const std::vector<std::string>& visited) {
@@ -77,6 +80,30 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
 
 Failure download_failed(std::string_view why) {
     return fail("The update could not be downloaded: " + std::string(why) + ".");
+}
+
+Failure package_too_large() { return fail("The update package is too large."); }
+
+// Our packages are signed with the trusted comment "version:<v> platform:<p> file:<name>". The
+// comment is covered by the signature, so it binds the package to the release it was made for:
+// an older package the key once signed, or one for another platform, cannot be offered under a
+// newer manifest. A package without that binding is refused like a bad signature.
+Result<void> check_signed_release(std::string_view trusted_comment, const UpdateManifest& manifest,
+                                  std::string_view platform, const config::SemVer& current) {
+    std::optional<std::string_view> version, signed_platform;
+    std::size_t at = 0;
+    while (at < trusted_comment.size()) {
+        const auto end = std::min(trusted_comment.find_first_of(" \t", at), trusted_comment.size());
+        const auto field = trusted_comment.substr(at, end - at);
+        if (field.starts_with("version:")) version = field.substr(8);
+        if (field.starts_with("platform:")) signed_platform = field.substr(9);
+        at = end + 1;
+    }
+    const auto signed_version = config::parse_semver(version.value_or(""));
+    if (!signed_version || *signed_version != manifest.version || signed_platform != platform ||
+        !is_newer(*signed_version, current))
+        return fail("The update package does not match its signature.");
+    return {};
 }
 
 }  // namespace
@@ -139,12 +166,14 @@ Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {
 Result<std::optional<UpdateOffer>> Updater::check(std::chrono::milliseconds timeout) {
     TALVOY_TRY(const auto current, config::parse_semver(settings_.current_version));
     if (settings_.endpoints.empty()) return fail("The updater has no update endpoint configured.");
-    const http::Client client(client_settings(settings_, timeout));
+    const http::Client client(client_settings(settings_, timeout, kMaxManifest));
     std::optional<Failure> last;
     for (const auto& endpoint : settings_.endpoints) {
         const auto outcome = client.send({"GET", endpoint, {{"Accept", "application/json"}}, std::nullopt});
         if (!outcome.ok()) {
-            last = fail("Could not reach the update server.");
+            last = outcome.error().kind == http::TransportError::Kind::body_too_large
+                       ? fail("The update manifest is not valid: it is too large.")
+                       : fail("Could not reach the update server.");
             continue;
         }
         if (outcome.response().status != 200) {
@@ -187,16 +216,21 @@ bool Updater::close(std::uint32_t rid) {
 }
 
 Result<std::string> Updater::fetch_package(const Update& update, const DownloadEvents& events) {
-    const http::Client client(client_settings(settings_, settings_.piece_timeout));
+    // The first request may be answered with the whole package; later ones only with a piece.
+    const http::Client first_client(client_settings(settings_, settings_.piece_timeout, kMaxPackage));
+    const http::Client piece_client(client_settings(settings_, settings_.piece_timeout, settings_.piece_size));
     std::string package;
     std::optional<std::uint64_t> total;
     bool started = false;
     while (!total || package.size() < *total) {
         const std::uint64_t from = package.size();
         const std::uint64_t to = from + settings_.piece_size - 1;
+        const auto& client = from == 0 ? first_client : piece_client;
         const auto outcome = client.send(
             {"GET", update.manifest.url, {{"Range", "bytes=" + std::to_string(from) + "-" + std::to_string(to)}},
              std::nullopt});
+        if (!outcome.ok() && outcome.error().kind == http::TransportError::Kind::body_too_large)
+            return from == 0 ? package_too_large() : download_failed("the server sent a piece that does not fit");
         if (!outcome.ok()) return download_failed("the connection to the server failed");
         const auto& response = outcome.response();
         std::string_view piece = response.body;
@@ -223,7 +257,7 @@ Result<std::string> Updater::fetch_package(const Update& update, const DownloadE
             return download_failed("the server answered " + status_text(response.status));
         }
         if (package.size() + piece.size() > kMaxPackage || (total && *total > kMaxPackage))
-            return fail("The update package is too large.");
+            return package_too_large();
         if (!started) {
             events({DownloadEvent::Kind::Started, total, 0});
             started = true;
@@ -246,6 +280,8 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
     TALVOY_TRY(const auto signature, minisign::parse_signature(update->manifest.signature));
     TALVOY_TRY(auto bytes, fetch_package(*update, events));
     TALVOY_CHECK(minisign::verify(key, signature, bytes));
+    TALVOY_TRY(const auto current, config::parse_semver(settings_.current_version));
+    TALVOY_CHECK(check_signed_release(signature.trusted_comment, update->manifest, settings_.platform, current));
     TALVOY_TRY(auto files, read_package(bytes, settings_.main_program));
     update->package = std::move(files);
     return {};

@@ -88,6 +88,13 @@ protected:
     std::shared_ptr<Published> published_ = std::make_shared<Published>();
     bool routed_ = false;
 
+    // A signature as our packaging makes it: the release it belongs to in the trusted comment.
+    std::string release(std::string_view package, const std::string& version = "0.5.0",
+                        const std::string& platform = current_platform(), bool prehashed = true) const {
+        return key_.sign(package, prehashed,
+                         "version:" + version + " platform:" + platform + " file:talvoy-" + version + ".zip");
+    }
+
     Updater updater(const TestKey& key) { return Updater(settings(key)); }
     UpdaterSettings settings(const TestKey& key) {
         UpdaterSettings settings;
@@ -123,7 +130,7 @@ protected:
 fakes::TestAuthority* UpdaterTest::authority_ = nullptr;
 
 TEST_F(UpdaterTest, OffersANewerVersionAndInstallsItInPieces) {
-    publish(manifest(key_.sign(package_)), package_);
+    publish(manifest(release(package_)), package_);
     Updater u = updater(key_);
     auto offer = u.check(5s);
     ASSERT_TRUE(offer.ok()) << offer.error();
@@ -160,7 +167,7 @@ TEST_F(UpdaterTest, OffersANewerVersionAndInstallsItInPieces) {
 }
 
 TEST_F(UpdaterTest, WorksWithServersThatSendTheWholeFile) {
-    publish(manifest(key_.sign(package_, false)), package_, /*ranges=*/false);
+    publish(manifest(release(package_, "0.5.0", current_platform(), false)), package_, /*ranges=*/false);
     Updater u = updater(key_);
     const auto run = check_and_install(u);
     ASSERT_TRUE(run.result.ok()) << run.result.error();
@@ -190,9 +197,16 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheOldVersion) {
         std::string served;
         std::string message;
     } cases[] = {
-        {"tampered", key_.sign(package_), tampered, "The update package does not match its signature."},
+        {"tampered", release(package_), tampered, "The update package does not match its signature."},
         {"wrong key", stranger.sign(package_), package_, "The update was signed with another key"},
-        {"unsafe entry", key_.sign(unsafe), unsafe, "The update package is damaged: the entry \"../outside\""},
+        {"unsafe entry", release(unsafe), unsafe, "The update package is damaged: the entry \"../outside\""},
+        // Validly signed, but for another release than the manifest offers.
+        {"older release", release(package_, "0.3.0"), package_, "The update package does not match its signature."},
+        {"running release", release(package_, "0.4.0"), package_, "The update package does not match its signature."},
+        {"later release", release(package_, "0.6.0"), package_, "The update package does not match its signature."},
+        {"other platform", release(package_, "0.5.0", "windows-x86_64"), package_,
+         "The update package does not match its signature."},
+        {"no release named", key_.sign(package_), package_, "The update package does not match its signature."},
     };
     for (const auto& c : cases) {
         server_.clear_log();
@@ -225,6 +239,8 @@ TEST_F(UpdaterTest, BadManifestsFailTheCheck) {
         {fakes::Answer::json(200, platform_entry({{"url", "http://x/y.zip"}, {"signature", signature}})),
          "The update package address must use https."},
         {fakes::Answer::error(404, "gone"), "The update server answered 404 Not Found."},
+        {fakes::Answer::json(200, {{"version", "0.5.0"}, {"notes", std::string(1 << 20, 'x')}}),
+         "The update manifest is not valid: it is too large."},
     };
     for (const auto& c : cases) {
         server_.script("GET", "/latest.json", c.answer);
@@ -240,7 +256,7 @@ TEST_F(UpdaterTest, BadManifestsFailTheCheck) {
 }
 
 TEST_F(UpdaterTest, CheckTimesOut) {
-    fakes::Answer slow = fakes::Answer::json(200, manifest(key_.sign(package_)));
+    fakes::Answer slow = fakes::Answer::json(200, manifest(release(package_)));
     slow.delay = 1500ms;
     server_.script("GET", "/latest.json", slow);
     Updater u = updater(key_);
@@ -252,7 +268,7 @@ TEST_F(UpdaterTest, CheckTimesOut) {
 }
 
 TEST_F(UpdaterTest, ClosedOffersAndSeparateSteps) {
-    publish(manifest(key_.sign(package_)), package_);
+    publish(manifest(release(package_)), package_);
     Updater u = updater(key_);
     auto offer = u.check(5s);
     ASSERT_TRUE(offer.ok() && offer->has_value());
@@ -272,7 +288,7 @@ TEST_F(UpdaterTest, ClosedOffersAndSeparateSteps) {
 
 // The page's calls, answered through responders from the blocking pool.
 TEST_F(UpdaterTest, PageCallsCheckThenDownloadAndInstall) {
-    publish(manifest(key_.sign(package_)), package_);
+    publish(manifest(release(package_)), package_);
     auto shared = std::make_shared<Updater>(settings(key_));
     base::Executor executor;
     const auto call = [&](std::string_view op, const json::Json& args, ChannelSink events = nullptr) {

@@ -43,6 +43,18 @@ bool is_plain_name(std::string_view name) {
                                                                 std::string_view::npos;
 }
 
+// A file name the page may write: plain, not hidden (no leading "."), and without control
+// characters (C0, DEL, C1), which could disguise the name in a file manager or a terminal.
+bool is_export_file_name(std::string_view name) {
+    if (!is_plain_name(name) || name.front() == '.') return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ExportFolders::remember(const fs::path& folder) {
@@ -114,7 +126,7 @@ Result<ExportRequest> read_export_request(const std::optional<std::string>& name
     if (!name_header || !is_header_text(*name_header)) return fail("Export is missing its file name");
     auto name = decode_header_text(*name_header);
     if (!name) return fail("Export file name is not readable");
-    if (!is_plain_name(*name)) return fail("Export file name is not allowed");
+    if (!is_export_file_name(*name)) return fail("Export file name is not allowed");
 
     ExportRequest request{std::move(*name), std::nullopt};
     if (folder_header && is_header_text(*folder_header)) {

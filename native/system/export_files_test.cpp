@@ -112,6 +112,12 @@ TEST(ExportRequest, HeaderFailures) {
         {base::base64_encode("a/b.png"), "Export file name is not allowed"},
         {base::base64_encode("a\\b.png"), "Export file name is not allowed"},
         {base::base64_encode(std::string("a\0b", 3)), "Export file name is not allowed"},
+        {base::base64_encode(".bashrc"), "Export file name is not allowed"},
+        {base::base64_encode(".hidden.png"), "Export file name is not allowed"},
+        {base::base64_encode("a\nb.png"), "Export file name is not allowed"},
+        {base::base64_encode("a\x1b[31m.png"), "Export file name is not allowed"},
+        {base::base64_encode("a\x7F.png"), "Export file name is not allowed"},
+        {base::base64_encode("a\xC2\x85.png"), "Export file name is not allowed"},  // U+0085, a C1 control
     };
     for (const auto& c : cases) {
         auto request = read_export_request(c.name, std::nullopt);

@@ -110,8 +110,8 @@ def main():
             return [location.href, window.__stays === true,
                     await window.__TALVOY_BRIDGE__.invoke("answer_later", { ms: 0, value: 7 })];
         """)
-        check("a page that sends the window elsewhere gets the start page back",
-              stayed == ["talvoy-app://localhost/index.html", False, 7], stayed)
+        check("a page that sends the window elsewhere stays on the interface, not even reloaded",
+              stayed == ["talvoy-app://localhost/index.html", True, 7], stayed)
         blank = session.run("""
             const frame = document.createElement("iframe");
             document.body.appendChild(frame);

@@ -24,6 +24,12 @@ std::string reason(int status) {
     return phrase.empty() ? "Error" : std::string(phrase);
 }
 
+// Writes up to 64 KiB of filler; false once the client has gone.
+bool write_filler(httplib::DataSink& sink, size_t, size_t length) {
+    static const std::string kFiller(64 * 1024, 'x');
+    return sink.write(kFiller.data(), std::min(length, kFiller.size()));
+}
+
 }  // namespace
 
 std::string RecordedRequest::header(std::string_view name) const {
@@ -139,6 +145,23 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
                     [body = answer.body](size_t, size_t, httplib::DataSink& sink) {
                         sink.write(body.data(), body.size() / 2);
                         return false;  // breaks the connection off
+                    });
+                break;
+            case Answer::Framing::streamed_declared:
+                res.set_content_provider(
+                    answer.streamed_length, type,
+                    [](size_t offset, size_t length, httplib::DataSink& sink) {
+                        return write_filler(sink, offset, length);
+                    });
+                break;
+            case Answer::Framing::streamed_undeclared:
+                res.set_chunked_content_provider(
+                    type, [total = answer.streamed_length](size_t offset, httplib::DataSink& sink) {
+                        if (offset >= total) {
+                            sink.done();
+                            return true;
+                        }
+                        return write_filler(sink, offset, static_cast<size_t>(total - offset));
                     });
                 break;
         }

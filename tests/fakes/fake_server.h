@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,10 @@ struct Answer {
         normal,     // Content-Length and the whole body
         chunked,    // no Content-Length: chunked transfer encoding
         truncated,  // declares the whole length, sends half the body and closes the connection
+        // `streamed_length` bytes of filler made while sending, never held whole: with that
+        // Content-Length (declared) or chunked without one (undeclared).
+        streamed_declared,
+        streamed_undeclared,
     };
 
     int status = 200;
@@ -64,6 +69,7 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     static constexpr std::chrono::milliseconds never = std::chrono::hours(24);
     Framing framing = Framing::normal;
+    std::uint64_t streamed_length = 0;
 
     static Answer json(int status, const json::Json& body);
     static Answer empty(int status);

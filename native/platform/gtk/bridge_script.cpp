@@ -8,6 +8,12 @@ namespace {
 // Commands travel by fetch, so raw bodies and raw answers stay bytes end to end. A failure
 // answers with a non-2xx status and the failure text as the body; the promise rejects with
 // that text unchanged.
+//
+// The script runs before any page script and keeps its own references to what carries the
+// per-process key: the page's scripts may later replace fetch, Headers or anything on
+// Object.prototype, and none of that may see the key. So the headers and the request options
+// are plain objects without a prototype (read by the browser without running page code), and
+// fetch is the one taken at start.
 constexpr std::string_view source = R"JS((() => {
   "use strict";
   if (window.__TALVOY_BRIDGE__ || location.protocol !== "@PROTOCOL@:") return;
@@ -16,18 +22,31 @@ constexpr std::string_view source = R"JS((() => {
   const callbacks = new Map();
   let nextCallback = 1;
 
+  const send = window.fetch.bind(window);
+  const create = Object.create;
+  const bare = () => create(null);
+  const entries = Object.entries;
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const ownHeaders = ["content-type", "x-talvoy-invoke-key"];
 
   async function invoke(command, payload, headers) {
     const raw = isBytes(payload);
-    const sent = new Headers();
-    if (headers) for (const [name, value] of Object.entries(headers)) sent.set(name, String(value));
-    sent.set("Content-Type", raw ? "application/octet-stream" : "application/json");
-    sent.set("X-Talvoy-Invoke-Key", invokeKey);
+    const sent = bare();
+    if (headers)
+      for (const [name, value] of entries(headers)) {
+        const lower = String(name).toLowerCase();
+        if (!ownHeaders.includes(lower)) sent[lower] = String(value);
+      }
+    sent["content-type"] = raw ? "application/octet-stream" : "application/json";
+    sent["x-talvoy-invoke-key"] = invokeKey;
     const body = raw ? payload : JSON.stringify(payload === undefined ? {} : payload);
+    const options = bare();
+    options.method = "POST";
+    options.headers = sent;
+    options.body = body;
     let response;
     try {
-      response = await fetch(endpoint + encodeURIComponent(command), { method: "POST", headers: sent, body });
+      response = await send(endpoint + encodeURIComponent(command), options);
     } catch (error) {
       throw String((error && error.message) || error);
     }

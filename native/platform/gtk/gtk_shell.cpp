@@ -13,6 +13,7 @@
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
+#include "platform/gtk/navigation_policy.h"
 #include "plugins/deep_link.h"
 #include "plugins/opener.h"
 #include "plugins/process.h"
@@ -71,20 +72,15 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return FALSE;
 }
 
-bool is_own_page(std::string_view uri) {
-    return uri.starts_with(std::string(asset_origin) + "/") || uri == asset_origin;
-}
-
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
-    // The window's own document is always the embedded interface: a page that sends the
-    // window elsewhere gets the start page back.
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
-        const char* uri = webkit_web_view_get_uri(view);
-        if (uri != nullptr && !is_own_page(uri)) {
-            webkit_web_view_stop_loading(view);
-            webkit_web_view_load_uri(view, (std::string(asset_origin) + "/index.html").c_str());
-        }
+    // The window's own document is always the embedded interface. The navigation policy refuses
+    // the rest before any request; this is the second line: whatever the window starts, is sent
+    // to or commits that is not the interface is replaced by the start page.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && !is_own_page(uri)) {
+        webkit_web_view_stop_loading(view);
+        webkit_web_view_load_uri(view, (std::string(asset_origin) + "/index.html").c_str());
         return;
     }
     // A new document has no callbacks of the old one.
@@ -99,19 +95,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
     const std::string_view uri = webkit_uri_request_get_uri(uri_request);
-    const bool own = is_own_page(uri) || uri.starts_with("about:") || uri.starts_with("data:") ||
-                     uri.starts_with("blob:");
-    // Links that ask for a new window, and clicked links that leave the interface, open in
-    // the user's browser or mail program.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-        (!own && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)) {
-        if (plugins::check_opener_scope(uri).ok()) g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+    switch (decide_navigation(uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                              webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)) {
+        case Navigation::load: return FALSE;
+        case Navigation::outside:
+            if (plugins::check_opener_scope(uri).ok())
+                g_app_info_launch_default_for_uri(std::string(uri).c_str(), nullptr, nullptr);
+            break;
+        case Navigation::refuse: break;
     }
-    // Frames may show https pages that the page's policy allows; anything else (a dropped
-    // file, another scheme) is not loaded.
-    if (own || uri.starts_with("https://")) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }

@@ -1,12 +1,20 @@
 /**
  * Removes home-folder names from every text of a crash report before it leaves the machine:
- * "/Users/<name>/" and "/home/<name>/" become "~/", "<drive>:\Users\<name>\" becomes "~\".
+ * "/Users/<name>/" and "/home/<name>/" become "~/", "<drive>:\Users\<name>\" becomes "~\",
+ * and the percent-encoded "%2FUsers%2F<name>%2F" and "%2Fhome%2F<name>%2F" become "~%2F".
+ * A name may hold spaces ("John Smith") but neither starts nor ends with one, so a later path
+ * in the same text is still found.
  */
-const SLASH_HOME = /\/(?:Users|home)\/[^/\s"'`]+\//g;
+const NAME_PART = "[^/\\s\"'`]+";
+const SLASH_HOME = new RegExp(`/(?:Users|home)/${NAME_PART}(?: +${NAME_PART})*/`, "g");
 const BACKSLASH_HOME = /[A-Za-z]:\\+Users\\+[^\\\n"'`]+\\+/g;
+const ENCODED_HOME = /%2F(?:Users|home)%2F(?:(?!%2F)[^/\s"'`])+%2F/gi;
 
 export function scrubText(text: string): string {
-  return text.replace(SLASH_HOME, "~/").replace(BACKSLASH_HOME, "~\\");
+  return text
+    .replace(SLASH_HOME, "~/")
+    .replace(BACKSLASH_HOME, "~\\")
+    .replace(ENCODED_HOME, (match: string) => `~${match.slice(-3)}`);
 }
 
 /** A copy of `value` with every string scrubbed; member names stay as they are. */
