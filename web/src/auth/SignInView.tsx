@@ -91,7 +91,7 @@ export function SignInView() {
 
   const locked = checking && !waitedLong;
   return (
-    <div className="tv-signin">
+    <main className="tv-signin">
       <div className="tv-signin-drag" data-drag-region="" onMouseDown={startWindowDrag} />
       <section className="tv-signin-form">
         <div className="tv-signin-card">
@@ -139,7 +139,7 @@ export function SignInView() {
           ))}
         </ul>
       </section>
-    </div>
+    </main>
   );
 }
 

@@ -81,7 +81,9 @@ export function ProjectView() {
               <ProjectIcon project={project} size={24} />
             </button>
           </Tooltip>
-          <span className="fr-project-name fr-ellipsis">{project.name}</span>
+          <h1 className="fr-project-name fr-ellipsis" tabIndex={-1}>
+            {project.name}
+          </h1>
         </div>
         <nav ref={bar} className={fadeClass} aria-label="Project sections">
           {visibleSections(desktopOnly).map((s) => (

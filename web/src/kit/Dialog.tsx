@@ -2,7 +2,7 @@ import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react
 import { createPortal } from "react-dom";
 import { mergeClasses } from "./classes";
 import { CloseIcon } from "./icons";
-import { focusableIn } from "./focus";
+import { focusableIn, useReturnFocus } from "./focus";
 import { CompactScope } from "./scopes";
 import { IconButton } from "./Button";
 
@@ -17,6 +17,8 @@ export interface DialogProps {
   size?: DialogSize;
   dismissable?: boolean;
   closeOnBackdrop?: boolean;
+  /** Where the focus goes back on closing; by default the element focused when the dialog opened. */
+  returnFocusTo?: HTMLElement | null;
   className?: string;
   bodyClassName?: string;
   children?: ReactNode;
@@ -35,6 +37,7 @@ export function Dialog({
   size = "md",
   dismissable = true,
   closeOnBackdrop = true,
+  returnFocusTo,
   className,
   bodyClassName,
   children,
@@ -47,17 +50,15 @@ export function Dialog({
     latest.current = { onClose, dismissable };
   });
 
+  useReturnFocus(panelRef, returnFocusTo);
+
   useLayoutEffect(() => {
     const self = token.current;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     dialogStack.push(self);
     const panel = panelRef.current;
     if (panel && !panel.contains(document.activeElement)) panel.focus({ preventScroll: true });
     return () => {
       dialogStack.splice(dialogStack.indexOf(self), 1);
-      const active = document.activeElement;
-      const focusWasInside = !active || active === document.body || panel?.contains(active);
-      if (focusWasInside && before?.isConnected) before.focus({ preventScroll: true });
     };
   }, []);
 

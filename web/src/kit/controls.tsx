@@ -205,13 +205,36 @@ export interface FilePickerProps {
   onChange: (event: ChangeEvent<HTMLInputElement>) => void;
 }
 
-export function FilePicker({ accept, fileName, placeholder = "Choose file", icon, onChange }: FilePickerProps) {
+export interface FileButtonProps {
+  accept?: string;
+  className?: string;
+  /** Marks the hidden file input for tests. */
+  inputTestId?: string;
+  onChange: (event: ChangeEvent<HTMLInputElement>) => void;
+  children: ReactNode;
+}
+
+/**
+ * A button that opens the file chooser: the file input itself stays hidden and out of the tab
+ * order, so the keyboard reaches the button like any other.
+ */
+export function FileButton({ accept, className, inputTestId, onChange, children }: FileButtonProps) {
   const input = useRef<HTMLInputElement>(null);
   return (
-    <button type="button" className="tv-file-picker" onClick={() => input.current?.click()}>
+    <>
+      <button type="button" className={className} onClick={() => input.current?.click()}>
+        {children}
+      </button>
+      <input ref={input} type="file" hidden tabIndex={-1} accept={accept} data-testid={inputTestId} onChange={onChange} />
+    </>
+  );
+}
+
+export function FilePicker({ accept, fileName, placeholder = "Choose file", icon, onChange }: FilePickerProps) {
+  return (
+    <FileButton className="tv-file-picker" accept={accept} onChange={onChange}>
       {fileName ? <CheckIcon /> : (icon ?? <PaperclipIcon />)}
       <span>{fileName || placeholder}</span>
-      <input ref={input} type="file" hidden accept={accept} onChange={onChange} />
-    </button>
+    </FileButton>
   );
 }

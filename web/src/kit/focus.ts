@@ -1,3 +1,5 @@
+import { useLayoutEffect, useState, type RefObject } from "react";
+
 const FOCUSABLE = [
   "a[href]",
   "button:not(:disabled)",
@@ -22,4 +24,27 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el)),
   );
+}
+
+/**
+ * Remembers the element that has the focus when an overlay first renders (before any field of it
+ * takes the focus) and, once the overlay has left the page, gives the focus back to it when the
+ * focus is then nowhere (it was inside the overlay, or nowhere already). A stand-in trigger can be named (a menu's button when
+ * the menu item that opened the overlay is gone).
+ */
+export function useReturnFocus(container: RefObject<HTMLElement | null>, returnTo?: HTMLElement | null) {
+  const [before] = useState(() => returnTo ?? (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  useLayoutEffect(() => {
+    const node = container.current;
+    return () => {
+      // Checked once the removal is done: the focus that was inside is then nowhere. Strict mode
+      // unmounts and mounts again at once; only a real removal hands the focus back.
+      queueMicrotask(() => {
+        if (node?.isConnected) return;
+        const now = document.activeElement;
+        if ((!now || now === document.body) && before?.isConnected) before.focus({ preventScroll: true });
+      });
+    };
+  }, [container, before]);
+  return before;
 }
