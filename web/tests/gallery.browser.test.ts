@@ -26,9 +26,9 @@ describe("component gallery in Chromium", () => {
     await page.keyboard.press("Escape");
     expect(await page.getByRole("dialog").count()).toBe(0);
 
-    await page.getByRole("button", { name: "Locale" }).click();
+    await page.getByRole("combobox", { name: "Locale" }).click();
     await page.getByRole("option", { name: "German" }).click();
-    expect(await page.getByRole("button", { name: "Locale" }).textContent()).toContain("German");
+    expect(await page.getByRole("combobox", { name: "Locale" }).textContent()).toContain("German");
 
     expect(errors).toEqual([]);
     await page.close();

@@ -19,10 +19,20 @@ function isVisible(el: HTMLElement): boolean {
   return true;
 }
 
+/** Tab stops at one radio per group, as the browser does: the checked one, else the first. */
+function isRadioStop(el: HTMLElement, root: HTMLElement): boolean {
+  if (!(el instanceof HTMLInputElement) || el.type !== "radio" || !el.name) return true;
+  if (el === document.activeElement) return true;
+  const group = Array.from(root.querySelectorAll<HTMLInputElement>("input[type=radio]")).filter((r) => r.name === el.name && !r.disabled);
+  const focused = group.find((r) => r === document.activeElement);
+  if (focused) return false;
+  return el === (group.find((r) => r.checked) ?? group[0]);
+}
+
 /** The focusable elements inside `root` that are visible or hold the focus, in document order. */
 export function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el)),
+    (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el) && isRadioStop(el, root)),
   );
 }
 

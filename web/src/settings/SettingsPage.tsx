@@ -573,17 +573,19 @@ export function SettingsPage() {
   );
 
   return (
-    <SidebarLayout sidebar={sidebar} label="Integrations">
+    <>
+      <h1 className="u-sr-only" tabIndex={-1}>
+        Settings
+      </h1>
+      <SidebarLayout sidebar={sidebar} label="Integrations">
       <Page width="form">
-        <h1 className="u-sr-only" tabIndex={-1}>
-          Settings
-        </h1>
         {shown === "mcp" && <AssistantsSection />}
         {listError != null && <ErrorNotice error={listError} onRetry={() => void load()} />}
         {provider && cards[provider.key](provider)}
       </Page>
       {guide && <SetupGuideDialog guide={setupGuides[guide]} onClose={() => setGuide(null)} onOpenLink={(url) => void openExternal(url)} />}
     </SidebarLayout>
+    </>
   );
 }
 

@@ -1,0 +1,257 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import type { Locator, Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1280, height: 800 });
+
+/** A page of the demonstration mode with the sign-in view shown; nothing leaves the machine. */
+async function openApp(page: Page) {
+  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+  await page.goto(`${session.address()}/`);
+  await page.getByRole("heading", { name: "Sign in" }).waitFor();
+}
+
+async function signIn(page: Page) {
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+}
+
+/** Waits until the focus is on `target`; the failure names where the focus is instead. */
+async function expectFocusOn(page: Page, target: Locator, what: string) {
+  const handle = await target.elementHandle({ timeout: 5000 });
+  try {
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
+  } catch {
+    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
+    throw new Error(`The focus should be on ${what}, but is on ${actual}`);
+  }
+}
+
+/** The focused element's accessible name, as the browser's accessibility tree gives it. */
+async function focusedName(page: Page): Promise<string> {
+  const focused = page.locator(":focus");
+  if ((await focused.count()) === 0) return "(nothing)";
+  const snapshot = await focused.first().ariaSnapshot();
+  return /^- [\w-]+ "((?:[^"\\]|\\.)*)"/.exec(snapshot)?.[1] ?? snapshot.split("\n")[0]!;
+}
+
+/**
+ * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
+ * visually hidden radio is shown by its label, so the label's box counts.
+ */
+async function focusClip(page: Page) {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement;
+    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
+    const r = shown.getBoundingClientRect();
+    const x = Math.max(0, r.left - 8);
+    const y = Math.max(0, r.top - 8);
+    return { x, y, width: r.width + 16, height: r.height + 16 };
+  });
+}
+
+/** Checks that the focused element shows its focus: the pixels around it change once it loses it. */
+async function expectVisibleFocus(page: Page) {
+  const name = await focusedName(page);
+  const clip = await focusClip(page);
+  const focused = await page.screenshot({ clip, animations: "disabled" });
+  const element = await page.evaluateHandle(() => {
+    const el = document.activeElement as HTMLElement;
+    el.blur();
+    return el;
+  });
+  const unfocused = await page.screenshot({ clip, animations: "disabled" });
+  await element.evaluate((el) => el.focus());
+  expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
+}
+
+/** Presses a key and checks where the focus lands and that it can be seen there. */
+async function press(page: Page, key: string, expected: string | RegExp, ring = true) {
+  await page.keyboard.press(key);
+  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
+  const name = await focusedName(page);
+  if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
+  else expect(name, `after ${key}`).toMatch(expected);
+  if (ring) await expectVisibleFocus(page);
+}
+
+describe("accessibility of the frame in demonstration mode", () => {
+  it("finds no violation on any view, menu or dialog, and gives the focus back to what opened each dialog", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openApp(page);
+    await expectAccessible(page, "the sign-in view");
+    await signIn(page);
+    await expectFocusOn(page, page.getByRole("heading", { name: "Projects" }), "the projects heading after signing in");
+    await expectAccessible(page, "the projects list");
+
+    const account = page.getByRole("button", { name: "Demo User" });
+    await account.click();
+    await page.getByRole("menu").waitFor();
+    await expectAccessible(page, "the account menu");
+    await page.getByRole("menuitem", { name: "Send feedback" }).click();
+    const feedback = page.getByRole("dialog", { name: "Send feedback" });
+    await expectAccessible(page, "the feedback dialog");
+    await feedback.getByRole("textbox", { name: "Message" }).fill("Half a thought");
+    const cancelFeedback = feedback.getByRole("button", { name: "Cancel" });
+    await cancelFeedback.click();
+    const discard = page.getByRole("dialog", { name: "Discard changes" });
+    await discard.waitFor();
+    await expectAccessible(page, "the discard dialog");
+    await discard.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, cancelFeedback, "the feedback dialog's Cancel after keeping the text");
+    await cancelFeedback.click();
+    await discard.getByRole("button", { name: "Discard" }).click();
+    await expectFocusOn(page, account, "the account button after the feedback dialog");
+
+    const more = page.getByRole("button", { name: "More for Trail Notes" });
+    await page.locator(".fr-card", { hasText: "Trail Notes" }).hover();
+    await more.click();
+    await page.getByRole("menu").waitFor();
+    await expectAccessible(page, "a project card's menu");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, more, "the card's More button after Escape");
+    for (const [item, title] of [
+      ["Rename…", "Rename project"],
+      ["Delete project…", "Delete project"],
+    ] as const) {
+      await more.click();
+      await page.getByRole("menuitem", { name: item }).click();
+      await page.getByRole("dialog", { name: title }).waitFor();
+      await expectAccessible(page, `the dialog ${title}`);
+      await page.getByRole("dialog", { name: title }).getByRole("button", { name: "Cancel" }).click();
+      await expectFocusOn(page, more, `the card's More button after ${title}`);
+    }
+
+    await page.locator(".fr-grid").getByRole("button", { name: /^Trail Notes/ }).press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Trail Notes", level: 1 }), "the project's heading after opening it");
+    await expectAccessible(page, "the project view");
+
+    await account.click();
+    await page.getByRole("menuitem", { name: "Account" }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Account", level: 1 }), "the account heading");
+    await expectAccessible(page, "the account page");
+    const deleteButton = page.getByRole("button", { name: "Delete", exact: true });
+    await deleteButton.click();
+    const deleteAccount = page.getByRole("dialog", { name: "Delete account" });
+    await deleteAccount.getByText("Type DELETE to confirm").waitFor();
+    await expectAccessible(page, "the delete-account dialog");
+    await deleteAccount.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, deleteButton, "the account page's Delete after cancelling");
+
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    const sections = page.getByRole("complementary", { name: "Integrations" });
+    for (const section of ["MCP", "App Store Connect", "Google Play", "Google Ads", "Apple Search Ads"]) {
+      await sections.getByRole("button", { name: new RegExp(`^${section}`) }).click();
+      await page.getByRole("button", { name: new RegExp(`^${section}`), pressed: undefined }).first().waitFor();
+      await expectAccessible(page, `the settings section ${section}`);
+      if (section === "App Store Connect") {
+        const keyType = page.getByRole("combobox", { name: "Key type" });
+        await keyType.click();
+        await page.getByRole("listbox", { name: "Key type" }).waitFor();
+        await expectAccessible(page, "the open key type list");
+        await page.keyboard.press("Escape");
+        const guide = page.getByRole("button", { name: "Setup guide" });
+        await guide.click();
+        await page.getByRole("dialog").waitFor();
+        await expectAccessible(page, "the App Store Connect setup guide");
+        await page.keyboard.press("Escape");
+        await expectFocusOn(page, guide, "the setup guide button");
+      }
+    }
+
+    // Apple Search Ads: connect with a generated key, then ask to disconnect.
+    await page.getByRole("button", { name: "Generate key" }).click();
+    await page.getByRole("textbox", { name: "Public key" }).waitFor();
+    await page.getByRole("textbox", { name: "Client ID" }).fill("SEARCHADS.client");
+    await page.getByRole("textbox", { name: "Team ID" }).fill("SEARCHADS.team");
+    await page.getByRole("textbox", { name: "Key ID" }).fill("key-1");
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    const disconnect = page.getByRole("button", { name: "Disconnect" });
+    await disconnect.click();
+    const ask = page.getByRole("dialog", { name: "Disconnect Apple Ads?" });
+    await ask.waitFor();
+    await expectAccessible(page, "the disconnect dialog");
+    await ask.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, disconnect, "Disconnect after cancelling");
+
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+
+  it("can be walked with the keyboard alone, every stop showing its focus", async () => {
+    const page = await session.newPage();
+    await openApp(page);
+    for (const name of ["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]) await press(page, "Tab", name);
+    await press(page, "Shift+Tab", "Terms");
+    await press(page, "Shift+Tab", "Continue with GitHub");
+    await press(page, "Shift+Tab", "Continue with Google");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Projects" }), "the projects heading");
+    await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+
+    await press(page, "Tab", "New project");
+    await press(page, "Tab", "Search");
+    await press(page, "Tab", /^Habit Garden/);
+    await press(page, "Tab", "More for Habit Garden");
+    await page.keyboard.press("Enter");
+    await page.getByRole("menu").waitFor();
+    await expectFocusOn(page, page.getByRole("menuitem", { name: "Open project" }), "the menu's first item");
+    await press(page, "ArrowDown", "Store Media");
+    await press(page, "Escape", "More for Habit Garden");
+    await press(page, "Shift+Tab", /^Habit Garden/);
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Habit Garden", level: 1 }), "the project's heading");
+
+    await press(page, "Tab", "General");
+    await press(page, "Tab", "Stores");
+    await press(page, "Shift+Tab", "General");
+    await press(page, "Shift+Tab", "App icon");
+    await press(page, "Shift+Tab", "Back to projects");
+    await press(page, "Shift+Tab", "Demo User");
+    await press(page, "Shift+Tab", "Settings");
+    await press(page, "Shift+Tab", "Trail Notes");
+    await press(page, "Shift+Tab", "Studio Timer");
+    await press(page, "Shift+Tab", "Pocket Ledger");
+    await press(page, "Shift+Tab", "Lumen Reader");
+    await press(page, "Shift+Tab", "Habit Garden");
+    await press(page, "Shift+Tab", "Projects");
+    await press(page, "Shift+Tab", "Talvoy");
+    await press(page, "Shift+Tab", "Collapse sidebar");
+
+    await page.getByRole("button", { name: "Settings", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    await press(page, "Tab", "MCP");
+    await press(page, "Tab", /^App Store Connect/);
+    await page.keyboard.press("Enter");
+    await press(page, "Tab", /^Google Play/);
+    await press(page, "Tab", /^Google Ads/);
+    await press(page, "Tab", /^Apple Search Ads/);
+    await press(page, "Tab", "Setup guide");
+    await press(page, "Tab", "Name");
+    await press(page, "Tab", /^Pick Team unless/);
+    await press(page, "Tab", "Key type");
+
+    const account = page.getByRole("button", { name: "Demo User" });
+    await account.focus();
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("menuitem", { name: "Account" }), "the account menu's first item");
+    await press(page, "ArrowDown", "Privacy");
+    await press(page, "ArrowDown", "Send feedback");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("textbox", { name: "Message" }), "the feedback text");
+    await press(page, "Tab", "Cancel");
+    await press(page, "Tab", "Close");
+    await press(page, "Tab", "Bug");
+    await press(page, "ArrowRight", "Idea");
+    await press(page, "Tab", "Message");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, account, "the account button after the dialog");
+    await page.screenshot({ path: join(resultsDir, "keyboard-walk-end.png") });
+    await page.close();
+  }, 120_000);
+});
