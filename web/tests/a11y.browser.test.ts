@@ -77,6 +77,24 @@ async function press(page: Page, key: string, expected: string | RegExp, ring = 
   if (ring) await expectVisibleFocus(page);
 }
 
+describe("the accessibility check", () => {
+  it("fails on a violation, naming the rule and the element", async () => {
+    const page = await session.newPage();
+    const fixture = (body: string) => `<!doctype html><html lang="en"><title>Fixture</title><main><h1>Fixture</h1>${body}</main></html>`;
+    await page.setContent(fixture(`<button></button><p style="color:#ccc">faint</p>`));
+    const failure = await expectAccessible(page, "the fixture").then(
+      () => null,
+      (e: unknown) => String(e),
+    );
+    expect(failure).toContain("Accessibility violations in the fixture");
+    expect(failure).toMatch(/button-name .*\n {2}at \["button"\]/);
+    expect(failure).toContain("color-contrast");
+    await page.setContent(fixture(`<button>Named</button>`));
+    await expectAccessible(page, "the fixed fixture");
+    await page.close();
+  });
+});
+
 describe("accessibility of the frame in demonstration mode", () => {
   it("finds no violation on any view, menu or dialog, and gives the focus back to what opened each dialog", async () => {
     const page = await session.newPage();
