@@ -273,3 +273,65 @@ describe("accessibility of the frame in demonstration mode", () => {
     await page.close();
   }, 120_000);
 });
+
+/** What a control looks like at the focus: whether it lies in the viewport, is on top and shows its whole text. */
+async function focusedPlacement(page: Page) {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement;
+    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
+    const r = shown.getBoundingClientRect();
+    const inside = r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
+    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
+    return { inside, onTop, whole };
+  });
+}
+
+/**
+ * Tabs through every control from the current focus until the focus comes back round, checking
+ * that each one can be seen; returns the names in order.
+ */
+async function tabThroughAll(page: Page, within: string): Promise<string[]> {
+  const names: string[] = [];
+  for (let step = 0; step < 80; step++) {
+    await page.keyboard.press("Tab");
+    const inside = await page.evaluate((selector) => document.activeElement?.closest(selector) != null, within);
+    if (!inside) continue;
+    const name = await focusedName(page);
+    if (names.includes(name)) break;
+    names.push(name);
+    const placement = await focusedPlacement(page);
+    expect(placement, `"${name}" at 200 % zoom`).toEqual({ inside: true, onTop: true, whole: true });
+  }
+  return names;
+}
+
+describe("a 1100 × 720 window at 200 % zoom", () => {
+  it("lets every control of the sign-in view and of the App Store Connect form be reached and seen", async () => {
+    const page = await session.newPage();
+    // 200 % zoom of a 1100 × 720 window: 550 × 360 CSS pixels, drawn at twice the density (the
+    // density may fall back to 1 when the page is captured; the layout is the same).
+    await page.setViewportSize({ width: 550, height: 360 });
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 550, height: 360, deviceScaleFactor: 2, mobile: false });
+    await openApp(page);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in.png") });
+    expect(await page.evaluate(() => window.innerWidth)).toBe(550);
+    const signInControls = await tabThroughAll(page, "main");
+    expect(signInControls).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-end.png") });
+
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+    expect(await page.locator(".fr-layout").getAttribute("data-collapsed")).toBe("true");
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    await page.screenshot({ path: join(resultsDir, "zoom-200-settings.png") });
+    const settingsControls = await tabThroughAll(page, "main");
+    for (const name of ["Setup guide", "Name", "Key type", "Key ID", "Issuer ID", "Choose .p8 file"]) expect(settingsControls).toContain(name);
+    await page.getByRole("textbox", { name: "Issuer ID" }).focus();
+    await page.screenshot({ path: join(resultsDir, "zoom-200-settings-form.png") });
+    await page.close();
+  }, 120_000);
+});
