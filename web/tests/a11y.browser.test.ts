@@ -6,8 +6,17 @@ import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
-/** A page of the demonstration mode with the sign-in view shown; nothing leaves the machine. */
+/**
+ * A page of the demonstration mode with the sign-in view shown; nothing leaves the machine. The
+ * pages share one browser profile: what an earlier test left in local storage is cleared first.
+ */
 async function openApp(page: Page) {
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem("fresh-start") === null) {
+      localStorage.clear();
+      sessionStorage.setItem("fresh-start", "done");
+    }
+  });
   await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
   await page.goto(`${session.address()}/`);
   await page.getByRole("heading", { name: "Sign in" }).waitFor();
@@ -306,6 +315,33 @@ async function tabThroughAll(page: Page, within: string): Promise<string[]> {
   }
   return names;
 }
+
+describe("a 1100 × 720 window", () => {
+  it("shows that more project sections lie beyond the section bar's edge and scrolls to them", async () => {
+    const page = await session.newPage();
+    await page.setViewportSize({ width: 1100, height: 720 });
+    await openApp(page);
+    await signIn(page);
+    await page.locator(".fr-grid").getByText("Trail Notes").click();
+    const bar = page.getByRole("navigation", { name: "Project sections" });
+    const pages = bar.getByRole("button", { name: "Pages" });
+    const fullyShown = () =>
+      pages.evaluate((tab) => {
+        const r = tab.getBoundingClientRect();
+        const b = tab.parentElement!.getBoundingClientRect();
+        return r.left >= b.left && r.right <= b.right;
+      });
+    expect(await fullyShown()).toBe(false);
+    const cue = page.locator(".fr-section-cue-end");
+    await cue.waitFor();
+    await expectAccessible(page, "the project view with a cut-off section bar");
+    await page.screenshot({ path: join(resultsDir, "section-bar-1100.png") });
+    await cue.click();
+    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: 5000 });
+    await expect.poll(fullyShown, { timeout: 5000 }).toBe(true);
+    await page.close();
+  });
+});
 
 describe("a 1100 × 720 window at 200 % zoom", () => {
   it("lets every control of the sign-in view and of the App Store Connect form be reached and seen", async () => {

@@ -578,13 +578,13 @@ export function SettingsPage() {
         Settings
       </h1>
       <SidebarLayout sidebar={sidebar} label="Integrations">
-      <Page width="form">
-        {shown === "mcp" && <AssistantsSection />}
-        {listError != null && <ErrorNotice error={listError} onRetry={() => void load()} />}
-        {provider && cards[provider.key](provider)}
-      </Page>
-      {guide && <SetupGuideDialog guide={setupGuides[guide]} onClose={() => setGuide(null)} onOpenLink={(url) => void openExternal(url)} />}
-    </SidebarLayout>
+        <Page width="form">
+          {shown === "mcp" && <AssistantsSection />}
+          {listError != null && <ErrorNotice error={listError} onRetry={() => void load()} />}
+          {provider && cards[provider.key](provider)}
+        </Page>
+        {guide && <SetupGuideDialog guide={setupGuides[guide]} onClose={() => setGuide(null)} onOpenLink={(url) => void openExternal(url)} />}
+      </SidebarLayout>
     </>
   );
 }
