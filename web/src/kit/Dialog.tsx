@@ -17,8 +17,6 @@ export interface DialogProps {
   size?: DialogSize;
   dismissable?: boolean;
   closeOnBackdrop?: boolean;
-  /** Where the focus goes back on closing; by default the element focused when the dialog opened. */
-  returnFocusTo?: HTMLElement | null;
   className?: string;
   bodyClassName?: string;
   children?: ReactNode;
@@ -37,7 +35,6 @@ export function Dialog({
   size = "md",
   dismissable = true,
   closeOnBackdrop = true,
-  returnFocusTo,
   className,
   bodyClassName,
   children,
@@ -50,7 +47,7 @@ export function Dialog({
     latest.current = { onClose, dismissable };
   });
 
-  useReturnFocus(panelRef, returnFocusTo);
+  useReturnFocus(panelRef);
 
   useLayoutEffect(() => {
     const self = token.current;

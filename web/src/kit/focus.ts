@@ -24,8 +24,7 @@ function isRadioStop(el: HTMLElement, root: HTMLElement): boolean {
   if (!(el instanceof HTMLInputElement) || el.type !== "radio" || !el.name) return true;
   if (el === document.activeElement) return true;
   const group = Array.from(root.querySelectorAll<HTMLInputElement>("input[type=radio]")).filter((r) => r.name === el.name && !r.disabled);
-  const focused = group.find((r) => r === document.activeElement);
-  if (focused) return false;
+  if (group.some((r) => r === document.activeElement)) return false;
   return el === (group.find((r) => r.checked) ?? group[0]);
 }
 
@@ -39,11 +38,10 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
 /**
  * Remembers the element that has the focus when an overlay first renders (before any field of it
  * takes the focus) and, once the overlay has left the page, gives the focus back to it when the
- * focus is then nowhere (it was inside the overlay, or nowhere already). A stand-in trigger can be named (a menu's button when
- * the menu item that opened the overlay is gone).
+ * focus is then nowhere (it was inside the overlay, or nowhere already). Returns that element.
  */
-export function useReturnFocus(container: RefObject<HTMLElement | null>, returnTo?: HTMLElement | null) {
-  const [before] = useState(() => returnTo ?? (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+export function useReturnFocus(container: RefObject<HTMLElement | null>): HTMLElement | null {
+  const [before] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   useLayoutEffect(() => {
     const node = container.current;
     return () => {
