@@ -357,6 +357,11 @@ describe("a 1100 × 720 window at 200 % zoom", () => {
     const signInControls = await tabThroughAll(page, "main");
     expect(signInControls).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-end.png") });
+    // The product's half is not dropped: it follows the form.
+    await page.getByRole("heading", { name: "Talvoy" }).scrollIntoViewIfNeeded();
+    expect(await page.getByRole("heading", { name: "Talvoy" }).isVisible()).toBe(true);
+    await expectAccessible(page, "the sign-in view at 200 % zoom");
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-product.png") });
 
     await page.getByRole("button", { name: "Continue with Google" }).click();
     await page.getByRole("heading", { name: "Projects" }).waitFor();
