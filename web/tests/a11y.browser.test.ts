@@ -132,6 +132,21 @@ describe("accessibility of the frame in demonstration mode", () => {
     await cancelFeedback.click();
     await discard.getByRole("button", { name: "Discard" }).click();
     await expectFocusOn(page, account, "the account button after the feedback dialog");
+    await account.click();
+    await page.getByRole("menuitem", { name: "Send feedback" }).click();
+    await feedback.getByRole("textbox", { name: "Message" }).fill("The new tabs read well.");
+    await feedback.getByRole("button", { name: "Send" }).click();
+    await feedback.getByText("Thank you!").waitFor();
+    await expectAccessible(page, "the feedback dialog once sent");
+    await feedback.getByRole("button", { name: "Close", exact: true }).last().click();
+    await expectFocusOn(page, account, "the account button after the sent feedback");
+
+    const newProject = page.getByRole("button", { name: "New project" }).first();
+    await newProject.click();
+    await page.getByRole("dialog", { name: "New project" }).waitFor();
+    await expectAccessible(page, "the new-project dialog");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, newProject, "New project after its dialog");
 
     const more = page.getByRole("button", { name: "More for Trail Notes" });
     await page.locator(".fr-card", { hasText: "Trail Notes" }).hover();
