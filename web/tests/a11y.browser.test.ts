@@ -77,13 +77,13 @@ async function expectVisibleFocus(page: Page) {
 }
 
 /** Presses a key and checks where the focus lands and that it can be seen there. */
-async function press(page: Page, key: string, expected: string | RegExp, ring = true) {
+async function press(page: Page, key: string, expected: string | RegExp) {
   await page.keyboard.press(key);
   await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
   const name = await focusedName(page);
   if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
   else expect(name, `after ${key}`).toMatch(expected);
-  if (ring) await expectVisibleFocus(page);
+  await expectVisibleFocus(page);
 }
 
 describe("the accessibility check", () => {
@@ -187,8 +187,9 @@ describe("accessibility of the frame in demonstration mode", () => {
     await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
     const sections = page.getByRole("complementary", { name: "Integrations" });
     for (const section of ["MCP", "App Store Connect", "Google Play", "Google Ads", "Apple Search Ads"]) {
-      await sections.getByRole("button", { name: new RegExp(`^${section}`) }).click();
-      await page.getByRole("button", { name: new RegExp(`^${section}`), pressed: undefined }).first().waitFor();
+      const item = sections.getByRole("button", { name: new RegExp(`^${section}`) });
+      await item.click();
+      await expect.poll(() => item.getAttribute("aria-current")).toBe("page");
       await expectAccessible(page, `the settings section ${section}`);
       if (section === "App Store Connect") {
         const keyType = page.getByRole("combobox", { name: "Key type" });
