@@ -10,7 +10,7 @@ const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
 
 /** Where the browser tests leave their screenshots. */
-export const resultsDir = join(webDir, "test-results");
+export const resultsDir = process.env.TALVOY_TEST_RESULTS ?? join(webDir, "..", "build", "test-results", "web");
 
 export interface BrowserSession {
   /** A new page in the shared headless Chromium. */

@@ -48,8 +48,8 @@ describe("the frame in demonstration mode", () => {
     await sidebarWidth(page, 60);
     await page.screenshot({ path: join(resultsDir, "frame-collapsed.png") });
 
+    // A reload (what "Retry" does) keeps the demonstration user signed in.
     await page.reload();
-    await signIn(page);
     await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
     await sidebarWidth(page, 60);
     expect(await page.evaluate(() => localStorage.getItem("talvoy:sidebar-collapsed"))).toBe("true");

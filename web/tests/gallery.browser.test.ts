@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
+import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1400, height: 2300 });
@@ -19,16 +20,18 @@ describe("component gallery in Chromium", () => {
     expect(await page.getByRole("separator").first().getAttribute("aria-orientation")).toBe("vertical");
     expect(await page.getByRole("alert").first().textContent()).toContain("Too many requests. Try again in 2 min.");
     await page.screenshot({ path: join(resultsDir, "gallery.png") });
+    await expectAccessible(page, "the component gallery");
 
     await page.getByRole("button", { name: "Open dialog" }).click();
     await page.getByRole("dialog", { name: "Submit for review" }).waitFor();
     await page.screenshot({ path: join(resultsDir, "gallery-dialog.png") });
+    await expectAccessible(page, "the gallery's dialog");
     await page.keyboard.press("Escape");
     expect(await page.getByRole("dialog").count()).toBe(0);
 
-    await page.getByRole("button", { name: "Locale" }).click();
+    await page.getByRole("combobox", { name: "Locale" }).click();
     await page.getByRole("option", { name: "German" }).click();
-    expect(await page.getByRole("button", { name: "Locale" }).textContent()).toContain("German");
+    expect(await page.getByRole("combobox", { name: "Locale" }).textContent()).toContain("German");
 
     expect(errors).toEqual([]);
     await page.close();

@@ -93,7 +93,7 @@ export function SignInView() {
 
   const locked = checking && !waitedLong;
   return (
-    <div className="tv-signin">
+    <main className="tv-signin">
       <div className="tv-signin-drag" data-drag-region="" onMouseDown={startWindowDrag} />
       <section className="tv-signin-form">
         <div className="tv-signin-card">
@@ -141,7 +141,7 @@ export function SignInView() {
           ))}
         </ul>
       </section>
-    </div>
+    </main>
   );
 }
 

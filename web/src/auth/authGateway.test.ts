@@ -160,5 +160,14 @@ describe("demonstration sign-in gateway", () => {
     expect(await gateway.getCurrentUser()).toBeNull();
     expect(gateway.listen(vi.fn(), vi.fn())).toBeTypeOf("function");
   });
+
+  it("keeps the demo user across a reload of the page until they sign out", async () => {
+    const storage = memoryStorage();
+    await createDemoAuthGateway(storage).signIn("google");
+    const reloaded = createDemoAuthGateway(storage);
+    expect(await reloaded.getCurrentUser()).toMatchObject({ id: "demo-user" });
+    await reloaded.signOut();
+    expect(await createDemoAuthGateway(storage).getCurrentUser()).toBeNull();
+  });
 });
 

@@ -123,13 +123,34 @@ export const DEMO_USER: SignedInUser = {
   displayName: "Demo User",
 };
 
-/** Outside the application: one demo user kept in memory. */
-export function createDemoAuthGateway(): AuthGateway {
-  let user: SignedInUser | null = null;
+/** Marks the demo user as signed in for this tab, so a reload of the page keeps them. */
+export const DEMO_SIGNED_IN_KEY = appKey("demo-signed-in");
+
+function readDemoSignedIn(storage: Storage | null): boolean {
+  try {
+    return storage?.getItem(DEMO_SIGNED_IN_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+function writeDemoSignedIn(storage: Storage | null, signedIn: boolean): void {
+  try {
+    if (signedIn) storage?.setItem(DEMO_SIGNED_IN_KEY, "true");
+    else storage?.removeItem(DEMO_SIGNED_IN_KEY);
+  } catch {
+    // Without storage the demo user lasts as long as the page.
+  }
+}
+
+/** Outside the application: one demo user, remembered in the tab's session storage across reloads. */
+export function createDemoAuthGateway(storage: Storage | null = null): AuthGateway {
+  let user: SignedInUser | null = readDemoSignedIn(storage) ? { ...DEMO_USER } : null;
   return {
     getCurrentUser: async () => user,
     signIn: async () => {
       user = { ...DEMO_USER };
+      writeDemoSignedIn(storage, true);
     },
     handleCallback: async () => {
       if (!user) throw new Error("No demo authentication attempt is active");
@@ -138,6 +159,7 @@ export function createDemoAuthGateway(): AuthGateway {
     getAccessToken: async () => null,
     signOut: async () => {
       user = null;
+      writeDemoSignedIn(storage, false);
     },
     listen: () => () => {},
   };
@@ -152,7 +174,7 @@ export const authGateway: AuthGateway = hasNativeBridge()
       launchUrls: () => invokeCommand("plugin:deep-link|get_current"),
       storage: sessionStore,
     })
-  : createDemoAuthGateway();
+  : createDemoAuthGateway(sessionStore());
 
 /**
  * The token source of the hosted backend client: the native session's access token, nothing

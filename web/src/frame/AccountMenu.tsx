@@ -47,8 +47,9 @@ export function AccountMenu({ collapsed, onClose, onFeedback, anchor }: Props) {
     }
   };
 
+  // The focus goes back to the account button first, so a dialog the item opens returns to it.
   const act = (run: () => void) => () => {
-    onClose(false);
+    onClose(true);
     run();
   };
 

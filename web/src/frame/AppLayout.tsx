@@ -13,6 +13,7 @@ import { ChevronUpDownIcon, CloudIcon, CloudOffIcon, GearIcon, GridIcon, PanelIc
 import { ProjectIcon } from "./ProjectIcon";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
 import {
+  CRAMPED_QUERY,
   NARROW_QUERY,
   isCollapsed,
   readPersistedCollapsed,
@@ -20,6 +21,7 @@ import {
   writePersistedCollapsed,
 } from "./sidebarState";
 import { useMediaQuery } from "./useMediaQuery";
+import { useViewHeadingFocus } from "./viewFocus";
 import { displayNameOf, emailOf } from "./user";
 
 const collator = localeCollator({ sensitivity: "base" });
@@ -158,11 +160,15 @@ export function AppLayout({ view, children }: { view: View; children?: ReactNode
   const [override, setOverride] = useState(false);
   const [feedback, setFeedback] = useState(false);
   const narrow = useMediaQuery(NARROW_QUERY);
+  const cramped = useMediaQuery(CRAMPED_QUERY);
+  const main = useRef<HTMLElement>(null);
+  const activeProjectId = useUiStore((s) => s.activeProjectId);
   const editorSection = useUiStore(
     (s) => s.view === "project" && s.activeProjectId !== null && ["screenshots", "3d-studio"].includes(s.projectTabs[s.activeProjectId] ?? ""),
   );
   const navigate = useUiStore((s) => s.navigate);
-  const inputs = { persisted, editorSection, narrow, override };
+  const inputs = { persisted, editorSection, narrow, cramped, override };
+  useViewHeadingFocus(main, view === "project" ? `project:${activeProjectId ?? ""}` : view);
   const collapsed = isCollapsed(inputs);
 
   useEffect(() => {
@@ -189,7 +195,7 @@ export function AppLayout({ view, children }: { view: View; children?: ReactNode
           <PanelIcon size={16} />
         </button>
       </Tooltip>
-      <aside className="fr-sidebar drag-region">
+      <aside className="fr-sidebar drag-region" aria-label="Sidebar">
         <Tooltip label={AppIdentity.name} side="right" disabled={!collapsed}>
           <button type="button" className="fr-brand no-drag" aria-label={collapsed ? AppIdentity.name : undefined} onClick={() => navigate("projects")}>
             <span className="fr-logo gpu-stable" aria-hidden="true">T</span>
@@ -204,7 +210,7 @@ export function AppLayout({ view, children }: { view: View; children?: ReactNode
         <SyncStatus collapsed={collapsed} />
         <AccountButton collapsed={collapsed} onFeedback={() => setFeedback(true)} />
       </aside>
-      <main className="fr-content">
+      <main ref={main} className="fr-content">
         <SectionErrorBoundary key={view}>{children}</SectionErrorBoundary>
       </main>
       {feedback && <FeedbackDialog onClose={() => setFeedback(false)} />}

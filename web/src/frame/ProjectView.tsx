@@ -3,7 +3,7 @@ import { IconButton } from "../kit/Button";
 import { Tooltip } from "../kit/Tooltip";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
 import { LoadingGate } from "./connection";
-import { BackIcon } from "../kit/icons";
+import { BackIcon, ChevronIcon } from "../kit/icons";
 import { ProjectIcon } from "./ProjectIcon";
 import { SECTION_PAGES, currentSection, visibleSections } from "./sections";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
@@ -44,6 +44,25 @@ function useFades(bar: React.RefObject<HTMLElement | null>) {
   return fades;
 }
 
+/**
+ * A chevron over a faded edge of the section bar: it shows that more sections lie that way and
+ * scrolls to them on a click. The keyboard reaches every tab anyway, so it is not a tab stop.
+ */
+function SectionScrollCue({ show, side, bar }: { show: boolean; side: "start" | "end"; bar: React.RefObject<HTMLElement | null> }) {
+  if (!show) return null;
+  return (
+    <button
+      type="button"
+      tabIndex={-1}
+      aria-hidden="true"
+      className={`fr-section-cue fr-section-cue-${side} no-drag`}
+      onClick={() => bar.current?.scrollBy?.({ left: (side === "end" ? 1 : -1) * bar.current.clientWidth * 0.6, behavior: "smooth" })}
+    >
+      <ChevronIcon size={14} />
+    </button>
+  );
+}
+
 /** The view "project": a header with the project and its section tabs, the chosen section below. */
 export function ProjectView() {
   const project = useUiStore(selectActiveProject);
@@ -81,22 +100,28 @@ export function ProjectView() {
               <ProjectIcon project={project} size={24} />
             </button>
           </Tooltip>
-          <span className="fr-project-name fr-ellipsis">{project.name}</span>
+          <h1 className="fr-project-name fr-ellipsis" tabIndex={-1}>
+            {project.name}
+          </h1>
         </div>
-        <nav ref={bar} className={fadeClass} aria-label="Project sections">
-          {visibleSections(desktopOnly).map((s) => (
-            <button
-              key={s.id}
-              type="button"
-              className={s.id === section ? "fr-section-tab no-drag fr-active" : "fr-section-tab no-drag"}
-              aria-current={s.id === section ? "page" : undefined}
-              onClick={() => setProjectTab(project.id, s.id)}
-            >
-              {s.icon}
-              <span>{s.label}</span>
-            </button>
-          ))}
-        </nav>
+        <div className="fr-section-wrap">
+          <SectionScrollCue show={fades.start} side="start" bar={bar} />
+          <nav ref={bar} className={fadeClass} aria-label="Project sections">
+            {visibleSections(desktopOnly).map((s) => (
+              <button
+                key={s.id}
+                type="button"
+                className={s.id === section ? "fr-section-tab no-drag fr-active" : "fr-section-tab no-drag"}
+                aria-current={s.id === section ? "page" : undefined}
+                onClick={() => setProjectTab(project.id, s.id)}
+              >
+                {s.icon}
+                <span>{s.label}</span>
+              </button>
+            ))}
+          </nav>
+          <SectionScrollCue show={fades.end} side="end" bar={bar} />
+        </div>
       </header>
       <div className="fr-project-content">
         <SectionErrorBoundary key={`${project.id}:${section}`}>

@@ -45,7 +45,7 @@ export function UpdateNotice() {
             </IconButton>
           </div>
           {state.kind === "downloading" ? (
-            <ProgressBar value={state.progress ?? undefined} />
+            <ProgressBar label={`Updating to ${state.version}`} value={state.progress ?? undefined} />
           ) : (
             <div className="fr-update-actions">
               <Button size="sm" onClick={() => void restartForUpdate()}>

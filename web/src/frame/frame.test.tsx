@@ -36,6 +36,11 @@ describe("sidebar collapse rules", () => {
     expect(isCollapsed({ ...base, editorSection: true, narrow: true, override: true })).toBe(false);
   });
 
+  it("collapses by itself anywhere below 1100 CSS px, and the toggle expands it without writing", () => {
+    expect(isCollapsed({ ...base, cramped: true })).toBe(true);
+    expect(toggleSidebar({ ...base, cramped: true })).toEqual({ persisted: false, override: true, write: false });
+  });
+
   it.each([
     ["auto-collapsed editor: the override expands it, nothing written", { ...base, editorSection: true, narrow: true }, { persisted: false, override: true, write: false }],
     ["expanded by the override: collapses again", { ...base, editorSection: true, narrow: true, override: true }, { persisted: false, override: false, write: false }],

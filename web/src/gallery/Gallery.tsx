@@ -114,6 +114,7 @@ export function Gallery() {
 
   return (
     <SidebarLayout
+      label="Gallery"
       sidebar={
         <>
           <SidebarHeading action={<Badge tone="blue">{hasNativeBridge() ? "native" : "demo"}</Badge>}>Gallery</SidebarHeading>
@@ -182,8 +183,8 @@ export function Gallery() {
               </Notice>
               <Notice tone="warning">Build 53 is still processing.</Notice>
               <ErrorNotice error={{ data: "RATE_LIMITED:90000" }} onRetry={() => {}} />
-              <ProgressBar value={0.62} />
-              <ProgressBar />
+              <ProgressBar label="Export" value={0.62} />
+              <ProgressBar label="Upload" />
               <div className="gallery-row">
                 <Badge>slate</Badge>
                 <Badge tone="blue">blue</Badge>

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { mergeClasses } from "./classes";
+import { useReturnFocus } from "./focus";
 import { contextMenuPosition, viewport } from "./placement";
 
 export interface MenuAction {
@@ -39,19 +40,14 @@ export interface ContextMenuProps {
 
 export function ContextMenu({ x, y, actions, onClose }: ContextMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
-  const returnTo = useRef<HTMLElement | null>(null);
+  const returnTo = useReturnFocus(menuRef);
   const position = contextMenuPosition(x, y, actions, viewport());
 
   const enabledItems = () =>
     Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>("button[role=menuitem]:not(:disabled)") ?? []);
 
   useLayoutEffect(() => {
-    returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     enabledItems()[0]?.focus({ preventScroll: true });
-    return () => {
-      const active = document.activeElement;
-      if ((!active || active === document.body) && returnTo.current?.isConnected) returnTo.current.focus();
-    };
   }, []);
 
   useEffect(() => {
@@ -82,7 +78,7 @@ export function ContextMenu({ x, y, actions, onClose }: ContextMenuProps) {
   };
 
   const choose = (action: MenuAction) => {
-    returnTo.current?.focus();
+    returnTo?.focus();
     action.run();
     onClose();
   };

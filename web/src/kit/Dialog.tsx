@@ -2,7 +2,7 @@ import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react
 import { createPortal } from "react-dom";
 import { mergeClasses } from "./classes";
 import { CloseIcon } from "./icons";
-import { focusableIn } from "./focus";
+import { focusableIn, useReturnFocus } from "./focus";
 import { CompactScope } from "./scopes";
 import { IconButton } from "./Button";
 
@@ -47,17 +47,15 @@ export function Dialog({
     latest.current = { onClose, dismissable };
   });
 
+  useReturnFocus(panelRef);
+
   useLayoutEffect(() => {
     const self = token.current;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     dialogStack.push(self);
     const panel = panelRef.current;
     if (panel && !panel.contains(document.activeElement)) panel.focus({ preventScroll: true });
     return () => {
       dialogStack.splice(dialogStack.indexOf(self), 1);
-      const active = document.activeElement;
-      const focusWasInside = !active || active === document.body || panel?.contains(active);
-      if (focusWasInside && before?.isConnected) before.focus({ preventScroll: true });
     };
   }, []);
 

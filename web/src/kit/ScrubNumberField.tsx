@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type PointerEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
 import { Tooltip } from "./Tooltip";
 import { parseTyped, scrubValue } from "./scrub";
@@ -23,6 +23,8 @@ const show = (value: number, precision?: number) => (precision === undefined ? S
 /** A number field whose label is a drag handle: dragging sideways changes the value. */
 export function ScrubNumberField(props: ScrubNumberFieldProps) {
   const { label, value, onChange, onScrubEnd, precision, suffix, hint, className } = props;
+  const labelId = useId();
+  const suffixId = useId();
   const rules = { min: props.min, max: props.max, step: props.step ?? 1, precision, scrubStep: props.scrubStep };
   const [text, setText] = useState(show(value, precision));
   const drag = useRef<{ pointerId: number; startX: number; start: number; group: string; cursor: string } | null>(null);
@@ -81,6 +83,7 @@ export function ScrubNumberField(props: ScrubNumberFieldProps) {
     <div className={mergeClasses("tv-scrub", className)}>
       <Tooltip label={hint ? `${hint}, drag to change` : "Drag to change"}>
         <span
+          id={labelId}
           className="tv-scrub-handle"
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
@@ -95,6 +98,8 @@ export function ScrubNumberField(props: ScrubNumberFieldProps) {
         ref={inputRef}
         className="tv-scrub-input"
         inputMode="decimal"
+        aria-labelledby={labelId}
+        aria-describedby={suffix ? suffixId : undefined}
         value={text}
         onChange={(e) => setText(e.target.value)}
         onBlur={commitText}
@@ -106,7 +111,11 @@ export function ScrubNumberField(props: ScrubNumberFieldProps) {
           }
         }}
       />
-      {suffix && <span className="tv-scrub-suffix">{suffix}</span>}
+      {suffix && (
+        <span id={suffixId} className="tv-scrub-suffix">
+          {suffix}
+        </span>
+      )}
     </div>
   );
 }

@@ -35,7 +35,7 @@ describe("Select", () => {
     vi.useFakeTimers();
     const changes: string[] = [];
     render(<Harness onChange={(v) => changes.push(v)} />);
-    const button = screen.getByRole("button", { name: "Fruit" });
+    const button = screen.getByRole("combobox", { name: "Fruit" });
     fireEvent.keyDown(button, { key: "g" });
     vi.advanceTimersByTime(100);
     fireEvent.keyDown(button, { key: "e" });
@@ -58,11 +58,14 @@ describe("Select", () => {
   it("moves among enabled options with the keyboard and chooses with Enter", () => {
     const changes: string[] = [];
     render(<Harness onChange={(v) => changes.push(v)} />);
-    const button = screen.getByRole("button", { name: "Fruit" });
+    const button = screen.getByRole("combobox", { name: "Fruit" });
     fireEvent.keyDown(button, { key: "ArrowDown" });
-    expect(screen.getByRole("listbox")).toBeTruthy();
+    const list = screen.getByRole("listbox", { name: "Fruit" });
     expect(button.getAttribute("aria-expanded")).toBe("true");
+    expect(button.getAttribute("aria-controls")).toBe(list.id);
     fireEvent.keyDown(button, { key: "ArrowDown" }); // Banana is disabled: Grape
+    // The focus stays on the combobox; the active option is named through it.
+    expect(document.getElementById(button.getAttribute("aria-activedescendant")!)?.textContent).toBe("Grape");
     fireEvent.keyDown(button, { key: "Enter" });
     expect(changes).toEqual(["Grape"]);
     expect(screen.queryByRole("listbox")).toBeNull();
@@ -81,14 +84,14 @@ describe("Select", () => {
   it("chooses with a click and signals an ordinary change event", () => {
     const changes: string[] = [];
     render(<Harness onChange={(v) => changes.push(v)} />);
-    fireEvent.click(screen.getByRole("button", { name: "Fruit" }));
+    fireEvent.click(screen.getByRole("combobox", { name: "Fruit" }));
     fireEvent.click(screen.getByRole("option", { name: "Banana" }));
     expect(changes).toEqual([]);
     act(() => {
       fireEvent.click(screen.getByRole("option", { name: "Fig" }));
     });
     expect(changes).toEqual(["Fig"]);
-    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Fruit" }));
+    expect(document.activeElement).toBe(screen.getByRole("combobox", { name: "Fruit" }));
   });
 
   it("keeps its own value without a value property, starting on the first enabled option", () => {
@@ -99,7 +102,7 @@ describe("Select", () => {
         <option>Large</option>
       </Select>,
     );
-    const button = screen.getByRole("button", { name: "Size" });
+    const button = screen.getByRole("combobox", { name: "Size" });
     expect(button.textContent).toContain("Small");
     fireEvent.keyDown(button, { key: "ArrowDown" });
     expect(button.textContent).toContain("Large");
@@ -113,7 +116,7 @@ describe("Select", () => {
         <option value="a">A</option>
       </Select>,
     );
-    const button = screen.getByRole("button", { name: "Pick" });
+    const button = screen.getByRole("combobox", { name: "Pick" });
     expect(button.textContent).toContain("Choose one");
     expect(button.className).toContain("is-placeholder");
   });

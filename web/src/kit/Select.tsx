@@ -92,6 +92,8 @@ export function Select(props: SelectProps) {
   const compact = useCompact();
   const size = props.selectSize ?? tone.size;
   const listId = useId();
+  const ownId = useId();
+  const buttonId = id ?? ownId;
   const entries = optionsFromChildren(children);
   const options = entries.filter((e): e is { kind: "option" } & SelectOption => e.kind === "option");
   const enabled = options.filter((o) => !o.disabled);
@@ -216,10 +218,12 @@ export function Select(props: SelectProps) {
 
   return (
     <div className={mergeClasses("tv-select", wrapperClassName)}>
+      {/* A select-only combobox: its name comes from the label, its value from its text. */}
       <button
         ref={buttonRef}
         type="button"
-        id={id}
+        role="combobox"
+        id={buttonId}
         title={buttonTitle}
         disabled={disabled}
         aria-label={props["aria-label"]}
@@ -262,6 +266,8 @@ export function Select(props: SelectProps) {
             ref={listRef}
             id={listId}
             role="listbox"
+            aria-label={props["aria-label"]}
+            aria-labelledby={props["aria-label"] ? undefined : buttonId}
             className="tv-select-list"
             style={
               place

@@ -15,6 +15,8 @@ import { mergeClasses } from "./classes";
 import { placeTooltip, rectOf, viewport, type Side } from "./placement";
 
 export const TOOLTIP_DELAY_MS = 250;
+/** How long a tooltip waits after the pointer leaves its anchor, so the pointer can move onto it. */
+export const TOOLTIP_LEAVE_GRACE_MS = 150;
 
 export interface TooltipProps {
   label: ReactNode;
@@ -34,8 +36,9 @@ type AnchorProps = {
 };
 
 /**
- * Shows `label` 250 ms after the pointer enters the anchor or keyboard focus reaches it; hides at
- * once on leave, blur, scroll or any press. Placed after an invisible first draw.
+ * Shows `label` 250 ms after the pointer enters the anchor or keyboard focus reaches it; hides on
+ * blur, scroll, any press or Escape, and once the pointer has left both the anchor and the tooltip
+ * (it may move from one onto the other). Placed after an invisible first draw.
  */
 export function Tooltip({ label, side = "top", disabled, className, children }: TooltipProps) {
   const id = useId();
@@ -52,6 +55,11 @@ export function Tooltip({ label, side = "top", disabled, className, children }: 
     setOpen(false);
     setPosition(null);
   }, []);
+  const hideSoon = useCallback(() => {
+    window.clearTimeout(timer.current);
+    timer.current = window.setTimeout(hide, TOOLTIP_LEAVE_GRACE_MS);
+  }, [hide]);
+  const keep = useCallback(() => window.clearTimeout(timer.current), []);
   const showSoon = useCallback(() => {
     if (suppressed.current) return;
     window.clearTimeout(timer.current);
@@ -63,11 +71,20 @@ export function Tooltip({ label, side = "top", disabled, className, children }: 
   useEffect(() => {
     if (!open) return;
     const close = () => hide();
+    // Escape dismisses the tooltip alone: a dialog around it stays open.
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      suppressed.current = true;
+      hide();
+    };
     window.addEventListener("scroll", close, true);
     window.addEventListener("pointerdown", close, true);
+    window.addEventListener("keydown", onKey, true);
     return () => {
       window.removeEventListener("scroll", close, true);
       window.removeEventListener("pointerdown", close, true);
+      window.removeEventListener("keydown", onKey, true);
     };
   }, [open, hide]);
 
@@ -91,7 +108,7 @@ export function Tooltip({ label, side = "top", disabled, className, children }: 
     onPointerLeave: (e: unknown) => {
       childProps.onPointerLeave?.(e);
       suppressed.current = false;
-      hide();
+      hideSoon();
     },
     onPointerDown: (e: unknown) => {
       childProps.onPointerDown?.(e);
@@ -106,6 +123,7 @@ export function Tooltip({ label, side = "top", disabled, className, children }: 
     },
     onBlur: (e: unknown) => {
       childProps.onBlur?.(e);
+      suppressed.current = false;
       hide();
     },
   });
@@ -120,6 +138,8 @@ export function Tooltip({ label, side = "top", disabled, className, children }: 
             id={id}
             role="tooltip"
             className={mergeClasses("tv-tooltip", position && "is-shown", className)}
+            onPointerEnter={keep}
+            onPointerLeave={hide}
             style={position ? { left: position.left, top: position.top } : { left: 0, top: 0, visibility: "hidden" }}
           >
             {label}

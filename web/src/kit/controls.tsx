@@ -86,6 +86,25 @@ export function ToggleChip({ on, disabled, onClick, children }: { on: boolean; d
   );
 }
 
+/**
+ * Texts that are otherwise shown only in a tooltip, kept out of sight for the `aria-describedby`
+ * of the controls (ids `<prefix><index>`); outside the labels, so they do not join the names.
+ */
+function Descriptions({ prefix, texts }: { prefix: string; texts: (string | undefined)[] }) {
+  if (texts.every((t) => !t)) return null;
+  return (
+    <span className="u-sr-only">
+      {texts.map((text, i) =>
+        text ? (
+          <span key={i} id={`${prefix}${i}`}>
+            {text}
+          </span>
+        ) : null,
+      )}
+    </span>
+  );
+}
+
 export interface SegmentOption<V extends string> {
   value: V;
   label: ReactNode;
@@ -109,8 +128,9 @@ export function SegmentedControl<V extends string>({
   const name = useId();
   return (
     <div role="radiogroup" aria-label={ariaLabel} className={mergeClasses("tv-segmented", `tv-segmented-${size}`, compact && size === "sm" && "is-compact")} style={{ gridTemplateColumns: `repeat(${options.length}, 1fr)` }}>
-      {options.map((o) => {
+      {options.map((o, i) => {
         const plain = typeof o.label === "string" || typeof o.label === "number";
+        const described = plain && o.description ? `${name}-d${i}` : undefined;
         return (
           <Tooltip key={o.value} label={o.description}>
             <label className={mergeClasses("tv-segment", o.value === value && "is-on")}>
@@ -120,6 +140,7 @@ export function SegmentedControl<V extends string>({
                 className="u-sr-only"
                 checked={o.value === value}
                 aria-label={!plain ? o.description : undefined}
+                aria-describedby={described}
                 onChange={() => onChange(o.value)}
               />
               {o.label}
@@ -127,6 +148,7 @@ export function SegmentedControl<V extends string>({
           </Tooltip>
         );
       })}
+      <Descriptions prefix={`${name}-d`} texts={options.map((o) => (typeof o.label === "string" || typeof o.label === "number" ? o.description : undefined))} />
     </div>
   );
 }
@@ -181,18 +203,23 @@ export function RadioList<V extends string>({
   const name = useId();
   return (
     <div role="radiogroup" aria-label={ariaLabel} className="tv-radio-list">
-      {options.map((o) => (
-        <Tooltip key={o.value} label={o.disabled ? o.disabledReason : undefined}>
-          <label className={mergeClasses("tv-radio-row", o.disabled && "is-disabled", o.value === value && "is-on")}>
-            <input type="radio" name={name} checked={o.value === value} disabled={o.disabled} onChange={() => onChange(o.value)} />
-            <span className="tv-radio-text">
-              <span className="tv-radio-title">{o.title}</span>
-              {o.meta && <span className="tv-radio-meta">{o.meta}</span>}
-            </span>
-            {o.trailing && <span className="tv-radio-trailing">{o.trailing}</span>}
-          </label>
-        </Tooltip>
-      ))}
+      {options.map((o, i) => {
+        // A disabled radio cannot take the focus, so its reason is also part of its description.
+        const reason = o.disabled && o.disabledReason ? `${name}-r${i}` : undefined;
+        return (
+          <Tooltip key={o.value} label={o.disabled ? o.disabledReason : undefined}>
+            <label className={mergeClasses("tv-radio-row", o.disabled && "is-disabled", o.value === value && "is-on")}>
+              <input type="radio" name={name} checked={o.value === value} disabled={o.disabled} aria-describedby={reason} onChange={() => onChange(o.value)} />
+              <span className="tv-radio-text">
+                <span className="tv-radio-title">{o.title}</span>
+                {o.meta && <span className="tv-radio-meta">{o.meta}</span>}
+              </span>
+              {o.trailing && <span className="tv-radio-trailing">{o.trailing}</span>}
+            </label>
+          </Tooltip>
+        );
+      })}
+      <Descriptions prefix={`${name}-r`} texts={options.map((o) => (o.disabled ? o.disabledReason : undefined))} />
     </div>
   );
 }
@@ -205,13 +232,36 @@ export interface FilePickerProps {
   onChange: (event: ChangeEvent<HTMLInputElement>) => void;
 }
 
-export function FilePicker({ accept, fileName, placeholder = "Choose file", icon, onChange }: FilePickerProps) {
+export interface FileButtonProps {
+  accept?: string;
+  className?: string;
+  /** Marks the hidden file input for tests. */
+  inputTestId?: string;
+  onChange: (event: ChangeEvent<HTMLInputElement>) => void;
+  children: ReactNode;
+}
+
+/**
+ * A button that opens the file chooser: the file input itself stays hidden and out of the tab
+ * order, so the keyboard reaches the button like any other.
+ */
+export function FileButton({ accept, className, inputTestId, onChange, children }: FileButtonProps) {
   const input = useRef<HTMLInputElement>(null);
   return (
-    <button type="button" className="tv-file-picker" onClick={() => input.current?.click()}>
+    <>
+      <button type="button" className={className} onClick={() => input.current?.click()}>
+        {children}
+      </button>
+      <input ref={input} type="file" hidden tabIndex={-1} accept={accept} data-testid={inputTestId} onChange={onChange} />
+    </>
+  );
+}
+
+export function FilePicker({ accept, fileName, placeholder = "Choose file", icon, onChange }: FilePickerProps) {
+  return (
+    <FileButton className="tv-file-picker" accept={accept} onChange={onChange}>
       {fileName ? <CheckIcon /> : (icon ?? <PaperclipIcon />)}
       <span>{fileName || placeholder}</span>
-      <input ref={input} type="file" hidden accept={accept} onChange={onChange} />
-    </button>
+    </FileButton>
   );
 }

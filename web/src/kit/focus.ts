@@ -1,3 +1,5 @@
+import { useLayoutEffect, useState, type RefObject } from "react";
+
 const FOCUSABLE = [
   "a[href]",
   "button:not(:disabled)",
@@ -17,9 +19,40 @@ function isVisible(el: HTMLElement): boolean {
   return true;
 }
 
+/** Tab stops at one radio per group, as the browser does: the checked one, else the first. */
+function isRadioStop(el: HTMLElement, root: HTMLElement): boolean {
+  if (!(el instanceof HTMLInputElement) || el.type !== "radio" || !el.name) return true;
+  if (el === document.activeElement) return true;
+  const group = Array.from(root.querySelectorAll<HTMLInputElement>("input[type=radio]")).filter((r) => r.name === el.name && !r.disabled);
+  if (group.some((r) => r === document.activeElement)) return false;
+  return el === (group.find((r) => r.checked) ?? group[0]);
+}
+
 /** The focusable elements inside `root` that are visible or hold the focus, in document order. */
 export function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el)),
+    (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el) && isRadioStop(el, root)),
   );
+}
+
+/**
+ * Remembers the element that has the focus when an overlay first renders (before any field of it
+ * takes the focus) and, once the overlay has left the page, gives the focus back to it when the
+ * focus is then nowhere (it was inside the overlay, or nowhere already). Returns that element.
+ */
+export function useReturnFocus(container: RefObject<HTMLElement | null>): HTMLElement | null {
+  const [before] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  useLayoutEffect(() => {
+    const node = container.current;
+    return () => {
+      // Checked once the removal is done: the focus that was inside is then nowhere. Strict mode
+      // unmounts and mounts again at once; only a real removal hands the focus back.
+      queueMicrotask(() => {
+        if (node?.isConnected) return;
+        const now = document.activeElement;
+        if ((!now || now === document.body) && before?.isConnected) before.focus({ preventScroll: true });
+      });
+    };
+  }, [container, before]);
+  return before;
 }

@@ -2,7 +2,7 @@ import { useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import { Button } from "./Button";
 import { Dialog } from "./Dialog";
-import { TextInput } from "./inputs";
+import { Field, TextInput } from "./inputs";
 
 export interface ConfirmOptions {
   title: string;
@@ -66,16 +66,17 @@ function ConfirmView({ options, answer }: { options: ConfirmOptions; answer: (ok
     >
       {options.message && <p className="tv-dialog-message">{options.message}</p>}
       {requireText !== undefined && (
-        <TextInput
-          autoFocus
-          aria-label={`Type ${requireText} to confirm`}
-          placeholder={requireText}
-          value={typed}
-          onChange={(e) => setTyped(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter" && ready) answer(true);
-          }}
-        />
+        <Field label={`Type ${requireText} to confirm`}>
+          <TextInput
+            autoFocus
+            placeholder={requireText}
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter" && ready) answer(true);
+            }}
+          />
+        </Field>
       )}
     </Dialog>
   );

@@ -13,7 +13,7 @@ export { PreviewSelect, type PreviewOption } from "./PreviewSelect";
 export { ColorPicker, ColorField, EyedropperContext, type PickColor } from "./ColorPicker";
 export { normalizeHex, hexToRgb, rgbToHex, rgbToHsv, hsvToRgb, hsvToHex } from "./color";
 export { ScrubNumberField } from "./ScrubNumberField";
-export { Slider, Checkbox, Switch, ToggleChip, SegmentedControl, OptionCards, RadioList, FilePicker } from "./controls";
+export { Slider, Checkbox, Switch, ToggleChip, SegmentedControl, OptionCards, RadioList, FilePicker, FileButton } from "./controls";
 export {
   Page,
   PageHeader,

@@ -5,6 +5,7 @@ import { readRecentColors } from "./color";
 import { ScrubNumberField } from "./ScrubNumberField";
 import { useCompactToolbar } from "./layout";
 import { Field, TextInput } from "./inputs";
+import { RadioList, SegmentedControl } from "./controls";
 
 beforeEach(() => localStorage.clear());
 
@@ -71,7 +72,7 @@ describe("ScrubNumberField", () => {
     expect(onEnd).toHaveBeenCalledTimes(1);
 
     rerender(<ScrubNumberField label="X" value={3} step={0.1} onChange={(v, g) => changes.push([v, g])} />);
-    const input = screen.getByRole("textbox") as HTMLInputElement;
+    const input = screen.getByRole("textbox", { name: "X" }) as HTMLInputElement;
     fireEvent.change(input, { target: { value: "1,5" } });
     fireEvent.blur(input);
     expect(changes.at(-1)).toEqual([1.5, undefined]);
@@ -113,5 +114,40 @@ describe("useCompactToolbar", () => {
     expect(seen[0]).toBe(true);
     expect(seen.at(-1)).toBe(false);
     seen = [];
+  });
+});
+
+describe("texts otherwise shown only in tooltips", () => {
+  it("name and describe the choices of segmented controls and radio lists", () => {
+    render(
+      <>
+        <SegmentedControl
+          ariaLabel="Fit"
+          value="fill"
+          onChange={() => {}}
+          options={[
+            { value: "fill", label: "Fill", description: "Covers the frame" },
+            { value: "fit", label: "Fit" },
+          ]}
+        />
+        <RadioList
+          ariaLabel="Build"
+          value="a"
+          onChange={() => {}}
+          options={[
+            { value: "a", title: "Build 1" },
+            { value: "b", title: "Build 2", disabled: true, disabledReason: "Still processing" },
+          ]}
+        />
+      </>,
+    );
+    const description = (name: string) => {
+      const radio = screen.getByRole("radio", { name });
+      return document.getElementById(radio.getAttribute("aria-describedby") ?? "")?.textContent ?? null;
+    };
+    expect(description("Fill")).toBe("Covers the frame");
+    expect(description("Fit")).toBeNull();
+    expect(description("Build 2")).toBe("Still processing");
+    expect(description("Build 1")).toBeNull();
   });
 });

@@ -7,6 +7,7 @@ import {
   useId,
   useRef,
   useState,
+  type CSSProperties,
   type HTMLAttributes,
   type ReactElement,
   type ReactNode,
@@ -29,7 +30,7 @@ export function Page({ width = "content", className, children }: Base & { width?
 export function PageHeader({ title, hint, actions, className }: { title: ReactNode; hint?: ReactNode; actions?: ReactNode; className?: string }) {
   return (
     <header className={mergeClasses("tv-page-header", className)}>
-      <h1>{title}</h1>
+      <h1 tabIndex={-1}>{title}</h1>
       {hint && <HelpHint text={hint} />}
       {actions && <div className="tv-actions">{actions}</div>}
     </header>
@@ -81,7 +82,7 @@ export function CardHeader({ title, icon, hint, actions }: { title: ReactNode; i
   return (
     <div className="tv-card-header">
       {icon}
-      <h3>{title}</h3>
+      <h2>{title}</h2>
       {hint && <HelpHint text={hint} />}
       {actions && <div className="tv-actions">{actions}</div>}
     </div>
@@ -111,10 +112,13 @@ export function EmptyState({ icon, title, description, action }: { icon?: ReactN
   );
 }
 
-export function SidebarLayout({ sidebar, sidebarWidth = 240, children }: { sidebar: ReactNode; sidebarWidth?: number; children?: ReactNode }) {
+/** A side list beside its content; below 1100 px of width the list goes above the content. */
+export function SidebarLayout({ sidebar, label, sidebarWidth = 240, children }: { sidebar: ReactNode; label: string; sidebarWidth?: number; children?: ReactNode }) {
   return (
-    <div className="tv-sidebar-layout" style={{ gridTemplateColumns: `${sidebarWidth}px 1fr` }}>
-      <aside className="tv-sidebar">{sidebar}</aside>
+    <div className="tv-sidebar-layout" style={{ "--tv-sidebar-width": `${sidebarWidth}px` } as CSSProperties}>
+      <aside className="tv-sidebar" aria-label={label}>
+        {sidebar}
+      </aside>
       <div className="tv-sidebar-main">{children}</div>
     </div>
   );

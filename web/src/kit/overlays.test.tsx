@@ -5,6 +5,42 @@ import { Dialog } from "./Dialog";
 import { ContextMenu } from "./ContextMenu";
 import { confirmDialog, promptDialog } from "./imperative";
 import { ErrorNotice } from "../errors/ErrorNotice";
+import { Tooltip, TOOLTIP_DELAY_MS, TOOLTIP_LEAVE_GRACE_MS } from "./Tooltip";
+
+/** A button that opens a dialog (with a field that takes the focus), which can ask a confirmation. */
+function DialogOpener() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button onClick={() => setOpen(true)}>Open</button>
+      {open && (
+        <Dialog title="Edit" onClose={() => setOpen(false)}>
+          <input aria-label="Field" autoFocus />
+          <button onClick={() => void confirmDialog({ title: "Discard changes" })}>Ask</button>
+        </Dialog>
+      )}
+    </>
+  );
+}
+
+/** A button that opens a menu whose item opens a dialog, as the project cards do. */
+function MenuOpener() {
+  const [menu, setMenu] = useState(false);
+  const [dialog, setDialog] = useState(false);
+  return (
+    <>
+      <button onClick={() => setMenu(true)}>More</button>
+      {menu && <ContextMenu x={0} y={0} onClose={() => setMenu(false)} actions={[{ label: "Rename…", run: () => setDialog(true) }]} />}
+      {dialog && (
+        <Dialog title="Rename" onClose={() => setDialog(false)}>
+          <input aria-label="Name" autoFocus />
+        </Dialog>
+      )}
+    </>
+  );
+}
+
+const flushMicrotasks = () => act(async () => {});
 
 function TwoDialogs({ onCloseFirst, onCloseSecond }: { onCloseFirst: () => void; onCloseSecond: () => void }) {
   const [second, setSecond] = useState(true);
@@ -133,6 +169,80 @@ describe("ContextMenu", () => {
     fireEvent.click(screen.getByRole("menuitem", { name: "Delete" }));
     expect(ran).toHaveBeenCalledWith("delete");
     expect(close).toHaveBeenCalled();
+  });
+});
+
+describe("focus after an overlay closes", () => {
+  it("returns to the button that opened a dialog whose field took the focus, also under a confirmation", async () => {
+    render(<DialogOpener />);
+    const open = screen.getByRole("button", { name: "Open" });
+    open.focus();
+    fireEvent.click(open);
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Field" }));
+    const ask = screen.getByRole("button", { name: "Ask" });
+    ask.focus();
+    fireEvent.click(ask);
+    await screen.findByRole("dialog", { name: "Discard changes" });
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Discard changes" })).toBeNull());
+    await flushMicrotasks();
+    expect(document.activeElement).toBe(ask);
+    fireEvent.keyDown(ask, { key: "Escape" });
+    await flushMicrotasks();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(open);
+  });
+
+  it("returns to a menu's button after Escape, and after a dialog one of its items opened", async () => {
+    render(<MenuOpener />);
+    const more = screen.getByRole("button", { name: "More" });
+    more.focus();
+    fireEvent.click(more);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await flushMicrotasks();
+    expect(document.activeElement).toBe(more);
+    fireEvent.click(more);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Rename…" }));
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Name" }));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await flushMicrotasks();
+    expect(document.activeElement).toBe(more);
+  });
+});
+
+describe("Tooltip", () => {
+  it("stays while the pointer is on it, hides once the pointer leaves it, and Escape dismisses it alone", () => {
+    vi.useFakeTimers();
+    const close = vi.fn();
+    try {
+      render(
+        <Dialog title="Host" onClose={close}>
+          <Tooltip label="More about this">
+            <button>Anchor</button>
+          </Tooltip>
+        </Dialog>,
+      );
+      const anchor = screen.getByRole("button", { name: "Anchor" });
+      fireEvent.pointerEnter(anchor);
+      act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+      const tip = screen.getByRole("tooltip");
+      fireEvent.pointerLeave(anchor);
+      fireEvent.pointerEnter(tip);
+      act(() => vi.advanceTimersByTime(TOOLTIP_LEAVE_GRACE_MS * 2));
+      expect(screen.getByRole("tooltip")).toBe(tip);
+      fireEvent.pointerLeave(tip);
+      expect(screen.queryByRole("tooltip")).toBeNull();
+
+      fireEvent.pointerEnter(anchor);
+      act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+      fireEvent.keyDown(anchor, { key: "Escape" });
+      expect(screen.queryByRole("tooltip")).toBeNull();
+      expect(close).not.toHaveBeenCalled();
+      fireEvent.keyDown(anchor, { key: "Escape" });
+      expect(close).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

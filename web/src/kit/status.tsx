@@ -97,11 +97,12 @@ export function Toast({
 /** The fill of a determinate bar in percent: never under 4, never over 100. */
 export const progressFill = (value: number) => Math.min(100, Math.max(4, value * 100));
 
-export function ProgressBar({ value, className }: { value?: number; className?: string }) {
+export function ProgressBar({ value, label, className }: { value?: number; label?: string; className?: string }) {
   const determinate = value !== undefined && Number.isFinite(value);
   return (
     <div
       role="progressbar"
+      aria-label={label}
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={determinate ? Math.round(Math.min(1, Math.max(0, value)) * 100) : undefined}
@@ -119,8 +120,16 @@ export function Badge({ tone = "slate", title, children }: { tone?: BadgeTone; t
   return title ? <Tooltip label={title}>{badge}</Tooltip> : badge;
 }
 
-export function StatusDot({ tone }: { tone: "green" | "amber" | "red" | "slate" | "blue" }) {
-  return <span className={`tv-dot tv-dot-${tone}`} aria-hidden="true" />;
+/** A coloured dot; with `label`, the state it shows is also read out, so it never rests on colour alone. */
+export function StatusDot({ tone, label }: { tone: "green" | "amber" | "red" | "slate" | "blue"; label?: string }) {
+  const dot = <span className={`tv-dot tv-dot-${tone}`} aria-hidden="true" />;
+  if (!label) return dot;
+  return (
+    <>
+      {dot}
+      <span className="u-sr-only">{label}</span>
+    </>
+  );
 }
 
 export type SaveState = "saved" | "saving" | "invalid" | "conflict" | "error";

@@ -8,6 +8,7 @@ import {
   CardHeader,
   confirmDialog,
   CopyButton,
+  FileButton,
   FilePicker,
   Notice,
   Page,
@@ -489,10 +490,9 @@ export function SettingsPage() {
                 <FileKeyIcon size={14} /> Generate key
               </Button>
               <span className="tv-muted">or</span>
-              <label className="tv-link-btn">
+              <FileButton className="tv-link-btn" accept=".pem,.p8,.key" inputTestId="apple-ads-key-file" onChange={(e) => void chooseAppleAdsKey(e)}>
                 use existing key
-                <input type="file" hidden accept=".pem,.p8,.key" data-testid="apple-ads-key-file" onChange={(e) => void chooseAppleAdsKey(e)} />
-              </label>
+              </FileButton>
               {keyFile.name && (
                 <Badge tone="green">
                   <CheckIcon size={12} /> {keyFile.name}
@@ -561,7 +561,7 @@ export function SettingsPage() {
           trailing={
             <Tooltip label={connected(p.kind) ? "Connected" : "Not set"}>
               <span>
-                <StatusDot tone={connected(p.kind) ? "green" : "slate"} />
+                <StatusDot tone={connected(p.kind) ? "green" : "slate"} label={connected(p.kind) ? "Connected" : "Not set"} />
               </span>
             </Tooltip>
           }
@@ -574,14 +574,19 @@ export function SettingsPage() {
   );
 
   return (
-    <SidebarLayout sidebar={sidebar}>
-      <Page width="form">
-        {shown === "mcp" && <AssistantsSection />}
-        {listError != null && <ErrorNotice error={listError} onRetry={() => void load()} />}
-        {provider && cards[provider.key](provider)}
-      </Page>
-      {guide && <SetupGuideDialog guide={setupGuides[guide]} onClose={() => setGuide(null)} onOpenLink={(url) => void openExternal(url)} />}
-    </SidebarLayout>
+    <>
+      <h1 className="u-sr-only" tabIndex={-1}>
+        Settings
+      </h1>
+      <SidebarLayout sidebar={sidebar} label="Integrations">
+        <Page width="form">
+          {shown === "mcp" && <AssistantsSection />}
+          {listError != null && <ErrorNotice error={listError} onRetry={() => void load()} />}
+          {provider && cards[provider.key](provider)}
+        </Page>
+        {guide && <SetupGuideDialog guide={setupGuides[guide]} onClose={() => setGuide(null)} onOpenLink={(url) => void openExternal(url)} />}
+      </SidebarLayout>
+    </>
   );
 }
 

@@ -224,6 +224,8 @@ export function SavedKeyRow({ label, onReplace }: { label: string; onReplace: ()
           <span className="tv-row tv-gap-xs">
             <KeyIcon style={{ color: "var(--tv-green, #16a34a)" }} />
             Saved in {systemWords.keyring}
+            {/* The tooltip cannot be reached by the keyboard: its text is read here as well. */}
+            <span className="u-sr-only">{`, Name: ${label || "Saved"}`}</span>
           </span>
         </Tooltip>
         <Button variant="secondary" size="sm" onClick={onReplace}>

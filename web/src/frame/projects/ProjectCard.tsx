@@ -64,6 +64,7 @@ export function ProjectCard({
         ref={more}
         className="fr-card-more"
         label="More"
+        aria-label={`More for ${project.name}`}
         size="xs"
         onClick={() => {
           const box = more.current?.getBoundingClientRect();

@@ -97,7 +97,7 @@ describe("ProjectsSync and the projects page", () => {
     const backend = backendWith([record(1)]);
     mount(backend);
     const openRename = async () => {
-      fireEvent.click(await screen.findByRole("button", { name: "More" }));
+      fireEvent.click(await screen.findByRole("button", { name: /^More for / }));
       fireEvent.click(screen.getByRole("menuitem", { name: "Rename…" }));
       return screen.getByRole("textbox", { name: "Name" });
     };
@@ -123,7 +123,7 @@ describe("ProjectsSync and the projects page", () => {
     const backend = backendWith([record(1), record(2)]);
     uiStore.setState({ activeProjectId: "p1" });
     mount(backend);
-    fireEvent.click((await screen.findAllByRole("button", { name: "More" }))[0]!);
+    fireEvent.click((await screen.findAllByRole("button", { name: /^More for / }))[0]!);
     fireEvent.click(screen.getByRole("menuitem", { name: "Delete project…" }));
     const field = screen.getByPlaceholderText("Project 01");
     const del = screen.getByRole("button", { name: "Delete" }) as HTMLButtonElement;
@@ -144,7 +144,7 @@ describe("ProjectsSync and the projects page", () => {
     installFakeBridge({ unbind_google_ads_project: () => Promise.reject("Google Ads is not reachable") });
     const backend = backendWith([record(1)]);
     mount(backend);
-    fireEvent.click(await screen.findByRole("button", { name: "More" }));
+    fireEvent.click(await screen.findByRole("button", { name: /^More for / }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Delete project…" }));
     fireEvent.change(screen.getByPlaceholderText("Project 01"), { target: { value: "Project 01" } });
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));

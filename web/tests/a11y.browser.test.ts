@@ -1,0 +1,394 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import type { Locator, Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1280, height: 800 });
+
+/**
+ * A page of the demonstration mode with the sign-in view shown; nothing leaves the machine. The
+ * pages share one browser profile: what an earlier test left in local storage is cleared first.
+ */
+async function openApp(page: Page) {
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem("fresh-start") === null) {
+      localStorage.clear();
+      sessionStorage.setItem("fresh-start", "done");
+    }
+  });
+  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+  await page.goto(`${session.address()}/`);
+  await page.getByRole("heading", { name: "Sign in" }).waitFor();
+}
+
+async function signIn(page: Page) {
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+}
+
+/** Waits until the focus is on `target`; the failure names where the focus is instead. */
+async function expectFocusOn(page: Page, target: Locator, what: string) {
+  const handle = await target.elementHandle({ timeout: 5000 });
+  try {
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
+  } catch {
+    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
+    throw new Error(`The focus should be on ${what}, but is on ${actual}`);
+  }
+}
+
+/** The focused element's accessible name, as the browser's accessibility tree gives it. */
+async function focusedName(page: Page): Promise<string> {
+  const focused = page.locator(":focus");
+  if ((await focused.count()) === 0) return "(nothing)";
+  const snapshot = await focused.first().ariaSnapshot();
+  return /^- [\w-]+ "((?:[^"\\]|\\.)*)"/.exec(snapshot)?.[1] ?? snapshot.split("\n")[0]!;
+}
+
+/**
+ * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
+ * visually hidden radio is shown by its label, so the label's box counts.
+ */
+async function focusClip(page: Page) {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement;
+    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
+    const r = shown.getBoundingClientRect();
+    const x = Math.max(0, r.left - 8);
+    const y = Math.max(0, r.top - 8);
+    return { x, y, width: r.width + 16, height: r.height + 16 };
+  });
+}
+
+/** Checks that the focused element shows its focus: the pixels around it change once it loses it. */
+async function expectVisibleFocus(page: Page) {
+  const name = await focusedName(page);
+  const clip = await focusClip(page);
+  const focused = await page.screenshot({ clip, animations: "disabled" });
+  const element = await page.evaluateHandle(() => {
+    const el = document.activeElement as HTMLElement;
+    el.blur();
+    return el;
+  });
+  const unfocused = await page.screenshot({ clip, animations: "disabled" });
+  await element.evaluate((el) => el.focus());
+  expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
+}
+
+/** Presses a key and checks where the focus lands and that it can be seen there. */
+async function press(page: Page, key: string, expected: string | RegExp) {
+  await page.keyboard.press(key);
+  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
+  const name = await focusedName(page);
+  if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
+  else expect(name, `after ${key}`).toMatch(expected);
+  await expectVisibleFocus(page);
+}
+
+describe("the accessibility check", () => {
+  it("fails on a violation, naming the rule and the element", async () => {
+    const page = await session.newPage();
+    const fixture = (body: string) => `<!doctype html><html lang="en"><title>Fixture</title><main><h1>Fixture</h1>${body}</main></html>`;
+    await page.setContent(fixture(`<button></button><p style="color:#ccc">faint</p>`));
+    const failure = await expectAccessible(page, "the fixture").then(
+      () => null,
+      (e: unknown) => String(e),
+    );
+    expect(failure).toContain("Accessibility violations in the fixture");
+    expect(failure).toMatch(/button-name .*\n {2}at \["button"\]/);
+    expect(failure).toContain("color-contrast");
+    await page.setContent(fixture(`<button>Named</button>`));
+    await expectAccessible(page, "the fixed fixture");
+    await page.close();
+  });
+});
+
+describe("accessibility of the frame in demonstration mode", () => {
+  it("finds no violation on any view, menu or dialog, and gives the focus back to what opened each dialog", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openApp(page);
+    await expectAccessible(page, "the sign-in view");
+    await signIn(page);
+    await expectFocusOn(page, page.getByRole("heading", { name: "Projects" }), "the projects heading after signing in");
+    await expectAccessible(page, "the projects list");
+
+    const account = page.getByRole("button", { name: "Demo User" });
+    await account.click();
+    await page.getByRole("menu").waitFor();
+    await expectAccessible(page, "the account menu");
+    await page.getByRole("menuitem", { name: "Send feedback" }).click();
+    const feedback = page.getByRole("dialog", { name: "Send feedback" });
+    await expectAccessible(page, "the feedback dialog");
+    await feedback.getByRole("textbox", { name: "Message" }).fill("Half a thought");
+    const cancelFeedback = feedback.getByRole("button", { name: "Cancel" });
+    await cancelFeedback.click();
+    const discard = page.getByRole("dialog", { name: "Discard changes" });
+    await discard.waitFor();
+    await expectAccessible(page, "the discard dialog");
+    await discard.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, cancelFeedback, "the feedback dialog's Cancel after keeping the text");
+    await cancelFeedback.click();
+    await discard.getByRole("button", { name: "Discard" }).click();
+    await expectFocusOn(page, account, "the account button after the feedback dialog");
+    await account.click();
+    await page.getByRole("menuitem", { name: "Send feedback" }).click();
+    await feedback.getByRole("textbox", { name: "Message" }).fill("The new tabs read well.");
+    await feedback.getByRole("button", { name: "Send" }).click();
+    await feedback.getByText("Thank you!").waitFor();
+    await expectAccessible(page, "the feedback dialog once sent");
+    await feedback.getByRole("button", { name: "Close", exact: true }).last().click();
+    await expectFocusOn(page, account, "the account button after the sent feedback");
+
+    const newProject = page.getByRole("button", { name: "New project" }).first();
+    await newProject.click();
+    await page.getByRole("dialog", { name: "New project" }).waitFor();
+    await expectAccessible(page, "the new-project dialog");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, newProject, "New project after its dialog");
+
+    const more = page.getByRole("button", { name: "More for Trail Notes" });
+    await page.locator(".fr-card", { hasText: "Trail Notes" }).hover();
+    await more.click();
+    await page.getByRole("menu").waitFor();
+    await expectAccessible(page, "a project card's menu");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, more, "the card's More button after Escape");
+    for (const [item, title] of [
+      ["Rename…", "Rename project"],
+      ["Delete project…", "Delete project"],
+    ] as const) {
+      await more.click();
+      await page.getByRole("menuitem", { name: item }).click();
+      await page.getByRole("dialog", { name: title }).waitFor();
+      await expectAccessible(page, `the dialog ${title}`);
+      await page.getByRole("dialog", { name: title }).getByRole("button", { name: "Cancel" }).click();
+      await expectFocusOn(page, more, `the card's More button after ${title}`);
+    }
+
+    await page.locator(".fr-grid").getByRole("button", { name: /^Trail Notes/ }).press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Trail Notes", level: 1 }), "the project's heading after opening it");
+    await expectAccessible(page, "the project view");
+
+    await account.click();
+    await page.getByRole("menuitem", { name: "Account" }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Account", level: 1 }), "the account heading");
+    await expectAccessible(page, "the account page");
+    const deleteButton = page.getByRole("button", { name: "Delete", exact: true });
+    await deleteButton.click();
+    const deleteAccount = page.getByRole("dialog", { name: "Delete account" });
+    await deleteAccount.getByText("Type DELETE to confirm").waitFor();
+    await expectAccessible(page, "the delete-account dialog");
+    await deleteAccount.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, deleteButton, "the account page's Delete after cancelling");
+
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    const sections = page.getByRole("complementary", { name: "Integrations" });
+    for (const section of ["MCP", "App Store Connect", "Google Play", "Google Ads", "Apple Search Ads"]) {
+      const item = sections.getByRole("button", { name: new RegExp(`^${section}`) });
+      await item.click();
+      await expect.poll(() => item.getAttribute("aria-current")).toBe("page");
+      await expectAccessible(page, `the settings section ${section}`);
+      if (section === "App Store Connect") {
+        const keyType = page.getByRole("combobox", { name: "Key type" });
+        await keyType.click();
+        await page.getByRole("listbox", { name: "Key type" }).waitFor();
+        await expectAccessible(page, "the open key type list");
+        await page.keyboard.press("Escape");
+        const guide = page.getByRole("button", { name: "Setup guide" });
+        await guide.click();
+        await page.getByRole("dialog").waitFor();
+        await expectAccessible(page, "the App Store Connect setup guide");
+        await page.keyboard.press("Escape");
+        await expectFocusOn(page, guide, "the setup guide button");
+      }
+    }
+
+    // Apple Search Ads: connect with a generated key, then ask to disconnect.
+    await page.getByRole("button", { name: "Generate key" }).click();
+    await page.getByRole("textbox", { name: "Public key" }).waitFor();
+    await page.getByRole("textbox", { name: "Client ID" }).fill("SEARCHADS.client");
+    await page.getByRole("textbox", { name: "Team ID" }).fill("SEARCHADS.team");
+    await page.getByRole("textbox", { name: "Key ID" }).fill("key-1");
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    const disconnect = page.getByRole("button", { name: "Disconnect" });
+    await disconnect.click();
+    const ask = page.getByRole("dialog", { name: "Disconnect Apple Ads?" });
+    await ask.waitFor();
+    await expectAccessible(page, "the disconnect dialog");
+    await ask.getByRole("button", { name: "Cancel" }).click();
+    await expectFocusOn(page, disconnect, "Disconnect after cancelling");
+
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+
+  it("can be walked with the keyboard alone, every stop showing its focus", async () => {
+    const page = await session.newPage();
+    await openApp(page);
+    for (const name of ["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]) await press(page, "Tab", name);
+    await press(page, "Shift+Tab", "Terms");
+    await press(page, "Shift+Tab", "Continue with GitHub");
+    await press(page, "Shift+Tab", "Continue with Google");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Projects" }), "the projects heading");
+    await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+
+    await press(page, "Tab", "New project");
+    await press(page, "Tab", "Search");
+    await press(page, "Tab", /^Habit Garden/);
+    await press(page, "Tab", "More for Habit Garden");
+    await page.keyboard.press("Enter");
+    await page.getByRole("menu").waitFor();
+    await expectFocusOn(page, page.getByRole("menuitem", { name: "Open project" }), "the menu's first item");
+    await press(page, "ArrowDown", "Store Media");
+    await press(page, "Escape", "More for Habit Garden");
+    await press(page, "Shift+Tab", /^Habit Garden/);
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Habit Garden", level: 1 }), "the project's heading");
+
+    await press(page, "Tab", "General");
+    await press(page, "Tab", "Stores");
+    await press(page, "Shift+Tab", "General");
+    await press(page, "Shift+Tab", "App icon");
+    await press(page, "Shift+Tab", "Back to projects");
+    await press(page, "Shift+Tab", "Demo User");
+    await press(page, "Shift+Tab", "Settings");
+    await press(page, "Shift+Tab", "Trail Notes");
+    await press(page, "Shift+Tab", "Studio Timer");
+    await press(page, "Shift+Tab", "Pocket Ledger");
+    await press(page, "Shift+Tab", "Lumen Reader");
+    await press(page, "Shift+Tab", "Habit Garden");
+    await press(page, "Shift+Tab", "Projects");
+    await press(page, "Shift+Tab", "Talvoy");
+    await press(page, "Shift+Tab", "Collapse sidebar");
+
+    await page.getByRole("button", { name: "Settings", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    await press(page, "Tab", "MCP");
+    await press(page, "Tab", /^App Store Connect/);
+    await page.keyboard.press("Enter");
+    await press(page, "Tab", /^Google Play/);
+    await press(page, "Tab", /^Google Ads/);
+    await press(page, "Tab", /^Apple Search Ads/);
+    await press(page, "Tab", "Setup guide");
+    await press(page, "Tab", "Name");
+    await press(page, "Tab", /^Pick Team unless/);
+    await press(page, "Tab", "Key type");
+
+    const account = page.getByRole("button", { name: "Demo User" });
+    await account.focus();
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("menuitem", { name: "Account" }), "the account menu's first item");
+    await press(page, "ArrowDown", "Privacy");
+    await press(page, "ArrowDown", "Send feedback");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("textbox", { name: "Message" }), "the feedback text");
+    await press(page, "Tab", "Cancel");
+    await press(page, "Tab", "Close");
+    await press(page, "Tab", "Bug");
+    await press(page, "ArrowRight", "Idea");
+    await press(page, "Tab", "Message");
+    await page.keyboard.press("Escape");
+    await expectFocusOn(page, account, "the account button after the dialog");
+    await page.screenshot({ path: join(resultsDir, "keyboard-walk-end.png") });
+    await page.close();
+  }, 120_000);
+});
+
+/** What a control looks like at the focus: whether it lies in the viewport, is on top and shows its whole text. */
+async function focusedPlacement(page: Page) {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement;
+    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
+    const r = shown.getBoundingClientRect();
+    const inside = r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
+    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
+    return { inside, onTop, whole };
+  });
+}
+
+/**
+ * Tabs through every control from the current focus until the focus comes back round, checking
+ * that each one can be seen; returns the names in order.
+ */
+async function tabThroughAll(page: Page, within: string): Promise<string[]> {
+  const names: string[] = [];
+  for (let step = 0; step < 80; step++) {
+    await page.keyboard.press("Tab");
+    const inside = await page.evaluate((selector) => document.activeElement?.closest(selector) != null, within);
+    if (!inside) continue;
+    const name = await focusedName(page);
+    if (names.includes(name)) break;
+    names.push(name);
+    const placement = await focusedPlacement(page);
+    expect(placement, `"${name}" at 200 % zoom`).toEqual({ inside: true, onTop: true, whole: true });
+  }
+  return names;
+}
+
+describe("a 1100 × 720 window", () => {
+  it("shows that more project sections lie beyond the section bar's edge and scrolls to them", async () => {
+    const page = await session.newPage();
+    await page.setViewportSize({ width: 1100, height: 720 });
+    await openApp(page);
+    await signIn(page);
+    await page.locator(".fr-grid").getByText("Trail Notes").click();
+    const bar = page.getByRole("navigation", { name: "Project sections" });
+    const pages = bar.getByRole("button", { name: "Pages" });
+    const fullyShown = () =>
+      pages.evaluate((tab) => {
+        const r = tab.getBoundingClientRect();
+        const b = tab.parentElement!.getBoundingClientRect();
+        return r.left >= b.left && r.right <= b.right;
+      });
+    expect(await fullyShown()).toBe(false);
+    const cue = page.locator(".fr-section-cue-end");
+    await cue.waitFor();
+    await expectAccessible(page, "the project view with a cut-off section bar");
+    await page.screenshot({ path: join(resultsDir, "section-bar-1100.png") });
+    await cue.click();
+    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: 5000 });
+    await expect.poll(fullyShown, { timeout: 5000 }).toBe(true);
+    await page.close();
+  });
+});
+
+describe("a 1100 × 720 window at 200 % zoom", () => {
+  it("lets every control of the sign-in view and of the App Store Connect form be reached and seen", async () => {
+    const page = await session.newPage();
+    // 200 % zoom of a 1100 × 720 window: 550 × 360 CSS pixels, drawn at twice the density (the
+    // density may fall back to 1 when the page is captured; the layout is the same).
+    await page.setViewportSize({ width: 550, height: 360 });
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 550, height: 360, deviceScaleFactor: 2, mobile: false });
+    await openApp(page);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in.png") });
+    expect(await page.evaluate(() => window.innerWidth)).toBe(550);
+    const signInControls = await tabThroughAll(page, "main");
+    expect(signInControls).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-end.png") });
+    // The product's half is not dropped: it follows the form.
+    await page.getByRole("heading", { name: "Talvoy" }).scrollIntoViewIfNeeded();
+    expect(await page.getByRole("heading", { name: "Talvoy" }).isVisible()).toBe(true);
+    await expectAccessible(page, "the sign-in view at 200 % zoom");
+    await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-product.png") });
+
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+    expect(await page.locator(".fr-layout").getAttribute("data-collapsed")).toBe("true");
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
+    await page.screenshot({ path: join(resultsDir, "zoom-200-settings.png") });
+    const settingsControls = await tabThroughAll(page, "main");
+    for (const name of ["Setup guide", "Name", "Key type", "Key ID", "Issuer ID", "Choose .p8 file"]) expect(settingsControls).toContain(name);
+    await page.getByRole("textbox", { name: "Issuer ID" }).focus();
+    await page.screenshot({ path: join(resultsDir, "zoom-200-settings-form.png") });
+    await page.close();
+  }, 120_000);
+});
