@@ -16,6 +16,7 @@
 #include "project/linked_roots.h"
 #include "project/paths.h"
 #include "project/project_files.h"
+#include "project/project_icon.h"
 
 namespace talvoy::app {
 namespace {
@@ -189,13 +190,25 @@ Result<Reply> read_manifests(Invocation& call) {
     return project::app_manifests::to_json(found);
 }
 
+Result<Reply> find_project_icon(Invocation& call) {
+    TALVOY_TRY(const auto root, required_root(call));
+    TALVOY_TRY(const auto url, blocking(call, kFolderUnreadable, [&]() -> Result<std::optional<std::string>> {
+                   std::error_code ec;
+                   if (!fs::is_directory(root, ec)) return std::optional<std::string>();
+                   const auto found = project::project_icon::find(root);
+                   return found ? project::project_icon::data_url(*found) : std::nullopt;
+               }));
+    if (!url) return nullptr;
+    return json::Json(*url);
+}
+
 }  // namespace
 
 void add_project_commands(CommandTable& t) {
     t.add("choose_project_folder", Mode::Async, choose_project_folder);
     t.add("pick_project_folder", Mode::Async, pick_project_folder);
     t.add("pick_project_file", Mode::Async, pick_project_file);
-    t.add("find_project_icon", Mode::Async, not_available({text("root")}));
+    t.add("find_project_icon", Mode::Async, find_project_icon);
     t.add("find_splash_logo", Mode::Async, not_available({text("root"), text_list("preferred")}));
     t.add("scan_splash_setup", Mode::Async, not_available({text("root")}));
     t.add("read_app_manifests", Mode::Async, read_manifests<project::app_manifests::read>);

@@ -63,7 +63,9 @@ TEST_F(ManifestsTest, KeepsTheFirstTwentyFourAndTheSizeLimit) {
 TEST_F(ManifestsTest, TheWalkStopsAfterTheEntryLimit) {
     for (std::size_t i = 0; i < project_walk::kEntryLimit + 5; ++i) put("app/f" + std::to_string(i), "");
     std::size_t seen = 0;
-    project_walk::walk(base_ / "app", {[&](const project_walk::Entry&) { ++seen; }, {}});
+    project_walk::Visitor count;
+    count.file = [&](const project_walk::Entry&) { ++seen; };
+    project_walk::walk(base_ / "app", count);
     EXPECT_EQ(seen, project_walk::kEntryLimit);
 }
 

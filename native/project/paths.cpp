@@ -154,6 +154,14 @@ Opened open_inside(const fs::path& root, const fs::path& path) {
     return {OpenFile(fd.release(), static_cast<std::uint64_t>(info.st_size)), OpenError::Missing};
 }
 
+bool reachable_inside(const fs::path& root, const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    if (!S_ISLNK(info.st_mode)) return true;
+    const auto target = paths::canonical(path);
+    return target && is_inside(root, *target);
+}
+
 std::optional<OpenFile> open_any(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};

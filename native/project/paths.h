@@ -67,6 +67,10 @@ struct Opened {
 };
 Opened open_inside(const fs::path& root, const fs::path& path);
 
+// Whether `path` stays inside the canonical `root` when followed: true for anything that is
+// not a symbolic link, and for a link whose real target lies inside the root.
+bool reachable_inside(const fs::path& root, const fs::path& path);
+
 // Any file opened for reading (following links), with the size it has now.
 std::optional<OpenFile> open_any(const fs::path& path);
 

@@ -31,7 +31,7 @@ std::optional<bool> is_folder(DIR* dir, const dirent& entry) {
 
 }  // namespace
 
-void walk(const fs::path& root, const Visitor& visitor, const Rules& rules) {
+void walk(const fs::path& root, Visitor& visitor, const Rules& rules) {
     std::deque<std::pair<fs::path, int>> queue{{root, 0}};
     std::size_t count = 0;
     while (!queue.empty()) {
@@ -51,13 +51,13 @@ void walk(const fs::path& root, const Visitor& visitor, const Rules& rules) {
             Entry entry{folder / std::string(raw), base::utf8_lossy(raw), std::string(raw), depth, *folder_entry};
             if (!entry.folder) {
                 if (visitor.file) visitor.file(entry);
-                continue;
+            } else if (!(visitor.folder && visitor.folder(entry)) && !skipped(rules, raw) && depth + 1 <= kDeepestLevel) {
+                queue.emplace_back(std::move(entry.path), depth + 1);
             }
-            if (visitor.folder && visitor.folder(entry)) continue;
-            if (skipped(rules, raw) || depth + 1 > kDeepestLevel) continue;
-            queue.emplace_back(std::move(entry.path), depth + 1);
+            if (visitor.stop) break;
         }
         ::closedir(dir);
+        if (visitor.stop) return;
     }
 }
 

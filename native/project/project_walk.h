@@ -35,13 +35,15 @@ struct Visitor {
     std::function<void(const Entry&)> file;
     // Consulted for every folder before the folder rules; true claims it (it is not entered).
     std::function<bool(const Entry&)> folder;
+    // Set by the visitor to end the walk after the current entry.
+    bool stop = false;
 };
 
 struct Rules {
     std::vector<std::string_view> skipped{std::begin(kSkippedFolders), std::end(kSkippedFolders)};
 };
 
-void walk(const fs::path& root, const Visitor& visitor, const Rules& rules = {});
+void walk(const fs::path& root, Visitor& visitor, const Rules& rules = {});
 
 // `path` relative to `root` (whole components; the whole path when it is not below), as text
 // with "/" separators and no leading "/".
