@@ -11,6 +11,7 @@
 #include "app/native_state.h"
 #include "app/placeholder.h"
 #include "plugins/dialogs.h"
+#include "project/app_links.h"
 #include "project/app_manifests.h"
 #include "project/folders.h"
 #include "project/linked_roots.h"
@@ -202,6 +203,26 @@ Result<Reply> find_project_icon(Invocation& call) {
     return json::Json(*url);
 }
 
+Result<Reply> scan_app_link_files(Invocation& call) {
+    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
+    TALVOY_TRY(auto roots, call.state<LinkedRoots>("roots"));
+    TALVOY_TRY(const auto canonical, roots->require(root));
+    TALVOY_TRY(const auto found, blocking(call, kFolderUnreadable, [&] { return project::app_links::scan(canonical); }));
+    json::Json out = json::Json::array();
+    for (const auto& file : found) out.push_back(file.to_json());
+    return out;
+}
+
+Result<Reply> write_app_link_files(Invocation& call) {
+    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
+    TALVOY_TRY(const auto files, call.arg<std::vector<project::app_links::AppLinkWrite>>("files", [](const json::Json& v) {
+                   return json::read_sequence<project::app_links::AppLinkWrite>(v, project::app_links::read_app_link_write);
+               }));
+    TALVOY_CHECK(gate(call, root));
+    TALVOY_CHECK(blocking(call, "Could not write the files", [&] { return project::app_links::write(root, files); }));
+    return nullptr;
+}
+
 }  // namespace
 
 void add_project_commands(CommandTable& t) {
@@ -217,8 +238,8 @@ void add_project_commands(CommandTable& t) {
     t.add("run_flutter_splash", Mode::Async, not_available({text("root"), text("appDir")}));
     t.add("read_project_file", Mode::Async, read_project_file);
     t.add("write_project_file", Mode::Async, write_project_file);
-    t.add("scan_app_link_files", Mode::Async, not_available({text("root")}));
-    t.add("write_app_link_files", Mode::Async, not_available({text("root"), value_list("files")}));
+    t.add("scan_app_link_files", Mode::Async, scan_app_link_files);
+    t.add("write_app_link_files", Mode::Async, write_app_link_files);
     t.add("read_approved_project_files", Mode::Async, read_approved_project_files);
     t.add("import_policy_file", Mode::Async, import_policy_file);
     t.add("optimize_image", Mode::Async, raw_body_not_available("Image optimization expects a raw image body"));
