@@ -18,6 +18,7 @@
 #include "project/paths.h"
 #include "project/project_files.h"
 #include "project/project_icon.h"
+#include "project/splash.h"
 
 namespace talvoy::app {
 namespace {
@@ -223,6 +224,44 @@ Result<Reply> write_app_link_files(Invocation& call) {
     return nullptr;
 }
 
+Result<Reply> scan_splash_setup(Invocation& call) {
+    TALVOY_TRY(const auto root, required_root(call));
+    TALVOY_TRY(const auto found, blocking(call, kFolderUnreadable, [&]() -> Result<project::splash::SplashScan> {
+                   return project::splash::scan(root);
+               }));
+    return found.to_json();
+}
+
+Result<Reply> find_splash_logo(Invocation& call) {
+    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
+    TALVOY_TRY(const auto preferred, call.arg<std::vector<std::string>>("preferred"));
+    TALVOY_CHECK(gate(call, root));
+    TALVOY_TRY(const auto url, blocking(call, kFolderUnreadable, [&]() -> Result<std::optional<std::string>> {
+                   return project::splash::find_logo(root, preferred);
+               }));
+    if (!url) return nullptr;
+    return json::Json(*url);
+}
+
+Result<Reply> write_splash_files(Invocation& call) {
+    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
+    TALVOY_TRY(const auto files, call.arg<std::vector<project::splash::WriteFile>>("files", [](const json::Json& v) {
+                   return json::read_sequence<project::splash::WriteFile>(v, project::splash::read_write_file);
+               }));
+    TALVOY_CHECK(gate(call, root));
+    TALVOY_CHECK(blocking(call, "Could not write the splash files", [&] { return project::splash::write(root, files); }));
+    return nullptr;
+}
+
+Result<Reply> run_flutter_splash(Invocation& call) {
+    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
+    TALVOY_TRY(const auto app_dir, call.arg<std::string>("appDir"));
+    TALVOY_CHECK(gate(call, root));
+    TALVOY_TRY(auto output, blocking(call, "Could not run flutter_native_splash",
+                                     [&] { return project::splash::run_flutter(root, app_dir); }));
+    return json::Json(std::move(output));
+}
+
 }  // namespace
 
 void add_project_commands(CommandTable& t) {
@@ -230,12 +269,12 @@ void add_project_commands(CommandTable& t) {
     t.add("pick_project_folder", Mode::Async, pick_project_folder);
     t.add("pick_project_file", Mode::Async, pick_project_file);
     t.add("find_project_icon", Mode::Async, find_project_icon);
-    t.add("find_splash_logo", Mode::Async, not_available({text("root"), text_list("preferred")}));
-    t.add("scan_splash_setup", Mode::Async, not_available({text("root")}));
+    t.add("find_splash_logo", Mode::Async, find_splash_logo);
+    t.add("scan_splash_setup", Mode::Async, scan_splash_setup);
     t.add("read_app_manifests", Mode::Async, read_manifests<project::app_manifests::read>);
     t.add("read_installer_configs", Mode::Async, read_manifests<project::app_manifests::read_installer_configs>);
-    t.add("write_splash_files", Mode::Async, not_available({text("root"), value_list("files")}));
-    t.add("run_flutter_splash", Mode::Async, not_available({text("root"), text("appDir")}));
+    t.add("write_splash_files", Mode::Async, write_splash_files);
+    t.add("run_flutter_splash", Mode::Async, run_flutter_splash);
     t.add("read_project_file", Mode::Async, read_project_file);
     t.add("write_project_file", Mode::Async, write_project_file);
     t.add("scan_app_link_files", Mode::Async, scan_app_link_files);
