@@ -9,11 +9,11 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/placeholder.h"
 #include "plugins/dialogs.h"
 #include "project/app_links.h"
 #include "project/app_manifests.h"
 #include "project/folders.h"
+#include "project/images.h"
 #include "project/linked_roots.h"
 #include "project/paths.h"
 #include "project/project_files.h"
@@ -28,6 +28,7 @@ using project::linked_roots::LinkedRoots;
 
 constexpr std::string_view kApprovalsUnavailable = "Folder approval state is unavailable";
 constexpr std::string_view kFolderUnreadable = "Could not read the project folder";
+constexpr std::string_view kTaskEnded = "The task ended before giving its answer.";  // the pool's own wording
 
 // Runs `work` on the blocking pool and waits for it; a body that throws answers `crashed`.
 template <class F>
@@ -262,6 +263,16 @@ Result<Reply> run_flutter_splash(Invocation& call) {
     return json::Json(std::move(output));
 }
 
+Result<Reply> optimize_image(Invocation& call) {
+    const auto* body = std::get_if<platform::Bytes>(&call.payload());
+    if (body == nullptr) return fail("Image optimization expects a raw image body");
+    std::string bytes(body->begin(), body->end());
+    TALVOY_TRY(const auto webp, blocking(call, kTaskEnded, [bytes = std::move(bytes)]() -> Result<std::string> {
+                   return project::images::optimize_image(bytes);
+               }));
+    return platform::Bytes(webp.begin(), webp.end());
+}
+
 }  // namespace
 
 void add_project_commands(CommandTable& t) {
@@ -281,7 +292,7 @@ void add_project_commands(CommandTable& t) {
     t.add("write_app_link_files", Mode::Async, write_app_link_files);
     t.add("read_approved_project_files", Mode::Async, read_approved_project_files);
     t.add("import_policy_file", Mode::Async, import_policy_file);
-    t.add("optimize_image", Mode::Async, raw_body_not_available("Image optimization expects a raw image body"));
+    t.add("optimize_image", Mode::Async, optimize_image);
 }
 
 }  // namespace talvoy::app
