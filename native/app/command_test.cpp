@@ -122,7 +122,6 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
          "value for key config but the IPC call used a bytes payload"},
         {"mcp_reply", Json::parse(R"({"id":"r"})"), not_available},
         {"optimize_image", Json::object(), "Image optimization expects a raw image body"},
-        {"optimize_image", bytes("png"), not_available},
         {"write_export_file", Json::object(), "Export expects a raw image body"},
         {"mcp_inspect_image", Json::object(), "INVALID_IMAGE:Expected image bytes"},
         {"push_creative_frame", Json::object(), "A video frame is expected"},

@@ -139,6 +139,52 @@ TEST_F(ProjectCommandsTest, ManifestsOfALinkedFolder) {
     EXPECT_EQ(call("read_installer_configs", Json{{"root", root_of("app") + "/docs"}}), "[]");
 }
 
+TEST_F(ProjectCommandsTest, IconAppLinksAndSplashGoThroughTheGate) {
+    write(work_ / "app/web/favicon.svg", "<svg/>");
+    write(work_ / "app/app.json", R"({"expo": {}})");
+    for (const char* command : {"find_project_icon", "scan_app_link_files", "scan_splash_setup"})
+        EXPECT_EQ(call(command, Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this Mac");
+    link_folder(work_ / "app");
+
+    EXPECT_EQ(call("find_project_icon", Json{{"root", root_of("app")}}),
+              Json("data:image/svg+xml;base64," + base::base64_encode("<svg/>")).dump());
+    EXPECT_EQ(call("find_project_icon", Json{{"root", root_of("app") + "/README.md"}}), "null");
+    EXPECT_EQ(call("scan_app_link_files", Json{{"root", root_of("app")}}),
+              R"([{"path":"app.json","kind":"expo","content":"{\"expo\": {}}"}])");
+    EXPECT_THAT(call("write_app_link_files", Json{{"root", root_of("app")}, {"files", {{{"path", "app.json"}}}}}),
+                HasSubstr("invalid args `files` for command `write_app_link_files`: missing field `content`"));
+    EXPECT_EQ(call("write_app_link_files",
+                   Json{{"root", root_of("app")}, {"files", {{{"path", "app.json"}, {"content", R"({"expo": 1})"}}}}}),
+              "null");
+    EXPECT_EQ(read(work_ / "app/app.json"), R"({"expo": 1})");
+
+    EXPECT_EQ(call("write_splash_files",
+                   Json{{"root", root_of("app")}, {"files", {Json::array({"assets/splash.json", "{}", nullptr})}}}),
+              "null");
+    EXPECT_EQ(read(work_ / "app/assets/splash.json"), "{}");
+    EXPECT_THAT(call("write_splash_files", Json{{"root", root_of("app")}, {"files", {Json::array({"a.json"})}}}),
+                HasSubstr("struct WriteFile"));
+    EXPECT_EQ(call("find_splash_logo", Json{{"root", root_of("app")}, {"preferred", Json::array()}}), "null");
+    EXPECT_EQ(Json::parse(call("scan_splash_setup", Json{{"root", root_of("app")}}))["appJson"][0]["path"], "app.json");
+    EXPECT_EQ(call("run_flutter_splash", Json{{"root", root_of("app")}, {"appDir", "missing"}}),
+              "failure: The Flutter app folder is missing");
+}
+
+TEST_F(ProjectCommandsTest, OptimizeImageTakesOnlyRawBodies) {
+    EXPECT_EQ(call("optimize_image", Json::object()), "failure: Image optimization expects a raw image body");
+    const int id = shell_->invoke("optimize_image", platform::Bytes{'n', 'o', 't'}, {});
+    std::optional<platform::Answer> answer;
+    for (int i = 0; i < 2000 && !answer; ++i) {
+        shell_->drain_main();
+        answer = shell_->answer(id);
+        if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answer.has_value());
+    const auto* bytes = std::get_if<platform::Bytes>(&answer->value);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(bytes->empty());
+}
+
 TEST_F(ProjectCommandsTest, BrokenLocksAnswerTheirMessages) {
     link_folder(work_ / "app");
     auto state = shell_->states().get<NativeState>();
