@@ -215,14 +215,28 @@ Result<Reply> scan_app_link_files(Invocation& call) {
     return out;
 }
 
-Result<Reply> write_app_link_files(Invocation& call) {
+template <class R>
+struct ValueOf;
+template <class T>
+struct ValueOf<Result<T>> {
+    using type = T;
+};
+
+// "root" and the list "files" of records read by `Read`, handed to `Write` on the blocking pool.
+template <auto Read, auto Write>
+Result<Reply> write_files(Invocation& call, std::string_view crashed) {
+    using File = typename ValueOf<std::invoke_result_t<decltype(Read), const json::Json&>>::type;
     TALVOY_TRY(const auto root, call.arg<std::string>("root"));
-    TALVOY_TRY(const auto files, call.arg<std::vector<project::app_links::AppLinkWrite>>("files", [](const json::Json& v) {
-                   return json::read_sequence<project::app_links::AppLinkWrite>(v, project::app_links::read_app_link_write);
+    TALVOY_TRY(const auto files, call.arg<std::vector<File>>("files", [](const json::Json& v) {
+                   return json::read_sequence<File>(v, Read);
                }));
     TALVOY_CHECK(gate(call, root));
-    TALVOY_CHECK(blocking(call, "Could not write the files", [&] { return project::app_links::write(root, files); }));
+    TALVOY_CHECK(blocking(call, crashed, [&] { return Write(root, files); }));
     return nullptr;
+}
+
+Result<Reply> write_app_link_files(Invocation& call) {
+    return write_files<project::app_links::read_app_link_write, project::app_links::write>(call, "Could not write the files");
 }
 
 Result<Reply> scan_splash_setup(Invocation& call) {
@@ -245,13 +259,7 @@ Result<Reply> find_splash_logo(Invocation& call) {
 }
 
 Result<Reply> write_splash_files(Invocation& call) {
-    TALVOY_TRY(const auto root, call.arg<std::string>("root"));
-    TALVOY_TRY(const auto files, call.arg<std::vector<project::splash::WriteFile>>("files", [](const json::Json& v) {
-                   return json::read_sequence<project::splash::WriteFile>(v, project::splash::read_write_file);
-               }));
-    TALVOY_CHECK(gate(call, root));
-    TALVOY_CHECK(blocking(call, "Could not write the splash files", [&] { return project::splash::write(root, files); }));
-    return nullptr;
+    return write_files<project::splash::read_write_file, project::splash::write>(call, "Could not write the splash files");
 }
 
 Result<Reply> run_flutter_splash(Invocation& call) {

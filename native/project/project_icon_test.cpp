@@ -15,18 +15,10 @@ using testing::TempTree;
 
 class ProjectIconTest : public TempTree {
 protected:
-    void SetUp() override {
-        TempTree::SetUp();
-        system::raster::start();
-    }
-    // A PNG of the given size: opaque, or transparent with an opaque box inside.
     fs::path png(const fs::path& relative, int width, int height, int bands = 3) {
-        const fs::path path = base_ / relative;
-        fs::create_directories(path.parent_path());
-        vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", bands)) + 90;
-        image.cast(VIPS_FORMAT_UCHAR).pngsave(path.c_str());
-        return path;
+        return picture(relative, width, height, bands);
     }
+    // A transparent PNG with an opaque box inside.
     fs::path padded_png(const fs::path& relative, int width, int height, int left, int top, int box_w, int box_h) {
         const fs::path path = base_ / relative;
         fs::create_directories(path.parent_path());

@@ -17,18 +17,7 @@ using ::testing::ElementsAre;
 
 class SplashTest : public TempTree {
 protected:
-    void SetUp() override {
-        TempTree::SetUp();
-        system::raster::start();
-    }
-    fs::path image(const fs::path& relative, int width, int height, int shade = 90) {
-        const fs::path path = base_ / relative;
-        fs::create_directories(path.parent_path());
-        (vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3)) + shade)
-            .cast(VIPS_FORMAT_UCHAR)
-            .write_to_file(path.c_str());
-        return path;
-    }
+    fs::path image(const fs::path& relative, int width, int height) { return picture(relative, width, height); }
     static std::pair<int, int> size_of(const std::optional<std::string>& url) {
         if (!url) return {0, 0};
         const auto bytes = base::base64_decode(url->substr(std::string("data:image/png;base64,").size()));

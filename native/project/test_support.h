@@ -8,8 +8,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 #include "base/encoding.h"
+#include "system/raster.h"
 
 namespace talvoy::project::testing {
 
@@ -44,6 +46,16 @@ protected:
         const fs::path path = base_ / relative;
         fs::create_directories(path.parent_path());
         fs::create_symlink(target, path);
+        return path;
+    }
+    // A flat picture of the given size, in the format the extension names.
+    fs::path picture(const fs::path& relative, int width, int height, int bands = 3) {
+        system::raster::start();
+        const fs::path path = base_ / relative;
+        fs::create_directories(path.parent_path());
+        (vips::VImage::black(width, height, vips::VImage::option()->set("bands", bands)) + 90)
+            .cast(VIPS_FORMAT_UCHAR)
+            .write_to_file(path.c_str());
         return path;
     }
     static std::string slurp(const fs::path& path) {
