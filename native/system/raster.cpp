@@ -97,23 +97,25 @@ vips::VImage area_scale(const vips::VImage& image, int width, int height) {
     std::size_t size = 0;
     auto* pixels = static_cast<unsigned char*>(image.write_to_memory(&size));
     const auto across = taps(in_w, width), down = taps(in_h, height);
-    std::vector<double> rows(static_cast<std::size_t>(in_h) * width * bands);
-    for (int y = 0; y < in_h; ++y)
-        for (int x = 0; x < width; ++x)
-            for (const auto& tap : across[x])
-                for (int b = 0; b < bands; ++b)
-                    rows[(static_cast<std::size_t>(y) * width + x) * bands + b] +=
-                        tap.weight * pixels[(static_cast<std::size_t>(y) * in_w + tap.index) * bands + b];
+    const std::size_t row_values = static_cast<std::size_t>(width) * bands;
+    std::vector<double> row(row_values), sum(row_values);
+    std::vector<unsigned char> out(row_values * height);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (const auto& down_tap : down[y]) {
+            // the source row, scaled across, then weighted into this target row
+            const unsigned char* source = pixels + static_cast<std::size_t>(down_tap.index) * in_w * bands;
+            std::fill(row.begin(), row.end(), 0.0);
+            for (int x = 0; x < width; ++x)
+                for (const auto& tap : across[x])
+                    for (int b = 0; b < bands; ++b)
+                        row[static_cast<std::size_t>(x) * bands + b] += tap.weight * source[static_cast<std::size_t>(tap.index) * bands + b];
+            for (std::size_t i = 0; i < row_values; ++i) sum[i] += down_tap.weight * row[i];
+        }
+        for (std::size_t i = 0; i < row_values; ++i)
+            out[static_cast<std::size_t>(y) * row_values + i] = static_cast<unsigned char>(std::clamp(std::lround(sum[i]), 0L, 255L));
+    }
     g_free(pixels);
-    std::vector<unsigned char> out(static_cast<std::size_t>(height) * width * bands);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int b = 0; b < bands; ++b) {
-                double sum = 0;
-                for (const auto& tap : down[y]) sum += tap.weight * rows[(static_cast<std::size_t>(tap.index) * width + x) * bands + b];
-                out[(static_cast<std::size_t>(y) * width + x) * bands + b] =
-                    static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
-            }
     VipsImage* made = vips_image_new_from_memory_copy(out.data(), out.size(), width, height, bands, VIPS_FORMAT_UCHAR);
     if (made == nullptr) throw vips::VError();
     return vips::VImage(made).copy(vips::VImage::option()->set("interpretation", interpretation_of(bands)));
