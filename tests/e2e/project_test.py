@@ -46,10 +46,11 @@ def main():
             let seed = 7;
             for (let i = 0; i < pixels.data.length; i += 4) {
               seed = (seed * 1103515245 + 12345) % 2147483648;
-              pixels.data[i] = seed % 256; pixels.data[i + 1] = (i / 4) % 256; pixels.data[i + 2] = 128; pixels.data[i + 3] = 255;
+              const x = (i / 4) % 320, y = Math.floor(i / 4 / 320), grain = seed % 12;
+              pixels.data[i] = (x * 0.7 + grain) | 0; pixels.data[i + 1] = y + grain; pixels.data[i + 2] = ((x + y) / 3 + grain) | 0; pixels.data[i + 3] = 255;
             }
             context.putImageData(pixels, 0, 0);
-            const png = await (await fetch(canvas.toDataURL("image/png"))).arrayBuffer();
+            const png = Uint8Array.from(atob(canvas.toDataURL("image/png").split(",")[1]), c => c.charCodeAt(0)).buffer;
             const webp = await window.__TALVOY_BRIDGE__.invoke("optimize_image", png);
             const none = await window.__TALVOY_BRIDGE__.invoke("optimize_image", new TextEncoder().encode("not a picture").buffer);
             let refused;
