@@ -137,7 +137,7 @@ fs::path picture(bool photo) {
         vips::VImage marks = ((xy[0] % 9 < 5) & (xy[1] % 24 < 12) & (xy[0] % 700 < 520)).ifthenelse(40, 245);
         image = marks.bandjoin(marks).bandjoin((xy[1] < 180).ifthenelse(90, marks));
     }
-    image.cast(VIPS_FORMAT_UCHAR).write_to_file(file.c_str());
+    image.cast(VIPS_FORMAT_UCHAR).write_to_file((file.native() + (photo ? "[Q=98]" : "")).c_str());
     return file;
 }
 
@@ -154,6 +154,7 @@ void BM_ToWebpBesideCwebp(benchmark::State& state) {
     }
     std::error_code ec;
     state.counters["time_ours_over_cwebp"] = ours / theirs;
+    // zero: the WebP was not smaller than the input, so the input is kept
     state.counters["size_ours_over_cwebp"] = static_cast<double>(our_size) / static_cast<double>(fs::file_size(output, ec));
     fs::remove(input, ec);
     fs::remove(output, ec);
