@@ -14,6 +14,21 @@ bool fits(int width, int height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMostPixels;
 }
 
+// Whether the file's own framing says it is all there: a truncated picture would otherwise
+// decode in part (the loaders only warn about missing rows).
+bool complete(Format format, std::string_view bytes) {
+    switch (format) {
+        case Format::Png: return bytes.ends_with(std::string_view("IEND\xAE\x42\x60\x82", 8));
+        case Format::Jpeg: return bytes.find("\xFF\xD9", 2) != std::string_view::npos;
+        case Format::WebP: {
+            const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+            const std::uint32_t riff = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+            return static_cast<std::uint64_t>(riff) + 8 <= bytes.size();
+        }
+    }
+    return false;
+}
+
 // The picture as its own format's loader reads it; pixels are decoded only when used.
 vips::VImage open(Format format, std::string_view bytes) {
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
@@ -82,7 +97,7 @@ std::optional<Format> recognise(std::string_view bytes) {
 
 std::optional<std::string> to_webp(std::string_view bytes) {
     const auto format = recognise(bytes);
-    if (!format) return std::nullopt;
+    if (!format || !complete(*format, bytes)) return std::nullopt;
     system::raster::start();
     try {
         vips::VImage image = open(*format, bytes);

@@ -87,8 +87,11 @@ TEST_F(ImagesTest, TinyDamagedOrOversizedPicturesGiveNothing) {
     // one bit a pixel: the PNG is far smaller than any lossy picture of it
     const vips::VImage dots = (vips::VImage::gaussnoise(256, 256) > 128).cast(VIPS_FORMAT_UCHAR);
     EXPECT_EQ(optimize_image(encode(dots, ".png[bitdepth=1]")).size(), 0u);
-    const std::string png = encode(photo(64, 64), ".png");
-    EXPECT_FALSE(to_webp(png.substr(0, png.size() / 2)).has_value());
+    for (const char* format : {".png", ".jpg", ".webp"}) {
+        const std::string whole = encode(photo(256, 256), format);
+        EXPECT_FALSE(to_webp(whole.substr(0, whole.size() / 2)).has_value()) << format;
+        EXPECT_FALSE(to_webp(whole.substr(0, whole.size() - 3)).has_value()) << format;
+    }
 
     const auto blank = [](int w, int h) { return encode(vips::VImage::black(w, h).cast(VIPS_FORMAT_UCHAR) + 0, ".png[compression=1]"); };
     EXPECT_FALSE(to_webp(blank(kLongestSide + 1, 100)).has_value());
