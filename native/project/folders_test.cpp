@@ -138,6 +138,8 @@ TEST_F(FolderScanTest, OffersUsefulFilesAndSkipsSecretsDependenciesAndLinks) {
     sparse("app/huge.md", kFileLimit + 1);
     sparse("app/large.md", kFileLimit);
     link("app/linked.md", base_ / "app/README.md");
+    put("app/notes\xff.md");           // a name that is not UTF-8 has no category
+    put("app/caf\xe9/guide.md", "g");  // a folder that is not UTF-8 is still walked
 
     const auto scanned = scan(base_ / "app", std::nullopt);
     ASSERT_TRUE(scanned.ok()) << scanned.error();
@@ -146,9 +148,10 @@ TEST_F(FolderScanTest, OffersUsefulFilesAndSkipsSecretsDependenciesAndLinks) {
     std::vector<std::string> offered;
     for (const auto& c : scanned->candidates) offered.push_back(c.display_path + " " + c.category + (c.selected ? " *" : ""));
     EXPECT_THAT(offered, ElementsAre(".eslintrc.json config", "Build/kept.md documentation *", "README.md readme *",
-                                     "a/b/c/d/e/f/deep.md documentation *", "large.md documentation",
-                                     "src/main.ts source *"));
+                                     "a/b/c/d/e/f/deep.md documentation *", "caf\xEF\xBF\xBD/guide.md documentation *",
+                                     "large.md documentation", "src/main.ts source *"));
     const auto json = scanned->to_json();
+    EXPECT_EQ(json["candidates"][4]["path"], (base_ / "app/caf\xEF\xBF\xBD/guide.md").native());
     EXPECT_EQ(json["candidates"][2].dump(),
               R"({"path":")" + (base_ / "app/README.md").native() +
                   R"(","displayPath":"README.md","size":5,"selected":true,"category":"readme"})");
