@@ -6,19 +6,13 @@
 #include <vips/vips8>
 
 #include "base/encoding.h"
+#include "project/test_support.h"
 #include "system/raster.h"
 
 namespace talvoy::project::images {
 namespace {
 
-std::string encode(const vips::VImage& image, const char* format) {
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    image.write_to_buffer(format, &buffer, &length);
-    std::string out(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    return out;
-}
+std::string encode(const vips::VImage& image, const char* format) { return testing::encoded(image, format); }
 
 // A picture with detail, so the lossy result is worth keeping.
 vips::VImage photo(int width, int height, int bands = 3) {

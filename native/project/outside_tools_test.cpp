@@ -39,14 +39,7 @@ protected:
         ::waitpid(child, &status, 0);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
     }
-    static std::string encode(const vips::VImage& image, const char* format) {
-        void* buffer = nullptr;
-        std::size_t length = 0;
-        image.write_to_buffer(format, &buffer, &length);
-        std::string out(static_cast<const char*>(buffer), length);
-        g_free(buffer);
-        return out;
-    }
+    static std::string encode(const vips::VImage& image, const char* format) { return testing::encoded(image, format); }
     static vips::VImage noise(int width, int height) {
         return (vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 40.0)) + 128)
             .cast(VIPS_FORMAT_UCHAR);

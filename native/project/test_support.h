@@ -17,6 +17,16 @@ namespace talvoy::project::testing {
 
 namespace fs = std::filesystem;
 
+// A picture encoded in memory, in the format the suffix names (".png", ".jpg[Q=98]", ...).
+inline std::string encoded(const vips::VImage& image, const char* format) {
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    image.write_to_buffer(format, &buffer, &length);
+    std::string out(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return out;
+}
+
 class TempTree : public ::testing::Test {
 protected:
     void SetUp() override {
