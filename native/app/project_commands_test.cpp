@@ -170,6 +170,28 @@ TEST_F(ProjectCommandsTest, IconAppLinksAndSplashGoThroughTheGate) {
               "failure: The Flutter app folder is missing");
 }
 
+TEST_F(ProjectCommandsTest, SplashFilesAreWrittenThenTheGeneratorRunsThroughTheLoginShell) {
+    link_folder(work_ / "app");
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    ::setenv("HOME", (work_ / "home").c_str(), 1);
+    write(work_ / "home/.profile", "PATH=\"" + (work_ / "home/bin").native() + ":$PATH\"\n");
+    write(work_ / "home/bin/dart", "#!/bin/sh\ni=1; while [ $i -le 30 ]; do echo \"step $i\"; i=$((i+1)); done\n"
+                                   "[ -f flutter_native_splash.yaml ] || { echo 'no configuration' >&2; exit 1; }\n");
+    fs::permissions(work_ / "home/bin/dart", fs::perms(0755));
+    const Json run{{"root", root_of("app")}, {"appDir", ""}};
+    const std::string failed = call("run_flutter_splash", run);
+    EXPECT_EQ(call("write_splash_files",
+                   Json{{"root", root_of("app")}, {"files", {{{"path", "flutter_native_splash.yaml"}, {"text", "x: 1"}}}}}),
+              "null");
+    const std::string done = call("run_flutter_splash", run);
+    home ? ::setenv("HOME", saved.c_str(), 1) : ::unsetenv("HOME");
+    std::string steps;
+    for (int i = 20; i <= 30; ++i) steps += "step " + std::to_string(i) + (i < 30 ? "\n" : "");
+    EXPECT_EQ(failed, "failure: " + steps + "\nno configuration");
+    EXPECT_EQ(done, Json("step 19\n" + steps).dump());
+}
+
 TEST_F(ProjectCommandsTest, OptimizeImageTakesOnlyRawBodies) {
     EXPECT_EQ(call("optimize_image", Json::object()), "failure: Image optimization expects a raw image body");
     const int id = shell_->invoke("optimize_image", platform::Bytes{'n', 'o', 't'}, {});

@@ -227,6 +227,8 @@ TEST_F(FlutterRunTest, TheAppFolderMustExistInsideTheProject) {
     EXPECT_EQ(run_flutter(base_ / "gone", "", run_).error(), "The project folder is no longer available");
     run_.program = base_ / "bin/none";
     EXPECT_EQ(run_flutter(base_ / "app", "", run_).error(), "Could not start dart: No such file or directory");
+    run_.log_folder = base_ / "no-such-folder";
+    EXPECT_EQ(run_flutter(base_ / "app", "", run_).error(), "Could not start dart");
 }
 
 }  // namespace
