@@ -25,8 +25,8 @@ A start_creative_stream  A push_creative_frame  A finish_creative_stream  A save
 S release_creative_video  A upload_creative_video_part  S cancel_creative_video  S prepare_creative_video
 A asc_creative_request  A upload_asc_creative  S os_version  A choose_project_folder  A pick_project_folder
 A pick_project_file  A find_project_icon  A applications_folder_icon  A find_splash_logo  A scan_splash_setup
-A read_app_manifests  A read_installer_configs  A write_splash_files  A run_flutter_splash  S read_project_file
-S write_project_file  A scan_app_link_files  A write_app_link_files  S read_approved_project_files
+A read_app_manifests  A read_installer_configs  A write_splash_files  A run_flutter_splash  A read_project_file
+A write_project_file  A scan_app_link_files  A write_app_link_files  A read_approved_project_files
 A choose_export_folder  S use_downloads_export_folder  S write_export_file  S save_asc_credential
 S list_credentials  A connect_google_ads  A disconnect_google_ads  A list_google_ads_customers
 S bind_google_ads_project  S get_google_ads_project_credential  S unbind_google_ads_project
@@ -62,7 +62,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
     for (const auto& command : table->commands()) actual[command.name] = command.mode;
     EXPECT_EQ(table->commands().size(), 119u);
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(std::count_if(actual.begin(), actual.end(), [](auto& e) { return e.second == Mode::Sync; }), 41);
+    EXPECT_EQ(std::count_if(actual.begin(), actual.end(), [](auto& e) { return e.second == Mode::Sync; }), 38);
 }
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
@@ -130,7 +130,6 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
          "value for key config but the IPC call used a bytes payload"},
         {"mcp_reply", Json::parse(R"({"id":"r"})"), not_available},
         {"optimize_image", Json::object(), "Image optimization expects a raw image body"},
-        {"optimize_image", bytes("png"), not_available},
         {"write_export_file", Json::object(), "Export expects a raw image body"},
         {"mcp_inspect_image", Json::object(), "INVALID_IMAGE:Expected image bytes"},
         {"push_creative_frame", Json::object(), "A video frame is expected"},

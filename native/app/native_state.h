@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "base/poisonable.h"
 #include "oauth/auth_client.h"
 #include "oauth/session_store.h"
 #include "platform/secret_store.h"
@@ -45,7 +46,8 @@ struct NativeState {
           jobs_db(std::move(jobs_file)),
           recovery_dir(std::move(work_dir)) {}
 
-    Guarded<PathSet> approved_project_files;
+    // The files of the last folder analysis; its lock breaks when a user of it throws.
+    base::Poisonable<PathSet> approved_project_files;
     Guarded<PathSet> approved_builds;
     system::ExportFolders export_folders;  // the remembered and the approved export folders
     vault::CredentialList credentials;  // has its own lock

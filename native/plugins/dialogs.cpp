@@ -132,6 +132,10 @@ Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::from_json(const json::
         if (!picks->is_array()) return bad();
         for (const auto& answer : *picks) {
             if (answer.is_null()) {
+                dialogs->pick_answers_.emplace_back(Picked());
+                continue;
+            }
+            if (answer == "closed") {
                 dialogs->pick_answers_.emplace_back(std::nullopt);
                 continue;
             }
@@ -162,7 +166,7 @@ Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::from_file(const std::f
 }
 
 void ScriptedDialogs::pick(const PickRequest& request, std::function<void(Picked)> done) {
-    Picked answer;
+    std::optional<Picked> answer = Picked();
     {
         std::lock_guard lock(mutex_);
         picks_.push_back(request);
@@ -171,7 +175,7 @@ void ScriptedDialogs::pick(const PickRequest& request, std::function<void(Picked
             pick_answers_.pop_front();
         }
     }
-    done(std::move(answer));
+    if (answer) done(std::move(*answer));  // "closed": the dialog goes away without answering
 }
 
 void ScriptedDialogs::message(const MessageRequest& request, std::function<void(bool)> done) {

@@ -76,9 +76,11 @@ bool answer_dialog_call(Dialogs& dialogs, std::string_view op, const json::Json&
                         platform::Responder& responder);
 
 // Answers from a script instead of a person:
-//   {"pick": [["/tmp/a.ipa"], null, ...], "message": [true, false, ...]}
-// Each call takes the next answer of its kind; null or a used-up list cancels. Every request
-// is kept for the test to look at.
+//   {"pick": [["/tmp/a.ipa"], null, "closed", ["smb://host/share"], ...], "message": [true, false, ...]}
+// Each call takes the next answer of its kind; null or a used-up list cancels, "closed" lets the
+// picker go away without an answer, and an entry that is not an absolute path stands for a
+// choice that is not a local file (a network location). Every request is kept for the test to
+// look at.
 class ScriptedDialogs final : public Dialogs {
 public:
     static Result<std::unique_ptr<ScriptedDialogs>> from_json(const json::Json& script);
@@ -92,7 +94,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::deque<Picked> pick_answers_;
+    std::deque<std::optional<Picked>> pick_answers_;  // nothing: closed without an answer
     std::deque<bool> message_answers_;
     std::vector<PickRequest> picks_;
     std::vector<MessageRequest> messages_;

@@ -93,6 +93,16 @@ TEST(Dialogs, ADialogThatClosesWithoutAnswerFails) {
     EXPECT_EQ(await_message(dialogs, main.poster(), {}, "gone").error(), "gone");
 }
 
+TEST(Dialogs, AScriptedPickerCanCloseWithoutAnswer) {
+    auto scripted = ScriptedDialogs::from_json(json::Json::parse(R"({"pick": ["closed", ["smb://host/share"]]})"));
+    ASSERT_TRUE(scripted.ok()) << scripted.error();
+    MainThread main;
+    EXPECT_EQ(await_pick(**scripted, main.poster(), {}, "gone").error(), "gone");
+    const auto remote = await_pick(**scripted, main.poster(), {}, "gone");
+    ASSERT_TRUE(remote.ok() && remote->has_value());
+    EXPECT_FALSE((**remote)[0].is_absolute());  // commands refuse it as not a local path
+}
+
 TEST(Dialogs, ReadsThePagesArguments) {
     auto pick = pick_request_from_page(json::Json::parse(
         R"({"directory": true, "multiple": false, "title": "Export to", "defaultPath": "/home/me",

@@ -10,6 +10,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "system/raster.h"
 #include "system/user_dirs.h"
 
 namespace talvoy::system {
@@ -19,10 +20,9 @@ namespace {
 
 constexpr int kIconSide = 256;
 
-void start_vips() {
-    static std::once_flag once;
-    std::call_once(once, [] { VIPS_INIT("talvoy"); });
-}
+constexpr std::uintmax_t kPassedThroughLimit = 524'288;
+
+void start_vips() { raster::start(); }
 
 // The names in an index.theme's "Inherits=" line.
 std::vector<std::string> inherited_themes(const fs::path& theme_folder) {
@@ -99,6 +99,28 @@ void collect(const fs::path& theme_folder, std::string_view icon, Candidates& fo
 }
 
 // Writes the icon as a PNG of at most 256 pixels a side to `cache_file`.
+struct Box {
+    int left, top, width, height;
+};
+
+// The smallest box holding every pixel whose alpha is above 200, when it is at least 2 by 2.
+std::optional<Box> opaque_box(const vips::VImage& image) {
+    if (!image.has_alpha()) return std::nullopt;
+    const vips::VImage alpha = image[image.bands() - 1];
+    std::size_t size = 0;
+    auto* pixels = static_cast<unsigned char*>(alpha.write_to_memory(&size));
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (pixels[static_cast<std::size_t>(y) * image.width() + x] > 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    g_free(pixels);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
 bool make_cache(const fs::path& source, const fs::path& cache_file) {
     try {
         start_vips();
@@ -181,27 +203,25 @@ std::optional<fs::path> find_theme_icon(const std::vector<fs::path>& theme_folde
     return std::nullopt;
 }
 
-std::optional<std::string> icon_data_url(const fs::path& image_file) {
+std::optional<std::string> icon_data_url(const fs::path& file) {
+    const auto extension = raster::extension_of(file);
+    if (!extension) return std::nullopt;
+    if (*extension == "svg" || *extension == "ico") {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        if (ec || size > kPassedThroughLimit) return std::nullopt;
+        const auto bytes = base::read_file(file);
+        if (!bytes) return std::nullopt;
+        const char* type = *extension == "svg" ? "image/svg+xml" : "image/x-icon";
+        return std::string("data:") + type + ";base64," + base::base64_encode(*bytes);
+    }
+    auto loaded = raster::load(file);
+    if (!loaded) return std::nullopt;
     try {
-        start_vips();
-        vips::VImage image = vips::VImage::new_from_file(image_file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        image = image.copy_memory();
-        if (image.has_alpha()) {
-            const vips::VImage mask = (image[image.bands() - 1] > 200);
-            int top = 0, width = 0, height = 0;
-            const int left = mask.find_trim(&top, &width, &height,
-                                            vips::VImage::option()->set("background", std::vector<double>{0})->set("threshold", 128.0));
-            if (width >= 2 && height >= 2) image = image.extract_area(left, top, width, height);
-        }
-        const double scale = std::min(static_cast<double>(kIconSide) / image.width(),
-                                      static_cast<double>(kIconSide) / image.height());
-        if (scale != 1.0) image = image.resize(scale, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-        void* buffer = nullptr;
-        std::size_t length = 0;
-        image.write_to_buffer(".png", &buffer, &length);
-        const std::string png(static_cast<const char*>(buffer), length);
-        g_free(buffer);
-        return "data:image/png;base64," + base::base64_encode(png);
+        vips::VImage image = raster::to_8bit(loaded->copy_memory());
+        if (const auto box = opaque_box(image)) image = image.extract_area(box->left, box->top, box->width, box->height);
+        const auto [width, height] = raster::fit(image.width(), image.height(), kIconSide);
+        return raster::png_data_url(raster::area_scale(image, width, height));
     } catch (const vips::VError&) {
         return std::nullopt;
     }

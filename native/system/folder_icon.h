@@ -29,9 +29,12 @@ std::string desktop_icon_theme();
 std::optional<std::filesystem::path> find_theme_icon(const std::vector<std::filesystem::path>& theme_folders,
                                                      std::string_view theme, std::string_view icon);
 
-// "data:image/png;base64,..." of an image file: cropped to the pixels whose alpha is above 200
-// (when they span at least 2 by 2 pixels), scaled to fit 256 by 256. Nothing when the file
-// cannot be decoded.
+// An image file as a small inline image. SVG and ICO files of at most 512 KiB pass through as
+// they are ("data:image/svg+xml;base64,...", "data:image/x-icon;base64,..."). PNG, JPEG and WebP
+// files, each decoded only by the loader its extension names, are cropped to the pixels whose
+// alpha is above 200 (when they span at least 2 by 2 pixels), scaled by area averaging to the
+// size whose longer side is 256, and sent as "data:image/png;base64,...". Nothing when the file
+// cannot be read or decoded. The project icon and the folder icon both come through here.
 std::optional<std::string> icon_data_url(const std::filesystem::path& image);
 
 // The folder icon's data URL, or nothing when there is none. Reads `cache_file` when it exists;
