@@ -170,7 +170,8 @@ def failures(call, _fakes_program, home):
     raw = subprocess.run([call], input=json.dumps({"command": "optimize_image", "raw_base64": "iVBORw0K",
                                                    "headers": {"x-export-name": "aGk="}}) + "\n",
                          capture_output=True, text=True, env=env, timeout=60)
-    check("a raw body reaches a raw-body command", raw.stdout == '{"error":"This feature is not available yet."}\n'
+    # A PNG signature without a picture: the image command reads the bytes and keeps nothing of them.
+    check("a raw body reaches a raw-body command", raw.stdout == '{"ok_base64":""}\n'
           and raw.returncode == 0, [raw.stdout, raw.stderr])
 
     bad = subprocess.run([call, "--connect-to", "api.appstoreconnect.apple.com:443"], input="", capture_output=True,
