@@ -13,9 +13,8 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-from webdriver import Session, cleanup, invoke_script, private_home
+from webdriver import Session, cleanup, invoke_script, private_home, wait_until
 from checks import check, summary
 
 AUTOMATION_KEY = "talvoy:automation-user"
@@ -45,17 +44,9 @@ def key_traces(der):
     return [der, body, body[:48]]
 
 
-def wait_for(session, condition_js, tries=250):
-    """Waits until the page expression is truthy; answers its last value."""
-    return session.run(f"""
-        let value = null;
-        for (let i = 0; i < {tries}; i++) {{
-            value = (() => {{ {condition_js} }})();
-            if (value) return value;
-            await new Promise(r => setTimeout(r, 20));
-        }}
-        return value;
-    """)
+def wait_for(session, condition_js):
+    """Waits until the page script is truthy; answers its last value."""
+    return session.wait_for(condition_js)
 
 
 def signed_out_view(session):
@@ -68,7 +59,6 @@ def signed_out_view(session):
 
 def open_settings(session):
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
-    time.sleep(0.5)
     entry = wait_for(session, """
         const b = [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Settings");
         return b ? true : null;
@@ -104,12 +94,13 @@ def fill_and_save(session, key_path):
 
 
 def wait_for_credentials(session):
-    for _ in range(100):
-        listed = session.run(invoke_script("list_credentials"))
-        if listed.get("ok"):
-            return listed
-        session.run("await new Promise(r => setTimeout(r, 50));")
-    return listed
+    listed = [{}]
+
+    def saved():
+        listed[0] = session.run(invoke_script("list_credentials"))
+        return listed[0].get("ok")
+    wait_until(saved)
+    return listed[0]
 
 
 def save_through_settings(binary, env, home):

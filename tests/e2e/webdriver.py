@@ -25,6 +25,33 @@ def _free_port():
         return s.getsockname()[1]
 
 
+def wait_until(condition, seconds=60, interval=0.05):
+    """Polls `condition()` until it answers a truthy value or `seconds` pass; answers its last value.
+    The deadline is generous: it only bounds a test that is already failing."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def program_running(binary, home):
+    """True while a process of `binary` runs with this HOME (WebKitWebDriver starts the program
+    itself, so its process id is not ours to know)."""
+    target = os.path.realpath(binary)
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") != target:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"HOME={home}".encode() in f.read().split(b"\0"):
+                    return True
+        except OSError:
+            continue
+    return False
+
+
 def private_home():
     """A fresh HOME with its own XDG folders; removed by the caller."""
     home = tempfile.mkdtemp(prefix="talvoy-e2e-")
@@ -102,6 +129,25 @@ class Session:
         if isinstance(value, dict) and "__error" in value:
             raise WebDriverError("page script failed: " + value["__error"])
         return value
+
+    def wait_for(self, condition, seconds=60):
+        """Waits until the page script body `condition` answers a truthy value; answers that value,
+        or the last one (None when a script never finished) once `seconds` pass. Polls inside the
+        page in slices shorter than the driver's script time-out, and again after a navigation
+        aborted a slice."""
+        poll = ("const until = Date.now() + 5000;"
+                "for (;;) { const value = await (async () => {" + condition + "})();"
+                "  if (value || Date.now() > until) return value === undefined ? null : value;"
+                "  await new Promise(r => setTimeout(r, 20)); }")
+        last = [None]
+
+        def attempt():
+            try:
+                last[0] = self.run(poll)
+            except WebDriverError:
+                last[0] = None
+            return last[0]
+        return wait_until(attempt, seconds, interval=0)
 
     def window_rect(self):
         return self._request("GET", self.prefix + "/window/rect")
