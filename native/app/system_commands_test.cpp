@@ -6,7 +6,7 @@
 
 #include "app/test_support.h"
 #include "base/encoding.h"
-#include "base/test_env.h"
+#include "base/testing.h"
 #include "plugins/dialogs.h"
 
 namespace talvoy::app {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "base/json.h"
-#include "base/test_env.h"
+#include "base/testing.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/test_env.h"
+#include "base/testing.h"
 
 namespace talvoy::platform {
 namespace {

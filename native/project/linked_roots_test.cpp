@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
+
 namespace talvoy::project::linked_roots {
 namespace {
 namespace fs = std::filesystem;
 
 TEST(LinkedRoots, LoadsAnArrayOfPathsAndFallsBackToEmpty) {
-    const fs::path path = fs::temp_directory_path() / "linked-roots-test.json";
+    const base::testing::TempFolder folder;
+    const fs::path path = folder / "linked-folders.json";
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {R"(["/a/b","/c","/a/b"])", {"/a/b", "/c"}},
         {R"(["/a", 3])", {}},

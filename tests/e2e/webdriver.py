@@ -66,12 +66,31 @@ def private_home():
     return home, env
 
 
+def _closed_loopback_port():
+    """A loopback socket bound but never listening: connections to its port are refused, and no
+    other server can take the port while the socket lives."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    return sock
+
+
 class Session:
     """One launch of the program under WebKitWebDriver."""
 
     def __init__(self, binary, env, args=()):
         self.port = _free_port()
+        # Nothing of a test run may reach a production host. Crash reports are off and the update
+        # check goes to a loopback port that refuses connections, unless the caller's env points
+        # them at a fake of its own.
+        # TODO(lead): start the window here with the hosted-backend test settings as well (the
+        # in-memory backend and TALVOY_TEST_CONNECT_TO / TALVOY_TEST_CA_FILE mapping the outside
+        # hosts to talvoy-fakes), so the page and the native clients stay on loopback too.
+        self._refusing = _closed_loopback_port()
         full_env = dict(os.environ)
+        full_env.update({
+            "TALVOY_TEST_CRASH_DSN": "",
+            "TALVOY_TEST_UPDATE_SERVER": f"{self._refusing.getsockname()[1]}:{os.devnull}",
+        })
         full_env.update(env)
         full_env.update({
             "TALVOY_AUTOMATION": "1",
@@ -186,6 +205,7 @@ class Session:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        self._refusing.close()
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):

@@ -1,14 +1,40 @@
-// Test helpers around the environment: variables set for one scope and restored after it, and
-// whether a missing tool fails a test instead of skipping it.
+// Test helpers: a private temporary folder, environment variables set for one scope and restored
+// after it, and whether a missing tool fails a test instead of skipping it.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace talvoy::base::testing {
+
+// A fresh folder of its own under the temporary folder (mkdtemp), removed with everything in it
+// when the object goes. Tests write only here, so parallel runs never meet.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "talvoy-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Sets or removes variables and puts every one back as it was when the scope ends. Change the
 // environment only while no other thread of the test runs: getenv is not safe against setenv.
