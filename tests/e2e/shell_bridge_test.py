@@ -6,7 +6,6 @@ the page's security policy enforced, and a restart.
     shell_bridge_test.py <path of talvoy_shell_host>
 """
 import sys
-import time
 
 from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_until
 from x11 import Display
