@@ -118,14 +118,14 @@ class Session:
         self.prefix = f"/session/{self.id}"
 
     def _wait_for_driver(self):
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
+        def ready():
             try:
-                self._request("GET", "/status", timeout=1)
-                return
+                self._request("GET", "/status", timeout=5)
+                return True
             except (OSError, WebDriverError):
-                time.sleep(0.05)
-        raise WebDriverError("WebKitWebDriver did not start")
+                return False
+        if not wait_until(ready):
+            raise WebDriverError("WebKitWebDriver did not start")
 
     def _request(self, method, path, body=None, timeout=30):
         data = json.dumps(body).encode() if body is not None else None
