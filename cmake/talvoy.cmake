@@ -50,3 +50,24 @@ function(talvoy_domain name)
     talvoy_warnings(${name}_bench)
   endif()
 endfunction()
+
+# talvoy_missing_tools(<family> <tool>...) registers <family>_tools in place of a family of tests
+# whose tools were not found: it fails in CI and under scripts/test, and is reported as skipped
+# elsewhere, naming the tools either way.
+function(talvoy_missing_tools family)
+  add_test(NAME ${family}_tools COMMAND sh ${PROJECT_SOURCE_DIR}/tests/missing_tools.sh ${family} ${ARGN})
+  set_tests_properties(${family}_tools PROPERTIES SKIP_RETURN_CODE 77 LABELS "${family}")
+endfunction()
+
+# The names of the programs among <tools> that find_program does not find, in <out>.
+function(talvoy_find_tools out)
+  set(missing)
+  foreach(tool ${ARGN})
+    string(MAKE_C_IDENTIFIER "TALVOY_TOOL_${tool}" variable)
+    find_program(${variable} ${tool})
+    if(NOT ${variable})
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  set(${out} ${missing} PARENT_SCOPE)
+endfunction()

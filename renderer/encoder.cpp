@@ -41,8 +41,14 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::create(const std::string& pa
     c->color_trc = AVCOL_TRC_BT709;
     if (!settings.hevc) c->profile = FF_PROFILE_H264_HIGH;
     if (e->output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int threads = thread_budget();
+    c->thread_count = threads;
     AVDictionary* options = nullptr;
-    if (settings.hevc) av_dict_set(&options, "x265-params", "log-level=none", 0);
+    if (settings.hevc) {
+        // libx265 sizes its own thread pool; thread_count does not reach it.
+        const std::string pools = threads > 0 ? ":pools=" + std::to_string(threads) : "";
+        av_dict_set(&options, "x265-params", ("log-level=none" + pools).c_str(), 0);
+    }
     rc = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (rc < 0) return fail("Video encoder is unavailable");

@@ -1,11 +1,26 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace clipwright {
 
+int thread_budget() {
+    const char* value = std::getenv("TALVOY_TEST_THREADS");
+    if (value == nullptr) return 0;
+    int threads = 0;
+    const char* end = value + std::strlen(value);
+    const auto [last, ec] = std::from_chars(value, end, threads);
+    return ec == std::errc() && last == end && threads > 0 ? threads : 0;
+}
+
 Workers::Workers(int threads) {
-    if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 15);
+    if (threads <= 0) {
+        const int budget = thread_budget();
+        threads = std::clamp((budget > 0 ? budget : int(std::thread::hardware_concurrency())) - 1, 0, 15);
+    }
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 

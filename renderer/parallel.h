@@ -12,9 +12,15 @@
 
 namespace clipwright {
 
+// How many threads the renderer keeps busy at most: the test setting TALVOY_TEST_THREADS when it
+// holds a positive number (test runs side by side must not each take every processor), else 0
+// for one per processor. Decoders, encoders and the row workers all follow it.
+int thread_budget();
+
 class Workers {
 public:
-    // `threads` helpers besides the calling thread; 0 picks one per processor, at most 15.
+    // `threads` helpers besides the calling thread; 0 follows thread_budget() (one per processor
+    // when unset, at most 15).
     explicit Workers(int threads = 0);
     ~Workers();
     Workers(const Workers&) = delete;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace clipwright {
@@ -27,6 +29,19 @@ TEST(Workers, EveryRowOnceEvenWithCallersOnSeveralThreads) {
         });
     for (auto& t : callers) t.join();
     EXPECT_EQ(total.load(), 4L * 50 * 320);
+}
+
+TEST(ThreadBudget, FollowsAPositiveTestSettingAndIgnoresAnythingElse) {
+    const char* saved = std::getenv("TALVOY_TEST_THREADS");
+    const std::string kept = saved ? saved : "";
+    const std::pair<const char*, int> cases[] = {{"3", 3}, {"1", 1}, {"0", 0}, {"-2", 0}, {"2x", 0}, {"", 0}, {"many", 0}};
+    for (const auto& [text, expected] : cases) {
+        setenv("TALVOY_TEST_THREADS", text, 1);
+        EXPECT_EQ(thread_budget(), expected) << text;
+    }
+    unsetenv("TALVOY_TEST_THREADS");
+    EXPECT_EQ(thread_budget(), 0);
+    if (saved) setenv("TALVOY_TEST_THREADS", kept.c_str(), 1);
 }
 
 }  // namespace

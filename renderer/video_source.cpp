@@ -1,5 +1,6 @@
 #include "video_source.h"
 
+#include "parallel.h"
 #include "probe.h"
 
 namespace clipwright {
@@ -12,7 +13,7 @@ Result<std::unique_ptr<VideoFrames>> VideoFrames::open(const std::string& path, 
     frames->stream_ = index;
     const AVStream* stream = frames->input_->streams[index];
     frames->quarter_turns_ = clockwise_quarter_turns(av::display_matrix(stream));
-    CW_ASSIGN(frames->decoder_, av::open_decoder(stream, 0));
+    CW_ASSIGN(frames->decoder_, av::open_decoder(stream, thread_budget()));
     frames->packet_ = av::make_packet();
     if (start > 0) {
         auto ts = static_cast<int64_t>(start / av_q2d(stream->time_base));

@@ -20,8 +20,10 @@ export default defineConfig({
           name: "browser",
           environment: "node",
           include: ["tests/**/*.browser.test.ts"],
-          testTimeout: 30_000,
-          hookTimeout: 30_000,
+          // One build of the pages, served once for every file of the run.
+          globalSetup: ["./tests/browserServer.ts"],
+          testTimeout: 60_000,
+          hookTimeout: 60_000,
         },
       },
     ],

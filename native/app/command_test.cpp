@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/placeholder.h"
 #include "app/test_support.h"
+#include "base/testing.h"
 #include "jobs/bindings.h"
 
 namespace talvoy::app::testing {
@@ -87,15 +88,22 @@ protected:
         AppTest::SetUp();
         ASSERT_EQ(run_app(), 0);
     }
+    // The executor keeps running between calls, so asynchronous commands take their real path
+    // on its workers; that each call was answered once is checked when the test ends.
     platform::Answer call(std::string name, platform::Payload payload = Json::object(),
                           std::optional<std::string> window = std::string("main")) {
         const int id = shell_->invoke(std::move(name), std::move(payload), {}, std::move(window));
+        called_.push_back(id);
         auto answer = shell_->wait_answer(id);
         EXPECT_TRUE(answer.has_value());
-        executor_.shutdown();  // every task has ended: no second answer can come
-        EXPECT_EQ(shell_->answer_count(id), 1);
         return answer.value_or(platform::Answer::failure("<no answer>"));
     }
+    void TearDown() override {
+        executor_.shutdown();  // every task has ended: no second answer can come
+        for (int id : called_) EXPECT_EQ(shell_->answer_count(id), 1) << id;
+        AppTest::TearDown();
+    }
+    std::vector<int> called_;
 };
 
 TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
@@ -257,7 +265,8 @@ protected:
     base::Executor executor_{base::Executor::Options{4, 16, base::Millis(1000)}};
     base::FakeClock clock_;
     std::shared_ptr<Services> services_;
-    platform::FakeShell shell_{fs::temp_directory_path()};
+    base::testing::TempFolder data_dir_{"talvoy-dispatch"};
+    platform::FakeShell shell_{data_dir_.path()};
 };
 
 TEST_F(DispatchTest, AsyncCallsAnswerInWhicheverOrderTheyFinish) {

@@ -6,6 +6,7 @@
 
 #include "app/test_support.h"
 #include "base/encoding.h"
+#include "base/testing.h"
 #include "plugins/dialogs.h"
 
 namespace talvoy::app {
@@ -61,7 +62,7 @@ protected:
     // Delivers a call and runs the main thread's posted work until it is answered.
     platform::Answer call(std::string name, platform::Payload payload = Json::object(), platform::Headers headers = {}) {
         const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             shell_->drain_main();
             if (auto answer = shell_->answer(id)) return *answer;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -137,20 +138,16 @@ TEST_F(WithoutDialogsTest, FolderPickerIsNotAvailable) {
 TEST_F(SystemCommandsTest, DownloadsExportFolderBecomesTheRememberedFolder) {
     const fs::path home = root_ / "home";
     fs::create_directories(home / "Downloads");
-    const char* old_home = std::getenv("HOME");
-    const std::string saved_home = old_home ? old_home : "";
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "no-config").c_str(), 1);
-
-    const auto made = text_of(call("use_downloads_export_folder", Json{{"parts", {"My App", "Media"}}}));
-    const auto refused = text_of(call("use_downloads_export_folder", Json{{"parts", {".."}}}));
-    const auto written = text_of(call("write_export_file", bytes("x"), export_headers("clip.mp4")));
-    fs::remove_all(home / "Downloads");
-    const auto missing = text_of(call("use_downloads_export_folder", Json{{"parts", Json::array()}}));
-
-    if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
-    else ::unsetenv("HOME");
-    ::unsetenv("XDG_CONFIG_HOME");
+    std::string made, refused, written, missing;
+    {
+        base::testing::ScopedEnv env;
+        env.set("HOME", home.string()).set("XDG_CONFIG_HOME", (root_ / "no-config").string());
+        made = text_of(call("use_downloads_export_folder", Json{{"parts", {"My App", "Media"}}}));
+        refused = text_of(call("use_downloads_export_folder", Json{{"parts", {".."}}}));
+        written = text_of(call("write_export_file", bytes("x"), export_headers("clip.mp4")));
+        fs::remove_all(home / "Downloads");
+        missing = text_of(call("use_downloads_export_folder", Json{{"parts", Json::array()}}));
+    }
 
     const fs::path media = home / "Downloads" / "Talvoy" / "My App" / "Media";
     EXPECT_EQ(made, Json(media.string()).dump());

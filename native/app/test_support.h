@@ -79,10 +79,10 @@ public:
     }
 
     // Delivers a call to a running application and runs the main thread's posted work until it
-    // is answered: the answer's compact JSON, "failure: <text>", or "<no answer>" after ~30 s.
+    // is answered: the answer's compact JSON, "failure: <text>", or "<no answer>" after ~60 s.
     std::string call(std::string name, json::Json payload) {
         const int id = shell_->invoke(std::move(name), std::move(payload), {});
-        for (int i = 0; i < 6000; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             shell_->drain_main();
             if (auto answer = shell_->answer(id)) {
                 if (const auto* failure = std::get_if<Failure>(&answer->value)) return "failure: " + failure->message;

@@ -10,6 +10,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/testing.h"
 
 extern char** environ;
 
@@ -59,7 +60,8 @@ TEST(Digests, MatchKnownVectors) {
 }
 
 TEST(FileSha256, EqualsSha256sumForAFileLargerThanOneBlock) {
-    const fs::path path = fs::path(::testing::TempDir()) / "talvoy-hash-input.bin";
+    const base::testing::TempFolder folder("talvoy-hash");
+    const fs::path path = folder / "input.bin";
     std::string content;
     for (int i = 0; i < (3 << 20) + 12345; ++i) content += static_cast<char>((i * 131) ^ (i >> 7));
     ASSERT_TRUE(atomic_write(path, content));

@@ -1,6 +1,8 @@
 // Starts crash reporting against a loopback fake and then fails in the way its last argument
 // names: "abort", "segv", "throw" (uncaught on the main thread) or "thread-throw".
 //   crash_probe <outbox> <dsn> <host> <port> <ca file> <how>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: crash_probe <outbox> <dsn> <host> <port> <ca file> <how>\n");
         return 2;
     }
+    // The probe fails on purpose: it leaves no core file behind, wherever it runs.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     talvoy::crash::Options options;
     options.outbox = argv[1];
     options.dsn = argv[2];

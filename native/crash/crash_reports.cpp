@@ -73,6 +73,8 @@ std::optional<std::string> stored_envelope(const fs::path& path, const Dsn& dsn)
 Options default_options() {
     Options options;
     options.dsn = settings::kDsn;
+    // Test runs point reporting elsewhere (a loopback sink) or switch it off (empty).
+    if (const char* test_dsn = std::getenv("TALVOY_TEST_CRASH_DSN")) options.dsn = test_dsn;
     options.backend_url = settings::kBackendUrl;
     options.production_deployment = settings::kProductionDeployment;
     return options;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/encoding.h"
+#include "base/testing.h"
 #include "crash/crash_reports.h"
 #include "crash/signal_record.h"
 #include "fakes/fake_server.h"
@@ -175,6 +176,18 @@ TEST_F(Delivery, NothingStartsOrIsSentWithoutAValidDsn) {
     }
     EXPECT_EQ(server_.request_count(), 0u);
     EXPECT_EQ(outbox_files().size(), 1u);
+}
+
+TEST(DefaultOptions, ATestRunPointsReportingElsewhereOrSwitchesItOff) {
+    base::testing::ScopedEnv env;
+    env.unset("TALVOY_TEST_CRASH_DSN");
+    const std::string built = default_options().dsn;
+    env.set("TALVOY_TEST_CRASH_DSN", kDsn);
+    EXPECT_EQ(default_options().dsn, kDsn);
+    env.set("TALVOY_TEST_CRASH_DSN", "");
+    EXPECT_EQ(default_options().dsn, "");
+    env.unset("TALVOY_TEST_CRASH_DSN");
+    EXPECT_EQ(default_options().dsn, built);
 }
 
 // A crashing process reports its fault exactly once, whether at once or at the next start.

@@ -4,26 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
+
 namespace talvoy::creative_video {
 namespace {
 namespace fs = std::filesystem;
 
 class SweepTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("sweep-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void touch(const fs::path& path, fs::file_time_type modified) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "x";
         fs::last_write_time(path, modified);
     }
-    fs::path dir;
+    base::testing::TempFolder folder{"talvoy-sweep"};
+    fs::path dir = folder.path();
 };
 
 TEST_F(SweepTest, RemovesWorkFoldersAndOnlyResultsOlderThanAnHour) {
@@ -45,10 +40,14 @@ TEST_F(SweepTest, RemovesWorkFoldersAndOnlyResultsOlderThanAnHour) {
     EXPECT_TRUE(fs::exists(dir / "keep.json"));
 }
 
-TEST_F(SweepTest, MissingFoldersAreFine) {
+TEST_F(SweepTest, MissingFoldersAreFineAndNothingIsCreated) {
     sweep_leftovers(dir / "nothing-here");
+    EXPECT_FALSE(fs::exists(dir / "nothing-here"));
+    touch(dir / "keep.json", fs::file_time_type::clock::now() - std::chrono::hours(48));
     sweep_leftovers(dir);
-    SUCCEED();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.json"});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Many threads on one jobs file, each through its own connections, as executors, commands
 // and polling do at run time.
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,9 +26,70 @@ protected:
         failures_.push_back(failure);
     }
 
+    void TearDown() override {
+        set_busy_timeout(std::nullopt);
+        StoreTest::TearDown();
+    }
+
     std::mutex mutex_;
     std::vector<std::string> failures_;
 };
+
+// A connection of its own that takes no writer turn, as another process would.
+class OtherProcess {
+public:
+    explicit OtherProcess(const std::filesystem::path& db) {
+        EXPECT_EQ(sqlite3_open(db.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void commit() { EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
+    ~OtherProcess() { sqlite3_close(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::yield();
+    }
+    return condition();
+}
+
+TEST_F(ConcurrencyTest, AWriterWaitsForAnotherProcessesLockAndGoesOnWhenItIsReleased) {
+    auto job = create(db_, "plan");
+    ASSERT_TRUE(job.ok());
+    set_busy_timeout(std::chrono::minutes(2));
+    OtherProcess other(db_);
+    Result<void> written = fail("not run");
+    std::thread writer([&] { written = update(db_, job->id, "running", "uploading", 0.5, true, std::nullopt, false); });
+    // The writer holds this process's turn while it waits for the other process's lock.
+    ASSERT_TRUE(eventually([] { return !WriterTurn::try_take().owns(); }));
+    EXPECT_EQ(get(db_, job->id)->progress, 0.02);
+    other.commit();
+    writer.join();
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(get(db_, job->id)->progress, 0.5);
+    EXPECT_TRUE(WriterTurn::try_take().owns());
+}
+
+TEST_F(ConcurrencyTest, AWriteFailsWithItsSentenceWhenAnotherProcessKeepsTheLockPastTheBusyTimeout) {
+    auto job = create(db_, "plan");
+    ASSERT_TRUE(job.ok());
+    set_busy_timeout(std::chrono::milliseconds(50));
+    OtherProcess other(db_);
+    // A single statement and a transaction both give up, and neither keeps the turn.
+    auto updated = update(db_, job->id, "running", "uploading", 0.5, true, std::nullopt, false);
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error(), "Could not update job");
+    auto created = create(db_, "plan");
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), "Could not persist publish job");
+    EXPECT_TRUE(WriterTurn::try_take().owns());
+    EXPECT_EQ(get(db_, job->id)->progress, 0.02);
+}
 
 TEST_F(ConcurrencyTest, ManyThreadsLoseNoUpdateAndNeverSeeABusyStore) {
     constexpr int kThreads = 16;

@@ -1,14 +1,64 @@
 #include "jobs/database.h"
 
+#include <atomic>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace talvoy::jobs {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<std::int64_t> g_busy_timeout_ms{kBusyTimeout.count()};
+
+std::mutex& writer_turns() {
+    static std::mutex turns;
+    return turns;
+}
+
+thread_local bool t_holds_turn = false;
+
+bool in_transaction(sqlite3* db) { return sqlite3_get_autocommit(db) == 0; }
+
+Result<void> exec_text(sqlite3* db, std::string_view sql, std::string_view failure) {
+    const std::string text(sql);
+    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail(std::string(failure));
+    }
+    return {};
+}
 
 }  // namespace
+
+void set_busy_timeout(std::optional<std::chrono::milliseconds> timeout) {
+    g_busy_timeout_ms.store(timeout.value_or(kBusyTimeout).count());
+}
+
+WriterTurn WriterTurn::take() {
+    if (t_holds_turn) return WriterTurn();
+    writer_turns().lock();
+    t_holds_turn = true;
+    return WriterTurn(true);
+}
+
+WriterTurn WriterTurn::try_take() {
+    if (t_holds_turn || !writer_turns().try_lock()) return WriterTurn();
+    t_holds_turn = true;
+    return WriterTurn(true);
+}
+
+WriterTurn& WriterTurn::operator=(WriterTurn&& other) noexcept {
+    if (this != &other) {
+        release();
+        owns_ = std::exchange(other.owns_, false);
+    }
+    return *this;
+}
+
+void WriterTurn::release() {
+    if (!std::exchange(owns_, false)) return;
+    t_holds_turn = false;
+    writer_turns().unlock();
+}
 
 Result<Connection> Connection::open(const std::filesystem::path& path, std::string_view failure) {
     sqlite3* db = nullptr;
@@ -19,7 +69,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, std::stri
         return fail(std::string(failure));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, static_cast<int>(g_busy_timeout_ms.load()));
     return Connection(db);
 }
 
@@ -46,22 +96,21 @@ Result<Statement> Connection::prepare(std::string_view sql, std::string_view fai
 }
 
 Result<void> Connection::exec(std::string_view sql, std::string_view failure) {
-    const std::string text(sql);
-    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return fail(std::string(failure));
-    }
-    return {};
+    WriterTurn turn;
+    if (!in_transaction(db_)) turn = WriterTurn::take();
+    return exec_text(db_, sql, failure);
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 Result<Connection::Transaction> Connection::begin(std::string_view failure) {
-    TALVOY_CHECK(exec("BEGIN IMMEDIATE", failure));
-    return Transaction(db_);
+    auto turn = WriterTurn::take();
+    TALVOY_CHECK(exec_text(db_, "BEGIN IMMEDIATE", failure));
+    return Transaction(db_, std::move(turn));
 }
 
 Connection::Transaction::Transaction(Transaction&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)), turn_(std::move(other.turn_)) {}
 
 Connection::Transaction::~Transaction() {
     if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) {
@@ -73,24 +122,31 @@ Result<void> Connection::Transaction::commit(std::string_view failure) {
     sqlite3* db = std::exchange(db_, nullptr);
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        turn_.release();
         return fail(std::string(failure));
     }
+    turn_.release();
     return {};
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), bind_failed_(other.bind_failed_) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), bind_failed_(other.bind_failed_), turn_(std::move(other.turn_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(stmt_);
+        turn_.release();
         stmt_ = std::exchange(other.stmt_, nullptr);
         bind_failed_ = other.bind_failed_;
+        turn_ = std::move(other.turn_);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+    turn_.release();
+}
 
 Statement& Statement::bind(int index, std::string_view text) {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
@@ -121,15 +177,28 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
 
 Result<bool> Statement::step(std::string_view failure) {
     if (bind_failed_) return fail(std::string(failure));
+    if (!turn_.owns() && sqlite3_stmt_readonly(stmt_) == 0 && !in_transaction(sqlite3_db_handle(stmt_))) {
+        turn_ = WriterTurn::take();
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
+    if (turn_.owns()) {
+        // Resetting ends the write's implicit transaction (also after an error), so SQLite's
+        // lock is released before the turn passes on.
+        sqlite3_reset(stmt_);
+        turn_.release();
+    }
     if (rc == SQLITE_DONE) return false;
     return fail(std::string(failure));
 }
 
 Result<void> Statement::run(std::string_view failure) {
     TALVOY_TRY(bool row, step(failure));
-    (void)row;
+    // A write that answers a row (a pragma) is finished here too, so its turn is not kept.
+    if (row && turn_.owns()) {
+        sqlite3_reset(stmt_);
+        turn_.release();
+    }
     return {};
 }
 

@@ -3,8 +3,10 @@
 // as numbered parameters and SQLite's own error texts never leave this layer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,37 @@
 namespace talvoy::jobs {
 
 class Statement;
+
+// How long a connection waits for another process's write lock before its operation fails.
+inline constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
+// Replaces the busy time-out of connections opened from now on (tests shorten it; nullopt
+// restores kBusyTimeout).
+void set_busy_timeout(std::optional<std::chrono::milliseconds> timeout);
+
+// Writers of this process take turns on one lock before they write, so SQLite's busy wait only
+// ever waits for another process and load inside the process can never fail a write. A thread
+// that already holds the turn gets an empty one (nested writes on its own connections).
+class WriterTurn {
+public:
+    static WriterTurn take();
+    // The turn when it is free right now, else an empty one (tests observe a writer's wait).
+    static WriterTurn try_take();
+
+    WriterTurn() = default;
+    WriterTurn(WriterTurn&& other) noexcept : owns_(std::exchange(other.owns_, false)) {}
+    WriterTurn& operator=(WriterTurn&& other) noexcept;
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+    ~WriterTurn() { release(); }
+
+    bool owns() const { return owns_; }
+    void release();
+
+private:
+    explicit WriterTurn(bool owns) : owns_(owns) {}
+    bool owns_ = false;
+};
 
 class Connection {
 public:
@@ -31,7 +64,8 @@ public:
 
     // Prepares one statement; fails with `failure`.
     Result<Statement> prepare(std::string_view sql, std::string_view failure);
-    // Runs statements without parameters or results; fails with `failure`.
+    // Runs statements without parameters or results, in this process's writer turn unless a
+    // transaction of this connection already holds it; fails with `failure`.
     Result<void> exec(std::string_view sql, std::string_view failure);
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
@@ -49,8 +83,9 @@ public:
 
     private:
         friend class Connection;
-        explicit Transaction(sqlite3* db) : db_(db) {}
+        Transaction(sqlite3* db, WriterTurn turn) : db_(db), turn_(std::move(turn)) {}
         sqlite3* db_;
+        WriterTurn turn_;
     };
     Result<Transaction> begin(std::string_view failure);
 
@@ -78,7 +113,8 @@ public:
     Statement& bind(int index, bool value);
     Statement& bind(int index, const std::optional<std::string>& text);
 
-    // Advances to the next row: true with a row, false when done. Fails with `failure`.
+    // Advances to the next row: true with a row, false when done. Fails with `failure`. A
+    // statement that writes outside a transaction holds the writer turn until it is done.
     Result<bool> step(std::string_view failure);
     // Runs a statement that returns no rows; fails with `failure`.
     Result<void> run(std::string_view failure);
@@ -95,6 +131,7 @@ private:
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     sqlite3_stmt* stmt_ = nullptr;
     bool bind_failed_ = false;
+    WriterTurn turn_;
 };
 
 }  // namespace talvoy::jobs

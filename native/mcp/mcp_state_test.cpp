@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
+
 namespace talvoy::mcp {
 namespace {
 namespace fs = std::filesystem;
 
+const base::testing::TempFolder& folder() {
+    static const base::testing::TempFolder folder("talvoy-mcp-state");
+    return folder;
+}
+
 fs::path write_settings(const std::string& name, const std::string& text) {
-    const fs::path path = fs::temp_directory_path() / ("mcp-state-test-" + name + ".json");
+    const fs::path path = folder() / (name + ".json");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

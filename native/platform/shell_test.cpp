@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
+
 namespace talvoy::platform {
 namespace {
 
@@ -40,22 +42,9 @@ TEST(StateRegistry, KeepsTheFirstStateOfAType) {
     EXPECT_EQ(registry.get<double>(), nullptr);
 }
 
-struct EnvGuard {
-    explicit EnvGuard(const char* name) : name(name) {
-        if (const char* v = std::getenv(name)) saved = v;
-    }
-    ~EnvGuard() {
-        if (saved) setenv(name, saved->c_str(), 1);
-        else unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> saved;
-};
-
 TEST(XdgDataDir, PrefersXdgDataHomeThenHome) {
-    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
-    setenv("HOME", "/home/ana", 1);
-    setenv("XDG_DATA_HOME", "/data", 1);
+    base::testing::ScopedEnv env;
+    env.set("HOME", "/home/ana").set("XDG_DATA_HOME", "/data");
     EXPECT_EQ(*xdg_data_dir("com.x"), "/data/com.x");
     setenv("XDG_DATA_HOME", "relative", 1);
     EXPECT_EQ(*xdg_data_dir("com.x"), "/home/ana/.local/share/com.x");

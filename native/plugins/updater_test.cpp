@@ -256,15 +256,14 @@ TEST_F(UpdaterTest, BadManifestsFailTheCheck) {
 }
 
 TEST_F(UpdaterTest, CheckTimesOut) {
-    fakes::Answer slow = fakes::Answer::json(200, manifest(release(package_)));
-    slow.delay = 1500ms;
-    server_.script("GET", "/latest.json", slow);
+    // The server never answers, so the check can only come back through its own limit.
+    fakes::Answer silent = fakes::Answer::json(200, manifest(release(package_)));
+    silent.delay = fakes::Answer::never;
+    server_.script("GET", "/latest.json", silent);
     Updater u = updater(key_);
-    const auto started = std::chrono::steady_clock::now();
     const auto offer = u.check(300ms);
     ASSERT_FALSE(offer.ok());
     EXPECT_EQ(offer.error(), "Could not reach the update server.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
 }
 
 TEST_F(UpdaterTest, ClosedOffersAndSeparateSteps) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "project/test_support.h"
 
 namespace talvoy::project::linked_roots {
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 using testing::TempTree;
 
 TEST(LinkedRoots, LoadsAnArrayOfPathsAndFallsBackToEmpty) {
-    const fs::path path = fs::temp_directory_path() / ("linked-roots-" + base::uuid_v4() + ".json");
+    const base::testing::TempFolder folder;
+    const fs::path path = folder / "linked-folders.json";
     const std::pair<const char*, std::set<std::string>> cases[] = {
         {R"(["/a/b","/c","/a/b"])", {"/a/b", "/c"}},
         {R"(["/a", 3])", {}},

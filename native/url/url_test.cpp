@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/json.h"
+#include "base/testing.h"
 
 extern char** environ;
 
@@ -168,7 +169,10 @@ int run_node(const std::vector<std::string>& args) {
 TEST(UrlParser, AgreesWithNodeUrlOnEveryInput) {
     const char* source = std::getenv("TALVOY_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    if (run_node({"node", "--version"}) != 0) GTEST_SKIP() << "node is not installed";
+    if (run_node({"node", "--version"}) != 0) {
+        if (base::testing::test_tools_required()) FAIL() << "this test needs node, which is not installed";
+        GTEST_SKIP() << "node is not installed";
+    }
 
     const fs::path folder = fs::temp_directory_path() / ("talvoy-url-" + std::to_string(getpid()));
     fs::create_directories(folder);

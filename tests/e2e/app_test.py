@@ -10,7 +10,7 @@ import sys
 import time
 
 from x11 import Display
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+from webdriver import Session, cleanup, invoke_script, private_home, program_running, wait_until
 from checks import check, summary
 
 
@@ -37,12 +37,15 @@ def first_run(binary, env, marker):
               f"(driver session ready after {session.session_seconds:.3f} s; page loaded "
               f"{page['loaded']:.0f} ms and painted within {page['painted']:.0f} ms of its navigation)")
 
+        # Each request changes the page's size; the new size is read once the page has it.
         sizes = []
+        previous = [page["width"], page["height"]]
         for width, height in ((900, 600), (1700, 1100), (1480, 960)):
             session.set_window_rect(width, height)
-            sizes.append(session.run("""
-                await new Promise(r => setTimeout(r, 150));
-                return [innerWidth, innerHeight];"""))
+            previous = session.wait_for(f"""
+                return innerWidth !== {previous[0]} || innerHeight !== {previous[1]} ? [innerWidth, innerHeight] : null;
+            """) or previous
+            sizes.append(previous)
         check("the window keeps its minimum of 1100 x 720 and grows without limit",
               sizes[0][0] >= 1100 and sizes[0][1] >= 720 and sizes[1] == [1700, 1100], sizes)
 
@@ -79,9 +82,9 @@ def first_run(binary, env, marker):
             const eventId = await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
                 { event: "e2e-ping", target: { kind: "Any" }, handler: id });
             await window.__TALVOY_BRIDGE__.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 1 } });
-            for (let i = 0; i < 100 && seen.length === 0; i++) await new Promise(r => setTimeout(r, 20));
-            return { seen, eventId };
+            window.__echo = { seen, eventId };
         """)
+        echoed = session.wait_for("return window.__echo.seen.length > 0 && window.__echo;")
         check("an emitted event comes back through the native side",
               echoed["seen"] == [{"event": "e2e-ping", "id": echoed["eventId"], "payload": {"n": 1}}], echoed)
 
@@ -95,10 +98,7 @@ def first_run(binary, env, marker):
         link, upper = "talvoy://auth/callback?code=e2e", "TALVOY://auth/callback?code=x"
         second = subprocess.run([binary, link, upper], env=session.env, timeout=20,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        links = session.run("""
-            for (let i = 0; i < 150 && window.__links.length === 0; i++) await new Promise(r => setTimeout(r, 20));
-            return window.__links;
-        """)
+        links = session.wait_for("return window.__links.length > 0 && window.__links;") or []
         check("a second launch ends at once and hands its links to the running window",
               second.returncode == 0 and len(links) == 1 and links[0]["event"] == "deep-link://new-url"
               and links[0]["payload"] == [link, upper], (second.returncode, second.stdout[-500:], links))
@@ -113,8 +113,8 @@ def first_run(binary, env, marker):
         """)
         x.press(window, "Control_L", "q")
         x.press(window, "Control_L", "q")
+        session.wait_for("return window.__quits.length >= 2;")
         quits = session.run("""
-            for (let i = 0; i < 150 && window.__quits.length < 2; i++) await new Promise(r => setTimeout(r, 20));
             await window.__TALVOY_BRIDGE__.invoke("quit_ack", {});
             return window.__quits.map(m => [m.event, m.payload]);
         """)
@@ -129,10 +129,7 @@ def first_run(binary, env, marker):
         """)
         x.press(window, "Control_L")  # nothing bound: ignored
         x.request_close(window)
-        closes = session.run("""
-            for (let i = 0; i < 150 && window.__closes === 0; i++) await new Promise(r => setTimeout(r, 20));
-            return window.__closes;
-        """)
+        closes = session.wait_for("return window.__closes;")
         check("closing the window is handed to the page while it listens; the window stays",
               closes == 1 and x.find_window("Talvoy", timeout=1) == window, closes)
 
@@ -140,17 +137,11 @@ def first_run(binary, env, marker):
         session.run("""await window.__TALVOY_BRIDGE__.invoke("plugin:event|unlisten",
             { event: "talvoy://close-requested", eventId: window.__closeListener });""")
         x.request_close(window)
-        gone = False
-        for _ in range(100):
-            try:
-                x.find_window("Talvoy", timeout=0)
-                time.sleep(0.05)
-            except RuntimeError:
-                gone = True
-                break
-        check("without a listener the window closes and the application ends", gone)
+        gone = wait_until(lambda: not x.has_window("Talvoy"))
+        # The program writes its local storage out as it ends.
+        ended = wait_until(lambda: not program_running(binary, env["HOME"]))
+        check("without a listener the window closes and the application ends", gone and ended, (gone, ended))
     finally:
-        time.sleep(1)
         session.close()
 
 

@@ -13,7 +13,7 @@ import sys
 import time
 
 from asc_keys import new_p8_key
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_for
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
 from checks import check, summary
 
 APP_ID = "com.brenvaltiko.talvoy"
@@ -78,7 +78,7 @@ def window_reaches_the_fakes(binary, fakes_program):
             localStorage.setItem('talvoy:automation-user', 'true');
             localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
         check("the page reloads with the automation user and the seed", reload(session))
-        names = wait_for(session, """
+        names = session.wait_for("""
             const names = [...document.querySelectorAll(".fr-card-name")].map(n => n.textContent);
             return names.length === 2 ? names : null;
         """)
@@ -87,7 +87,7 @@ def window_reaches_the_fakes(binary, fakes_program):
         session.run("""
             [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes("Harbor Log")).click();
         """)
-        opened = wait_for(session, """
+        opened = session.wait_for("""
             const name = document.querySelector(".fr-project .fr-project-name");
             return name ? name.textContent : null;
         """)
@@ -97,14 +97,14 @@ def window_reaches_the_fakes(binary, fakes_program):
             "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}})))
         check("a key is saved through the bridge", str(saved.get("ok", {}).get("id", "")).startswith("asc:"), saved)
         check("the settings view opens", click_button(session, ".fr-layout button", "Settings"))
-        section = wait_for(session, """
+        section = session.wait_for("""
             const item = [...document.querySelectorAll("button")].find(
                 b => b.querySelector(".tv-sidebar-label")?.textContent === "App Store Connect");
             if (item) item.click();
             return Boolean(item);
         """)
         check("the App Store Connect section opens", section)
-        offered = wait_for(session, """
+        offered = session.wait_for("""
             const b = [...document.querySelectorAll("button")].find(b => b.textContent.trim() === "Test");
             return b && !b.disabled;
         """)
@@ -117,7 +117,7 @@ def window_reaches_the_fakes(binary, fakes_program):
         check("the program reached App Store Connect's real host name, answered by talvoy-fakes",
               [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
               == [("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200)], requests)
-        outcome = wait_for(session, """
+        outcome = session.wait_for("""
             const b = [...document.querySelectorAll("button")].find(b => b.textContent.trim() === "Test");
             if (!b || b.getAttribute("aria-busy")) return null;
             const alert = document.querySelector("[role=alert]");

@@ -5,74 +5,89 @@ Ctrl+Q by exiting.
 Signing in needs the hosted backend, so the signed-in frame is reached through the automation
 setting "talvoy:automation-user" in local storage, which signs a fixed test user in.
 
+The test listens to the quit and close events itself and acknowledges every quit request, so
+the window cannot go away by itself (a close request without listeners, or a second unanswered
+Ctrl+Q): it goes only when the page's own quit flow exits.
+
     frame_test.py <path of talvoy>
 """
 import sys
-import time
 
 from x11 import Display
-from webdriver import Session, cleanup, private_home
+from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
 
 AUTOMATION_KEY = "talvoy:automation-user"
 
+# Records "quit-requested" (acknowledged at once) and "talvoy://close-requested" in the page.
+LISTEN = """
+    window.__heard = [];
+    const bridge = window.__TALVOY_BRIDGE__;
+    const id = bridge.registerCallback(m => {
+        window.__heard.push(m.event);
+        if (m.event === "quit-requested") bridge.invoke("quit_ack", {});
+    });
+    await bridge.invoke("plugin:event|listen", { event: "quit-requested", target: { kind: "Any" }, handler: id });
+    await bridge.invoke("plugin:event|listen",
+        { event: "talvoy://close-requested", target: { kind: "AnyLabel", label: "main" }, handler: id });
+"""
+
 
 def wait_for_sign_in(session):
-    return session.run("""
-        for (let i = 0; i < 250; i++) {
-            const heading = [...document.querySelectorAll("h1")].find(h => h.textContent === "Sign in");
-            if (heading) return { heading: true, frame: document.querySelector(".fr-layout") !== null };
-            await new Promise(r => setTimeout(r, 20));
-        }
-        return { heading: false, body: document.body.innerText.slice(0, 300) };
+    return session.wait_for("""
+        const heading = [...document.querySelectorAll("h1")].find(h => h.textContent === "Sign in");
+        return heading ? { heading: true, frame: document.querySelector(".fr-layout") !== null } : null;
     """)
-
-
-def window_gone(x, seconds=5):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            x.find_window("Talvoy", timeout=0)
-            time.sleep(0.05)
-        except RuntimeError:
-            return True
-    return False
 
 
 def wait_for_frame(session):
-    return session.run("""
-        for (let i = 0; i < 250; i++) {
-            if (document.querySelector(".fr-layout") !== null) return true;
-            await new Promise(r => setTimeout(r, 20));
-        }
-        return false;
-    """)
+    return bool(session.wait_for('return document.querySelector(".fr-layout") !== null;'))
+
+
+def heard(session, event, count):
+    return session.wait_for(f"return window.__heard.filter(e => e === {event!r}).length >= {count};")
 
 
 def signed_in(session):
     """Turns the automation user on, reloads and waits for the signed-in frame."""
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
-    time.sleep(0.5)
-    shown = wait_for_frame(session)
-    # The quit listener registers with the native side as the frame mounts; give it a moment.
-    time.sleep(0.5)
-    return shown
+    return wait_for_frame(session)
+
+
+def heard_now(session, event):
+    try:
+        return session.run(f"return window.__heard.filter(e => e === {event!r}).length;")
+    except WebDriverError:
+        return 0  # the page is gone
+
+
+def act_until_gone(session, x, act, event):
+    """Acts (a close request or Ctrl+Q) until the window goes. The page's quit listener registers
+    as the frame mounts; an act the page heard while the window stayed is repeated."""
+    for attempt in range(1, 20):
+        act()
+        wait_until(lambda: not x.has_window("Talvoy") or heard_now(session, event) >= attempt)
+        if wait_until(lambda: not x.has_window("Talvoy"), seconds=3):
+            return True
+    return False
 
 
 def close_request_quits(binary, env):
     session = Session(binary, env)
     try:
-        shown = wait_for_sign_in(session)
+        shown = wait_for_sign_in(session) or {}
         check("nobody signed in: the window shows the sign-in view and no frame",
               shown.get("heading") and not shown.get("frame"), shown)
         x = Display()
         window = x.find_window("Talvoy")
+        session.run(LISTEN)
         x.press(window, "Control_L", "q")
-        check("without the listener a single Ctrl+Q leaves the window open",
-              not window_gone(x, seconds=1.5))
+        check("without the quit listener Ctrl+Q reaches the page and the window stays",
+              heard(session, "quit-requested", 1) and x.has_window("Talvoy"))
         check("with a signed-in user the window shows the frame", signed_in(session))
-        x.request_close(window)
-        check("a close request runs the quit flow: nothing unsaved, the application exits", window_gone(x))
+        session.run(LISTEN)
+        gone = act_until_gone(session, x, lambda: x.request_close(window), "talvoy://close-requested")
+        check("a close request runs the quit flow: nothing unsaved, the application exits", gone)
     finally:
         session.close()
 
@@ -81,11 +96,11 @@ def ctrl_q_quits(binary, env):
     session = Session(binary, env)
     try:
         check("the user is still signed in after a restart", wait_for_frame(session))
-        time.sleep(0.5)
+        session.run(LISTEN)
         x = Display()
         window = x.find_window("Talvoy")
-        x.press(window, "Control_L", "q")
-        check("one Ctrl+Q is acknowledged and exits at once", window_gone(x, seconds=1.8))
+        gone = act_until_gone(session, x, lambda: x.press(window, "Control_L", "q"), "quit-requested")
+        check("an acknowledged Ctrl+Q runs the quit flow and exits", gone)
     finally:
         session.close()
 

@@ -82,7 +82,7 @@ def main():
                 "TALVOY_TEST_UPDATE_SERVER": f"{server.server_address[1]}:{ca_file}"})
     session = Session(binary, env, args=["talvoy://auth/callback?code=abc"])
     try:
-        session.run('while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));')
+        session.wait_for('return document.readyState === "complete";')
 
         answer = session.run(invoke_script("plugin:opener|open_url", '{"url": "https://talvoy.app/download"}'))
         refused = session.run(invoke_script("plugin:opener|open_url", '{"url": "file:///etc/passwd"}'))
@@ -107,16 +107,16 @@ def main():
         offer = session.run(invoke_script("plugin:updater|check", '{"timeout": 10000}')).get("ok") or {}
         check("the updater offers the server's newer version",
               offer.get("version") == "99.0.0" and offer.get("body") == "Test release", offer)
-        outcome = session.run("""
-            const events = [];
-            const channel = window.__TALVOY_BRIDGE__.registerCallback(message => events.push(message));
-            let answer;
+        session.run("""
+            const update = window.__update = { events: [] };
+            const channel = window.__TALVOY_BRIDGE__.registerCallback(message => update.events.push(message));
             try {
-              answer = { ok: await window.__TALVOY_BRIDGE__.invoke("plugin:updater|download_and_install",
-                                                                  { rid: arguments[0], onEvent: channel }) };
-            } catch (e) { answer = { err: e }; }
-            await new Promise(r => setTimeout(r, 300));
-            return { answer, events };""", offer.get("rid"))
+              update.answer = { ok: await window.__TALVOY_BRIDGE__.invoke("plugin:updater|download_and_install",
+                                                                         { rid: arguments[0], onEvent: channel }) };
+            } catch (e) { update.answer = { err: e }; }""", offer.get("rid"))
+        # Events go out through the main thread; the last one may arrive after the answer.
+        session.wait_for('return window.__update.events.some(e => e.event === "Finished");')
+        outcome = session.run("return window.__update;")
         events = outcome["events"]
         received = sum(e["data"]["chunkLength"] for e in events if e.get("event") == "Progress")
         check("download events reach the page's channel in order",

@@ -1,57 +1,22 @@
 """End to end through the real program: how quitting ends, with the exit status seen.
 
-A page that never answers "quit-requested" (the sign-in view mounts no quit listener) keeps the
-application at the first Ctrl+Q and lets it end with status 0 at a second press two whole seconds
-later. A page that acknowledges every request keeps it running; `plugin:process|exit` with code 0
-ends it with status 0.
+A page that never answers "quit-requested" keeps the application at the first Ctrl+Q and at a
+second one pressed at once, and lets it end with status 0 at a press three seconds (on the page's
+own record of the first request) after the first. A page that acknowledges every request keeps
+it running; `plugin:process|exit` with code 0 ends it with status 0.
 
     quit_test.py <path of talvoy>
 """
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 from x11 import Display
-from webdriver import Session, cleanup, private_home
+from webdriver import Session, cleanup, private_home, wait_until
 from checks import check, summary
 
 
-def launch_env(env):
-    full = dict(os.environ)
-    full.update(env)
-    full.update({"TALVOY_SECRET_STORE": "memory", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-                 "ASAN_OPTIONS": "detect_leaks=0"})
-    return full
-
-
-def exit_status(process, seconds):
-    try:
-        return process.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        return None
-
-
-def unanswered_requests_force_the_quit(binary, env):
-    process = subprocess.Popen([binary], env=launch_env(env), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        x = Display()
-        window = x.find_window("Talvoy", timeout=30)
-        time.sleep(1.5)  # the page has loaded and shows the sign-in view
-        x.press(window, "Control_L", "q")
-        check("a first Ctrl+Q the page does not answer keeps the application",
-              exit_status(process, 2.3) is None)
-        x.press(window, "Control_L", "q")
-        status = exit_status(process, 10)
-        check("a second Ctrl+Q two seconds later ends it with status 0", status == 0, status)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
-def status_recording_binary(folder, binary):
+def status_recording_binary(folder):
     """WebKitWebDriver starts the program itself; this wrapper records how it ended."""
     wrapper = os.path.join(folder, "talvoy-wrapper")
     with open(wrapper, "w") as f:
@@ -60,50 +25,97 @@ def status_recording_binary(folder, binary):
     return wrapper
 
 
-def read_status(path, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path) as f:
-                text = f.read().strip()
-            if text:
-                return text
-        time.sleep(0.05)
-    return None
+def read_status(path):
+    try:
+        with open(path) as f:
+            return f.read().strip() or None
+    except OSError:
+        return None
+
+
+# Records the page time of every "quit-requested"; acknowledges each when arguments[0] is true.
+LISTEN = """
+    window.__quits = [];
+    window.__acked = 0;
+    const bridge = window.__TALVOY_BRIDGE__;
+    const acknowledge = arguments[0];
+    const id = bridge.registerCallback(() => {
+        window.__quits.push(performance.now());
+        if (acknowledge) bridge.invoke("quit_ack", {}).then(() => window.__acked++);
+    });
+    await bridge.invoke("plugin:event|listen", { event: "quit-requested", target: { kind: "Any" }, handler: id });
+"""
+
+
+class QuitRun:
+    """One launch whose page listens to quit requests; the exit status lands in a file."""
+
+    def __init__(self, binary, env, folder, acknowledge):
+        self.status_file = os.path.join(folder, f"status-{acknowledge}")
+        env = dict(env, TALVOY_E2E_PROGRAM=binary, TALVOY_E2E_STATUS=self.status_file)
+        self.session = Session(status_recording_binary(folder), env)
+        self.session.wait_for('return document.readyState === "complete";')
+        self.session.run(LISTEN, acknowledge)
+        self.x = Display()
+        self.window = self.x.find_window("Talvoy")
+
+    def press(self):
+        self.x.press(self.window, "Control_L", "q")
+
+    def requests_seen(self, count, acknowledged=0):
+        return bool(self.session.wait_for(
+            f"return window.__quits.length >= {count} && window.__acked >= {acknowledged};"))
+
+    def wait_past_first_request(self, seconds):
+        """Waits on the page's clock until `seconds` have passed since the first request reached it
+        (the native side sent it earlier still)."""
+        return bool(self.session.wait_for(f"return performance.now() >= window.__quits[0] + {seconds * 1000};"))
+
+    def status(self, seconds=60):
+        return wait_until(lambda: read_status(self.status_file), seconds)
+
+    def close(self):
+        self.session.close()
+
+
+def unanswered_requests_force_the_quit(binary, env, folder):
+    run = QuitRun(binary, env, folder, acknowledge=False)
+    try:
+        run.press()
+        run.press()
+        both = run.requests_seen(2)
+        check("a second unanswered Ctrl+Q at once reaches the page and keeps the application",
+              both and read_status(run.status_file) is None, both)
+        run.wait_past_first_request(3)
+        check("the application was still running three seconds after the first request",
+              read_status(run.status_file) is None)
+        run.press()
+        status = run.status()
+        check("a Ctrl+Q more than two seconds after the first unanswered one ends it with status 0",
+              status == "0", status)
+    finally:
+        run.close()
 
 
 def acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder):
-    status_file = os.path.join(folder, "status")
-    env = dict(env, TALVOY_E2E_PROGRAM=binary, TALVOY_E2E_STATUS=status_file)
-    session = Session(status_recording_binary(folder, binary), env)
+    run = QuitRun(binary, env, folder, acknowledge=True)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            window.__quits = 0;
-            const id = window.__TALVOY_BRIDGE__.registerCallback(() => {
-                window.__quits++;
-                window.__TALVOY_BRIDGE__.invoke("quit_ack", {});
-            });
-            await window.__TALVOY_BRIDGE__.invoke("plugin:event|listen",
-                { event: "quit-requested", target: { kind: "Any" }, handler: id });
-        """)
-        x = Display()
-        window = x.find_window("Talvoy")
-        x.press(window, "Control_L", "q")
-        time.sleep(2.3)
-        x.press(window, "Control_L", "q")
-        time.sleep(1.0)
-        asked = session.run("return window.__quits;")
+        run.press()
+        first = run.requests_seen(1, acknowledged=1)
+        run.wait_past_first_request(3)
+        run.press()
+        second = run.requests_seen(2, acknowledged=2)
         check("a page that acknowledges each request keeps the application running",
-              asked == 2 and read_status(status_file, 0) is None, (asked, read_status(status_file, 0)))
+              first and second and read_status(run.status_file) is None,
+              (first, second, read_status(run.status_file)))
 
         # Exit only after this script has answered the driver.
-        session.run("""setTimeout(() => window.__TALVOY_BRIDGE__.invoke("plugin:process|exit", { code: 0 }), 200);
-                       return null;""")
-        status = read_status(status_file, 10)
+        run.session.run("""setTimeout(() => window.__TALVOY_BRIDGE__.invoke("plugin:process|exit", { code: 0 }), 200);
+                           return null;""")
+        status = run.status()
         check("plugin:process|exit with code 0 ends the application with status 0", status == "0", status)
     finally:
-        session.close()
+        run.close()
 
 
 def main():
@@ -111,7 +123,7 @@ def main():
     home, env = private_home()
     folder = tempfile.mkdtemp(prefix="talvoy-quit-")
     try:
-        unanswered_requests_force_the_quit(binary, env)
+        unanswered_requests_force_the_quit(binary, env, folder)
         acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder)
     finally:
         cleanup(home)

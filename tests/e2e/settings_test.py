@@ -13,9 +13,8 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-from webdriver import Session, cleanup, invoke_script, private_home, wait_for
+from webdriver import Session, cleanup, invoke_script, private_home, wait_until
 from checks import check, summary
 
 AUTOMATION_KEY = "talvoy:automation-user"
@@ -46,7 +45,7 @@ def key_traces(der):
 
 
 def signed_out_view(session):
-    return wait_for(session, """
+    return session.wait_for("""
         const heading = [...document.querySelectorAll("h1")].some(h => h.textContent === "Sign in");
         const settings = [...document.querySelectorAll("button")].some(b => b.textContent.trim() === "Settings");
         return heading ? { heading, settings } : null;
@@ -55,8 +54,7 @@ def signed_out_view(session):
 
 def open_settings(session):
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
-    time.sleep(0.5)
-    entry = wait_for(session, """
+    entry = session.wait_for("""
         const b = [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Settings");
         return b ? true : null;
     """)
@@ -65,7 +63,7 @@ def open_settings(session):
     session.run("""
         [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Settings").click();
     """)
-    return bool(wait_for(session, "return document.querySelector('input[aria-label=\"Key ID\"]') !== null;"))
+    return bool(session.wait_for("return document.querySelector('input[aria-label=\"Key ID\"]') !== null;"))
 
 
 def fill_and_save(session, key_path):
@@ -75,7 +73,7 @@ def fill_and_save(session, key_path):
     session.type(session.find('input[aria-label="Key ID"]'), KEY_ID)
     session.type(session.find('input[aria-label="Issuer ID"]'), ISSUER_ID)
     session.type(session.find('[data-testid="asc-private-key-file"] input[type="file"]'), key_path)
-    chosen = wait_for(session, f"""
+    chosen = session.wait_for(f"""
         const picker = document.querySelector('[data-testid="asc-private-key-file"]');
         return picker && picker.textContent.includes("AuthKey_{KEY_ID}.p8") ? picker.textContent : null;
     """)
@@ -91,12 +89,13 @@ def fill_and_save(session, key_path):
 
 
 def wait_for_credentials(session):
-    for _ in range(100):
-        listed = session.run(invoke_script("list_credentials"))
-        if listed.get("ok"):
-            return listed
-        session.run("await new Promise(r => setTimeout(r, 50));")
-    return listed
+    listed = [{}]
+
+    def saved():
+        listed[0] = session.run(invoke_script("list_credentials"))
+        return listed[0].get("ok")
+    wait_until(saved)
+    return listed[0]
 
 
 def save_through_settings(binary, env, home):
@@ -126,7 +125,7 @@ def save_through_settings(binary, env, home):
                            summary.get("id", "")), summary)
 
         # The connection test that follows a save cannot reach Apple here; the key stays saved.
-        saved_row = wait_for(session, """
+        saved_row = session.wait_for("""
             const text = document.body.innerText;
             return text.includes("Replace key") && text.includes("Connected") &&
                    document.querySelector('input[aria-label="Key ID"]') === null;
@@ -136,6 +135,8 @@ def save_through_settings(binary, env, home):
 
         # The connection test signs its token with the stored key before it goes out, so only a
         # credential whose key the secret store holds gets as far as the network.
+        # TODO(lead): with the window's host mapping to talvoy-fakes this call reaches the App Store
+        # Connect fake instead of trying the real host; the expected answer changes with it.
         tested = session.run(invoke_script("test_asc_connection",
                                            json.dumps({"input": {"credentialId": summary.get("id")}})))
         unknown = session.run(invoke_script("test_asc_connection",

@@ -6,9 +6,8 @@ the page's security policy enforced, and a restart.
     shell_bridge_test.py <path of talvoy_shell_host>
 """
 import sys
-import time
 
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_until
 from x11 import Display
 from checks import check, summary
 
@@ -17,7 +16,7 @@ def main():
     home, env = private_home()
     session = Session(sys.argv[1], env)
     try:
-        session.run('while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));')
+        session.wait_for('return document.readyState === "complete";')
         bytes_back = session.run("""
             const sent = new Uint8Array(3 * 1024 * 1024 + 7);
             for (let i = 0; i < sent.length; i++) sent[i] = (i * 7 + (i >> 9)) & 255;
@@ -69,9 +68,10 @@ def main():
             await bridge.invoke("plugin:event|unlisten", { event: "progress", eventId: anyId });
             await bridge.invoke("emit_later", { event: "progress", payload: 3 });
             await bridge.invoke("plugin:event|emit_to", { target: { kind: "AnyLabel", label: "other" }, event: "progress", payload: 4 });
-            await new Promise(r => setTimeout(r, 300));
-            return seen;
+            window.__seen = seen;
         """)
+        # The last event sent (4) is the last one delivered: events keep their order.
+        events = session.wait_for("return window.__seen.some(e => e[2] === 4) && window.__seen;")
         check("events from other threads, to one window, and after unlisten", events == [
             ["any", "progress", {"id": "v", "progress": 0.5}],
             ["main", "progress", {"id": "v", "progress": 0.5}],
@@ -93,10 +93,10 @@ def main():
         policy = session.run("""
             let evaluated;
             try { evaluated = eval("1 + 1"); } catch (e) { evaluated = "blocked"; }
+            // An inline script that the policy allows runs as it is inserted.
             const s = document.createElement("script");
             s.textContent = "window.__inline = true";
             document.head.appendChild(s);
-            await new Promise(r => setTimeout(r, 50));
             return { evaluated, inline: window.__inline === true };
         """)
         check("the page's security policy is enforced (no eval, no inline script)",
@@ -104,9 +104,9 @@ def main():
 
         session.run("""window.__stays = true;
             setTimeout(() => { location.href = "https://example.invalid/elsewhere"; }, 50);""")
-        time.sleep(1)
+        # A new document (without the marker) has loaded in place of the old one.
+        session.wait_for('return window.__stays !== true && document.readyState === "complete";')
         stayed = session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
             return [location.href, window.__stays === true,
                     await window.__TALVOY_BRIDGE__.invoke("answer_later", { ms: 0, value: 7 })];
         """)
@@ -146,14 +146,8 @@ def main():
                 return False
 
         # The same window id may come back: the X server reuses a departed client's ids.
-        deadline = time.monotonic() + 5
-        while window_present() and time.monotonic() < deadline:
-            time.sleep(0.005)
-        gone = not window_present()
-        deadline = time.monotonic() + 15
-        while not window_present() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        back = window_present()
+        gone = wait_until(lambda: not window_present(), seconds=30, interval=0.005)
+        back = wait_until(window_present, seconds=60)
         check("restart ends the program and starts it again with a new window", gone and back, (gone, back))
         if back:
             x.request_close(x.find_window("Talvoy"))

@@ -25,6 +25,33 @@ def _free_port():
         return s.getsockname()[1]
 
 
+def wait_until(condition, seconds=60, interval=0.05):
+    """Polls `condition()` until it answers a truthy value or `seconds` pass; answers its last value.
+    The deadline is generous: it only bounds a test that is already failing."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def program_running(binary, home):
+    """True while a process of `binary` runs with this HOME (WebKitWebDriver starts the program
+    itself, so its process id is not ours to know)."""
+    target = os.path.realpath(binary)
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") != target:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"HOME={home}".encode() in f.read().split(b"\0"):
+                    return True
+        except OSError:
+            continue
+    return False
+
+
 def private_home():
     """A fresh HOME with its own XDG folders; removed by the caller."""
     home = tempfile.mkdtemp(prefix="talvoy-e2e-")
@@ -39,12 +66,31 @@ def private_home():
     return home, env
 
 
+def _closed_loopback_port():
+    """A loopback socket bound but never listening: connections to its port are refused, and no
+    other server can take the port while the socket lives."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    return sock
+
+
 class Session:
     """One launch of the program under WebKitWebDriver."""
 
     def __init__(self, binary, env, args=()):
         self.port = _free_port()
+        # Nothing of a test run may reach a production host. Crash reports are off and the update
+        # check goes to a loopback port that refuses connections, unless the caller's env points
+        # them at a fake of its own.
+        # TODO(lead): start the window here with the hosted-backend test settings as well (the
+        # in-memory backend and TALVOY_TEST_CONNECT_TO / TALVOY_TEST_CA_FILE mapping the outside
+        # hosts to talvoy-fakes), so the page and the native clients stay on loopback too.
+        self._refusing = _closed_loopback_port()
         full_env = dict(os.environ)
+        full_env.update({
+            "TALVOY_TEST_CRASH_DSN": "",
+            "TALVOY_TEST_UPDATE_SERVER": f"{self._refusing.getsockname()[1]}:{os.devnull}",
+        })
         full_env.update(env)
         full_env.update({
             "TALVOY_AUTOMATION": "1",
@@ -72,14 +118,14 @@ class Session:
         self.prefix = f"/session/{self.id}"
 
     def _wait_for_driver(self):
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
+        def ready():
             try:
-                self._request("GET", "/status", timeout=1)
-                return
+                self._request("GET", "/status", timeout=5)
+                return True
             except (OSError, WebDriverError):
-                time.sleep(0.05)
-        raise WebDriverError("WebKitWebDriver did not start")
+                return False
+        if not wait_until(ready):
+            raise WebDriverError("WebKitWebDriver did not start")
 
     def _request(self, method, path, body=None, timeout=30):
         data = json.dumps(body).encode() if body is not None else None
@@ -102,6 +148,25 @@ class Session:
         if isinstance(value, dict) and "__error" in value:
             raise WebDriverError("page script failed: " + value["__error"])
         return value
+
+    def wait_for(self, condition, seconds=60):
+        """Waits until the page script body `condition` answers a truthy value; answers that value,
+        or the last one (None when a script never finished) once `seconds` pass. Polls inside the
+        page in slices shorter than the driver's script time-out, and again after a navigation
+        aborted a slice."""
+        poll = ("const until = Date.now() + 5000;"
+                "for (;;) { const value = await (async () => {" + condition + "})();"
+                "  if (value || Date.now() > until) return value === undefined ? null : value;"
+                "  await new Promise(r => setTimeout(r, 20)); }")
+        last = [None]
+
+        def attempt():
+            try:
+                last[0] = self.run(poll)
+            except WebDriverError:
+                last[0] = None
+            return last[0]
+        return wait_until(attempt, seconds, interval=0)
 
     def window_rect(self):
         return self._request("GET", self.prefix + "/window/rect")
@@ -140,6 +205,7 @@ class Session:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        self._refusing.close()
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
@@ -153,19 +219,6 @@ def invoke_script(command, payload="{}", headers="undefined"):
     """Page script that invokes a command and answers {ok} or {err} with the exact failure."""
     return (f"try {{ return {{ ok: await window.__TALVOY_BRIDGE__.invoke({json.dumps(command)}, "
             f"{payload}, {headers}) }}; }} catch (e) {{ return {{ err: e }}; }}")
-
-
-def wait_for(session, condition_js, tries=250):
-    """Waits until the page expression is truthy; answers its last value."""
-    return session.run(f"""
-        let value = null;
-        for (let i = 0; i < {tries}; i++) {{
-            value = (() => {{ {condition_js} }})();
-            if (value) return value;
-            await new Promise(r => setTimeout(r, 20));
-        }}
-        return value;
-    """)
 
 
 def cleanup(home):

@@ -64,7 +64,14 @@ class Display:
             _x11.XFree(children)
         return found
 
-    def find_window(self, title, timeout=10):
+    def has_window(self, title):
+        try:
+            self.find_window(title, timeout=0)
+            return True
+        except RuntimeError:
+            return False
+
+    def find_window(self, title, timeout=60):
         deadline = time.monotonic() + timeout
         while True:
             pending = [_x11.XDefaultRootWindow(self.display)]

@@ -9,13 +9,18 @@
 namespace talvoy::platform {
 namespace {
 
-constexpr std::string_view kService = "com.brenvaltiko.talvoy.credentials";
+// Names of the test's own: even a run outside run.sh never touches the program's items.
+constexpr std::string_view kService = "com.brenvaltiko.talvoy.test-credentials";
+constexpr std::string_view kOtherService = "com.brenvaltiko.talvoy.test-other";
 
 class SecretServiceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* reason = std::getenv("TALVOY_SECRET_SERVICE_SKIP")) {
             GTEST_SKIP() << "Secret Service test skipped: " << reason;
+        }
+        if (std::getenv("TALVOY_SECRET_SERVICE_PRIVATE") == nullptr) {
+            GTEST_SKIP() << "runs only inside tests/secret_service/run.sh, on a keyring of its own";
         }
     }
     SecretServiceStore store;
@@ -41,17 +46,17 @@ TEST_F(SecretServiceStoreTest, SetsReadsReplacesAndDeletesAnItem) {
 TEST_F(SecretServiceStoreTest, ItemsAreKeptApartByServiceAndAccount) {
     ASSERT_EQ(store.set(kService, "auth:session", "session"), SecretStatus::ok);
     ASSERT_EQ(store.set(kService, "auth:pending", "pending"), SecretStatus::ok);
-    ASSERT_EQ(store.set("other.service", "auth:session", "other"), SecretStatus::ok);
+    ASSERT_EQ(store.set(kOtherService, "auth:session", "other"), SecretStatus::ok);
 
     EXPECT_EQ(store.get(kService, "auth:session").secret, "session");
     EXPECT_EQ(store.get(kService, "auth:pending").secret, "pending");
-    EXPECT_EQ(store.get("other.service", "auth:session").secret, "other");
+    EXPECT_EQ(store.get(kOtherService, "auth:session").secret, "other");
 
     EXPECT_EQ(store.erase(kService, "auth:session"), SecretStatus::ok);
     EXPECT_EQ(store.get(kService, "auth:pending").secret, "pending");
-    EXPECT_EQ(store.get("other.service", "auth:session").secret, "other");
+    EXPECT_EQ(store.get(kOtherService, "auth:session").secret, "other");
     EXPECT_EQ(store.erase(kService, "auth:pending"), SecretStatus::ok);
-    EXPECT_EQ(store.erase("other.service", "auth:session"), SecretStatus::ok);
+    EXPECT_EQ(store.erase(kOtherService, "auth:session"), SecretStatus::ok);
 }
 
 TEST_F(SecretServiceStoreTest, AnEmptySecretIsStoredAsEmpty) {

@@ -1,41 +1,32 @@
-import { afterAll, beforeAll } from "vitest";
+import { afterAll, beforeAll, inject } from "vitest";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
 
-/** Where the browser tests leave their screenshots. */
+/** Where the browser tests leave their screenshots: in the build folder, never the sources. */
 export const resultsDir = process.env.TALVOY_TEST_RESULTS ?? join(webDir, "..", "build", "test-results", "web");
 
 export interface BrowserSession {
-  /** A new page in the shared headless Chromium. */
+  /** A new page in the file's headless Chromium. */
   newPage(): Promise<Page>;
-  /** The development server's address, e.g. http://127.0.0.1:5173. */
+  /** The address of the run's one server of the built pages, e.g. http://127.0.0.1:40123. */
   address(): string;
 }
 
 /**
- * Starts the Vite development server on a free loopback port and a headless Chromium with a throw-away profile
- * before the file's tests, and stops both after them.
+ * Starts a headless Chromium with a throw-away profile before the file's tests and stops it after them.
+ * The pages come from the one static server that the run's global set-up (tests/browserServer.ts) started.
  */
 export function startBrowser(viewport: { width: number; height: number }): BrowserSession {
-  let server: ViteDevServer | undefined;
   let browser: BrowserContext | undefined;
   let profile: string | undefined;
 
   beforeAll(async () => {
-    server = await createServer({
-      root: webDir,
-      configFile: join(webDir, "vite.config.ts"),
-      logLevel: "error",
-      server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-    });
-    await server.listen();
     profile = mkdtempSync(join(tmpdir(), "talvoy-chromium-"));
     browser = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM,
@@ -56,7 +47,6 @@ export function startBrowser(viewport: { width: number; height: number }): Brows
 
   afterAll(async () => {
     await browser?.close();
-    await server?.close();
     if (profile) rmSync(profile, { recursive: true, force: true });
   });
 
@@ -66,9 +56,7 @@ export function startBrowser(viewport: { width: number; height: number }): Brows
       return browser.newPage();
     },
     address() {
-      const info = server?.httpServer?.address();
-      if (!info || typeof info === "string") throw new Error("The development server has no address");
-      return `http://127.0.0.1:${info.port}`;
+      return inject("browserPagesAddress");
     },
   };
 }

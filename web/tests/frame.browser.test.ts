@@ -7,7 +7,7 @@ const session = startBrowser({ width: 1440, height: 900 });
 
 /** Waits until the sidebar, after its transition, is the given width. */
 async function sidebarWidth(page: Page, width: number) {
-  await page.waitForFunction((w) => document.querySelector(".fr-sidebar")?.getBoundingClientRect().width === w, width, { timeout: 5000 });
+  await page.waitForFunction((w) => document.querySelector(".fr-sidebar")?.getBoundingClientRect().width === w, width);
 }
 
 async function signIn(page: Page) {

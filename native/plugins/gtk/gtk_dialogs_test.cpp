@@ -1,5 +1,7 @@
 #include "plugins/gtk/gtk_dialogs.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -29,7 +31,9 @@ std::string button_label(GtkDialog* dialog, gint response) {
 }
 
 TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    // Real dialogs open only on the virtual display that plugins_gtk_on_xvfb starts.
+    if (std::getenv("TALVOY_ON_XVFB") == nullptr) GTEST_SKIP() << "runs on its own virtual display only";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the virtual display did not open";
     GtkDialogs dialogs([] { return static_cast<GtkWindow*>(nullptr); });
     for (const auto& [response, expected] : {std::pair{GTK_RESPONSE_OK, true}, std::pair{GTK_RESPONSE_CANCEL, false},
                                              std::pair{GTK_RESPONSE_DELETE_EVENT, false}}) {

@@ -10,7 +10,13 @@ import { readFileSync } from 'node:fs';
 const samplesPath = process.env.TALVOY_CONVEX_SAMPLES;
 const convex = await import('convex/browser').catch(() => null);
 const server = await import('convex/server').catch(() => null);
-const skip = !samplesPath || !convex || !server;
+// Without the recorded samples (run outside CTest) there is nothing to check; a missing client
+// package is a failure, never a pass with every check skipped.
+const skip = !samplesPath;
+
+test('the official client package is installed', { skip }, () => {
+  assert.ok(convex && server, 'the npm package "convex" is missing: run npm ci in tests/contract/convex');
+});
 
 const samples = skip ? [] : JSON.parse(readFileSync(samplesPath, 'utf8'));
 

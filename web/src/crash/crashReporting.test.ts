@@ -63,6 +63,21 @@ describe("web client options", () => {
     expect(crashReportingOptions({ ...settings, dsn: "   " })).toBeNull();
   });
 
+  it("reports nothing from a page driven by automation, whatever the build's DSN", async () => {
+    const reload = async (webdriver: boolean) => {
+      vi.resetModules();
+      vi.stubGlobal("navigator", { ...navigator, webdriver });
+      return (await import("./crashReporting")).crashReportingOptions();
+    };
+    try {
+      expect(await reload(true)).toBeNull();
+      expect(await reload(false)).not.toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+      vi.resetModules();
+    }
+  });
+
   it("names the environment by the backend deployment", () => {
     expect(crashEnvironment("https://talvoy-app.convex.cloud", "talvoy-app")).toBe("production");
     expect(crashEnvironment("https://happy-otter-1.convex.cloud", "talvoy-app")).toBe("development");

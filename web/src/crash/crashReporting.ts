@@ -37,7 +37,16 @@ export interface CrashSettings {
   transport?: BrowserOptions["transport"];
 }
 
-const buildSettings: CrashSettings = { dsn: DSN, backendUrl: deploymentUrl, productionDeployment: PRODUCTION_DEPLOYMENT };
+/** A page driven by automation (WebDriver, the browser tests) is a test run: it reports nothing. */
+export function driven(): boolean {
+  return typeof navigator !== "undefined" && navigator.webdriver === true;
+}
+
+const buildSettings: CrashSettings = {
+  dsn: driven() ? "" : DSN,
+  backendUrl: deploymentUrl,
+  productionDeployment: PRODUCTION_DEPLOYMENT,
+};
 
 /** The web client's options; nothing when the DSN is empty. */
 export function crashReportingOptions(settings: CrashSettings = buildSettings): BrowserOptions | null {

@@ -1,0 +1,80 @@
+// Test helpers: a private temporary folder, environment variables set for one scope and restored
+// after it, and whether a missing tool fails a test instead of skipping it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace talvoy::base::testing {
+
+// A fresh folder of its own under the temporary folder (mkdtemp), removed with everything in it
+// when the object goes. Tests write only here, so parallel runs never meet.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "talvoy-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets or removes variables and puts every one back as it was when the scope ends. Change the
+// environment only while no other thread of the test runs: getenv is not safe against setenv.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+    }
+
+    ScopedEnv& set(const std::string& name, const std::string& value) {
+        save(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+        return *this;
+    }
+    ScopedEnv& unset(const std::string& name) {
+        save(name);
+        ::unsetenv(name.c_str());
+        return *this;
+    }
+
+private:
+    void save(const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// True in CI (CI=true) and under scripts/test (TALVOY_REQUIRE_TEST_TOOLS=1): there a test whose
+// tool is missing fails naming it instead of skipping.
+inline bool test_tools_required() {
+    const char* ci = std::getenv("CI");
+    const char* required = std::getenv("TALVOY_REQUIRE_TEST_TOOLS");
+    return (ci && std::string(ci) == "true") || (required && std::string(required) == "1");
+}
+
+}  // namespace talvoy::base::testing
