@@ -134,9 +134,8 @@ def save_through_settings(binary, env, home):
               session.run("return document.body.innerText;"))
 
         # The connection test signs its token with the stored key before it goes out, so only a
-        # credential whose key the secret store holds gets as far as the network.
-        # TODO(lead): with the window's host mapping to talvoy-fakes this call reaches the App Store
-        # Connect fake instead of trying the real host; the expected answer changes with it.
+        # credential whose key the secret store holds gets as far as the network (here a loopback
+        # port that refuses it: the session maps App Store Connect's host there).
         tested = session.run(invoke_script("test_asc_connection",
                                            json.dumps({"input": {"credentialId": summary.get("id")}})))
         unknown = session.run(invoke_script("test_asc_connection",

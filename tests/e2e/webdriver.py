@@ -66,6 +66,10 @@ def private_home():
     return home, env
 
 
+# The hosts of the outside services the program's clients reach; each later client adds its own.
+OUTSIDE_HOSTS = ("api.appstoreconnect.apple.com",)
+
+
 def _closed_loopback_port():
     """A loopback socket bound but never listening: connections to its port are refused, and no
     other server can take the port while the socket lives."""
@@ -79,17 +83,16 @@ class Session:
 
     def __init__(self, binary, env, args=()):
         self.port = _free_port()
-        # Nothing of a test run may reach a production host. Crash reports are off and the update
-        # check goes to a loopback port that refuses connections, unless the caller's env points
-        # them at a fake of its own.
-        # TODO(lead): start the window here with the hosted-backend test settings as well (the
-        # in-memory backend and TALVOY_TEST_CONNECT_TO / TALVOY_TEST_CA_FILE mapping the outside
-        # hosts to talvoy-fakes), so the page and the native clients stay on loopback too.
+        # Nothing of a test run may reach a production host. Crash reports are off; the update
+        # check and the outside services' hosts go to a loopback port that refuses connections,
+        # unless the caller's env points them at a fake of its own (talvoy-fakes' mapping).
         self._refusing = _closed_loopback_port()
+        refusing = self._refusing.getsockname()[1]
         full_env = dict(os.environ)
         full_env.update({
             "TALVOY_TEST_CRASH_DSN": "",
-            "TALVOY_TEST_UPDATE_SERVER": f"{self._refusing.getsockname()[1]}:{os.devnull}",
+            "TALVOY_TEST_UPDATE_SERVER": f"{refusing}:{os.devnull}",
+            "TALVOY_TEST_CONNECT_TO": ",".join(f"{host}:443:127.0.0.1:{refusing}" for host in OUTSIDE_HOSTS),
         })
         full_env.update(env)
         full_env.update({
@@ -101,6 +104,7 @@ class Session:
             "UBSAN_OPTIONS": "print_stacktrace=1",
         })
         self.env = full_env
+        self.binary = binary
         # The program's error stream (sanitizer reports included) lands in this log.
         self.log = tempfile.TemporaryFile()
         self.driver = subprocess.Popen(
@@ -206,6 +210,10 @@ class Session:
         except subprocess.TimeoutExpired:
             self.driver.kill()
         self._refusing.close()
+        # The program owns the application's name on the session bus until it has ended; a next
+        # launch on the same bus before then would only hand its arguments to this one.
+        if "HOME" in self.env:
+            wait_until(lambda: not program_running(self.binary, self.env["HOME"]), seconds=30)
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
