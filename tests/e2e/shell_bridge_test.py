@@ -104,8 +104,11 @@ def main():
 
         session.run("""window.__stays = true;
             setTimeout(() => { location.href = "https://example.invalid/elsewhere"; }, 50);""")
-        # A new document (without the marker) has loaded in place of the old one.
-        session.wait_for('return window.__stays !== true && document.readyState === "complete";')
+        # The refusal leaves no trace in the page, so the page is watched for a second after the
+        # attempt: a navigation that went through would end this script or drop the marker.
+        session.run("""
+            for (let i = 0; i < 60 && window.__stays === true; i++) await new Promise(r => setTimeout(r, 20));
+        """)
         stayed = session.run("""
             return [location.href, window.__stays === true,
                     await window.__TALVOY_BRIDGE__.invoke("answer_later", { ms: 0, value: 7 })];
