@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_apple_search_ads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -74,6 +75,14 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
 }
 
+// {"clients": [{"client_id", "team_id", "key_id", "public_key_pem"}], "acls": [...], "token_lifetime"}
+void seed_apple_search_ads(fakes::FakeAppleSearchAds& fake, const Json& state) {
+    for (const auto& c : state.value("clients", Json::array()))
+        fake.register_client({text(c, "client_id"), text(c, "team_id"), text(c, "key_id"), text(c, "public_key_pem")});
+    for (const auto& entry : state.value("acls", Json::array())) fake.add_acl(entry);
+    if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime").get<std::int64_t>());
+}
+
 // One line per request; headers stay out, so no bearer token reaches the file.
 class RequestLog {
 public:
@@ -115,12 +124,14 @@ int serve(const Options& options) {
 
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeAppleSearchAds apple_search_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_apple_search_ads(apple_search_ads, state->value("apple_search_ads", Json::object()));
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
