@@ -1,12 +1,18 @@
 // A loopback fake of Apple's OAuth token endpoint (appleid.apple.com) and the Apple Search Ads
 // API v5 (api.searchads.apple.com), following Apple's pages "Implementing OAuth for the Apple
 // Search Ads API" (client-credentials grant with an ES256 client assertion, scope
-// "searchadsorg") and "Get User ACL" (GET /api/v5/acls). The token endpoint verifies the
-// assertion with the public key registered for the client; API calls need a token it issued.
-// Errors use Apple's envelope {"data": null, "error": {"errors": [{"messageCode", "message",
-// "field"}]}}. Scripted answers of the underlying server win over the model.
+// "searchadsorg"), "Get User ACL", "Create a Campaign", "Get All Campaigns", "Update a
+// Campaign" (the changes wrapped in {"campaign": ...}), "Create an Ad Group", "Update an Ad
+// Group", "Get All Targeting Keywords in an Ad Group", "Create Targeting Keywords" / "Create Ad
+// Group Negative Keywords" (bulk; a duplicate keyword gives 200 with an item error), "Update
+// Targeting Keywords" and "Get Campaign-Level Reports". The token endpoint verifies the
+// assertion with the public key registered for the client; API calls need a token it issued
+// and, except the ACL listing, an "X-AP-Context: orgId=..." header. Errors use Apple's envelope
+// {"data": null, "error": {"errors": [{"messageCode", "message", "field"}]}}. Scripted answers
+// of the underlying server win over the model.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +52,21 @@ public:
     // The access-control entries GET /acls answers, in order.
     void add_acl(json::Json entry);
 
+    // Campaigns, ad groups and keywords as Apple's objects, in creation order.
+    std::vector<json::Json> campaigns() const;
+    std::vector<json::Json> ad_groups() const;
+    std::vector<json::Json> keywords(bool negative) const;
+    // Seeds a campaign as Apple would hold it (an "id" is given when missing); answers its id.
+    std::int64_t add_campaign(json::Json campaign);
+    std::int64_t add_ad_group(std::int64_t campaign_id, json::Json ad_group);
+    // The day entries ("granularity") the report answers for one campaign.
+    void set_report(std::int64_t campaign_id, json::Json days);
+
+    // The next request matching method and path pattern ("*" matches one segment) is applied by
+    // the model, then answered with `answer` in place of the model's reply: a delay of
+    // Answer::never stands for a reply that is never sent.
+    void replace_reply(const std::string& method, const std::string& path, Answer answer);
+
     // Apple's error envelope with one error.
     static Answer error(int status, const std::string& message_code, const std::string& message,
                         const std::string& field = "");
@@ -54,6 +75,17 @@ private:
     Answer token(const RecordedRequest& request);
     std::optional<Answer> check_bearer(const RecordedRequest& request) const;
     Answer acls(const RecordedRequest& request);
+    Answer api(const RecordedRequest& request);
+    Answer route_api(const RecordedRequest& request, const std::vector<std::string>& segments,
+                     const std::string& org_id);
+    Answer create_campaign(const json::Json& body, const std::string& org_id);
+    Answer update_campaign(json::Json& campaign, const json::Json& body);
+    Answer create_ad_group(std::int64_t campaign_id, const json::Json& body, const std::string& org_id);
+    Answer bulk_create(std::int64_t ad_group_id, bool negative, const json::Json& rows);
+    Answer bulk_update(std::int64_t ad_group_id, bool negative, const json::Json& rows);
+    Answer report(const json::Json& body);
+    json::Json* find_campaign(std::int64_t id);
+    json::Json* find_ad_group(std::int64_t campaign_id, std::int64_t id);
 
     FakeServer server_;
     mutable std::mutex mutex_;
@@ -63,6 +95,16 @@ private:
     std::set<std::string> valid_;
     std::vector<json::Json> assertions_;
     std::vector<json::Json> acls_;
+    std::vector<json::Json> campaigns_;
+    std::vector<json::Json> ad_groups_;
+    std::vector<json::Json> keywords_[2];  // targeting, negative
+    std::map<std::int64_t, json::Json> reports_;
+    struct Replacement {
+        std::string method, path;
+        Answer answer;
+    };
+    std::vector<Replacement> replacements_;
+    std::int64_t next_id_ = 542370000;
 };
 
 }  // namespace talvoy::fakes
