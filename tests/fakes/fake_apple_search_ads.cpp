@@ -126,6 +126,11 @@ void FakeAppleSearchAds::replace_reply(const std::string& method, const std::str
     replacements_.push_back({method, path, std::move(answer)});
 }
 
+void FakeAppleSearchAds::on_replaced(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(mutex_);
+    on_replaced_ = std::move(observer);
+}
+
 void FakeAppleSearchAds::register_client(Client client) {
     std::lock_guard lock(mutex_);
     clients_[client.client_id] = std::move(client);
@@ -198,19 +203,25 @@ Answer FakeAppleSearchAds::api(const RecordedRequest& request) {
     if (auto refused = check_bearer(request)) return *refused;
     const auto segments = split(request.path);
     if (segments.size() < 3 || segments[0] != "api" || segments[1] != "v5") return not_found("Resource");
-    std::lock_guard lock(mutex_);
-    if (segments.size() == 3 && segments[2] == "acls" && request.method == "GET") return acls(request);
-    const std::string context = request.header("X-AP-Context");
-    if (!context.starts_with("orgId=") || !number_of(context.substr(6)))
-        return error(400, "MISSING_CONTEXT", "X-AP-Context header with an orgId is required");
-    Answer answer = route_api(request, {segments.begin() + 2, segments.end()}, context.substr(6));
-    for (auto it = replacements_.begin(); it != replacements_.end(); ++it) {
-        if (it->method == request.method && path_matches(it->path, request.path)) {
-            answer = std::move(it->answer);
-            replacements_.erase(it);
-            break;
+    std::function<void(const RecordedRequest&)> observer;
+    Answer answer;
+    {
+        std::lock_guard lock(mutex_);
+        if (segments.size() == 3 && segments[2] == "acls" && request.method == "GET") return acls(request);
+        const std::string context = request.header("X-AP-Context");
+        if (!context.starts_with("orgId=") || !number_of(context.substr(6)))
+            return error(400, "MISSING_CONTEXT", "X-AP-Context header with an orgId is required");
+        answer = route_api(request, {segments.begin() + 2, segments.end()}, context.substr(6));
+        for (auto it = replacements_.begin(); it != replacements_.end(); ++it) {
+            if (it->method == request.method && path_matches(it->path, request.path)) {
+                answer = std::move(it->answer);
+                replacements_.erase(it);
+                observer = on_replaced_;
+                break;
+            }
         }
     }
+    if (observer) observer(request);
     return answer;
 }
 

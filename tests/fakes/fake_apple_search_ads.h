@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,8 @@ public:
     // the model, then answered with `answer` in place of the model's reply: a delay of
     // Answer::never stands for a reply that is never sent.
     void replace_reply(const std::string& method, const std::string& path, Answer answer);
+    // Told of every request whose reply was replaced, once the model applied it.
+    void on_replaced(std::function<void(const RecordedRequest&)> observer);
 
     // Apple's error envelope with one error.
     static Answer error(int status, const std::string& message_code, const std::string& message,
@@ -104,6 +107,7 @@ private:
         Answer answer;
     };
     std::vector<Replacement> replacements_;
+    std::function<void(const RecordedRequest&)> on_replaced_;
     std::int64_t next_id_ = 542370000;
 };
 

@@ -23,6 +23,7 @@ struct Options {
     std::string state_file;
     std::string log_file;
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
+    std::vector<std::pair<std::string, std::string>> applied_holds;  // Apple Search Ads only
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -35,12 +36,14 @@ Result<Options> read_options(const std::vector<std::string>& args) {
             options.state_file = value;
         } else if (arg == "--log") {
             options.log_file = value;
-        } else if (arg == "--hold" && value.find(':') != std::string::npos) {
+        } else if ((arg == "--hold" || arg == "--apply-and-hold") && value.find(':') != std::string::npos) {
             const auto colon = value.find(':');
-            options.holds.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+            (arg == "--hold" ? options.holds : options.applied_holds)
+                .emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
-                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN)");
+                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
+                        "--apply-and-hold METHOD:PATH-PATTERN)");
         }
     }
     return options;
@@ -136,6 +139,17 @@ int serve(const Options& options) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
     }
+    // Applied by the model, then never answered: a reply lost after the change was made.
+    for (const auto& [method, path] : options.applied_holds) {
+        fakes::Answer never;
+        never.delay = fakes::Answer::never;
+        apple_search_ads.replace_reply(method, path, never);
+    }
+    apple_search_ads.on_replaced([&log](const fakes::RecordedRequest& request) {
+        fakes::RecordedRequest held = request;
+        held.held = true;
+        log.write(held);
+    });
 
     const Json ready = {{"ca_file", authority.ca_file().string()},
                         {"connect_to", mappings({servers.begin(), servers.end()})}};
@@ -144,6 +158,7 @@ int serve(const Options& options) {
     for (std::string ignored; std::getline(std::cin, ignored);) {
     }
     for (auto* server : servers) server->on_request(nullptr);
+    apple_search_ads.on_replaced(nullptr);
     return 0;
 }
 
