@@ -15,25 +15,8 @@ Json keyword_list(const std::vector<AppleAdsKeywordInput>& keywords) {
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-}  // namespace
-
-Result<AppleAdsKeywordInput> read_keyword_input(const Json& value) {
-    json::RecordReader r(value, "struct AppleAdsKeywordInput", {"text", "matchType", "bidAmount", "status"});
-    AppleAdsKeywordInput out;
-    r.required("text", out.text);
-    r.required("matchType", out.match_type);
-    r.optional("bidAmount", out.bid_amount);
-    r.required("status", out.status);
-    return r.finish(std::move(out));
-}
-
-Result<AppleAdsCampaignDraft> read_campaign_draft(const Json& value) {
-    json::RecordReader r(value, "struct AppleAdsCampaignDraft",
-                         {"operationId", "projectId", "credentialId", "orgId", "adamId", "currency", "name",
-                          "dailyBudgetAmount", "countriesOrRegions", "adChannelType", "supplySources", "billingEvent",
-                          "biddingStrategy", "targetCpaAmount", "adGroupName", "defaultBidAmount",
-                          "customProductPageId", "keywords", "negativeKeywords", "dailyBudgetCeilingMicros"});
-    AppleAdsCampaignDraft d;
+// The members a draft and an update share; the reader's field list fixes their order.
+void read_draft_members(json::RecordReader& r, AppleAdsCampaignDraft& d) {
     r.required("operationId", d.operation_id);
     r.required("projectId", d.project_id);
     r.required("credentialId", d.credential_id);
@@ -54,6 +37,28 @@ Result<AppleAdsCampaignDraft> read_campaign_draft(const Json& value) {
     r.required("keywords", d.keywords, read_keyword_input);
     r.required("negativeKeywords", d.negative_keywords, read_keyword_input);
     r.required("dailyBudgetCeilingMicros", d.daily_budget_ceiling_micros);
+}
+
+}  // namespace
+
+Result<AppleAdsKeywordInput> read_keyword_input(const Json& value) {
+    json::RecordReader r(value, "struct AppleAdsKeywordInput", {"text", "matchType", "bidAmount", "status"});
+    AppleAdsKeywordInput out;
+    r.required("text", out.text);
+    r.required("matchType", out.match_type);
+    r.optional("bidAmount", out.bid_amount);
+    r.required("status", out.status);
+    return r.finish(std::move(out));
+}
+
+Result<AppleAdsCampaignDraft> read_campaign_draft(const Json& value) {
+    json::RecordReader r(value, "struct AppleAdsCampaignDraft",
+                         {"operationId", "projectId", "credentialId", "orgId", "adamId", "currency", "name",
+                          "dailyBudgetAmount", "countriesOrRegions", "adChannelType", "supplySources", "billingEvent",
+                          "biddingStrategy", "targetCpaAmount", "adGroupName", "defaultBidAmount",
+                          "customProductPageId", "keywords", "negativeKeywords", "dailyBudgetCeilingMicros"});
+    AppleAdsCampaignDraft d;
+    read_draft_members(r, d);
     return r.finish(std::move(d));
 }
 
@@ -65,29 +70,10 @@ Result<AppleAdsCampaignUpdateInput> read_campaign_update_input(const Json& value
                           "defaultBidAmount", "customProductPageId", "status", "keywords", "negativeKeywords",
                           "dailyBudgetCeilingMicros"});
     AppleAdsCampaignUpdateInput u;
-    r.required("operationId", u.operation_id);
-    r.required("projectId", u.project_id);
-    r.required("credentialId", u.credential_id);
-    r.required("orgId", u.org_id);
-    r.required("adamId", u.adam_id);
+    read_draft_members(r, u);
     r.required("campaignId", u.campaign_id);
     r.required("adGroupId", u.ad_group_id);
-    r.required("currency", u.currency);
-    r.required("name", u.name);
-    r.required("dailyBudgetAmount", u.daily_budget_amount);
-    r.required("countriesOrRegions", u.countries_or_regions);
-    r.required("adChannelType", u.ad_channel_type);
-    r.required("supplySources", u.supply_sources);
-    r.required("billingEvent", u.billing_event);
-    r.required("biddingStrategy", u.bidding_strategy);
-    r.optional("targetCpaAmount", u.target_cpa_amount);
-    r.required("adGroupName", u.ad_group_name);
-    r.required("defaultBidAmount", u.default_bid_amount);
-    r.optional("customProductPageId", u.custom_product_page_id);
     r.required("status", u.status);
-    r.required("keywords", u.keywords, read_keyword_input);
-    r.required("negativeKeywords", u.negative_keywords, read_keyword_input);
-    r.required("dailyBudgetCeilingMicros", u.daily_budget_ceiling_micros);
     return r.finish(std::move(u));
 }
 
@@ -185,30 +171,18 @@ Json to_json(const AppleAdsCampaignDraft& d) {
 }
 
 Json to_json(const AppleAdsCampaignUpdateInput& u) {
+    // The draft's members with the update's own ones in their places.
+    const Json draft = to_json(static_cast<const AppleAdsCampaignDraft&>(u));
     Json out = Json::object();
-    out["operationId"] = u.operation_id;
-    out["projectId"] = u.project_id;
-    out["credentialId"] = u.credential_id;
-    out["orgId"] = u.org_id;
-    out["adamId"] = u.adam_id;
-    out["campaignId"] = u.campaign_id;
-    out["adGroupId"] = u.ad_group_id;
-    out["currency"] = u.currency;
-    out["name"] = u.name;
-    out["dailyBudgetAmount"] = u.daily_budget_amount;
-    out["countriesOrRegions"] = u.countries_or_regions;
-    out["adChannelType"] = u.ad_channel_type;
-    out["supplySources"] = u.supply_sources;
-    out["billingEvent"] = u.billing_event;
-    out["biddingStrategy"] = u.bidding_strategy;
-    out["targetCpaAmount"] = optional_text(u.target_cpa_amount);
-    out["adGroupName"] = u.ad_group_name;
-    out["defaultBidAmount"] = u.default_bid_amount;
-    out["customProductPageId"] = optional_text(u.custom_product_page_id);
-    out["status"] = u.status;
-    out["keywords"] = keyword_list(u.keywords);
-    out["negativeKeywords"] = keyword_list(u.negative_keywords);
-    out["dailyBudgetCeilingMicros"] = u.daily_budget_ceiling_micros;
+    for (const auto& [key, value] : draft.items()) {
+        out[key] = value;
+        if (key == "adamId") {
+            out["campaignId"] = u.campaign_id;
+            out["adGroupId"] = u.ad_group_id;
+        } else if (key == "customProductPageId") {
+            out["status"] = u.status;
+        }
+    }
     return out;
 }
 

@@ -223,6 +223,22 @@ TEST(Inputs, DraftsWithNullOrMissingOptionalsWriteTheSameText) {
     EXPECT_EQ(read_campaign_draft(renamed).error(), "missing field `orgId`");
     EXPECT_EQ(read_campaign_draft(Json(1)).error(), "invalid type: integer `1`, expected struct AppleAdsCampaignDraft");
 
+    AppleAdsCampaignUpdateInput update;
+    static_cast<AppleAdsCampaignDraft&>(update) = valid_draft();
+    update.campaign_id = "5";
+    update.status = "PAUSED";
+    std::vector<std::string> keys;
+    const Json written = to_json(update);
+    for (const auto& [key, value] : written.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "operationId", "projectId", "credentialId", "orgId", "adamId", "campaignId", "adGroupId",
+                        "currency", "name", "dailyBudgetAmount", "countriesOrRegions", "adChannelType",
+                        "supplySources", "billingEvent", "biddingStrategy", "targetCpaAmount", "adGroupName",
+                        "defaultBidAmount", "customProductPageId", "status", "keywords", "negativeKeywords",
+                        "dailyBudgetCeilingMicros"}));
+    EXPECT_EQ(json::compact(to_json(read_campaign_update_input(to_json(update)).value())),
+              json::compact(to_json(update)));
+
     for (const char* id : {"6F1C2A4E-8A31-4C1E-9A57-0D3B1B7E2C11", "6f1c2a4e8a314c1e9a570d3b1b7e2c11",
                            "{6f1c2a4e-8a31-4c1e-9a57-0d3b1b7e2c11}", "urn:uuid:6f1c2a4e-8a31-4c1e-9a57-0d3b1b7e2c11"})
         EXPECT_TRUE(is_uuid(id)) << id;
