@@ -16,7 +16,10 @@ using json::Json;
 KeywordKind kind_of(bool negative) { return negative ? KeywordKind::negative : KeywordKind::targeting; }
 
 std::optional<std::int64_t> parse_i64(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;

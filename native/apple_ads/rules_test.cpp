@@ -140,7 +140,8 @@ TEST(Keywords, DifferenceCreatesWhatIsMissingAndChangesOnlyWhatDiffers) {
          {wanted("x", "PAUSED")}, false, "[]", R"([{"id":5,"status":"PAUSED"}])"},
         {"two entries of one key are not merged", {remote("5", "x")}, {wanted("X", "PAUSED"), wanted("x ", "PAUSED")},
          false, "[]", R"([{"id":5,"status":"PAUSED"},{"id":5,"status":"PAUSED"}])"},
-        {"unparsable id becomes 0", {remote("abc", "x")}, {wanted("x", "PAUSED")}, false, "[]",
+        {"signed id", {remote("+12", "x")}, {wanted("x", "PAUSED")}, false, "[]", R"([{"id":12,"status":"PAUSED"}])"},
+        {"unparsable id becomes 0", {remote("+-12", "x")}, {wanted("x", "PAUSED")}, false, "[]",
          R"([{"id":0,"status":"PAUSED"}])"},
     };
     for (const auto& c : cases) {

@@ -162,7 +162,7 @@ void FakeAppleSearchAds::add_acl(Json entry) {
 }
 
 // The client-credentials grant: the assertion must be signed by the client's registered key
-// under its key id, issued by its team for itself, for Apple's audience, and not expired.
+// under its key id, issued by its team for itself, for Apple's audience, with its times.
 Answer FakeAppleSearchAds::token(const RecordedRequest& request) {
     std::map<std::string, std::string> form;
     for (auto& [name, value] : url::parse_form(request.body)) form.emplace(name, value);
