@@ -64,6 +64,7 @@ Result<std::shared_ptr<const http::Client>> http_client(const http::Network& net
     http::Settings settings;
     settings.total_timeout = kRequestTimeout;
     settings.network = network;
+    settings.user_agent.clear();  // the library's default: no User-Agent header
     try {
         return std::make_shared<const http::Client>(std::move(settings));
     } catch (const std::exception&) {

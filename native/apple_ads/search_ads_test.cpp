@@ -163,6 +163,7 @@ TEST_F(SearchAdsTest, OnlyTheAclListingGoesWithoutAnOrganisationContext) {
     EXPECT_EQ(sent[0].path, "/api/v5/acls");
     EXPECT_EQ(sent[0].header("X-AP-Context"), "");
     EXPECT_EQ(sent[0].header("Accept"), "application/json");
+    EXPECT_EQ(sent[0].header("User-Agent"), "");
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + fake_.issued_tokens().back());
     EXPECT_EQ(sent[1].path, "/api/v5/campaigns/5");
     EXPECT_EQ(sent[1].header("X-AP-Context"), "orgId=40669820");
