@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/json.h"
+#include "models/ad_metric.h"
 #include "models/credential_summary.h"
 #include "models/inputs.h"
 #include "models/native_job.h"
@@ -78,6 +81,12 @@ TEST(CommandInputs, BindInputNamesItsRecordAndKeys) {
     auto bare = read_bind_apple_ads_project_input(parse_ok(R"(true)"));
     ASSERT_FALSE(bare.ok());
     EXPECT_NE(bare.error().find("BindAppleAdsProjectInput"), std::string::npos) << bare.error();
+}
+
+TEST(GoogleAdsMetric, WritesFiguresAsNumbersAndNonFiniteOnesAsNull) {
+    const GoogleAdsMetric day{"2026-12-01", 120, 7, std::numeric_limits<double>::infinity(), 1.5};
+    EXPECT_EQ(json::compact(to_json(std::vector<GoogleAdsMetric>{day})),
+              R"([{"date":"2026-12-01","impressions":120.0,"clicks":7.0,"costMicros":null,"conversions":1.5}])");
 }
 
 TEST(CredentialSummary, RoundTripsInFixedOrder) {

@@ -48,8 +48,9 @@ Result<AppleAdsSecret> apple_ads_record(std::string_view text) {
     r.required("teamId", out.team_id);
     r.required("keyId", out.key_id);
     r.required("privateKeyPem", out.private_key_pem);
-    r.required("accessToken", out.access_token);
-    r.required("expiresAt", out.expires_at);
+    // A credential without a token yet reads as one whose token has run out.
+    r.defaulted("accessToken", out.access_token, std::string());
+    r.defaulted("expiresAt", out.expires_at, std::int64_t{0});
     return r.finish(std::move(out));
 }
 

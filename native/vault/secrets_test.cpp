@@ -23,6 +23,11 @@ TEST(SecretDocuments, AreCompactWithTheirKeysInOrderAndReadBack) {
               R"({"clientId":"SEARCHADS.1","teamId":"SEARCHADS.1","keyId":"kid","privateKeyPem":"pem",)"
               R"("accessToken":"","expiresAt":0})");
     EXPECT_EQ(read_apple_ads_secret(json::compact(to_json(apple))).value(), apple);
+    // A credential stored before it had a token: no token, expiry 0.
+    EXPECT_EQ(read_apple_ads_secret(
+                  R"({"clientId":"SEARCHADS.1","teamId":"SEARCHADS.1","keyId":"kid","privateKeyPem":"pem"})")
+                  .value(),
+              apple);
 }
 
 TEST(SecretDocuments, AFailedReadNeverQuotesTheDocument) {

@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_apple_search_ads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Options {
     std::string state_file;
     std::string log_file;
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
+    std::vector<std::pair<std::string, std::string>> applied_holds;  // Apple Search Ads only
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -34,12 +36,14 @@ Result<Options> read_options(const std::vector<std::string>& args) {
             options.state_file = value;
         } else if (arg == "--log") {
             options.log_file = value;
-        } else if (arg == "--hold" && value.find(':') != std::string::npos) {
+        } else if ((arg == "--hold" || arg == "--apply-and-hold") && value.find(':') != std::string::npos) {
             const auto colon = value.find(':');
-            options.holds.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+            (arg == "--hold" ? options.holds : options.applied_holds)
+                .emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
-                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN)");
+                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
+                        "--apply-and-hold METHOD:PATH-PATTERN)");
         }
     }
     return options;
@@ -72,6 +76,14 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
         fake.add_bundle_id({text(b, "id"), text(b, "identifier"), text(b, "seed_id"), text(b, "name"),
                             text(b, "platform", "IOS")});
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
+}
+
+// {"clients": [{"client_id", "team_id", "key_id", "public_key_pem"}], "acls": [...], "token_lifetime"}
+void seed_apple_search_ads(fakes::FakeAppleSearchAds& fake, const Json& state) {
+    for (const auto& c : state.value("clients", Json::array()))
+        fake.register_client({text(c, "client_id"), text(c, "team_id"), text(c, "key_id"), text(c, "public_key_pem")});
+    for (const auto& entry : state.value("acls", Json::array())) fake.add_acl(entry);
+    if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime").get<std::int64_t>());
 }
 
 // One line per request; headers stay out, so no bearer token reaches the file.
@@ -115,16 +127,29 @@ int serve(const Options& options) {
 
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeAppleSearchAds apple_search_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_apple_search_ads(apple_search_ads, state->value("apple_search_ads", Json::object()));
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
     }
+    // Applied by the model, then never answered: a reply lost after the change was made.
+    for (const auto& [method, path] : options.applied_holds) {
+        fakes::Answer never;
+        never.delay = fakes::Answer::never;
+        apple_search_ads.replace_reply(method, path, never);
+    }
+    apple_search_ads.on_replaced([&log](const fakes::RecordedRequest& request) {
+        fakes::RecordedRequest held = request;
+        held.held = true;
+        log.write(held);
+    });
 
     const Json ready = {{"ca_file", authority.ca_file().string()},
                         {"connect_to", mappings({servers.begin(), servers.end()})}};
@@ -133,6 +158,7 @@ int serve(const Options& options) {
     for (std::string ignored; std::getline(std::cin, ignored);) {
     }
     for (auto* server : servers) server->on_request(nullptr);
+    apple_search_ads.on_replaced(nullptr);
     return 0;
 }
 
