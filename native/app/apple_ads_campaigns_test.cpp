@@ -316,7 +316,7 @@ TEST_F(AppleAdsCampaignsTest, InputAndRuleFailuresAnswerTheirTextsBeforeAnyReque
         {"create_apple_ads_campaign", draft({{"dailyBudgetAmount", 1.5}}),
          "invalid args `input` for command `create_apple_ads_campaign`: invalid type: floating point `1.5`, expected a string"},
         {"create_apple_ads_campaign", draft({{"dailyBudgetCeilingMicros", "1"}}),
-         "invalid args `input` for command `create_apple_ads_campaign`: invalid type: string \"1\", expected i64"},
+         "invalid args `input` for command `create_apple_ads_campaign`: invalid type: string, expected i64"},
         {"create_apple_ads_campaign", draft({{"keywords", {{{"text", "a"}, {"matchType", "EXACT"}}}}}),
          "invalid args `input` for command `create_apple_ads_campaign`: missing field `status`"},
         {"list_apple_ads_campaigns", Json::array({credential_, "1"}),
