@@ -78,6 +78,10 @@ public:
     Result<std::vector<json::Json>> all(std::string_view path) const;
 
     const AscCredentialSecret& credential() const { return secret_; }
+    // The client's own HTTP client (time-out and redirect policy, no token): upload parts and
+    // asset downloads go through it.
+    const http::Client& http() const { return *http_; }
+    base::Clock& clock() const { return *clock_; }
 
 private:
     AscClient(AscCredentialSecret secret, std::shared_ptr<const http::Client> http, base::Clock& clock)
