@@ -148,6 +148,11 @@ std::string apple_error(std::uint16_t status, std::string_view body) {
     return "App Store Connect " + std::to_string(status) + ": " + *detail;
 }
 
+Result<std::string> id_path(std::string_view before, std::string_view id, std::string_view after) {
+    TALVOY_CHECK(require_id(id));
+    return std::string(before) + std::string(id) + std::string(after);
+}
+
 std::string text(const json::Json& value, std::string_view key) {
     if (!value.is_object()) return {};
     const auto found = value.find(std::string(key));
