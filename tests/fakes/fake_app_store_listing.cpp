@@ -59,10 +59,16 @@ Answer not_found(const std::string& type, const std::string& id) {
     return Answer::error(404, "There is no resource of type '" + type + "' with id '" + id + "'");
 }
 
-// Applies the attributes of a PATCH body; Apple refuses members the resource does not have.
+// Applies the attributes of a request body; null clears a text, which then is left out.
 void merge(Json& attributes, const Json& data) {
     if (!data.is_object() || !data.contains("attributes") || !data["attributes"].is_object()) return;
-    for (const auto& [key, value] : data["attributes"].items()) attributes[key] = value;
+    for (const auto& [key, value] : data["attributes"].items()) {
+        if (value.is_null()) {
+            attributes.erase(key);
+        } else {
+            attributes[key] = value;
+        }
+    }
 }
 
 Json screenshot_resource(const FakeAppStoreConnect::Screenshot& shot, const std::string& state) {
@@ -280,7 +286,7 @@ Json FakeAppStoreConnect::to_listing_resource(const Screenshot& shot) {
     return resource("appScreenshots", shot.id, shot.attributes);
 }
 Json FakeAppStoreConnect::to_listing_resource(const Placement& placement) {
-    Json out = resource("appStoreVersionLocalizationPlacements", placement.id, placement.attributes);
+    Json out = resource("appAssetLibraryPlacements", placement.id, placement.attributes);
     Json image = Json::object();
     image["data"] = Json();
     if (placement.image_id) image["data"] = {{"type", "appAssetLibraryImages"}, {"id", *placement.image_id}};
