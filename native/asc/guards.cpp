@@ -153,6 +153,13 @@ Result<std::string> id_path(std::string_view before, std::string_view id, std::s
     return std::string(before) + std::string(id) + std::string(after);
 }
 
+std::optional<std::uint64_t> unsigned_value(const json::Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
 std::string text(const json::Json& value, std::string_view key) {
     if (!value.is_object()) return {};
     const auto found = value.find(std::string(key));

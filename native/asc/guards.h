@@ -58,4 +58,7 @@ std::string apple_error(std::uint16_t status, std::string_view body);
 // The string under `key` of a JSON object, or "".
 std::string text(const json::Json& value, std::string_view key);
 
+// A JSON integer that is not negative (no fraction, no exponent), as Apple sends sizes.
+std::optional<std::uint64_t> unsigned_value(const json::Json& value);
+
 }  // namespace talvoy::asc

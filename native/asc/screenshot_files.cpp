@@ -6,6 +6,7 @@
 
 #include <vips/vips8>
 
+#include "asc/guards.h"
 #include "base/hash.h"
 
 namespace talvoy::asc {
@@ -26,11 +27,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 std::optional<std::uint64_t> unsigned_integer(const json::Json& operation, const char* key) {
     if (!operation.is_object()) return std::nullopt;
     const auto found = operation.find(key);
-    if (found == operation.end()) return std::nullopt;
-    if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-    if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(found->get<std::int64_t>());
-    return std::nullopt;
+    return found == operation.end() ? std::nullopt : unsigned_value(*found);
 }
 
 }  // namespace

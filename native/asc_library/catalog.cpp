@@ -26,11 +26,7 @@ const Json* at(const Json& value, std::initializer_list<const char*> path) {
 
 std::optional<std::uint64_t> unsigned_at(const Json& value, std::initializer_list<const char*> path) {
     const Json* found = at(value, path);
-    if (found == nullptr || !found->is_number_integer()) return std::nullopt;
-    if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-    const auto number = found->get<std::int64_t>();
-    if (number < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(number);
+    return found == nullptr ? std::nullopt : asc::unsigned_value(*found);
 }
 
 std::string duo_slot(std::uint64_t width, std::uint64_t height) {
@@ -100,8 +96,8 @@ Result<std::vector<models::RemoteScreenshot>> screenshots(const asc::AscClient& 
     std::vector<models::RemoteScreenshot> out;
     TALVOY_TRY(auto items, placements(client, version_localization_id));
     for (const Json& placement : items) {
-        const Json attributes = placement.is_object() ? placement.value("attributes", Json::object()) : Json::object();
-        if (asc::text(attributes, "placementType") != "APP_SCREENSHOT") continue;
+        const Json* attributes = at(placement, {"attributes"});
+        if (attributes == nullptr || asc::text(*attributes, "placementType") != "APP_SCREENSHOT") continue;
         const Json* image_id = at(placement, {"relationships", "image", "data", "id"});
         if (image_id == nullptr || !image_id->is_string()) return fail("Screenshot placement has no image");
         const std::string image = image_id->get<std::string>();
@@ -113,7 +109,7 @@ Result<std::vector<models::RemoteScreenshot>> screenshots(const asc::AscClient& 
         const Json* template_url = at(answer, {"data", "attributes", "imageAsset", "templateUrl"});
         if (template_url == nullptr || !template_url->is_string()) return fail("Screenshot is still processing");
 
-        const std::string group = asc::text(attributes, "placementGroup");
+        const std::string group = asc::text(*attributes, "placementGroup");
         models::RemoteScreenshot shot;
         shot.id = asc::text(placement, "id");
         shot.set_id = "library:" + std::string(version_localization_id) + ":" + group;

@@ -25,8 +25,11 @@ struct AppInfoLocalization {
 };
 using AppInfoTable = std::map<std::string, AppInfoLocalization>;
 
+// The resource's "attributes" object; anything else counts as an empty one.
 Json attributes_of(const Json& resource) {
-    return resource.is_object() ? resource.value("attributes", Json::object()) : Json::object();
+    if (!resource.is_object()) return Json::object();
+    const auto found = resource.find("attributes");
+    return found != resource.end() && found->is_object() ? *found : Json::object();
 }
 
 // Locale to the app info localization holding its name; for a locale in several app infos the
@@ -91,10 +94,8 @@ Result<AscPullResult> pull_listing(const AscClient& client, std::string_view app
 
 std::optional<std::uint64_t> asset_size(const Json& attributes, const char* key) {
     const Json asset = attributes.value("imageAsset", Json::object());
-    if (!asset.is_object() || !asset.contains(key) || !asset[key].is_number_integer()) return std::nullopt;
-    if (asset[key].is_number_unsigned()) return asset[key].get<std::uint64_t>();
-    const auto value = asset[key].get<std::int64_t>();
-    return value < 0 ? std::nullopt : std::optional<std::uint64_t>(value);
+    if (!asset.is_object() || !asset.contains(key)) return std::nullopt;
+    return unsigned_value(asset[key]);
 }
 
 Result<std::vector<RemoteScreenshot>> legacy_screenshots(const AscClient& client, const std::string& locale,
@@ -104,8 +105,7 @@ Result<std::vector<RemoteScreenshot>> legacy_screenshots(const AscClient& client
                client.all("/v1/appStoreVersionLocalizations/" + localization_id + "/appScreenshotSets?limit=200"));
     for (const Json& set : sets) {
         if (!set.is_object() || !set.contains("attributes")) continue;
-        const Json& display_type = set["attributes"].is_object() ? set["attributes"].value("screenshotDisplayType", Json())
-                                                                 : Json();
+        const Json display_type = attributes_of(set).value("screenshotDisplayType", Json());
         if (!display_type.is_string()) continue;
         const std::string set_id = text(set, "id");
         TALVOY_TRY(auto items, client.all("/v1/appScreenshotSets/" + set_id + "/appScreenshots?limit=200"));
