@@ -69,8 +69,9 @@ Result<Json> catalog(const asc::AscClient& client) {
 }
 
 Result<std::vector<Json>> placements(const asc::AscClient& client, std::string_view version_localization_id) {
-    return client.all("/v1/appStoreVersionLocalizations/" + std::string(version_localization_id) +
-                      "/placements?sort=placementGroupPosition&include=image,video&limit=200");
+    TALVOY_TRY(const auto path, asc::id_path("/v1/appStoreVersionLocalizations/", version_localization_id,
+                                             "/placements?sort=placementGroupPosition&include=image,video&limit=200"));
+    return client.all(path);
 }
 
 std::string slot_for(const Json& catalog, std::string_view placement_group, std::uint64_t width,
@@ -101,7 +102,8 @@ Result<std::vector<models::RemoteScreenshot>> screenshots(const asc::AscClient& 
         const Json* image_id = at(placement, {"relationships", "image", "data", "id"});
         if (image_id == nullptr || !image_id->is_string()) return fail("Screenshot placement has no image");
         const std::string image = image_id->get<std::string>();
-        TALVOY_TRY(Json answer, client.json("GET", "/v1/appAssetLibraryImages/" + image));
+        TALVOY_TRY(const auto path, asc::id_path("/v1/appAssetLibraryImages/", image));
+        TALVOY_TRY(Json answer, client.json("GET", path));
         const auto width = unsigned_at(answer, {"data", "attributes", "imageAsset", "width"});
         if (!width) return fail("Screenshot has no width");
         const auto height = unsigned_at(answer, {"data", "attributes", "imageAsset", "height"});

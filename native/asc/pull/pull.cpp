@@ -36,10 +36,11 @@ Json attributes_of(const Json& resource) {
 // one read last wins.
 Result<AppInfoTable> app_info_table(const AscClient& client, std::string_view app_id) {
     AppInfoTable table;
-    TALVOY_TRY(auto infos, client.all("/v1/apps/" + std::string(app_id) + "/appInfos?limit=200"));
+    TALVOY_TRY(const auto infos_path, id_path("/v1/apps/", app_id, "/appInfos?limit=200"));
+    TALVOY_TRY(auto infos, client.all(infos_path));
     for (const Json& info : infos) {
-        TALVOY_TRY(auto localizations,
-                   client.all("/v1/appInfos/" + text(info, "id") + "/appInfoLocalizations?limit=200"));
+        TALVOY_TRY(const auto path, id_path("/v1/appInfos/", text(info, "id"), "/appInfoLocalizations?limit=200"));
+        TALVOY_TRY(auto localizations, client.all(path));
         for (const Json& localization : localizations) {
             const Json attributes = attributes_of(localization);
             table[text(attributes, "locale")] = {text(localization, "id"), text(attributes, "name"),
@@ -75,8 +76,9 @@ using ScreenshotReader =
 Result<AscPullResult> pull_listing(const AscClient& client, std::string_view app_id, std::string_view version_id,
                                    const ScreenshotReader& read_screenshots) {
     TALVOY_TRY(auto table, app_info_table(client, app_id));
-    TALVOY_TRY(auto resources, client.all("/v1/appStoreVersions/" + std::string(version_id) +
-                                          "/appStoreVersionLocalizations?limit=200"));
+    TALVOY_TRY(const auto path,
+               id_path("/v1/appStoreVersions/", version_id, "/appStoreVersionLocalizations?limit=200"));
+    TALVOY_TRY(auto resources, client.all(path));
     AscPullResult out;
     for (const Json& resource : resources) {
         out.localizations.push_back(pulled_localization(resource, table));
@@ -101,14 +103,16 @@ std::optional<std::uint64_t> asset_size(const Json& attributes, const char* key)
 Result<std::vector<RemoteScreenshot>> legacy_screenshots(const AscClient& client, const std::string& locale,
                                                          const std::string& localization_id) {
     std::vector<RemoteScreenshot> out;
-    TALVOY_TRY(auto sets,
-               client.all("/v1/appStoreVersionLocalizations/" + localization_id + "/appScreenshotSets?limit=200"));
+    TALVOY_TRY(const auto sets_path,
+               id_path("/v1/appStoreVersionLocalizations/", localization_id, "/appScreenshotSets?limit=200"));
+    TALVOY_TRY(auto sets, client.all(sets_path));
     for (const Json& set : sets) {
         if (!set.is_object() || !set.contains("attributes")) continue;
         const Json display_type = attributes_of(set).value("screenshotDisplayType", Json());
         if (!display_type.is_string()) continue;
         const std::string set_id = text(set, "id");
-        TALVOY_TRY(auto items, client.all("/v1/appScreenshotSets/" + set_id + "/appScreenshots?limit=200"));
+        TALVOY_TRY(const auto items_path, id_path("/v1/appScreenshotSets/", set_id, "/appScreenshots?limit=200"));
+        TALVOY_TRY(auto items, client.all(items_path));
         for (std::size_t position = 0; position < items.size(); ++position) {
             const Json attributes = attributes_of(items[position]);
             const Json asset = attributes.value("imageAsset", Json::object());

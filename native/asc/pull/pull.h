@@ -2,7 +2,8 @@
 // the name and subtitle of the app info localization of the same locale, and the screenshots,
 // either from the asset library's placements (pull_with_client) or from the classic screenshot
 // sets (pull_legacy_with_client). Both sort and fingerprint the same way; neither changes
-// anything in App Store Connect.
+// anything in App Store Connect. Every identifier that goes into a request path, the caller's and
+// Apple's alike, must pass require_id.
 #pragma once
 
 #include <string_view>

@@ -152,6 +152,8 @@ TEST_F(Pull, LibraryPullFailures) {
     };
     const Case cases[] = {
         {"no reference data", [](Fake& f) { f.set_reference_data(std::nullopt); }, "Apple asset specifications are unavailable"},
+        {"an identifier from Apple that cannot go into a path", [](Fake& f) { f.add_app_info({"ai/../x", "1"}); },
+         "Invalid App Store Connect resource ID"},
         {"placement without image",
          [](Fake& f) { f.add_placement({"bad", "vl-en-US", {{"placementType", "APP_SCREENSHOT"}}, std::nullopt}); },
          "Screenshot placement has no image"},
@@ -186,6 +188,7 @@ TEST_F(Pull, LibraryPullFailures) {
         if (std::string(c.what) == "no reference data") {
             EXPECT_EQ(fake.server().request_count(), 1u);
         }
+        for (const auto& r : fake.server().requests()) EXPECT_EQ(r.path.find(".."), std::string::npos) << c.what;
     }
 }
 
