@@ -24,9 +24,6 @@ bool has_locale(const Json& resource, std::string_view locale) {
     return found != attributes.end() && found->is_string() && found->get_ref<const std::string&>() == locale;
 }
 
-// A non-empty string member, or "".
-std::string state_text(const Json& attributes, const char* key) { return text(attributes, key); }
-
 std::string spoken_state(std::string state) {
     std::replace(state.begin(), state.end(), '_', ' ');
     std::transform(state.begin(), state.end(), state.begin(),
@@ -58,8 +55,8 @@ Result<void> require_editable_version(const AscClient& client, std::string_view 
     TALVOY_TRY(const auto path, id_path("/v1/appStoreVersions/", version_id));
     TALVOY_TRY(const Json answer, client.json("GET", path));
     const Json attributes = answer.is_object() ? attributes_of(answer.value("data", Json())) : Json::object();
-    std::string state = state_text(attributes, "appStoreState");
-    if (state.empty()) state = state_text(attributes, "appVersionState");
+    std::string state = text(attributes, "appStoreState");
+    if (state.empty()) state = text(attributes, "appVersionState");
     if (state.empty() || is_editable_state(state)) return {};
     return fail("This version is " + spoken_state(state) +
                 " in App Store Connect, so Apple will not let its screenshots or texts change. Withdraw the "

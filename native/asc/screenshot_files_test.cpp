@@ -123,11 +123,15 @@ TEST(ScreenshotFiles, NormalizeGivesExactRgbPngs) {
     vips::VImage rgba = vips::VImage::black(12, 20, vips::VImage::option()->set("bands", 4)).new_from_image({255, 0, 0, 0});
     rgba = rgba.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).cast(VIPS_FORMAT_UCHAR);
     const vips::VImage grey = vips::VImage::black(12, 20).new_from_image({128}).cast(VIPS_FORMAT_UCHAR);
+    const vips::VImage deep = (rgba.cast(VIPS_FORMAT_USHORT) * 257)
+                                  .cast(VIPS_FORMAT_USHORT)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
     const struct {
         const char* what;
         std::string bytes;
     } inputs[] = {{"rgba png", encode(rgba, ".png")}, {"jpeg", encode(rgba.extract_band(0, vips::VImage::option()->set("n", 3)), ".jpg")},
-                  {"webp", encode(rgba, ".webp")}, {"grey png", encode(grey, ".png")}};
+                  {"webp", encode(rgba, ".webp")}, {"grey png", encode(grey, ".png")},
+                  {"16-bit rgba png", encode(deep, ".png")}};
     for (const auto& input : inputs) {
         const auto png = normalize_png(input.bytes, 12, 20);
         ASSERT_TRUE(png.ok()) << input.what << ": " << png.error();
@@ -138,6 +142,9 @@ TEST(ScreenshotFiles, NormalizeGivesExactRgbPngs) {
     const std::string red_png = *normalize_png(inputs[0].bytes, 12, 20);  // libvips reads the buffer lazily
     const auto red = vips::VImage::new_from_buffer(red_png.data(), red_png.size(), "");
     EXPECT_EQ(red.getpoint(3, 3), (std::vector<double>{255, 0, 0}));
+    const std::string deep_png = *normalize_png(inputs[4].bytes, 12, 20);
+    EXPECT_EQ(vips::VImage::new_from_buffer(deep_png.data(), deep_png.size(), "").getpoint(3, 3),
+              (std::vector<double>{255, 0, 0}));
 
     EXPECT_EQ(normalize_png(inputs[0].bytes, 13, 20).error(), "Publish screenshots must be exactly 13 × 20");
     EXPECT_EQ(normalize_png(inputs[0].bytes, 12, 19).error(), "Publish screenshots must be exactly 12 × 19");
