@@ -22,6 +22,7 @@ Result<AscClient> AscClient::load(const Environment& env, std::string_view refer
     settings.total_timeout = kRequestTimeout;
     settings.redirects = safe_redirects;
     settings.network = env.network;
+    // Bodies: at most kMaxBodyBytes (checked by download_bytes on what arrives).
     std::shared_ptr<const http::Client> client;
     try {
         client = std::make_shared<const http::Client>(std::move(settings));

@@ -4,6 +4,7 @@
 // clock. The calls block the calling thread: run them on the blocking pool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,5 +97,7 @@ inline constexpr int kMaxAttempts = 4;
 inline constexpr int kMaxPages = 50;
 inline constexpr std::chrono::seconds kRequestTimeout{45};
 inline constexpr std::int64_t kTokenLifetimeSeconds = 900;
+// The largest body one exchange of this client may bring: an asset download's cap (30 MB).
+inline constexpr std::size_t kMaxBodyBytes = 30 * 1024 * 1024;
 
 }  // namespace talvoy::asc

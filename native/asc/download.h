@@ -15,7 +15,7 @@
 namespace talvoy::asc {
 
 // 30 MB: a body of exactly this size passes, one byte more fails.
-inline constexpr std::size_t kMaxAssetBytes = 30 * 1024 * 1024;
+inline constexpr std::size_t kMaxAssetBytes = kMaxBodyBytes;
 
 // Fails with the URL guard's sentences, "Could not download asset", "Asset download failed
 // with HTTP <status>", "Asset exceeds the 30 MB limit" or "Could not read downloaded asset".
