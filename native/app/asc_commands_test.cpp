@@ -116,6 +116,23 @@ TEST_F(AscCommandsTest, ArgumentsAndInputChecksAnswerTheirMessagesWithoutAReques
         {"test_asc_connection", {{"input", {{"credentialId", "google_play:1"}}}},
          "failure: Invalid App Store Connect credential"},
         {"asc_team_id", {{"input", {{"credentialId", id}, {"bundleId", "com example"}}}}, "null"},
+        {"pull_asc_project", {{"input", {{"credentialId", id}, {"appId", "1"}, {"projectId", "p"}}}},
+         "failure: invalid args `input` for command `pull_asc_project`: missing field `versionId`"},
+        {"pull_asc_project", {{"input", {{"credentialId", id}, {"appId", std::string(256, '1')}, {"versionId", "v"}}}},
+         "failure: Invalid App Store Connect resource ID"},
+        {"pull_asc_project", {{"input", {{"credentialId", "google_play:1"}, {"appId", "1"}, {"versionId", "v/x"}}}},
+         "failure: Invalid App Store Connect resource ID"},
+        {"pull_asc_project", {{"input", {{"credentialId", "google_play:1"}, {"appId", "1"}, {"versionId", "v"}}}},
+         "failure: Invalid App Store Connect credential"},
+        {"download_asc_screenshot", {{"input", {{"credentialId", id}}}},
+         "failure: invalid args `input` for command `download_asc_screenshot`: missing field `url`"},
+        {"download_asc_screenshot", {{"input", Json::array({id})}},
+         "failure: invalid args `input` for command `download_asc_screenshot`: invalid length 1, expected struct "
+         "DownloadAscScreenshotInput with 2 elements"},
+        {"download_asc_screenshot", {{"input", {{"credentialId", "asc"}, {"url", "https://a.example/x.png"}}}},
+         "failure: Invalid App Store Connect credential"},
+        {"download_asc_screenshot", {{"input", Json::array({id, "http://a.example/x.png"})}},
+         "failure: Untrusted asset URL"},
     };
     for (const auto& c : cases) {
         const std::string answer = call(c.command, c.payload);
@@ -126,6 +143,24 @@ TEST_F(AscCommandsTest, ArgumentsAndInputChecksAnswerTheirMessagesWithoutAReques
         }
     }
     EXPECT_EQ(fake_.server().request_count(), 0u);
+}
+
+TEST_F(AscCommandsTest, PullsAListingAndDownloadsItsScreenshot) {
+    start(std::make_shared<platform::MemorySecretStore>());
+    const std::string id = save_key();
+    fake_.set_reference_data(Json{{"placementProfileGroups", Json::array()}});
+    fake_.add_version_localization({"vl-1", "v1", {{"locale", "en-US"}, {"description", "Tides"}}});
+    fake_.add_placement({"p1", "vl-1", {{"placementType", "APP_SCREENSHOT"}, {"placementGroup", "G"}}, "img-1"});
+    fake_.add_library_image(
+        {"img-1", {{"fileName", "a.png"},
+                   {"imageAsset", {{"width", 2}, {"height", 3}, {"templateUrl", "https://is1-ssl.mzstatic.com/a/{w}x{h}.{f}"}}}}});
+    fake_.serve_image("/a/2x3.png", "PNG");
+
+    const Json pull = Json::parse(call("pull_asc_project", {{"input", {{"credentialId", id}, {"appId", "1"}, {"versionId", "v1"}}}}));
+    EXPECT_EQ(pull["localizations"][0]["listing"]["description"], "Tides");
+    const std::string url = pull["screenshots"][0]["downloadUrl"].get<std::string>();
+    EXPECT_EQ(url, "https://is1-ssl.mzstatic.com/a/2x3.png");
+    EXPECT_EQ(call("download_asc_screenshot", {{"input", {{"credentialId", id}, {"url", url}}}}), "\"UE5H\"");
 }
 
 TEST_F(AscCommandsTest, WithoutASecretStoreKeysAreUnavailableButInputChecksStillAnswer) {

@@ -9,7 +9,9 @@
 #include "app/native_state.h"
 #include "app/placeholder.h"
 #include "asc/apps.h"
+#include "asc/download.h"
 #include "asc/inputs.h"
+#include "asc/pull/pull.h"
 #include "jobs/commands.h"
 #include "models/inputs.h"
 
@@ -102,6 +104,22 @@ Result<Reply> get_asc_project_credential(Invocation& call) {
     return answer;
 }
 
+Result<Reply> pull_asc_project(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<asc::PullAscProjectInput>("input", asc::read_pull_asc_project_input));
+    TALVOY_TRY(auto pull, with_asc<models::AscPullResult>(
+                              call, [input](const asc::Environment& env) { return asc::pull_project(env, input); }));
+    return models::to_json(pull);
+}
+
+Result<Reply> download_asc_screenshot(Invocation& call) {
+    TALVOY_TRY(auto input,
+               call.arg<asc::DownloadAscScreenshotInput>("input", asc::read_download_asc_screenshot_input));
+    TALVOY_TRY(auto text, with_asc<std::string>(call, [input](const asc::Environment& env) {
+                   return asc::download_screenshot(env, input);
+               }));
+    return json::Json(std::move(text));
+}
+
 }  // namespace
 
 void add_asc_commands(CommandTable& t) {
@@ -112,8 +130,8 @@ void add_asc_commands(CommandTable& t) {
     t.add("create_asc_version", Mode::Async, create_asc_version);
     t.add("bind_asc_project", Mode::Sync, bind_asc_project);
     t.add("get_asc_project_credential", Mode::Sync, get_asc_project_credential);
-    t.add("pull_asc_project", Mode::Async, not_available({value("input")}));
-    t.add("download_asc_screenshot", Mode::Async, not_available({value("input")}));
+    t.add("pull_asc_project", Mode::Async, pull_asc_project);
+    t.add("download_asc_screenshot", Mode::Async, download_asc_screenshot);
     t.add("plan_asc_publish", Mode::Async, not_available({value("input")}));
     t.add("execute_asc_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
 }

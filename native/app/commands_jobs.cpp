@@ -21,16 +21,17 @@ Result<Reply> cancel_job(Invocation& call) {
     return answer;
 }
 
-// A requeued job runs again on the executor of its type, like a job resumed at start-up.
+// A requeued job runs again on the executor of its type, like a job resumed at start-up; an App
+// Store job that had left a recovery copy is restored from it instead.
 Result<Reply> retry_job(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::JobIdInput>("input", models::read_job_id_input));
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
     Services& services = call.services();
-    auto restart = [&services, jobs_db = state->jobs_db, work_dir = state->recovery_dir](std::string type,
-                                                                                          std::string job_id) {
+    auto restart = [&services, jobs_db = state->jobs_db, work_dir = state->recovery_dir](
+                       std::string type, std::string job_id, bool recovery) {
         services.executor.spawn([executors = services.job_executors, type = std::move(type),
-                                 job_id = std::move(job_id), jobs_db, work_dir] {
-            resume_job(executors, type, jobs_db, job_id, work_dir);
+                                 job_id = std::move(job_id), jobs_db, work_dir, recovery] {
+            resume_job(executors, type, jobs_db, job_id, work_dir, recovery);
         });
     };
     TALVOY_TRY(auto answer, jobs::commands::retry_job(state->jobs_db, input, restart));

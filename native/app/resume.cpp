@@ -2,12 +2,27 @@
 
 namespace talvoy::app {
 
+namespace {
+
+bool is_app_store_job(std::string_view type) {
+    return type != "asc_build_upload" && type != "play_bundle_upload" && type != "play_publish";
+}
+
+}  // namespace
+
+bool is_unfinished_recovery(const models::NativeJob& job) {
+    return is_app_store_job(job.type) && job.recovery_available &&
+           (job.status == "queued" || job.status == "running" || job.status == "waiting");
+}
+
 void resume_job(const JobExecutors& executors, std::string_view type, const std::filesystem::path& jobs_db,
-                const std::string& job_id, const std::filesystem::path& work_dir) {
+                const std::string& job_id, const std::filesystem::path& work_dir, bool recovery) {
     if (type == "asc_build_upload" || type == "play_bundle_upload") {
         if (executors.build_upload) executors.build_upload(jobs_db, job_id);
     } else if (type == "play_publish") {
         if (executors.play_publish) executors.play_publish(jobs_db, job_id);
+    } else if (recovery) {
+        if (executors.asc_recover) executors.asc_recover(jobs_db, job_id, work_dir);
     } else if (executors.asc_publish) {
         executors.asc_publish(jobs_db, job_id, work_dir);
     }

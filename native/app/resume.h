@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "models/native_job.h"
+
 namespace talvoy::app {
 
 // The executors by job type. An empty slot means the executor is not part of this build yet:
@@ -18,10 +20,19 @@ struct JobExecutors {
     TwoArgs build_upload;  // "asc_build_upload", "play_bundle_upload"
     TwoArgs play_publish;  // "play_publish"
     WithWorkDir asc_publish;  // every other type
+    // An App Store job whose recovery copy is to be restored. Empty, such a job is left as it
+    // is: it is never published again in place of the restore.
+    WithWorkDir asc_recover;
 };
 
-// Runs the executor that matches `type` to its end.
+// Whether a job row belongs to a restore of an App Store job's recovery copy that has not
+// ended: an App Store job still queued or running with its recovery copy available (a retried
+// failure with a copy, or a restore under way).
+bool is_unfinished_recovery(const models::NativeJob& job);
+
+// Runs the executor that matches `type` to its end; `recovery` sends an App Store job to its
+// restore instead of its publishing.
 void resume_job(const JobExecutors& executors, std::string_view type, const std::filesystem::path& jobs_db,
-                const std::string& job_id, const std::filesystem::path& work_dir);
+                const std::string& job_id, const std::filesystem::path& work_dir, bool recovery = false);
 
 }  // namespace talvoy::app

@@ -78,13 +78,17 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
     const auto db = data_dir_ / "native-jobs.sqlite3";
     const std::string columns =
         "INSERT INTO native_jobs (id, type, status, phase, progress, retry_count, cancellable, payload, "
-        "created_at, updated_at) VALUES ";
+        "recovery_available, created_at, updated_at) VALUES ";
+    // Two restores a quit interrupted: one requeued by a retry, one under way.
     sql(db, columns +
-                "('play', 'play_publish', 'running', 'p', 0.1, 0, 1, '{}', 30, 30),"
-                "('asc', 'asc_publish', 'queued', 'p', 0.1, 0, 1, '{}', 10, 10),"
-                "('bundle', 'play_bundle_upload', 'waiting', 'p', 0.1, 0, 1, '{}', 20, 20),"
-                "('done', 'play_publish', 'completed', 'p', 1, 0, 0, '{}', 5, 5),"
-                "('broken', 'play_publish', 'queued', 'p', 0.1, -1, 1, '{}', 40, 40)");
+                "('play', 'play_publish', 'running', 'p', 0.1, 0, 1, '{}', 0, 30, 30),"
+                "('asc', 'asc_publish', 'queued', 'p', 0.1, 0, 1, '{}', 0, 10, 10),"
+                "('bundle', 'play_bundle_upload', 'waiting', 'p', 0.1, 0, 1, '{}', 0, 20, 20),"
+                "('done', 'play_publish', 'completed', 'p', 1, 0, 0, '{}', 0, 5, 5),"
+                "('broken', 'play_publish', 'queued', 'p', 0.1, -1, 1, '{}', 0, 40, 40),"
+                "('requeued', 'asc_publish', 'queued', 'validating', 0.02, 1, 1, '{}', 1, 50, 50),"
+                "('restoring', 'asc_publish', 'running', 'rolling_back', 0.1, 1, 0, '{}', 1, 60, 60),"
+                "('bundle-copy', 'play_bundle_upload', 'queued', 'p', 0.1, 0, 1, '{}', 1, 70, 70)");
 
     // A start told not to resume leaves every job for a later one.
     shell_ = std::make_unique<platform::FakeShell>(data_dir_);
@@ -105,9 +109,11 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
     EXPECT_EQ(run(*shell_, std::move(o)), 0);
     serial.shutdown();
 
-    // The unreadable job goes to the App Store executor.
-    EXPECT_EQ(second.entries(), (std::vector<std::string>{"asc_publish asc", "build_upload bundle",
-                                                          "play_publish play", "asc_publish broken"}));
+    // The unreadable job goes to the App Store executor; the restores stay restores.
+    EXPECT_EQ(second.entries(),
+              (std::vector<std::string>{"asc_publish asc", "build_upload bundle", "play_publish play",
+                                        "asc_publish broken", "asc_recover requeued", "asc_recover restoring",
+                                        "build_upload bundle-copy"}));
 }
 
 TEST_F(AppTest, BrokenCredentialsFileGivesAnEmptyListAndStaysUntouched) {

@@ -33,6 +33,7 @@ public:
             [this](const fs::path&, const std::string& id) { add("build_upload " + id); },
             [this](const fs::path&, const std::string& id) { add("play_publish " + id); },
             [this](const fs::path&, const std::string& id, const fs::path&) { add("asc_publish " + id); },
+            [this](const fs::path&, const std::string& id, const fs::path&) { add("asc_recover " + id); },
         };
     }
     std::vector<std::string> entries() {

@@ -23,6 +23,8 @@ Result<AscClient> AscClient::load(const Environment& env, std::string_view refer
     settings.max_body_bytes = kMaxAnswerBytes;
     settings.redirects = safe_redirects;
     settings.network = env.network;
+    // Every answer stops at kMaxAnswerBytes while it arrives; asset downloads keep to the smaller
+    // kMaxBodyBytes, which download_bytes checks.
     std::shared_ptr<const http::Client> client;
     try {
         client = std::make_shared<const http::Client>(std::move(settings));

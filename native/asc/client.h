@@ -4,6 +4,7 @@
 // clock. The calls block the calling thread: run them on the blocking pool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,10 @@ public:
     Result<std::vector<json::Json>> all(std::string_view path) const;
 
     const AscCredentialSecret& credential() const { return secret_; }
+    // The client's own HTTP client (time-out and redirect policy, no token): upload parts and
+    // asset downloads go through it.
+    const http::Client& http() const { return *http_; }
+    base::Clock& clock() const { return *clock_; }
 
 private:
     AscClient(AscCredentialSecret secret, std::shared_ptr<const http::Client> http, base::Clock& clock)
@@ -94,5 +99,7 @@ inline constexpr std::chrono::seconds kRequestTimeout{45};
 // The largest API answer taken: pages of 200 records with their included resources stay far below.
 inline constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{64} << 20;
 inline constexpr std::int64_t kTokenLifetimeSeconds = 900;
+// The largest body one exchange of this client may bring: an asset download's cap (30 MB).
+inline constexpr std::size_t kMaxBodyBytes = 30 * 1024 * 1024;
 
 }  // namespace talvoy::asc

@@ -148,6 +148,18 @@ std::string apple_error(std::uint16_t status, std::string_view body) {
     return "App Store Connect " + std::to_string(status) + ": " + *detail;
 }
 
+Result<std::string> id_path(std::string_view before, std::string_view id, std::string_view after) {
+    TALVOY_CHECK(require_id(id));
+    return std::string(before) + std::string(id) + std::string(after);
+}
+
+std::optional<std::uint64_t> unsigned_value(const json::Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
 std::string text(const json::Json& value, std::string_view key) {
     if (!value.is_object()) return {};
     const auto found = value.find(std::string(key));

@@ -40,6 +40,10 @@ Result<std::string> api_url(std::string_view path_or_url);
 // 1 to 255 ASCII letters, digits or "-"; else "Invalid App Store Connect resource ID".
 Result<void> require_id(std::string_view id);
 
+// `before` + id + `after`, once the id passes require_id: every identifier that goes into a
+// request path, whoever supplied it.
+Result<std::string> id_path(std::string_view before, std::string_view id, std::string_view after = "");
+
 // Whole seconds to wait before the next attempt, or nullopt when the status is not retried
 // (only 429 and 500 to 599 are). `attempt` is the zero-based index of the attempt that failed;
 // `now_ms` is the current time for Retry-After dates.
@@ -53,5 +57,8 @@ std::string apple_error(std::uint16_t status, std::string_view body);
 
 // The string under `key` of a JSON object, or "".
 std::string text(const json::Json& value, std::string_view key);
+
+// A JSON integer that is not negative (no fraction, no exponent), as Apple sends sizes.
+std::optional<std::uint64_t> unsigned_value(const json::Json& value);
 
 }  // namespace talvoy::asc

@@ -17,23 +17,6 @@ void defaulted(json::RecordReader& r, const json::Json& value, std::string_view 
 
 }  // namespace
 
-Result<ListingLocale> read_listing_locale(const json::Json& value) {
-    json::RecordReader r(value, "ListingLocale",
-                         {"locale", "name", "subtitle", "description", "promotionalText", "keywords",
-                          "supportUrl", "marketingUrl", "whatsNew"});
-    ListingLocale out;
-    r.required("locale", out.locale);
-    r.required("name", out.name);
-    r.required("subtitle", out.subtitle);
-    r.required("description", out.description);
-    r.required("promotionalText", out.promotional_text);
-    r.required("keywords", out.keywords);
-    r.required("supportUrl", out.support_url);
-    r.required("marketingUrl", out.marketing_url);
-    r.required("whatsNew", out.whats_new);
-    return r.finish(std::move(out));
-}
-
 Result<PublishLocaleInput> read_publish_locale_input(const json::Json& value) {
     json::RecordReader r(value, "PublishLocaleInput",
                          {"listing", "appInfoLocalizationId", "versionLocalizationId"});
@@ -74,6 +57,42 @@ Result<PlanAscPublishInput> read_plan_asc_publish_input(const json::Json& value)
     r.required("locales", out.locales, read_publish_locale_input);
     r.required("artifacts", out.artifacts, read_publish_artifact_input);
     return r.finish(std::move(out));
+}
+
+json::Json to_json(const PublishLocaleInput& input) {
+    json::Json out = json::Json::object();
+    out["listing"] = models::to_json(input.listing);
+    json::set_optional(out, "appInfoLocalizationId", input.app_info_localization_id);
+    json::set_optional(out, "versionLocalizationId", input.version_localization_id);
+    return out;
+}
+
+json::Json to_json(const PublishArtifactInput& input) {
+    json::Json out = json::Json::object();
+    out["locale"] = input.locale;
+    out["displayType"] = input.display_type;
+    out["url"] = input.url;
+    out["fileName"] = input.file_name;
+    out["checksum"] = input.checksum;
+    out["order"] = input.order;
+    out["width"] = input.width;
+    out["height"] = input.height;
+    json::set_optional(out, "sourceHash", input.source_hash);
+    return out;
+}
+
+json::Json to_json(const PlanAscPublishInput& input) {
+    json::Json out = json::Json::object();
+    out["projectId"] = input.project_id;
+    out["credentialId"] = input.credential_id;
+    out["appId"] = input.app_id;
+    out["versionId"] = input.version_id;
+    out["expectedRemoteFingerprint"] = input.expected_remote_fingerprint;
+    json::Json& locales = out["locales"] = json::Json::array();
+    for (const auto& locale : input.locales) locales.push_back(to_json(locale));
+    json::Json& artifacts = out["artifacts"] = json::Json::array();
+    for (const auto& artifact : input.artifacts) artifacts.push_back(to_json(artifact));
+    return out;
 }
 
 Result<TeamIdInput> read_team_id_input(const json::Json& value) {

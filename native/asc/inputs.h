@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "models/listing.h"
 
 namespace talvoy::asc {
 
@@ -37,12 +38,8 @@ struct DownloadAscScreenshotInput {
     std::string url;
 };
 
-// One listing localization: nine texts, empty ones accepted (the listing rules judge them).
-struct ListingLocale {
-    std::string locale, name, subtitle, description, promotional_text, keywords, support_url,
-        marketing_url, whats_new;
-    bool operator==(const ListingLocale&) const = default;
-};
+using models::ListingLocale;
+using models::read_listing_locale;
 
 struct PublishLocaleInput {
     ListingLocale listing;
@@ -54,7 +51,7 @@ struct PublishLocaleInput {
 // defaults; null there is a wrong type.
 struct PublishArtifactInput {
     std::string locale;
-    std::string display_type = "APP_IPHONE_67";
+    std::string display_type = models::default_display_type();
     std::string url;
     std::string file_name;
     std::string checksum;
@@ -74,10 +71,14 @@ struct PlanAscPublishInput {
     std::vector<PublishArtifactInput> artifacts;
 };
 
-Result<ListingLocale> read_listing_locale(const json::Json& value);
 Result<PublishLocaleInput> read_publish_locale_input(const json::Json& value);
 Result<PublishArtifactInput> read_publish_artifact_input(const json::Json& value);
 Result<PlanAscPublishInput> read_plan_asc_publish_input(const json::Json& value);
+
+// Compact JSON of the plan request, as the stored plan keeps it; defaults are written out.
+json::Json to_json(const PublishLocaleInput& input);
+json::Json to_json(const PublishArtifactInput& input);
+json::Json to_json(const PlanAscPublishInput& input);
 
 Result<TeamIdInput> read_team_id_input(const json::Json& value);
 Result<VersionsInput> read_versions_input(const json::Json& value);

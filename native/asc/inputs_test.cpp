@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/record.h"
+
 #include "vault/credential_commands.h"
 
 namespace talvoy::asc {
@@ -79,6 +81,25 @@ TEST(Inputs, PlanFailsAsAWholeOnANestedFailure) {
     const auto broken = read_plan_asc_publish_input(plan);
     ASSERT_FALSE(broken.ok());
     EXPECT_NE(broken.error().find("whatsNew"), std::string::npos) << broken.error();
+}
+
+TEST(Inputs, PlanRequestWritesDefaultsOutAndLeavesAbsentIdsOut) {
+    Json plan = {{"projectId", "p"}, {"credentialId", "asc:1"}, {"appId", "1"}, {"versionId", "v"},
+                 {"expectedRemoteFingerprint", "f"},
+                 {"locales", Json::array({{{"listing", listing("en-US")}}})},
+                 {"artifacts", Json::array({artifact()})}};
+    const auto read = read_plan_asc_publish_input(plan);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const std::string text = json::compact(to_json(*read));
+    EXPECT_EQ(text,
+              R"({"projectId":"p","credentialId":"asc:1","appId":"1","versionId":"v","expectedRemoteFingerprint":"f",)"
+              R"("locales":[{"listing":{"locale":"en-US","name":"Tide","subtitle":"","description":"d","promotionalText":"",)"
+              R"("keywords":"k","supportUrl":"","marketingUrl":"","whatsNew":""}}],"artifacts":[{"locale":"en-US",)"
+              R"("displayType":"APP_IPHONE_67","url":"https://cdn.example.net/a.png","fileName":"a.png","checksum":"abc",)"
+              R"("order":0,"width":1290,"height":2796}]})");
+    const auto again = json::read_text(text, read_plan_asc_publish_input);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(json::compact(to_json(*again)), text);
 }
 
 }  // namespace

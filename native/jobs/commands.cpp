@@ -33,7 +33,7 @@ Result<json::Json> retry_job(const std::filesystem::path& db, const models::JobI
                              const RestartJob& restart) {
     TALVOY_TRY(auto before, jobs::get(db, input.job_id));
     TALVOY_TRY(auto requeued, jobs::retry(db, input.job_id));
-    if (restart) restart(before.type, requeued.id);
+    if (restart) restart(before.type, requeued.id, before.recovery_available);
     return models::to_json(requeued);
 }
 

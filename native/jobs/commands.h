@@ -12,9 +12,9 @@
 
 namespace talvoy::jobs::commands {
 
-// Starts the executor of a requeued job again (type, job id) without waiting for it. The job
-// keeps its recovery flag through the requeue, so the starter can read it from the row.
-using RestartJob = std::function<void(std::string type, std::string job_id)>;
+// Starts the executor of a requeued job again (type, job id, whether the job had left a
+// recovery copy before the requeue) without waiting for it.
+using RestartJob = std::function<void(std::string type, std::string job_id, bool recovery_available)>;
 
 // The 100 newest jobs, newest first.
 Result<json::Json> list_jobs(const std::filesystem::path& db);

@@ -14,10 +14,13 @@ protected:
     struct Started {
         std::string type;
         std::string job_id;
+        bool recovery = false;
     };
 
     commands::RestartJob recorder() {
-        return [this](std::string type, std::string job_id) { started_.push_back({type, job_id}); };
+        return [this](std::string type, std::string job_id, bool recovery) {
+            started_.push_back({type, job_id, recovery});
+        };
     }
 
     NativeJob job_in(std::string_view status, std::string_view type = kAscPublish) {
@@ -82,6 +85,7 @@ TEST_F(CommandsTest, RetryJobRestartsOnlyAFailedJob) {
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(started_[0].type, "play_publish");
     EXPECT_EQ(started_[0].job_id, failed.id);
+    EXPECT_TRUE(started_[0].recovery);  // the flag the job had before the requeue
 
     // A second retry while the first run has not failed again starts nothing.
     EXPECT_EQ(commands::retry_job(db_, {failed.id}, recorder()).error(), "Only failed jobs can be retried");

@@ -23,8 +23,15 @@ function validator() {
   const ajv = new Ajv({ strict: false, allErrors: true });
   addFormats(ajv);
   ajv.addSchema({ $id: 'asc', components: { schemas } });
+  // The asset library is newer than the schema package: a small fixture from Apple's reference.
+  const library = JSON.parse(readFileSync(new URL('./asset_library_schemas.json', import.meta.url), 'utf8'));
+  for (const [name, schema] of Object.entries(library)) {
+    if (!name.startsWith('$')) ajv.addSchema(schema, `library:${name}`);
+  }
   return (schemaName) => {
-    const validate = ajv.getSchema(`asc#/components/schemas/${schemaName}`);
+    const validate = schemaName.startsWith('library:')
+      ? ajv.getSchema(schemaName)
+      : ajv.getSchema(`asc#/components/schemas/${schemaName}`);
     assert.ok(validate, `no schema named ${schemaName}`);
     return validate;
   };
@@ -42,6 +49,26 @@ test('samples of every endpoint used so far are present', { skip: !samplesPath }
     'AppStoreVersionResponse',
     'BundleIdsResponse',
     'ErrorResponse',
+    'AppInfosResponse',
+    'AppInfoLocalizationsResponse',
+    'AppInfoLocalizationCreateRequest',
+    'AppInfoLocalizationUpdateRequest',
+    'AppInfoLocalizationResponse',
+    'AppStoreVersionLocalizationsResponse',
+    'AppStoreVersionLocalizationCreateRequest',
+    'AppStoreVersionLocalizationUpdateRequest',
+    'AppStoreVersionLocalizationResponse',
+    'AppScreenshotSetsResponse',
+    'AppScreenshotSetCreateRequest',
+    'AppScreenshotSetResponse',
+    'AppScreenshotsResponse',
+    'AppScreenshotCreateRequest',
+    'AppScreenshotUpdateRequest',
+    'AppScreenshotResponse',
+    'AppScreenshotSetAppScreenshotsLinkagesRequest',
+    'library:AppAssetLibraryRefDataResponse',
+    'library:AppAssetLibraryPlacementsResponse',
+    'library:AppAssetLibraryImageResponse',
   ]) {
     assert.ok(schemas.has(expected), `no sample for ${expected}`);
   }
@@ -62,4 +89,15 @@ test('the schemas catch a malformed document', () => {
   assert.equal(schemaFor('AppStoreVersionCreateRequest')({ data: { type: 'appStoreVersions' } }), false);
   assert.equal(schemaFor('AppsResponse')({ data: [{ type: 'builds', id: '1' }], links: { self: 'x' } }), false);
   assert.equal(schemaFor('ErrorResponse')({ errors: [{ detail: 'missing code' }] }), false);
+  assert.equal(
+    schemaFor('AppScreenshotSetAppScreenshotsLinkagesRequest')({ data: [{ type: 'appScreenshotSets', id: 'a' }] }),
+    false,
+  );
+  assert.equal(
+    schemaFor('library:AppAssetLibraryPlacementsResponse')({
+      data: [{ type: 'appStoreVersionLocalizations', id: '1' }],
+      links: { self: 'x' },
+    }),
+    false,
+  );
 });

@@ -108,7 +108,7 @@ Json to_resource(const FakeAppStoreConnect::BundleId& bundle) {
 
 FakeAppStoreConnect::FakeAppStoreConnect(const TestAuthority& authority, std::vector<std::string> extra_hosts)
     : server_(authority, [&] {
-          extra_hosts.insert(extra_hosts.begin(), kAscHost);
+          extra_hosts.insert(extra_hosts.begin(), {kAscHost, kAscPartHost, kAscImageHost});
           return extra_hosts;
       }()) {
     auto guarded = [this](Answer (FakeAppStoreConnect::*handler)(const RecordedRequest&)) {
@@ -121,6 +121,7 @@ FakeAppStoreConnect::FakeAppStoreConnect(const TestAuthority& authority, std::ve
     server_.route("GET", "/v1/apps/*/appStoreVersions", guarded(&FakeAppStoreConnect::list_versions), kAscHost);
     server_.route("POST", "/v1/appStoreVersions", guarded(&FakeAppStoreConnect::create_version), kAscHost);
     server_.route("GET", "/v1/bundleIds", guarded(&FakeAppStoreConnect::list_bundle_ids), kAscHost);
+    add_listing_routes();
 }
 
 void FakeAppStoreConnect::trust_key(const std::string& key_id, const std::string& pem) {

@@ -132,6 +132,9 @@ def failures(call, _fakes_program, home):
     lines = [
         {"command": "no_such_command"},
         {"command": "pull_asc_project", "args": {"input": {"projectId": "p"}}},
+        {"command": "pull_asc_project", "args": {"input": {"credentialId": "play:1", "appId": "1", "versionId": "v/1"}}},
+        {"command": "pull_asc_project", "args": {"input": {"credentialId": "play:1", "appId": "1", "versionId": "v1"}}},
+        {"command": "download_asc_screenshot", "args": {"input": ["play:1", "http://a.example/x.png"]}},
         {"command": "list_asc_apps", "args": {}},
         {"command": "optimize_image", "args": {}},
         {"wait_job": "no-such-job", "timeout_ms": 100},
@@ -143,7 +146,10 @@ def failures(call, _fakes_program, home):
     answers = [json.loads(line) for line in run.stdout.splitlines()]
     check("one answer per call, in order, with the page's exact failure texts", answers == [
         {"error": "Command no_such_command not found"},
-        {"error": "This feature is not available yet."},
+        {"error": "invalid args `input` for command `pull_asc_project`: missing field `credentialId`"},
+        {"error": "Invalid App Store Connect resource ID"},
+        {"error": "Invalid App Store Connect credential"},
+        {"error": "Invalid App Store Connect credential"},
         {"error": "invalid args `input` for command `list_asc_apps`: command list_asc_apps missing required key input"},
         {"error": "Image optimization expects a raw image body"},
         {"error": "Job not found"},
@@ -151,7 +157,7 @@ def failures(call, _fakes_program, home):
         {"ok": []},
     ], answers)
     check("a broken line ends the run with 2 and names its number",
-          run.returncode == 2 and "line 9 cannot be read" in run.stderr, [run.returncode, run.stderr])
+          run.returncode == 2 and "line 12 cannot be read" in run.stderr, [run.returncode, run.stderr])
 
     store = os.path.join(env["XDG_DATA_HOME"], "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
     with sqlite3.connect(store) as db:
