@@ -276,13 +276,15 @@ std::string request_id() { return "fake-" + base::hex_lower(base::random_bytes(6
 
 }  // namespace
 
-FakeGoogleAds::FakeGoogleAds(const TestAuthority& authority) : server_(authority, {kGoogleAdsHost, kGoogleOAuthHost}) {
+FakeGoogleAds::FakeGoogleAds(const TestAuthority& authority) : server_(authority, {kGoogleAdsHost, kGoogleOAuthHost, kGoogleAccountsHost}) {
     const auto api = [this](Answer (FakeGoogleAds::*handler)(const RecordedRequest&)) {
         return [this, handler](const RecordedRequest& request) {
             if (auto refused = check_auth(request)) return *refused;
             return (this->*handler)(request);
         };
     };
+    server_.route("GET", "/o/oauth2/v2/auth", [this](const RecordedRequest& r) { return consent(r); },
+                  kGoogleAccountsHost);
     server_.route("POST", "/token", [this](const RecordedRequest& r) { return token(r); }, kGoogleOAuthHost);
     server_.route("POST", "/revoke", [this](const RecordedRequest& r) { return revoke(r); }, kGoogleOAuthHost);
     server_.route("GET", "/v24/customers:listAccessibleCustomers", api(&FakeGoogleAds::list_accessible),
@@ -398,6 +400,16 @@ std::optional<Answer> FakeGoogleAds::check_auth(const RecordedRequest& request) 
                      {{"authenticationError", "DEVELOPER_TOKEN_INVALID"}}, Json::array());
     }
     return std::nullopt;
+}
+
+Answer FakeGoogleAds::consent(const RecordedRequest& request) {
+    const std::string redirect = request.param("redirect_uri");
+    if (redirect.empty() || request.param("code_challenge_method") != "S256" || request.param("response_type") != "code")
+        return Answer::json(400, {{"error", "invalid_request"}});
+    const std::string code = grant(request.param("code_challenge"), redirect);
+    return Answer::redirect(302, redirect + "/?" + url::form_encode({{"state", request.param("state")},
+                                                                     {"code", code},
+                                                                     {"scope", "https://www.googleapis.com/auth/adwords"}}));
 }
 
 Answer FakeGoogleAds::token(const RecordedRequest& request) {

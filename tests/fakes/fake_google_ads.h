@@ -1,8 +1,9 @@
 // A loopback fake of the Google Ads REST API (googleads.googleapis.com, version v24) and of
 // Google's OAuth token endpoint (oauth2.googleapis.com: /token and /revoke).
 //
-// OAuth: `grant` plays the consent page: it hands out a code bound to a PKCE challenge and a
-// redirect URI, which the token endpoint exchanges once for a refresh and an access token;
+// OAuth: the consent page (accounts.google.com/o/oauth2/v2/auth) grants at once and redirects to
+// the redirect URI with a code and the state; `grant` does the same in process. A code is bound
+// to its PKCE challenge and redirect URI, which the token endpoint exchanges once for a refresh and an access token;
 // refresh tokens give new access tokens until they are revoked. API calls need a live access
 // token and an accepted developer token, else 401 as Google answers it.
 //
@@ -30,6 +31,7 @@ namespace talvoy::fakes {
 
 inline constexpr const char* kGoogleAdsHost = "googleads.googleapis.com";
 inline constexpr const char* kGoogleOAuthHost = "oauth2.googleapis.com";
+inline constexpr const char* kGoogleAccountsHost = "accounts.google.com";
 
 class FakeGoogleAds {
 public:
@@ -86,6 +88,7 @@ private:
     };
 
     std::optional<Answer> check_auth(const RecordedRequest& request) const;
+    Answer consent(const RecordedRequest& request);
     Answer token(const RecordedRequest& request);
     Answer revoke(const RecordedRequest& request);
     Answer list_accessible(const RecordedRequest& request);

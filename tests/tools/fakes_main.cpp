@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_google_ads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -74,6 +75,24 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
 }
 
+// {"developer_token", "oauth_client": {"client_id", "client_secret"}, "refresh_tokens": [...],
+//  "customers": [{"id", "descriptive_name", "manager", "test_account", "clients": [...]}]}
+void seed_google_ads(fakes::FakeGoogleAds& fake, const Json& state) {
+    if (state.contains("developer_token")) fake.set_developer_token(text(state, "developer_token"));
+    if (state.contains("oauth_client"))
+        fake.set_oauth_client(text(state.at("oauth_client"), "client_id"), text(state.at("oauth_client"), "client_secret"));
+    for (const auto& token : state.value("refresh_tokens", Json::array())) fake.add_refresh_token(token.get<std::string>());
+    for (const auto& c : state.value("customers", Json::array())) {
+        fakes::FakeGoogleAds::Customer customer;
+        customer.id = text(c, "id");
+        customer.descriptive_name = text(c, "descriptive_name", customer.descriptive_name);
+        customer.manager = c.value("manager", false);
+        customer.test_account = c.value("test_account", true);
+        customer.clients = c.value("clients", std::vector<std::string>{});
+        fake.add_customer(std::move(customer));
+    }
+}
+
 // One line per request; headers stay out, so no bearer token reaches the file.
 class RequestLog {
 public:
@@ -115,12 +134,14 @@ int serve(const Options& options) {
 
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeGoogleAds google_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_google_ads(google_ads, state->value("google_ads", Json::object()));
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &google_ads.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
