@@ -37,6 +37,7 @@ protected:
         fake_.add_customer(customer(kCustomer, "Sandbox"));
     }
 
+public:
     static fakes::FakeGoogleAds::Customer customer(std::string id, std::string name, bool test_account = true) {
         fakes::FakeGoogleAds::Customer out;
         out.id = std::move(id);
@@ -45,6 +46,7 @@ protected:
         return out;
     }
 
+protected:
     Environment env() { return Environment{secrets_, fake_.network(), clock_}; }
 
     // A stored secret whose access token has expired, so the first call refreshes it.
