@@ -116,7 +116,7 @@ Result<std::string> GoogleAdsClient::access_token() {
 
 Result<json::Json> GoogleAdsClient::request(std::string_view method, const std::string& url,
                                             const std::optional<std::string>& login_customer_id,
-                                            const std::optional<json::Json>& body) {
+                                            const std::optional<json::Json>& body, Retry retry) {
     const std::optional<std::string> payload =
         body ? std::optional<std::string>(json::compact(*body)) : std::nullopt;
     std::string remembered;
@@ -152,7 +152,8 @@ Result<json::Json> GoogleAdsClient::request(std::string_view method, const std::
         }
         std::string message = redact_google_secrets(
             google_error(response.status, response.body, request_id(response)), secret_);
-        if (!retriable(response.status)) return fail(std::move(message));
+        const bool again = retry == Retry::throttled_only ? response.status == 429 : retriable(response.status);
+        if (!again) return fail(std::move(message));
         remembered = std::move(message);
         clock_->sleep_for(base::Millis(300 << attempt));
     }
@@ -172,8 +173,10 @@ Result<json::Json> GoogleAdsClient::mutate(std::string_view customer_id, std::st
     TALVOY_TRY(const std::string id, normalize_customer_id(customer_id));
     json::Json body = json::Json::object();
     body["operations"] = json::Json(operations);
+    const bool creates = std::any_of(operations.begin(), operations.end(),
+                                     [](const json::Json& op) { return op.is_object() && op.contains("create"); });
     return request("POST", api_url("/customers/" + id + "/" + std::string(service) + ":mutate"),
-                   login_customer_id, body);
+                   login_customer_id, body, creates ? Retry::throttled_only : Retry::throttled_and_unavailable);
 }
 
 Result<void> GoogleAdsClient::verify_test_customer(std::string_view customer_id,
@@ -263,6 +266,20 @@ Result<std::string> resource_name(const json::Json& reply) {
 std::string resource_id(std::string_view name) {
     const auto slash = name.rfind('/');
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+bool is_resource_name(std::string_view name, std::string_view customer_id, std::string_view collection) {
+    const std::string prefix = "customers/" + std::string(customer_id) + "/" + std::string(collection) + "/";
+    if (customer_id.empty() || !name.starts_with(prefix)) return false;
+    const std::string_view id = name.substr(prefix.size());
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (collection == "adGroupAds" || collection == "campaignCriteria") {
+        const auto tilde = id.find('~');
+        return tilde != std::string_view::npos && digits(id.substr(0, tilde)) && digits(id.substr(tilde + 1));
+    }
+    return digits(id);
 }
 
 std::string number_string(const json::Json& value) {

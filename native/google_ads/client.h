@@ -53,13 +53,19 @@ public:
     // credential is invalid" or "Could not initialize Google Ads client".
     static Result<GoogleAdsClient> load(const Environment& env, std::string_view reference);
 
-    // One authorised call: token refresh when due, retries of 429/502/503/504. An empty
-    // successful body reads as {}.
+        // Which refusals are sent again. A lost answer to a create is no reason to send it again:
+    // Google may have made the object, and a second one of the same name is refused.
+    enum class Retry { throttled_and_unavailable, throttled_only };
+
+    // One authorised call: token refresh when due, retries of 429 (and 502/503/504 unless only
+    // throttling is retried). An empty successful body reads as {}.
     Result<json::Json> request(std::string_view method, const std::string& url,
                                const std::optional<std::string>& login_customer_id = std::nullopt,
-                               const std::optional<json::Json>& body = std::nullopt);
+                               const std::optional<json::Json>& body = std::nullopt,
+                               Retry retry = Retry::throttled_and_unavailable);
     Result<json::Json> search(std::string_view customer_id, const std::string& query,
                               const std::optional<std::string>& login_customer_id = std::nullopt);
+    // Operations that create are retried only after 429.
     Result<json::Json> mutate(std::string_view customer_id, std::string_view service,
                               const std::vector<json::Json>& operations,
                               const std::optional<std::string>& login_customer_id = std::nullopt);
@@ -107,6 +113,9 @@ Result<std::string> normalize_customer_id(std::string_view text);
 Result<std::string> resource_name(const json::Json& reply);
 // The text after the last "/".
 std::string resource_id(std::string_view name);
+// Whether `name` is "customers/<customer id>/<collection>/<id>", the id digits (or, for
+// "adGroupAds" and "campaignCriteria", digits "~" digits): safe to splice into a query.
+bool is_resource_name(std::string_view name, std::string_view customer_id, std::string_view collection);
 // Decimal text of a signed 64-bit integer, a string as is, else "".
 std::string number_string(const json::Json& value);
 // Unix seconds of the given clock.

@@ -253,7 +253,14 @@ int compare(const std::string& a, const std::string& b) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-bool holds(const Condition& c, const std::string& value, bool present) {
+bool holds(const Condition& c, std::string value, bool present) {
+    if (value == "true" || value == "false") {
+        // GAQL's boolean literals are TRUE and FALSE in any letter case.
+        Condition lowered = c;
+        for (auto& v : lowered.values) v = lower(v);
+        value = lower(value);
+        if (c.values != lowered.values) return holds(lowered, value, present);
+    }
     if (c.op == "=") return present && compare(value, c.values[0]) == 0;
     if (c.op == "!=") return !present || compare(value, c.values[0]) != 0;
     if (!present) return false;
@@ -364,9 +371,9 @@ void FakeGoogleAds::add_campaign_metrics(const std::string& customer_id, const s
     accounts_[customer_id].metrics[campaign_id].push_back(std::move(row));
 }
 
-void FakeGoogleAds::stall_after_apply(const std::string& service) {
+void FakeGoogleAds::answer_after_apply(const std::string& service, Answer answer) {
     std::lock_guard lock(mutex_);
-    stalled_.insert(service);
+    after_apply_[service].push_back(std::move(answer));
 }
 
 Answer FakeGoogleAds::error(int status, const std::string& status_name, const std::string& message,
@@ -640,8 +647,11 @@ Answer FakeGoogleAds::mutate(const RecordedRequest& request) {
                 const std::string campaign = resource_id_of(value.value("campaign", ""));
                 name = "customers/" + customer + "/campaignCriteria/" + campaign + "~" + id;
                 value["criterionId"] = id;
+                if (!value.contains("negative")) value["negative"] = false;
+                value["type"] = value.contains("location") ? "LOCATION" : value.contains("language") ? "LANGUAGE" : "UNKNOWN";
             } else {
                 value["id"] = id;
+                if (!value.contains("status")) value["status"] = "ENABLED";
             }
             value["resourceName"] = name;
             working.order.push_back(name);
@@ -684,9 +694,13 @@ Answer FakeGoogleAds::mutate(const RecordedRequest& request) {
         ++index;
     }
     found->second = std::move(working);
-    Answer answer = Answer::json(200, {{"results", results}});
-    if (stalled_.count(service)) answer.delay = Answer::never;
-    return answer;
+    auto lost = after_apply_.find(service);
+    if (lost != after_apply_.end() && !lost->second.empty()) {
+        Answer answer = lost->second.front();
+        lost->second.erase(lost->second.begin());
+        return answer;
+    }
+    return Answer::json(200, {{"results", results}});
 }
 
 }  // namespace talvoy::fakes

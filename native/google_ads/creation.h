@@ -1,0 +1,48 @@
+// Creating a paused App campaign as a resumable operation: budget, campaign, targeting, ad group,
+// image assets and app ad, the progress saved in the jobs store after every step. A call that
+// resumes first adopts what a request whose answer was lost had already made.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "google_ads/client.h"
+#include "google_ads/records.h"
+#include "models/google_ads_campaign.h"
+
+namespace talvoy::google_ads {
+
+inline constexpr std::string_view kProvider = "google_ads";
+
+Result<GoogleAdsCampaignResult> create_campaign(const Environment& env, const std::filesystem::path& db,
+                                                const models::GoogleAdsCampaignDraft& draft);
+
+Result<void> save_create_progress(const std::filesystem::path& db, const std::string& operation_id,
+                                  const std::string& project_id, const std::string& fingerprint,
+                                  const GoogleAdsCreateProgress& progress);
+
+// Removes the campaign's positive location and language criteria (at most 100) and creates one
+// per given id, locations first.
+Result<void> replace_targeting(GoogleAdsClient& client, const std::string& customer_id,
+                               const std::optional<std::string>& login_customer_id,
+                               const std::string& campaign_resource_name, const std::vector<std::string>& location_ids,
+                               const std::vector<std::string>& language_ids);
+
+// One "assets" mutate per image, in order.
+Result<std::vector<models::GoogleAdsImageAsset>> upload_images(GoogleAdsClient& client, const std::string& customer_id,
+                                                               const std::optional<std::string>& login_customer_id,
+                                                               const std::vector<models::GoogleAdsImageInput>& images);
+
+json::Json app_ad_create(const std::string& ad_group_resource_name, const std::vector<std::string>& headlines,
+                         const std::vector<std::string>& descriptions,
+                         const std::vector<models::GoogleAdsImageAsset>& assets);
+
+// Any of the standard textual forms of a UUID.
+bool is_uuid(std::string_view text);
+// Every character an ASCII digit; the empty text passes.
+bool is_numeric_app_id(std::string_view text);
+
+}  // namespace talvoy::google_ads
