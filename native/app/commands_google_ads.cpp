@@ -9,6 +9,7 @@
 #include "google_ads/connection.h"
 #include "google_ads/creation.h"
 #include "google_ads/customers.h"
+#include "google_ads/update.h"
 #include "jobs/bindings.h"
 #include "jobs/commands.h"
 #include "models/inputs.h"
@@ -102,6 +103,16 @@ Result<Reply> create_google_ads_campaign(Invocation& call) {
     return google_ads::to_json(result);
 }
 
+Result<Reply> update_google_ads_campaign(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::GoogleAdsCampaignUpdateInput>(
+                               "input", models::read_google_ads_campaign_update_input));
+    TALVOY_TRY(auto result, with_google_ads<google_ads::GoogleAdsCampaignResult>(
+                                call, [input](const google_ads::Environment& env, NativeState& state) {
+                                    return google_ads::update_campaign(env, state.jobs_db, input);
+                                }));
+    return google_ads::to_json(result);
+}
+
 Result<Reply> unbind_google_ads_project(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::ProjectIdInput>("input", models::read_project_id_input));
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
@@ -120,7 +131,7 @@ void add_google_ads_commands(CommandTable& t) {
     t.add("unbind_google_ads_project", Mode::Sync, unbind_google_ads_project);
     t.add("list_google_ads_campaigns", Mode::Async, not_available({value("input")}));
     t.add("create_google_ads_campaign", Mode::Async, create_google_ads_campaign);
-    t.add("update_google_ads_campaign", Mode::Async, not_available({value("input")}));
+    t.add("update_google_ads_campaign", Mode::Async, update_google_ads_campaign);
     t.add("set_google_ads_campaign_status", Mode::Async, not_available({value("input")}));
     t.add("get_google_ads_campaign_report", Mode::Async, not_available({value("input")}));
 }

@@ -86,11 +86,9 @@ private:
         return resource_name(reply);
     }
 
-    // Adoption: what a create whose answer never arrived left behind.
     Result<std::optional<std::string>> find(const std::string& query, const char* pointer,
                                             const char* name_pointer = nullptr, const std::string& name = "") {
-        TALVOY_TRY(const Json reply, client_->search(customer(), query, login()));
-        return first_match(reply, pointer, name_pointer, name);
+        return find_made(*client_, customer(), login(), query, pointer, name_pointer, name);
     }
 
     Result<void> budget(bool resumed) {
@@ -149,10 +147,7 @@ private:
         const std::string name = draft_.campaign.name + " assets TV-" + tag_;
         const std::string& campaign = *progress_.campaign_resource_name;
         if (resumed && is_resource_name(campaign, customer_id(), "campaigns")) {
-            TALVOY_TRY(auto found, find("SELECT ad_group.resource_name, ad_group.name FROM ad_group WHERE ad_group.campaign = '" +
-                                            campaign + "' AND ad_group.name LIKE '% assets TV-" + tag_ +
-                                            "' AND ad_group.status != 'REMOVED'",
-                                        "/adGroup/resourceName", "/adGroup/name", name));
+            TALVOY_TRY(auto found, find(ad_group_lookup(campaign, tag_), "/adGroup/resourceName", "/adGroup/name", name));
             progress_.ad_group_resource_name = std::move(found);
         }
         if (!progress_.ad_group_resource_name) {
@@ -167,9 +162,7 @@ private:
         if (progress_.ad_resource_name) return {};
         const std::string& group = *progress_.ad_group_resource_name;
         if (resumed && is_resource_name(group, customer_id(), "adGroups")) {
-            TALVOY_TRY(auto found, find("SELECT ad_group_ad.resource_name FROM ad_group_ad WHERE ad_group_ad.ad_group = '" +
-                                            group + "' AND ad_group_ad.status != 'REMOVED'",
-                                        "/adGroupAd/resourceName"));
+            TALVOY_TRY(auto found, find(ad_lookup(group), "/adGroupAd/resourceName"));
             progress_.ad_resource_name = std::move(found);
         }
         if (!progress_.ad_resource_name) {
@@ -219,6 +212,24 @@ private:
 };
 
 }  // namespace
+
+Result<std::optional<std::string>> find_made(GoogleAdsClient& client, const std::string& customer_id,
+                                             const std::optional<std::string>& login_customer_id,
+                                             const std::string& query, const char* pointer, const char* name_pointer,
+                                             const std::string& name) {
+    TALVOY_TRY(const Json reply, client.search(customer_id, query, login_customer_id));
+    return first_match(reply, pointer, name_pointer, name);
+}
+
+std::string ad_group_lookup(const std::string& campaign_resource_name, const std::string& tag) {
+    return "SELECT ad_group.resource_name, ad_group.name FROM ad_group WHERE ad_group.campaign = '" +
+           campaign_resource_name + "' AND ad_group.name LIKE '% assets TV-" + tag + "' AND ad_group.status != 'REMOVED'";
+}
+
+std::string ad_lookup(const std::string& ad_group_resource_name) {
+    return "SELECT ad_group_ad.resource_name FROM ad_group_ad WHERE ad_group_ad.ad_group = '" + ad_group_resource_name +
+           "' AND ad_group_ad.status != 'REMOVED'";
+}
 
 bool is_uuid(std::string_view text) {
     if (text.starts_with("urn:uuid:")) text.remove_prefix(9);

@@ -40,6 +40,18 @@ json::Json app_ad_create(const std::string& ad_group_resource_name, const std::v
                          const std::vector<std::string>& descriptions,
                          const std::vector<models::GoogleAdsImageAsset>& assets);
 
+// What a create whose answer was lost left behind: the string at `pointer` of the first row of
+// `query` whose `name_pointer` string equals `name` (any row when `name_pointer` is null).
+Result<std::optional<std::string>> find_made(GoogleAdsClient& client, const std::string& customer_id,
+                                             const std::optional<std::string>& login_customer_id,
+                                             const std::string& query, const char* pointer,
+                                             const char* name_pointer = nullptr, const std::string& name = "");
+
+// GAQL lookups of an ad group named "<name> assets TV-<tag>" in a campaign, and of the live ad in
+// an ad group; both resource names must have been checked with is_resource_name.
+std::string ad_group_lookup(const std::string& campaign_resource_name, const std::string& tag);
+std::string ad_lookup(const std::string& ad_group_resource_name);
+
 // Any of the standard textual forms of a UUID.
 bool is_uuid(std::string_view text);
 // Every character an ASCII digit; the empty text passes.

@@ -16,52 +16,11 @@ namespace fs = std::filesystem;
 using fakes::Answer;
 using json::Json;
 
-constexpr const char* kOperation = "1a2b3c4d-0000-4000-8000-000000000001";
-const std::string kCustomerPath = "/v24/customers/1234567890/";
+using test::kOperation;
+using test::kCustomerPath;
 
-class CreationTest : public test::GoogleAdsTest {
+class CreationTest : public test::CampaignTest {
 protected:
-    CreationTest() : folder_(fs::temp_directory_path() / ("talvoy-google-ads-" + base::uuid_v4())) {
-        fs::create_directories(folder_);
-        db_ = folder_ / "native-jobs.sqlite3";
-        if (!jobs::initialize(db_)) throw std::runtime_error("jobs store");
-        credential_ = store(secret());
-    }
-    ~CreationTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    models::GoogleAdsCampaignDraft draft(bool with_image) const {
-        models::GoogleAdsCampaignDraft d;
-        d.operation_id = kOperation;
-        d.project_id = "p1";
-        d.credential_id = credential_;
-        d.customer_id = "123-456-7890";
-        d.campaign.app_id = "6446000001";
-        d.campaign.name = "Demo";
-        d.campaign.budget_micros = 5'000'000;
-        d.campaign.target_cpa_micros = 1'500'000;
-        d.campaign.location_ids = {"2276", "2040"};
-        d.campaign.language_ids = {"1000"};
-        d.campaign.headlines = {"Sleep better", "Track tides"};
-        d.campaign.descriptions = {"Tide times for every beach", "Offline charts"};
-        if (with_image) d.campaign.images = {{"a1", "Square", "image/png", "iVBORw==", 1200, 1200}};
-        return d;
-    }
-
-    // Method and path of every API request (token refreshes left out).
-    std::vector<std::string> calls() {
-        std::vector<std::string> out;
-        for (const auto& r : fake_.server().requests())
-            if (r.path != "/token") out.push_back(r.method + " " + r.path.substr(kCustomerPath.size()));
-        return out;
-    }
-    Json body_of(const std::string& suffix) {
-        for (const auto& r : fake_.server().requests())
-            if (r.path.ends_with(suffix)) return r.json();
-        return Json();
-    }
     std::string progress() {
         const auto fingerprint = jobs::operation_fingerprint(models::to_json(current_));
         const auto row = jobs::load_ad_operation(db_, "google_ads", kOperation, "create", *fingerprint);
@@ -71,13 +30,7 @@ protected:
         current_ = d;
         return create_campaign(env(), db_, d);
     }
-    std::string id_of(const std::string& service, std::size_t index = 0) {
-        return fake_.objects(test::kCustomer, service).at(index).at("resourceName").get<std::string>();
-    }
 
-    fs::path folder_;
-    fs::path db_;
-    std::string credential_;
     models::GoogleAdsCampaignDraft current_;
 };
 

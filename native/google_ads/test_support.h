@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "fakes/fake_google_ads.h"
 #include "google_ads/client.h"
 #include "platform/memory_secret_store.h"
+#include "base/encoding.h"
+#include "jobs/schema.h"
+#include "models/google_ads_campaign.h"
 #include "vault/vault.h"
 
 namespace talvoy::google_ads::test {
@@ -75,6 +79,62 @@ protected:
     platform::MemorySecretStore secrets_;
     base::FakeClock clock_;
     fakes::FakeGoogleAds fake_{authority()};
+};
+
+// A jobs store in a folder of its own and a stored credential, for the campaign operations.
+inline constexpr const char* kOperation = "1a2b3c4d-0000-4000-8000-000000000001";
+inline const std::string kCustomerPath = "/v24/customers/1234567890/";
+
+class CampaignTest : public GoogleAdsTest {
+protected:
+    CampaignTest() : folder_(std::filesystem::temp_directory_path() / ("talvoy-google-ads-" + base::uuid_v4())) {
+        std::filesystem::create_directories(folder_);
+        db_ = folder_ / "native-jobs.sqlite3";
+        if (!jobs::initialize(db_)) throw std::runtime_error("jobs store");
+        credential_ = store(secret());
+    }
+    ~CampaignTest() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    models::GoogleAdsCampaignDraft draft(bool with_image) const {
+        models::GoogleAdsCampaignDraft d;
+        d.operation_id = kOperation;
+        d.project_id = "p1";
+        d.credential_id = credential_;
+        d.customer_id = "123-456-7890";
+        d.campaign.app_id = "6446000001";
+        d.campaign.name = "Demo";
+        d.campaign.budget_micros = 5'000'000;
+        d.campaign.target_cpa_micros = 1'500'000;
+        d.campaign.location_ids = {"2276", "2040"};
+        d.campaign.language_ids = {"1000"};
+        d.campaign.headlines = {"Sleep better", "Track tides"};
+        d.campaign.descriptions = {"Tide times for every beach", "Offline charts"};
+        if (with_image) d.campaign.images = {{"a1", "Square", "image/png", "iVBORw==", 1200, 1200}};
+        return d;
+    }
+
+    // Method and path of every API request (token refreshes left out).
+    std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (const auto& r : fake_.server().requests())
+            if (r.path != "/token") out.push_back(r.method + " " + r.path.substr(kCustomerPath.size()));
+        return out;
+    }
+    json::Json body_of(const std::string& suffix) {
+        for (const auto& r : fake_.server().requests())
+            if (r.path.ends_with(suffix)) return r.json();
+        return json::Json();
+    }
+    std::string id_of(const std::string& service, std::size_t index = 0) {
+        return fake_.objects(kCustomer, service).at(index).at("resourceName").get<std::string>();
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path db_;
+    std::string credential_;
 };
 
 }  // namespace talvoy::google_ads::test
