@@ -5,7 +5,7 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/placeholder.h"
+#include "google_ads/campaigns.h"
 #include "google_ads/connection.h"
 #include "google_ads/creation.h"
 #include "google_ads/customers.h"
@@ -113,6 +113,32 @@ Result<Reply> update_google_ads_campaign(Invocation& call) {
     return google_ads::to_json(result);
 }
 
+Result<Reply> list_google_ads_campaigns(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<google_ads::GoogleAdsListInput>("input", google_ads::read_google_ads_list_input));
+    TALVOY_TRY(auto campaigns, with_google_ads<std::vector<google_ads::GoogleAdsCampaignRemote>>(
+                                   call, [input](const google_ads::Environment& env, NativeState&) {
+                                       return google_ads::list_campaigns(env, input);
+                                   }));
+    return google_ads::to_json(campaigns);
+}
+
+Result<Reply> set_google_ads_campaign_status(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<google_ads::GoogleAdsStatusInput>("input", google_ads::read_google_ads_status_input));
+    TALVOY_TRY(auto done, with_google_ads<json::Json>(call, [input](const google_ads::Environment& env, NativeState&) {
+                   return null_on_success(google_ads::set_campaign_status(env, input));
+               }));
+    return done;
+}
+
+Result<Reply> get_google_ads_campaign_report(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<google_ads::GoogleAdsReportInput>("input", google_ads::read_google_ads_report_input));
+    TALVOY_TRY(auto rows, with_google_ads<std::vector<models::GoogleAdsMetric>>(
+                              call, [input](const google_ads::Environment& env, NativeState&) {
+                                  return google_ads::campaign_report(env, input);
+                              }));
+    return models::to_json(rows);
+}
+
 Result<Reply> unbind_google_ads_project(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::ProjectIdInput>("input", models::read_project_id_input));
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
@@ -129,11 +155,11 @@ void add_google_ads_commands(CommandTable& t) {
     t.add("bind_google_ads_project", Mode::Sync, bind_google_ads_project);
     t.add("get_google_ads_project_credential", Mode::Sync, get_google_ads_project_credential);
     t.add("unbind_google_ads_project", Mode::Sync, unbind_google_ads_project);
-    t.add("list_google_ads_campaigns", Mode::Async, not_available({value("input")}));
+    t.add("list_google_ads_campaigns", Mode::Async, list_google_ads_campaigns);
     t.add("create_google_ads_campaign", Mode::Async, create_google_ads_campaign);
     t.add("update_google_ads_campaign", Mode::Async, update_google_ads_campaign);
-    t.add("set_google_ads_campaign_status", Mode::Async, not_available({value("input")}));
-    t.add("get_google_ads_campaign_report", Mode::Async, not_available({value("input")}));
+    t.add("set_google_ads_campaign_status", Mode::Async, set_google_ads_campaign_status);
+    t.add("get_google_ads_campaign_report", Mode::Async, get_google_ads_campaign_report);
 }
 
 }  // namespace talvoy::app
