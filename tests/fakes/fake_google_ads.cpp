@@ -371,9 +371,9 @@ void FakeGoogleAds::add_campaign_metrics(const std::string& customer_id, const s
     accounts_[customer_id].metrics[campaign_id].push_back(std::move(row));
 }
 
-void FakeGoogleAds::answer_after_apply(const std::string& service, Answer answer) {
+void FakeGoogleAds::answer_after_apply(const std::string& service, Answer answer, std::size_t after) {
     std::lock_guard lock(mutex_);
-    after_apply_[service].push_back(std::move(answer));
+    after_apply_[service].push_back({after, std::move(answer)});
 }
 
 Answer FakeGoogleAds::error(int status, const std::string& status_name, const std::string& message,
@@ -696,9 +696,13 @@ Answer FakeGoogleAds::mutate(const RecordedRequest& request) {
     found->second = std::move(working);
     auto lost = after_apply_.find(service);
     if (lost != after_apply_.end() && !lost->second.empty()) {
-        Answer answer = lost->second.front();
-        lost->second.erase(lost->second.begin());
-        return answer;
+        LostAnswer& next = lost->second.front();
+        if (next.after == 0) {
+            Answer answer = next.answer;
+            lost->second.erase(lost->second.begin());
+            return answer;
+        }
+        --next.after;
     }
     return Answer::json(200, {{"results", results}});
 }

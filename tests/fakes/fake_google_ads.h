@@ -72,9 +72,10 @@ public:
     void put_object(const std::string& customer_id, const std::string& service, json::Json object);
     // Metrics rows of a campaign: {"segments": {"date"}, "metrics": {...}} as search answers them.
     void add_campaign_metrics(const std::string& customer_id, const std::string& campaign_id, json::Json row);
-    // The next mutate of this service is applied, then answered with `answer` instead of its
-    // results: an answer lost on the way (a status, or a delay of Answer::never).
-    void answer_after_apply(const std::string& service, Answer answer);
+    // A mutate of this service (the next one after `after` others) is applied, then answered
+    // with `answer` instead of its results: an answer lost on the way (a status, or a delay of
+    // Answer::never).
+    void answer_after_apply(const std::string& service, Answer answer, std::size_t after = 0);
 
 private:
     struct Object {
@@ -113,7 +114,11 @@ private:
     std::int64_t token_lifetime_ = 3599;
     std::map<std::string, Account> accounts_;
     std::vector<std::string> account_order_;
-    std::map<std::string, std::vector<Answer>> after_apply_;
+    struct LostAnswer {
+        std::size_t after;
+        Answer answer;
+    };
+    std::map<std::string, std::vector<LostAnswer>> after_apply_;
     std::int64_t next_id_ = 1000;
 };
 

@@ -23,6 +23,7 @@ struct Options {
     std::string state_file;
     std::string log_file;
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
+    std::vector<std::pair<std::string, std::size_t>> lost_answers;  // Google Ads service, mutates before
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -38,9 +39,16 @@ Result<Options> read_options(const std::vector<std::string>& args) {
         } else if (arg == "--hold" && value.find(':') != std::string::npos) {
             const auto colon = value.find(':');
             options.holds.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+        } else if (arg == "--lose-answer") {
+            const auto colon = value.find(':');
+            const std::string count = colon == std::string::npos ? "0" : value.substr(colon + 1);
+            if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos)
+                return fail("talvoy-fakes: --lose-answer needs SERVICE or SERVICE:COUNT, not " + value);
+            options.lost_answers.emplace_back(value.substr(0, colon), std::stoul(count));
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
-                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN)");
+                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
+                        "--lose-answer GOOGLE-ADS-SERVICE[:MUTATES-BEFORE])");
         }
     }
     return options;
@@ -138,6 +146,11 @@ int serve(const Options& options) {
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
         seed_google_ads(google_ads, state->value("google_ads", Json::object()));
+        for (const auto& [service, after] : options.lost_answers) {
+            fakes::Answer never = fakes::Answer::json(200, Json::object());
+            never.delay = fakes::Answer::never;
+            google_ads.answer_after_apply(service, never, after);
+        }
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
