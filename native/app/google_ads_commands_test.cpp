@@ -8,6 +8,7 @@
 #include "app/test_support.h"
 #include "google_ads/test_support.h"
 #include "url/url.h"
+#include "vault/vault.h"
 
 namespace talvoy::app {
 namespace {
@@ -88,6 +89,68 @@ TEST_F(GoogleAdsCommandsTest, ConnectListBindAndDisconnect) {
     EXPECT_EQ(call("get_google_ads_project_credential", {{"input", {{"projectId", "p1"}}}}), "null");
     EXPECT_EQ(fake_.revoked_tokens().size(), 1u);
     EXPECT_EQ(call("list_google_ads_customers", {{"input", credential}}), "failure: Credential is unavailable");
+}
+
+TEST_F(GoogleAdsCommandsTest, CampaignCommandsCreateUpdateListSwitchAndReport) {
+    start();
+    fake_.add_refresh_token(google_ads::test::kRefreshToken);
+    const google_ads::GoogleAdsSecret secret{google_ads::test::kDeveloperToken, google_ads::test::kClientId,
+                                             google_ads::test::kClientSecret, "https://oauth2.googleapis.com/token",
+                                             google_ads::test::kRefreshToken, "", 0};
+    // The credential goes in through the process's own secret store.
+    auto state = shell_->states().get<NativeState>();
+    ASSERT_TRUE(state);
+    const std::string id = vault::new_reference(vault::kGoogleAdsPrefix);
+    ASSERT_TRUE(vault::set_secret(*state->secrets, id, json::compact(vault::to_json(secret))).ok());
+
+    Json draft = {{"operationId", "1a2b3c4d-0000-4000-8000-000000000001"}, {"projectId", "p1"}, {"credentialId", id},
+                  {"customerId", "123-456-7890"}, {"appId", "6446000001"}, {"name", "Demo"},
+                  {"budgetMicros", 5000000}, {"targetCpaMicros", 1500000}, {"locationIds", {"2276"}},
+                  {"languageIds", {"1000"}}, {"headlines", {"Sleep better", "Track tides"}},
+                  {"descriptions", {"Tide times", "Offline charts"}}, {"images", Json::array()}};
+    const Json created = Json::parse(call("create_google_ads_campaign", {{"input", draft}}));
+    ASSERT_TRUE(created.contains("campaign")) << created.dump();
+    EXPECT_EQ(created["completedSteps"], Json({"budget", "campaign", "targeting", "ad_group", "ad"}));
+    const Json campaign = created["campaign"];
+    fake_.server().clear_log();
+    EXPECT_EQ(call("create_google_ads_campaign", {{"input", draft}}), json::compact(created));
+    EXPECT_EQ(fake_.server().request_count(), 0u);
+
+    Json update = {{"operationId", "0f8e2c1a-0000-4000-8000-000000000002"}, {"projectId", "p1"}, {"credentialId", id},
+                   {"customerId", "1234567890"}, {"campaignResourceName", campaign["resourceName"]},
+                   {"budgetResourceName", campaign["budgetResourceName"]},
+                   {"adGroupResourceName", campaign["adGroupResourceName"]},
+                   {"currentAdResourceName", campaign["adResourceName"]}, {"appId", "6446000001"},
+                   {"status", "PAUSED"}, {"name", "Spring"}, {"budgetMicros", 7000000}, {"targetCpaMicros", 1500000},
+                   {"locationIds", {"2276"}}, {"languageIds", {"1000"}}, {"headlines", {"Sleep better", "Track tides"}},
+                   {"descriptions", {"Tide times", "Offline charts"}}, {"images", Json::array()}, {"replaceAd", false}};
+    const Json updated = Json::parse(call("update_google_ads_campaign", {{"input", update}}));
+    EXPECT_EQ(updated["campaign"]["name"], "Spring");
+    EXPECT_EQ(updated["campaign"]["adGroupResourceName"], campaign["adGroupResourceName"]);
+    update["operationId"] = "0f8e2c1a-0000-4000-8000-000000000003";
+    update["campaignResourceName"] = "customers/1234567890/campaigns/1 OR campaign.id > 0";
+    fake_.server().clear_log();
+    EXPECT_EQ(call("update_google_ads_campaign", {{"input", update}}),
+              "failure: Google Ads campaign resource name is invalid");
+    EXPECT_EQ(fake_.server().request_count(), 0u);
+
+    const Json listed = Json::parse(call("list_google_ads_campaigns",
+                                         {{"input", {{"credentialId", id}, {"customerId", "1234567890"},
+                                                     {"appId", "6446000001"}}}}));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "Spring");
+    EXPECT_EQ(listed[0]["managed"], false);
+    EXPECT_EQ(call("set_google_ads_campaign_status",
+                   {{"input", Json::array({id, "1234567890", nullptr, campaign["resourceName"], "ENABLED"})}}),
+              "null");
+    EXPECT_EQ(call("get_google_ads_campaign_report",
+                   {{"input", {{"credentialId", id}, {"customerId", "1234567890"}, {"campaignId", campaign["id"]},
+                               {"startDate", "2024-01-01"}, {"endDate", "2024-01-31"}}}}),
+              "[]");
+    EXPECT_EQ(call("get_google_ads_campaign_report",
+                   {{"input", {{"credentialId", id}, {"customerId", "1234567890"}, {"campaignId", "x"},
+                               {"startDate", "2024-01-01"}, {"endDate", "2024-01-31"}}}}),
+              "failure: Invalid Google Ads report range");
 }
 
 TEST_F(GoogleAdsCommandsTest, MalformedInputsAreRefusedBeforeAnythingRuns) {
