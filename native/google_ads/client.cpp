@@ -46,6 +46,16 @@ Result<std::shared_ptr<const http::Client>> make_http_client(const http::Network
     }
 }
 
+http::Outcome post_form(const http::Client& http, const std::string& url,
+                        const std::vector<std::pair<std::string, std::string>>& fields) {
+    http::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = url::form_encode(fields);
+    return http.send(request);
+}
+
 Result<OAuthTokenResponse> read_token_response(std::string_view body) {
     auto parsed = json::parse(body);
     if (!parsed || !parsed->is_object()) return fail("Google returned an invalid OAuth response");
@@ -79,15 +89,11 @@ std::string GoogleAdsClient::api_url(std::string_view path) const {
 }
 
 Result<void> GoogleAdsClient::refresh() {
-    http::Request request;
-    request.method = "POST";
-    request.url = secret_.token_uri;
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = url::form_encode({{"client_id", secret_.client_id},
-                                     {"client_secret", secret_.client_secret},
-                                     {"refresh_token", secret_.refresh_token},
-                                     {"grant_type", "refresh_token"}});
-    const auto outcome = http_->send(request);
+    const auto outcome = post_form(*http_, secret_.token_uri,
+                                   {{"client_id", secret_.client_id},
+                                    {"client_secret", secret_.client_secret},
+                                    {"refresh_token", secret_.refresh_token},
+                                    {"grant_type", "refresh_token"}});
     if (!outcome.ok()) {
         if (outcome.error().kind == http::TransportError::Kind::body_unreadable)
             return fail("Google returned an invalid OAuth response");

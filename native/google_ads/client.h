@@ -37,6 +37,10 @@ struct Environment {
 Result<std::shared_ptr<const http::Client>> make_http_client(const http::Network& network,
                                                              std::chrono::milliseconds limit = kExchangeTimeout);
 
+// One POST of an application/x-www-form-urlencoded body, fields in the given order.
+http::Outcome post_form(const http::Client& http, const std::string& url,
+                        const std::vector<std::pair<std::string, std::string>>& fields);
+
 // The reply of Google's token endpoint.
 struct OAuthTokenResponse {
     std::string access_token;

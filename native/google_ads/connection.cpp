@@ -225,17 +225,13 @@ Result<OAuthTokenResponse> exchange_code(const Environment& env, const OAuthInst
                                          const std::string& redirect_uri, std::chrono::milliseconds limit) {
     auto http = make_http_client(env.network, limit);
     if (!http) return fail("Could not exchange Google authorization");
-    http::Request request;
-    request.method = "POST";
-    request.url = client.token_uri;
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = url::form_encode({{"client_id", client.client_id},
-                                     {"client_secret", client.client_secret},
-                                     {"code", code},
-                                     {"code_verifier", verifier},
-                                     {"redirect_uri", redirect_uri},
-                                     {"grant_type", "authorization_code"}});
-    const auto outcome = (*http)->send(request);
+    const auto outcome = post_form(**http, client.token_uri,
+                                   {{"client_id", client.client_id},
+                                    {"client_secret", client.client_secret},
+                                    {"code", code},
+                                    {"code_verifier", verifier},
+                                    {"redirect_uri", redirect_uri},
+                                    {"grant_type", "authorization_code"}});
     if (!outcome.ok()) {
         return fail(outcome.error().kind == http::TransportError::Kind::body_unreadable
                         ? "Google returned an invalid OAuth response"
@@ -305,12 +301,8 @@ Result<models::CredentialSummary> connect(const Environment& env, plugins::Opene
 
 Result<void> disconnect(const Environment& env, const std::string& reference) {
     TALVOY_TRY(const auto client, GoogleAdsClient::load(env, reference));
-    http::Request request;
-    request.method = "POST";
-    request.url = env.settings.revoke_uri;
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = url::form_encode({{"token", client.secret().refresh_token}});
-    (void)client.http().send(request);  // revocation is a courtesy: the secret goes either way
+    // Revocation is a courtesy: the secret goes either way.
+    (void)post_form(client.http(), env.settings.revoke_uri, {{"token", client.secret().refresh_token}});
     return vault::delete_secret(env.secrets, reference);
 }
 

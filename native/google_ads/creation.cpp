@@ -250,13 +250,18 @@ bool is_numeric_app_id(std::string_view text) {
 Result<void> save_create_progress(const std::filesystem::path& db, const std::string& operation_id,
                                   const std::string& project_id, const std::string& fingerprint,
                                   const GoogleAdsCreateProgress& progress) {
+    return save_progress(db, "create", operation_id, project_id, fingerprint, to_json(progress));
+}
+
+Result<void> save_progress(const std::filesystem::path& db, std::string_view kind, const std::string& operation_id,
+                           const std::string& project_id, const std::string& fingerprint, const json::Json& progress) {
     std::string text;
     try {
-        text = json::compact(to_json(progress));
+        text = json::compact(progress);
     } catch (const std::exception&) {
         return fail("Could not encode Google Ads operation progress");
     }
-    return jobs::save_ad_operation(db, kProvider, operation_id, project_id, "create", fingerprint, text);
+    return jobs::save_ad_operation(db, kProvider, operation_id, project_id, kind, fingerprint, text);
 }
 
 Result<GoogleAdsCampaignResult> create_campaign(const Environment& env, const std::filesystem::path& db,

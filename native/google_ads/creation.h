@@ -20,6 +20,10 @@ inline constexpr std::string_view kProvider = "google_ads";
 Result<GoogleAdsCampaignResult> create_campaign(const Environment& env, const std::filesystem::path& db,
                                                 const models::GoogleAdsCampaignDraft& draft);
 
+// Stores a progress record of an operation of this kind ("create" or "update") in the journal.
+Result<void> save_progress(const std::filesystem::path& db, std::string_view kind, const std::string& operation_id,
+                           const std::string& project_id, const std::string& fingerprint, const json::Json& progress);
+
 Result<void> save_create_progress(const std::filesystem::path& db, const std::string& operation_id,
                                   const std::string& project_id, const std::string& fingerprint,
                                   const GoogleAdsCreateProgress& progress);

@@ -202,13 +202,7 @@ Result<GoogleAdsUpdateProgress> read_update_progress(std::string_view text) {
 Result<void> save_update_progress(const std::filesystem::path& db, const std::string& operation_id,
                                   const std::string& project_id, const std::string& fingerprint,
                                   const GoogleAdsUpdateProgress& progress) {
-    std::string text;
-    try {
-        text = json::compact(to_json(progress));
-    } catch (const std::exception&) {
-        return fail("Could not encode Google Ads operation progress");
-    }
-    return jobs::save_ad_operation(db, kProvider, operation_id, project_id, "update", fingerprint, text);
+    return save_progress(db, "update", operation_id, project_id, fingerprint, to_json(progress));
 }
 
 Result<GoogleAdsCampaignResult> update_campaign(const Environment& env, const std::filesystem::path& db,
