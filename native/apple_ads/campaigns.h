@@ -15,7 +15,7 @@
 #include "apple_ads/records.h"
 #include "base/json.h"
 #include "base/result.h"
-#include "models/ad_metric.h"
+#include "models/google_ads_metric.h"
 
 namespace talvoy::apple_ads {
 

@@ -52,8 +52,8 @@ std::array<int, 256> reverse_table(const char* alphabet) {
 Result<std::string> decode(std::string_view text, const std::array<int, 256>& table, const char* what) {
     const auto bad = [&] { return fail(std::string("The text is not valid ") + what + "."); };
     if (text.size() % 4 == 1) return bad();
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    std::string out(text.size() / 4 * 3 + (text.size() % 4 == 0 ? 0 : text.size() % 4 - 1), '\0');
+    std::size_t written = 0;
     std::uint32_t buffer = 0;
     int bits = 0;
     for (const char c : text) {
@@ -63,7 +63,7 @@ Result<std::string> decode(std::string_view text, const std::array<int, 256>& ta
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
+            out[written++] = static_cast<char>((buffer >> bits) & 0xFF);
         }
     }
     if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) return bad();

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "base/json.h"
-#include "models/ad_metric.h"
+#include "models/google_ads_metric.h"
 #include "models/credential_summary.h"
 #include "models/inputs.h"
 #include "models/native_job.h"

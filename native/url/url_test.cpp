@@ -198,5 +198,13 @@ TEST(UrlParser, PercentDecodeKeepsBrokenEscapes) {
     EXPECT_EQ(percent_decode("%zz%4a"), "%zzJ");
 }
 
+TEST(UrlParser, FormEncodingEscapesAllButTheUnreservedSetAndReadsBack) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"redirect_uri", "http://127.0.0.1:5000"}, {"a b", "x+y&z=1*-._~"}, {"e", "\xc3\xa9"}, {"", ""}};
+    const std::string text = form_encode(pairs);
+    EXPECT_EQ(text, "redirect_uri=http%3A%2F%2F127.0.0.1%3A5000&a+b=x%2By%26z%3D1*-._%7E&e=%C3%A9&=");
+    EXPECT_EQ(parse_form(text), pairs);
+}
+
 }  // namespace
 }  // namespace talvoy::url

@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_apple_search_ads.h"
+#include "fakes/fake_google_ads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct Options {
     std::string log_file;
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
     std::vector<std::pair<std::string, std::string>> applied_holds;  // Apple Search Ads only
+    std::vector<std::pair<std::string, std::size_t>> lost_answers;  // Google Ads service, mutates before
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -40,10 +42,16 @@ Result<Options> read_options(const std::vector<std::string>& args) {
             const auto colon = value.find(':');
             (arg == "--hold" ? options.holds : options.applied_holds)
                 .emplace_back(value.substr(0, colon), value.substr(colon + 1));
+        } else if (arg == "--lose-answer") {
+            const auto colon = value.find(':');
+            const std::string count = colon == std::string::npos ? "0" : value.substr(colon + 1);
+            if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos)
+                return fail("talvoy-fakes: --lose-answer needs SERVICE or SERVICE:COUNT, not " + value);
+            options.lost_answers.emplace_back(value.substr(0, colon), std::stoul(count));
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
                         " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
-                        "--apply-and-hold METHOD:PATH-PATTERN)");
+                        "--apply-and-hold METHOD:PATH-PATTERN, --lose-answer GOOGLE-ADS-SERVICE[:MUTATES-BEFORE])");
         }
     }
     return options;
@@ -84,6 +92,24 @@ void seed_apple_search_ads(fakes::FakeAppleSearchAds& fake, const Json& state) {
         fake.register_client({text(c, "client_id"), text(c, "team_id"), text(c, "key_id"), text(c, "public_key_pem")});
     for (const auto& entry : state.value("acls", Json::array())) fake.add_acl(entry);
     if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime").get<std::int64_t>());
+}
+
+// {"developer_token", "oauth_client": {"client_id", "client_secret"}, "refresh_tokens": [...],
+//  "customers": [{"id", "descriptive_name", "manager", "test_account", "clients": [...]}]}
+void seed_google_ads(fakes::FakeGoogleAds& fake, const Json& state) {
+    if (state.contains("developer_token")) fake.set_developer_token(text(state, "developer_token"));
+    if (state.contains("oauth_client"))
+        fake.set_oauth_client(text(state.at("oauth_client"), "client_id"), text(state.at("oauth_client"), "client_secret"));
+    for (const auto& token : state.value("refresh_tokens", Json::array())) fake.add_refresh_token(token.get<std::string>());
+    for (const auto& c : state.value("customers", Json::array())) {
+        fakes::FakeGoogleAds::Customer customer;
+        customer.id = text(c, "id");
+        customer.descriptive_name = text(c, "descriptive_name", customer.descriptive_name);
+        customer.manager = c.value("manager", false);
+        customer.test_account = c.value("test_account", true);
+        customer.clients = c.value("clients", std::vector<std::string>{});
+        fake.add_customer(std::move(customer));
+    }
 }
 
 // One line per request; headers stay out, so no bearer token reaches the file.
@@ -128,13 +154,21 @@ int serve(const Options& options) {
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority);
     fakes::FakeAppleSearchAds apple_search_ads(authority);
+    fakes::FakeGoogleAds google_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
         seed_apple_search_ads(apple_search_ads, state->value("apple_search_ads", Json::object()));
+        seed_google_ads(google_ads, state->value("google_ads", Json::object()));
+        for (const auto& [service, after] : options.lost_answers) {
+            fakes::Answer never = fakes::Answer::json(200, Json::object());
+            never.delay = fakes::Answer::never;
+            google_ads.answer_after_apply(service, never, after);
+        }
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server()};
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server(),
+                                                     &google_ads.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });

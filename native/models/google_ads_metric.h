@@ -1,4 +1,4 @@
-// One day of an ad campaign's figures: the element of both ad networks' reports.
+// One day of one ad campaign's metrics: the row of both ad networks' report commands.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ struct GoogleAdsMetric {
     bool operator==(const GoogleAdsMetric&) const = default;
 };
 
-// {"date", "impressions", "clicks", "costMicros", "conversions"}; a non-finite figure is null.
+// Counters are JSON floats ("12.0"); a value that is not finite is null.
 json::Json to_json(const GoogleAdsMetric& metric);
 json::Json to_json(const std::vector<GoogleAdsMetric>& metrics);
 

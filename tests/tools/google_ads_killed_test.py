@@ -1,0 +1,179 @@
+"""Crash safety of the Google Ads campaign operations: talvoy-call is killed while a create
+mutate has been applied by the fake but its answer never comes, and a new process finishes the
+operation with the same input. The credential lives in a keyring on a private session bus.
+
+    google_ads_killed_test.py <talvoy-call> <talvoy-fakes>
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tools_test import Caller, Fakes, private_env  # noqa: E402
+from checks import check, summary  # noqa: E402
+
+DEVELOPER_TOKEN = "AbCdEfGhIjKlMnOpQrStUv"
+CLIENT_ID = "1234-abc.apps.googleusercontent.com"
+CLIENT_SECRET = "GOCSPX-client-secret"
+CUSTOMER = "1234567890"
+
+
+def draft(operation_id, credential):
+    return {"operationId": operation_id, "projectId": "p1", "credentialId": credential, "customerId": CUSTOMER,
+            "appId": "6446000001", "name": "Demo " + operation_id[:8], "budgetMicros": 5000000,
+            "targetCpaMicros": 1500000, "locationIds": ["2276"], "languageIds": ["1000"],
+            "headlines": ["Sleep better", "Track tides"], "descriptions": ["Tide times", "Offline charts"],
+            "images": [{"assetId": "a1", "name": "Square", "mimeType": "image/png", "dataBase64": "iVBORw==",
+                        "width": 1200, "height": 1200}]}
+
+
+def update(operation_id, credential, campaign):
+    fields = {k: v for k, v in draft(operation_id, credential).items() if k not in ("appId",)}
+    fields.update({"loginCustomerId": None, "campaignResourceName": campaign["resourceName"],
+                   "budgetResourceName": campaign["budgetResourceName"],
+                   "adGroupResourceName": campaign["adGroupResourceName"],
+                   "currentAdResourceName": campaign["adResourceName"], "appId": "6446000001", "status": "PAUSED",
+                   "replaceAd": True})
+    return fields
+
+
+def read_answer(caller):
+    while True:
+        answer = json.loads(caller.process.stdout.readline())
+        if "event" not in answer:
+            return answer
+
+
+def log_lines(log):
+    with open(log) as f:
+        return [json.loads(line) for line in f]
+
+
+def wait_until(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def curl(fakes, *args):
+    mapping = []
+    for m in fakes.ready["connect_to"]:
+        mapping += ["--connect-to", m]
+    run = subprocess.run(["curl", "-s", "--cacert", fakes.ready["ca_file"], *mapping, *args], capture_output=True,
+                         text=True, timeout=30)
+    return run.stdout
+
+
+def connect(caller, fakes, opened):
+    """connect_google_ads with the test as the browser: the fake's consent page redirects to us."""
+    caller.process.stdin.write(json.dumps({"command": "connect_google_ads", "args": {"input": {
+        "label": "Ads", "developerToken": DEVELOPER_TOKEN,
+        "oauthClientJson": json.dumps({"installed": {"client_id": CLIENT_ID, "client_secret": CLIENT_SECRET}})}}})
+        + "\n")
+    caller.process.stdin.flush()
+    wait_until(lambda: os.path.exists(opened) and open(opened).read().strip())
+    with open(opened) as f:
+        consent = f.read().split()[-1]
+    redirect = curl(fakes, "-o", "/dev/null", "-w", "%{redirect_url}", consent)
+    page = curl(fakes, redirect)
+    check("the loopback listener answers the redirect with the success page",
+          "Google authorization was received" in page, page)
+    answer = read_answer(caller)
+    return answer.get("ok", {}).get("id", "")
+
+
+def creates(log, service):
+    """How many create operations of this service the fake applied."""
+    return sum(json.loads(r["body"]).get("operations", [{}])[0].get("create") is not None
+               for r in log if r["path"].endswith("/" + service + ":mutate"))
+
+
+def stage(call, fakes_program, home, env, name, lost, run_update=False):
+    folder = os.path.join(home, name)
+    os.makedirs(folder)
+    state = os.path.join(folder, "state.json")
+    log = os.path.join(folder, "requests.jsonl")
+    opened = os.path.join(folder, "opened")
+    with open(state, "w") as f:
+        json.dump({"google_ads": {"developer_token": DEVELOPER_TOKEN,
+                                  "oauth_client": {"client_id": CLIENT_ID, "client_secret": CLIENT_SECRET},
+                                  "customers": [{"id": CUSTOMER, "descriptive_name": "Sandbox"}]}}, f)
+    env = dict(env, TALVOY_TEST_OPENER=opened)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log, "--lose-answer", lost)
+    service, _, after = lost.partition(":")
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        credential = connect(first, fakes, opened)
+        check(name + ": the account is connected", credential.startswith("google_ads:"), credential)
+        operation = "1a2b3c4d-0000-4000-8000-%012d" % len(name)
+        line = {"command": "create_google_ads_campaign", "args": {"input": draft(operation, credential)}}
+        if run_update:
+            made = first.send(line)
+            campaign = made.get("ok", {}).get("campaign", {})
+            line = {"command": "update_google_ads_campaign",
+                    "args": {"input": update("0f8e2c1a-0000-4000-8000-000000000001", credential, campaign)}}
+        first.process.stdin.write(json.dumps(line) + "\n")
+        first.process.stdin.flush()
+        seen = int(after or 0) + 1
+        check(name + ": the " + service + " mutate is applied and its answer held",
+              wait_until(lambda: sum(r["path"].endswith("/" + service + ":mutate") for r in log_lines(log)) >= seen))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+
+        second = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        finished = second.send(line)
+        check(name + ": a new process finishes the operation", "ok" in finished, finished)
+        again = second.send(line)
+        check(name + ": the finished operation answers the same result", again == finished)
+        second.close()
+    finally:
+        fakes.close()
+    log = log_lines(log)
+    if run_update:
+        removals = sum('"remove"' in r["body"] for r in log if r["path"].endswith("/adGroups:mutate"))
+        check(name + ": one new ad group, the old one removed once",
+              creates(log, "adGroups") == 2 and removals == 1 and creates(log, "adGroupAds") == 2,
+              [creates(log, "adGroups"), removals])
+    else:
+        counts = [creates(log, s) for s in ("campaignBudgets", "campaigns", "adGroups", "adGroupAds")]
+        check(name + ": one budget, campaign, ad group and ad", counts == [1, 1, 1, 1], counts)
+
+
+def on_bus(call, fakes_program, home):
+    env = dict(os.environ)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True, env=env)
+    for service in ("campaignBudgets", "campaigns", "campaignCriteria", "adGroups", "assets", "adGroupAds"):
+        stage(call, fakes_program, home, env, "create-" + service, service)
+    stage(call, fakes_program, home, env, "update-new-ad-group", "adGroups:1", run_update=True)
+
+
+def main():
+    if sys.argv[1] == "on_bus":
+        on_bus(*sys.argv[2:5])
+        return summary()
+    call, fakes_program = sys.argv[1:3]
+    import tempfile
+    import shutil
+    home = tempfile.mkdtemp(prefix="talvoy-google-ads-")
+    try:
+        env = private_env(home)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus", call,
+                                fakes_program, home], env=env, timeout=280)
+        check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
