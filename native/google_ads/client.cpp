@@ -37,6 +37,7 @@ Result<std::shared_ptr<const http::Client>> make_http_client(const http::Network
                                                              std::chrono::milliseconds limit) {
     http::Settings settings;
     settings.total_timeout = limit;
+    settings.max_body_bytes = kMaxAnswerBytes;
     settings.network = network;
     settings.user_agent.clear();
     try {

@@ -22,6 +22,9 @@
 
 namespace talvoy::google_ads {
 
+// Google's answers here are small JSON documents; a longer one is cut off while it arrives.
+inline constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{32} << 20;
+
 using vault::GoogleAdsSecret;
 
 // What a Google Ads operation needs of the process.
