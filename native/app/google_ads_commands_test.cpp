@@ -45,10 +45,12 @@ protected:
         }
         http::Settings settings;
         settings.network = fake_.network();
+        settings.max_body_bytes = 1 << 20;
         const auto granted = http::Client(settings).send({"GET", consent, {}, std::nullopt});
         ASSERT_TRUE(granted.ok());
         ASSERT_EQ(granted.response().status, 302);
         http::Settings local;
+        local.max_body_bytes = 1 << 20;
         const auto redirected = http::Client(local).send({"GET", *granted.response().header("Location"), {}, std::nullopt});
         ASSERT_TRUE(redirected.ok());
         EXPECT_EQ(redirected.response().status, 200);

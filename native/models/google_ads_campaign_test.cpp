@@ -48,7 +48,7 @@ TEST(GoogleAdsCampaignRecords, ReadingFailuresNameTheRecord) {
         {fifteen, "invalid length 15, expected fewer elements in array"},
         {duplicate_free, "missing field `name`"},
         {wrong_image, "invalid value: integer `-1`, expected u32"},
-        {Json("draft"), "invalid type: string \"draft\", expected struct GoogleAdsCampaignDraft"},
+        {Json("draft"), "invalid type: string, expected struct GoogleAdsCampaignDraft"},
     };
     for (const auto& [value, message] : cases) EXPECT_EQ(read_google_ads_campaign_draft(value).error(), message);
 }
