@@ -10,10 +10,9 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 from asc_keys import new_p8_key
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home
+from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_until
 from checks import check, summary
 
 APP_ID = "com.brenvaltiko.talvoy"
@@ -41,15 +40,14 @@ def start_fakes(program, home, pem):
 def reload(session):
     """Reloads the page and waits until the new document answers."""
     before = session.run("setTimeout(() => location.reload(), 50); return performance.timeOrigin;")
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
+
+    def new_document():
         try:
-            if session.run("return document.readyState === 'complete' ? performance.timeOrigin : null;") not in (None, before):
-                return True
+            return session.run("return document.readyState === 'complete' ? performance.timeOrigin : null;") \
+                not in (None, before)
         except WebDriverError:
-            pass  # the old document went away in the middle of the script
-        time.sleep(0.05)
-    return False
+            return False  # the old document went away in the middle of the script
+    return bool(wait_until(new_document))
 
 
 def click_button(session, scope, text):
@@ -110,9 +108,7 @@ def window_reaches_the_fakes(binary, fakes_program):
         """)
         check("the saved key offers the connection test", offered)
         click_button(session, "button", "Test")
-        deadline = time.monotonic() + 30
-        while not logged_requests(log) and time.monotonic() < deadline:
-            time.sleep(0.05)
+        wait_until(lambda: logged_requests(log))
         requests = logged_requests(log)
         check("the program reached App Store Connect's real host name, answered by talvoy-fakes",
               [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
@@ -147,9 +143,7 @@ def settings_ignored_without_automation(binary):
         del env["TALVOY_AUTOMATION"]
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         jobs = os.path.join(env["XDG_DATA_HOME"], APP_ID, "native-jobs.sqlite3")
-        deadline = time.monotonic() + 60
-        while not os.path.exists(jobs) and program.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
+        wait_until(lambda: os.path.exists(jobs) or program.poll() is not None)
         check("in a normal start the same settings are ignored: the program starts and sets up its data",
               os.path.exists(jobs) and program.poll() is None, program.poll())
         program.terminate()
