@@ -10,9 +10,8 @@ in-memory hosted backend seeded through "talvoy:test-backend".
 """
 import json
 import sys
-import time
 
-from webdriver import Session, WebDriverError, cleanup, private_home
+from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
 
 PROJECTS = [
@@ -45,16 +44,12 @@ def sidebar_names(session):
         localStorage.setItem('talvoy:test-backend', arguments[0]);
         setTimeout(() => location.reload(), 50);
     """, json.dumps({"projects": PROJECTS}))
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
+    def read():
         try:
-            shown = session.run(READ_SIDEBAR)
+            return session.run(READ_SIDEBAR)
         except WebDriverError:
-            shown = None  # the page was between documents
-        if shown:
-            return shown
-        time.sleep(0.05)
-    return {"names": None, "body": session.run("return document.body.innerText.slice(0, 300);")}
+            return None  # the page was between documents
+    return wait_until(read) or {"names": None, "body": session.run("return document.body.innerText.slice(0, 300);")}
 
 
 def main():

@@ -7,11 +7,10 @@ the page's top left corner. The screenshots are kept in the given folder.
 """
 import os
 import sys
-import time
 
 import screenshot
 from x11 import Display
-from webdriver import Session, cleanup, private_home
+from webdriver import Session, cleanup, private_home, wait_until
 from checks import check, summary
 
 TOP_ROW = (0, 255, 0)
@@ -39,15 +38,16 @@ def paint_marker(session):
         await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
 
 
-def capture_when(x, window, ready, attempts=100):
-    """The window's pixels once `ready(image)` holds (the compositor may lag a frame behind)."""
-    image = screenshot.capture(x, window)
-    for _ in range(attempts):
-        if ready(image):
-            break
-        time.sleep(0.05)
-        image = screenshot.capture(x, window)
-    return image
+def capture_when(x, window, ready):
+    """The window's pixels once `ready(image)` holds (the compositor may lag a frame behind), or
+    the last capture when it never does."""
+    last = [None]
+
+    def capture():
+        last[0] = screenshot.capture(x, window)
+        return ready(last[0])
+    wait_until(capture, seconds=30)
+    return last[0]
 
 
 def column_groups(columns):
