@@ -1,7 +1,6 @@
 #include "app/setup.h"
 
 #include <system_error>
-#include <thread>
 
 #include "app/native_state.h"
 #include "app/quit.h"
@@ -22,15 +21,6 @@ Result<void> create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(error.message());
-    return {};
-}
-
-Result<void> start_sweep(const fs::path& work_dir) {
-    try {
-        std::thread([work_dir] { creative_video::sweep_leftovers(work_dir); }).detach();
-    } catch (const std::system_error& error) {
-        return fail(std::string("failed to spawn thread: ") + error.code().message());
-    }
     return {};
 }
 
@@ -56,7 +46,7 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     const fs::path jobs_db = data_dir / kJobsFile;
     const fs::path work_dir = data_dir / kWorkDir;
     TALVOY_CHECK(create_folder(work_dir));
-    TALVOY_CHECK(start_sweep(work_dir));
+    TALVOY_CHECK(creative_video::start_sweep(work_dir));
     TALVOY_CHECK(jobs::initialize(jobs_db));
     const std::vector<std::string> resumable = jobs::resumable_ids(jobs_db).value_or({});
 
