@@ -1,8 +1,115 @@
 // Media import and creative video.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 #include "app/commands.h"
+#include "app/native_state.h"
 #include "app/placeholder.h"
+#include "creative_video/exports.h"
+#include "creative_video/job_paths.h"
+#include "creative_video/results.h"
+#include "system/export_files.h"
 
 namespace talvoy::app {
+namespace {
+
+namespace fs = std::filesystem;
+using creative_video::Exports;
+
+constexpr std::string_view kWorkerFailed = "Video export worker failed";
+
+// Runs `work` on the blocking pool and waits for it; a body that throws answers kWorkerFailed.
+template <class F>
+auto on_worker(Invocation& call, F work) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    return call.services()
+        .executor.run_blocking([work = std::move(work)]() mutable -> R {
+            try {
+                return work();
+            } catch (const std::exception&) {
+                return fail(std::string(kWorkerFailed));
+            }
+        })
+        .get();
+}
+
+// Sources are fetched by the source cache; until it is wired, no scene source can be staged.
+Result<void> download_source(const std::string&, const fs::path&, const fs::path&) {
+    return fail("Video source is unavailable");
+}
+
+Result<Reply> start_creative_stream(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto input, call.arg<json::Json>("input"));
+    TALVOY_TRY(auto exports, call.state<Exports>("exports"));
+    TALVOY_CHECK(exports->start(id, std::move(input), download_source));
+    return nullptr;
+}
+
+// The job id of a frame: header "x-video-id", only tab and visible ASCII.
+Result<std::string> frame_job(const platform::Headers& headers) {
+    auto id = headers.get("x-video-id");
+    if (!id) return fail("The frame is missing its export");
+    for (const char c : *id) {
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) return fail("The frame is missing its export");
+    }
+    return std::move(*id);
+}
+
+Result<Reply> push_creative_frame(Invocation& call) {
+    const auto* body = std::get_if<platform::Bytes>(&call.payload());
+    if (body == nullptr) return fail("A video frame is expected");
+    TALVOY_TRY(const std::string id, frame_job(call.headers()));
+    TALVOY_TRY(auto exports, call.state<Exports>("exports"));
+    const std::string_view frame(reinterpret_cast<const char*>(body->data()), body->size());
+    TALVOY_CHECK(on_worker(call, [&] { return exports->push(id, frame); }));
+    return nullptr;
+}
+
+Result<Reply> finish_creative_stream(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto exports, call.state<Exports>("exports"));
+    TALVOY_TRY(json::Json record, on_worker(call, [&] { return exports->finish(id); }));
+    return record;
+}
+
+Result<Reply> cancel_creative_video(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto exports, call.state<Exports>("exports"));
+    TALVOY_CHECK(exports->cancel(id));
+    return nullptr;
+}
+
+Result<Reply> prepare_creative_video(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_CHECK(creative_video::prepare(state->recovery_dir, id));
+    return nullptr;
+}
+
+Result<Reply> save_creative_video(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(const auto name, call.arg<std::string>("name"));
+    TALVOY_TRY(const auto requested, call.optional_arg<std::string>("folder"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    if (!creative_video::valid_export_name(name)) return fail("Invalid export name");
+    std::optional<fs::path> folder;
+    if (requested) folder = fs::path(*requested);
+    TALVOY_TRY(const fs::path target, state->export_folders.target(folder));
+    TALVOY_TRY(const fs::path result, creative_video::result_path(state->recovery_dir, id));
+    TALVOY_TRY(const fs::path saved, on_worker(call, [&] { return creative_video::save_copy(result, target, name); }));
+    return json::Json(system::path_text(saved));
+}
+
+Result<Reply> release_creative_video(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_CHECK(creative_video::release(state->recovery_dir, id));
+    return nullptr;
+}
+
+}  // namespace
 
 void add_creative_video_commands(CommandTable& t) {
     t.add("approve_media_file", Mode::Async, not_available({text("path")}));
@@ -10,14 +117,14 @@ void add_creative_video_commands(CommandTable& t) {
           not_available({text("handle"), u64("number"), u64("partSize"), text("url")}));
     t.add("release_media_file", Mode::Sync, not_available({text("handle")}));
     t.add("render_creative_video", Mode::Async, not_available({text("id"), value("input")}));
-    t.add("start_creative_stream", Mode::Async, not_available({text("id"), value("input")}));
-    t.add("push_creative_frame", Mode::Async, raw_body_not_available("A video frame is expected"));
-    t.add("finish_creative_stream", Mode::Async, not_available({text("id")}));
-    t.add("save_creative_video", Mode::Async, not_available({text("id"), text("name"), optional(text("folder"))}));
-    t.add("release_creative_video", Mode::Sync, not_available({text("id")}));
+    t.add("start_creative_stream", Mode::Async, start_creative_stream);
+    t.add("push_creative_frame", Mode::Async, push_creative_frame);
+    t.add("finish_creative_stream", Mode::Async, finish_creative_stream);
+    t.add("save_creative_video", Mode::Async, save_creative_video);
+    t.add("release_creative_video", Mode::Sync, release_creative_video);
     t.add("upload_creative_video_part", Mode::Async, not_available({text("id"), u64("number"), text("url")}));
-    t.add("cancel_creative_video", Mode::Sync, not_available({text("id")}));
-    t.add("prepare_creative_video", Mode::Sync, not_available({text("id")}));
+    t.add("cancel_creative_video", Mode::Sync, cancel_creative_video);
+    t.add("prepare_creative_video", Mode::Sync, prepare_creative_video);
 }
 
 }  // namespace talvoy::app

@@ -5,6 +5,7 @@
 #include "app/native_state.h"
 #include "app/quit.h"
 #include "app/resume.h"
+#include "creative_video/exports.h"
 #include "creative_video/sweep.h"
 #include "jobs/native_jobs.h"
 #include "jobs/schema.h"
@@ -60,6 +61,10 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     if (native->secrets) native->sessions = std::make_unique<oauth::SessionStore>(*native->secrets, services.clock);
     native->opener = plugins::make_opener();
     shell.states().manage(std::move(native));
+    shell.states().manage(std::make_shared<creative_video::Exports>(
+        work_dir, services.clock, [&shell](const json::Json& progress) {
+            (void)shell.emit("creative-video-progress", progress);
+        }));
 
     if (services.resume_jobs) resume_jobs(resumable, jobs_db, work_dir, services);
     return {};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+#include "base/hash.h"
+#include "creative_video/test_support.h"
+
+namespace talvoy::app {
+namespace {
+
+namespace fs = std::filesystem;
+using json::Json;
+namespace video = creative_video::testing;
+
+constexpr const char* kId = "5b0f6f0e-4d7c-4a0e-9a55-2f1c3e8b7d10";
+
+class CreativeVideoCommandsTest : public testing::AppTest {
+protected:
+    platform::Answer send(std::string name, platform::Payload payload, platform::Headers headers = {}) {
+        const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
+        for (int i = 0; i < 12000; ++i) {
+            shell_->drain_main();
+            if (auto answer = shell_->answer(id)) return *answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return platform::Answer::failure("<no answer>");
+    }
+    std::string push(const std::string& frame, platform::Headers headers = {{"x-video-id", kId}}) {
+        auto answer = send("push_creative_frame", platform::Bytes(frame.begin(), frame.end()), std::move(headers));
+        if (const auto* failure = std::get_if<Failure>(&answer.value)) return "failure: " + failure->message;
+        return json::compact(std::get<Json>(answer.value));
+    }
+    fs::path work() const { return data_dir_ / "asc-recovery"; }
+    // The first video stream's codec, frame rate and frame count as ffprobe reads them.
+    static std::string probe(const fs::path& file, const fs::path& out) {
+        EXPECT_EQ(video::run_tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                   "stream=codec_name,r_frame_rate,nb_read_frames", "-of", "csv=p=0",
+                                   file.string()},
+                                  out),
+                  0);
+        return video::read_text(out);
+    }
+};
+
+TEST_F(CreativeVideoCommandsTest, AFrameStreamBecomesAnMp4AndItsRecord) {
+    const auto frames = video::jpeg_frames(root_ / "frames", 90);
+    run_app([&](platform::FakeShell& shell) {
+        EXPECT_EQ(call("prepare_creative_video", Json{{"id", kId}}), "null");
+        EXPECT_EQ(call("start_creative_stream", Json{{"id", kId}, {"input", Json::parse(video::card_input(3))}}),
+                  "null");
+        for (const auto& frame : frames) ASSERT_EQ(push(frame), "null");
+        const std::string record = call("finish_creative_stream", Json{{"id", kId}});
+
+        const fs::path result = work() / "video-results" / (std::string(kId) + ".mp4");
+        ASSERT_TRUE(fs::exists(result)) << record;
+        ASSERT_EQ(video::run_tool({"sha256sum", result.string()}, root_ / "sum.txt"), 0);
+        const std::string checksum = video::read_text(root_ / "sum.txt").substr(0, 64);
+        EXPECT_EQ(record, std::string(R"({"id":")") + kId + R"(","size":)" + std::to_string(fs::file_size(result)) +
+                              R"(,"checksum":")" + checksum + R"(","mimeType":"video/mp4"})");
+        EXPECT_EQ(probe(result, root_ / "probe.txt"), "h264,30/1,90\n");
+        EXPECT_FALSE(fs::exists(work() / "video-exports" / kId));
+
+        std::vector<Json> progress;
+        for (const auto& event : shell.emitted()) {
+            if (event.event == "creative-video-progress") progress.push_back(event.payload);
+        }
+        ASSERT_FALSE(progress.empty());
+        for (const auto& payload : progress) {
+            EXPECT_EQ(payload.size(), 2u);
+            EXPECT_EQ(payload.begin().key(), "id");
+            EXPECT_EQ(payload["id"], kId);
+        }
+        EXPECT_EQ(progress.back()["progress"], 1);
+
+        EXPECT_EQ(call("save_creative_video", Json{{"id", kId}, {"name", "../x.mp4"}}), "failure: Invalid export name");
+        EXPECT_EQ(call("save_creative_video", Json{{"id", kId}, {"name", "x.mp4"}}),
+                  "failure: No export folder has been chosen");
+        EXPECT_EQ(call("release_creative_video", Json{{"id", kId}}), "null");
+        EXPECT_FALSE(fs::exists(result));
+        EXPECT_EQ(call("release_creative_video", Json{{"id", kId}}), "null");
+    });
+}
+
+TEST_F(CreativeVideoCommandsTest, FramesNeedARawBodyAndAReadableJobHeader) {
+    run_app([&](platform::FakeShell&) {
+        EXPECT_EQ(call("push_creative_frame", Json{{"id", kId}}), "failure: A video frame is expected");
+        EXPECT_EQ(push("frame", {}), "failure: The frame is missing its export");
+        EXPECT_EQ(push("frame", {{"x-video-id", "caf\xc3\xa9"}}), "failure: The frame is missing its export");
+        EXPECT_EQ(push("frame", {{"x-video-id", kId}}), "failure: This export is not running");
+        EXPECT_EQ(call("finish_creative_stream", Json{{"id", kId}}), "failure: This export is not running");
+        EXPECT_EQ(call("start_creative_stream", Json{{"id", kId}, {"input", Json::array()}}), "failure: Missing scenes");
+        EXPECT_EQ(call("cancel_creative_video", Json{{"id", "nope"}}), "failure: Invalid video job ID");
+        EXPECT_EQ(call("cancel_creative_video", Json{{"id", kId}}), "null");
+        EXPECT_TRUE(fs::exists(work() / "video-exports" / kId / "cancel"));
+        EXPECT_EQ(call("prepare_creative_video", Json{{"id", kId}}), "null");
+        EXPECT_FALSE(fs::exists(work() / "video-exports" / kId / "cancel"));
+    });
+}
+
+}  // namespace
+}  // namespace talvoy::app
