@@ -64,7 +64,8 @@ Result<RendererProcess> RendererProcess::start(const std::filesystem::path& prog
     // The child's copies made by dup2 are not close-on-exec; every other descriptor of ours is.
     if (posix_spawn_file_actions_adddup2(&files.actions, input.read, STDIN_FILENO) != 0 ||
         posix_spawn_file_actions_adddup2(&files.actions, output.write, STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, error_log.c_str(),
+        posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO,
+                                         error_log.empty() ? "/dev/null" : error_log.c_str(),
                                          O_WRONLY | O_APPEND | O_NOFOLLOW, 0) != 0) {
         return cannot_start();
     }

@@ -14,7 +14,8 @@ namespace talvoy::creative_video {
 
 class RendererProcess {
 public:
-    // Starts `program` with `args`; standard error appends to `error_log`, which must exist.
+    // Starts `program` with `args`; standard error appends to `error_log`, which must exist
+    // (an empty path: standard error is discarded).
     // The pipe ends are close-on-exec on our side. Fails with "Cannot start video renderer".
     static Result<RendererProcess> start(const std::filesystem::path& program, const std::vector<std::string>& args,
                                          const std::filesystem::path& error_log);
