@@ -1,4 +1,5 @@
 // Media import and creative video.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,7 +9,12 @@
 #include "app/placeholder.h"
 #include "creative_video/exports.h"
 #include "creative_video/job_paths.h"
+#include "creative_video/part_upload.h"
+#include "creative_video/probe.h"
 #include "creative_video/results.h"
+#include "creative_video/transfer.h"
+#include "media_import/approvals.h"
+#include "media_import/part_upload.h"
 #include "system/export_files.h"
 
 namespace talvoy::app {
@@ -16,22 +22,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using creative_video::Exports;
+using creative_video::Transfers;
+using media_import::Approvals;
 
 constexpr std::string_view kWorkerFailed = "Video export worker failed";
 
-// Runs `work` on the blocking pool and waits for it; a body that throws answers kWorkerFailed.
+// Runs `work` on the blocking pool and waits for it; a body that throws answers `crashed`.
 template <class F>
-auto on_worker(Invocation& call, F work) -> std::invoke_result_t<F&> {
+auto on_pool(Invocation& call, std::string crashed, F work) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
     return call.services()
-        .executor.run_blocking([work = std::move(work)]() mutable -> R {
+        .executor.run_blocking([work = std::move(work), crashed = std::move(crashed)]() mutable -> R {
             try {
                 return work();
             } catch (const std::exception&) {
-                return fail(std::string(kWorkerFailed));
+                return fail(crashed);
             }
         })
         .get();
+}
+
+template <class F>
+auto on_worker(Invocation& call, F work) -> std::invoke_result_t<F&> {
+    return on_pool(call, std::string(kWorkerFailed), std::move(work));
 }
 
 // Sources are fetched by the source cache; until it is wired, no scene source can be staged.
@@ -109,20 +122,64 @@ Result<Reply> release_creative_video(Invocation& call) {
     return nullptr;
 }
 
+Result<Reply> approve_media_file(Invocation& call) {
+    TALVOY_TRY(const auto path, call.arg<std::string>("path"));
+    TALVOY_TRY(auto approvals, call.state<Approvals>("approvals"));
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return fail("Home folder is unavailable");
+    TALVOY_TRY(json::Json record, on_pool(call, "Import failed", [&, home = fs::path(home)] {
+                   return approvals->approve(path, home, creative_video::probe);
+               }));
+    return record;
+}
+
+Result<Reply> release_media_file(Invocation& call) {
+    TALVOY_TRY(const auto handle, call.arg<std::string>("handle"));
+    TALVOY_TRY(auto approvals, call.state<Approvals>("approvals"));
+    approvals->release(handle);
+    return nullptr;
+}
+
+Result<Reply> upload_media_file_part(Invocation& call) {
+    TALVOY_TRY(const auto handle, call.arg<std::string>("handle"));
+    TALVOY_TRY(const auto number, call.arg<std::uint64_t>("number"));
+    TALVOY_TRY(const auto part_size, call.arg<std::uint64_t>("partSize"));
+    TALVOY_TRY(const auto url, call.arg<std::string>("url"));
+    TALVOY_TRY(auto approvals, call.state<Approvals>("approvals"));
+    TALVOY_TRY(auto transfers, call.state<Transfers>("transfers"));
+    TALVOY_TRY(const auto client, transfers->client());
+    TALVOY_CHECK(on_pool(call, "Upload interrupted", [&] {
+        return media_import::upload_media_part(*client, *approvals, handle, number, part_size, url);
+    }));
+    return nullptr;
+}
+
+Result<Reply> upload_creative_video_part(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(const auto number, call.arg<std::uint64_t>("number"));
+    TALVOY_TRY(const auto url, call.arg<std::string>("url"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto transfers, call.state<Transfers>("transfers"));
+    TALVOY_TRY(const auto client, transfers->client());
+    TALVOY_CHECK(on_pool(call, "Video upload interrupted", [&] {
+        return creative_video::upload_result_part(*client, state->recovery_dir, id, number, url);
+    }));
+    return nullptr;
+}
+
 }  // namespace
 
 void add_creative_video_commands(CommandTable& t) {
-    t.add("approve_media_file", Mode::Async, not_available({text("path")}));
-    t.add("upload_media_file_part", Mode::Async,
-          not_available({text("handle"), u64("number"), u64("partSize"), text("url")}));
-    t.add("release_media_file", Mode::Sync, not_available({text("handle")}));
+    t.add("approve_media_file", Mode::Async, approve_media_file);
+    t.add("upload_media_file_part", Mode::Async, upload_media_file_part);
+    t.add("release_media_file", Mode::Sync, release_media_file);
     t.add("render_creative_video", Mode::Async, not_available({text("id"), value("input")}));
     t.add("start_creative_stream", Mode::Async, start_creative_stream);
     t.add("push_creative_frame", Mode::Async, push_creative_frame);
     t.add("finish_creative_stream", Mode::Async, finish_creative_stream);
     t.add("save_creative_video", Mode::Async, save_creative_video);
     t.add("release_creative_video", Mode::Sync, release_creative_video);
-    t.add("upload_creative_video_part", Mode::Async, not_available({text("id"), u64("number"), text("url")}));
+    t.add("upload_creative_video_part", Mode::Async, upload_creative_video_part);
     t.add("cancel_creative_video", Mode::Sync, cancel_creative_video);
     t.add("prepare_creative_video", Mode::Sync, prepare_creative_video);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/test_support.h"
+#include "base/encoding.h"
 #include "base/hash.h"
+#include "base/testing.h"
 #include "creative_video/test_support.h"
+#include "fakes/fake_object_storage.h"
 
 namespace talvoy::app {
 namespace {
@@ -94,6 +97,72 @@ TEST_F(CreativeVideoCommandsTest, FramesNeedARawBodyAndAReadableJobHeader) {
         EXPECT_EQ(call("prepare_creative_video", Json{{"id", kId}}), "null");
         EXPECT_FALSE(fs::exists(work() / "video-exports" / kId / "cancel"));
     });
+}
+
+class MediaTransferCommandsTest : public CreativeVideoCommandsTest {
+protected:
+    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
+    static void TearDownTestSuite() { delete authority_; }
+
+    int run_with_storage(std::function<void(platform::FakeShell&)> while_running) {
+        StartupOptions o = options();
+        o.network = [network = storage_.network()] { return network; };
+        shell_->while_running = std::move(while_running);
+        return run(*shell_, o);
+    }
+
+    static fakes::TestAuthority* authority_;
+    fakes::FakeObjectStorage storage_{*authority_};
+};
+
+fakes::TestAuthority* MediaTransferCommandsTest::authority_ = nullptr;
+
+TEST_F(MediaTransferCommandsTest, AnApprovedFileAndAResultGoUpInParts) {
+    const fs::path home = root_ / "home";
+    const fs::path song = home / "Music" / "tone.mp3";
+    fs::create_directories(song.parent_path());
+    ASSERT_EQ(video::run_tool({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                               "-t", "3", song.string()}),
+              0);
+    const std::string song_bytes = read(song);
+    const std::string result_bytes = base::random_bytes(8'388'608 + 1000);
+    write(work() / "video-results" / (std::string(kId) + ".mp4"), result_bytes);
+    base::testing::ScopedEnv env;
+    env.set("HOME", home.string());
+
+    ASSERT_EQ(run_with_storage([&](platform::FakeShell&) {
+                  const Json record = Json::parse(call("approve_media_file", Json{{"path", song.string()}}));
+                  ASSERT_TRUE(record.contains("handle")) << record.dump();
+                  EXPECT_EQ(record["mimeType"], "audio/mpeg");
+                  EXPECT_EQ(record["checksum"], base::sha256_hex(song_bytes));
+                  const std::string handle = record["handle"];
+                  const std::uint64_t part = 4096;
+                  std::string joined;
+                  for (std::uint64_t n = 1; (n - 1) * part < song_bytes.size(); ++n) {
+                      const std::string path = "/media/" + std::to_string(n);
+                      ASSERT_EQ(call("upload_media_file_part", Json{{"handle", handle}, {"number", n}, {"partSize", part},
+                                                                    {"url", fakes::FakeObjectStorage::url(path)}}),
+                                "null");
+                      joined += storage_.object(path).value();
+                  }
+                  EXPECT_TRUE(joined == song_bytes);
+                  EXPECT_EQ(call("release_media_file", Json{{"handle", handle}}), "null");
+                  EXPECT_EQ(call("upload_media_file_part", Json{{"handle", handle}, {"number", 1}, {"partSize", part},
+                                                                {"url", fakes::FakeObjectStorage::url("/media/x")}}),
+                            "failure: Import the file again");
+                  EXPECT_EQ(call("approve_media_file", Json{{"path", (root_ / "elsewhere.mp3").string()}}),
+                            "failure: File not found");
+
+                  for (int n = 1; n <= 2; ++n) {
+                      EXPECT_EQ(call("upload_creative_video_part",
+                                     Json{{"id", kId}, {"number", n},
+                                          {"url", fakes::FakeObjectStorage::url("/video/" + std::to_string(n))}}),
+                                "null");
+                  }
+                  EXPECT_TRUE(storage_.object("/video/1").value() + storage_.object("/video/2").value() ==
+                              result_bytes);
+              }),
+              0);
 }
 
 }  // namespace

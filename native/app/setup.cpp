@@ -7,6 +7,8 @@
 #include "app/resume.h"
 #include "creative_video/exports.h"
 #include "creative_video/sweep.h"
+#include "creative_video/transfer.h"
+#include "media_import/approvals.h"
 #include "jobs/native_jobs.h"
 #include "jobs/schema.h"
 #include "mcp/mcp_state.h"
@@ -65,6 +67,8 @@ Result<void> setup(platform::Shell& shell, Services& services) {
         work_dir, services.clock, [&shell](const json::Json& progress) {
             (void)shell.emit("creative-video-progress", progress);
         }));
+    shell.states().manage(std::make_shared<creative_video::Transfers>(services.outside_network()));
+    shell.states().manage(std::make_shared<media_import::Approvals>());
 
     if (services.resume_jobs) resume_jobs(resumable, jobs_db, work_dir, services);
     return {};
