@@ -12,6 +12,7 @@
 #include "creative_video/part_upload.h"
 #include "creative_video/probe.h"
 #include "creative_video/results.h"
+#include "creative_video/source_cache.h"
 #include "creative_video/transfer.h"
 #include "media_import/approvals.h"
 #include "media_import/part_upload.h"
@@ -47,16 +48,22 @@ auto on_worker(Invocation& call, F work) -> std::invoke_result_t<F&> {
     return on_pool(call, std::string(kWorkerFailed), std::move(work));
 }
 
-// Sources are fetched by the source cache; until it is wired, no scene source can be staged.
-Result<void> download_source(const std::string&, const fs::path&, const fs::path&) {
-    return fail("Video source is unavailable");
+// Scene sources and music come through the source cache with the shared transfer client.
+Result<creative_video::Download> source_download(Invocation& call, const fs::path& base) {
+    TALVOY_TRY(auto transfers, call.state<Transfers>("transfers"));
+    TALVOY_TRY(auto client, transfers->client());
+    return creative_video::Download(
+        [client = std::move(client), base](const std::string& url, const fs::path& target, const fs::path& marker) {
+            return creative_video::cached_download(*client, url, base, target, marker);
+        });
 }
 
 Result<Reply> start_creative_stream(Invocation& call) {
     TALVOY_TRY(const auto id, call.arg<std::string>("id"));
     TALVOY_TRY(auto input, call.arg<json::Json>("input"));
     TALVOY_TRY(auto exports, call.state<Exports>("exports"));
-    TALVOY_CHECK(exports->start(id, std::move(input), download_source));
+    TALVOY_TRY(const auto download, source_download(call, exports->base()));
+    TALVOY_CHECK(exports->start(id, std::move(input), download));
     return nullptr;
 }
 
