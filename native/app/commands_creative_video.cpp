@@ -6,9 +6,9 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/placeholder.h"
 #include "creative_video/exports.h"
 #include "creative_video/job_paths.h"
+#include "creative_video/one_shot.h"
 #include "creative_video/part_upload.h"
 #include "creative_video/probe.h"
 #include "creative_video/results.h"
@@ -91,6 +91,18 @@ Result<Reply> finish_creative_stream(Invocation& call) {
     TALVOY_TRY(const auto id, call.arg<std::string>("id"));
     TALVOY_TRY(auto exports, call.state<Exports>("exports"));
     TALVOY_TRY(json::Json record, on_worker(call, [&] { return exports->finish(id); }));
+    return record;
+}
+
+// The whole render, waiting for its turn included, runs on the blocking pool, so no executor
+// worker waits for another render.
+Result<Reply> render_creative_video(Invocation& call) {
+    TALVOY_TRY(const auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto input, call.arg<json::Json>("input"));
+    TALVOY_TRY(auto renders, call.state<creative_video::OneShotRenders>("renders"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(const auto download, source_download(call, state->recovery_dir));
+    TALVOY_TRY(json::Json record, on_worker(call, [&] { return renders->render(id, std::move(input), download); }));
     return record;
 }
 
@@ -180,7 +192,7 @@ void add_creative_video_commands(CommandTable& t) {
     t.add("approve_media_file", Mode::Async, approve_media_file);
     t.add("upload_media_file_part", Mode::Async, upload_media_file_part);
     t.add("release_media_file", Mode::Sync, release_media_file);
-    t.add("render_creative_video", Mode::Async, not_available({text("id"), value("input")}));
+    t.add("render_creative_video", Mode::Async, render_creative_video);
     t.add("start_creative_stream", Mode::Async, start_creative_stream);
     t.add("push_creative_frame", Mode::Async, push_creative_frame);
     t.add("finish_creative_stream", Mode::Async, finish_creative_stream);

@@ -165,5 +165,33 @@ TEST_F(MediaTransferCommandsTest, AnApprovedFileAndAResultGoUpInParts) {
               0);
 }
 
+TEST_F(MediaTransferCommandsTest, AOneShotRenderStagesItsSourcesAndAnswersTheRecord) {
+    const fs::path picture = root_ / "picture.png";
+    fs::create_directories(root_);
+    ASSERT_EQ(video::run_tool({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=90x160",
+                               "-frames:v", "1", picture.string()}),
+              0);
+    storage_.put_object("/media/picture.png", read(picture));
+    const Json scene = {{"duration", 1.0}, {"trimStart", 0}, {"volume", 0}, {"motion", "none"}, {"transition", "cut"}};
+    Json card = scene, image = scene;
+    card["kind"] = "card";
+    image["kind"] = "image";
+    image["url"] = fakes::FakeObjectStorage::url("/media/picture.png");
+    image["overlay"] = base::base64_encode(read(picture));
+    const Json input = {{"width", 180}, {"height", 320}, {"fps", 30}, {"scenes", Json::array({card, image})},
+                        {"music", nullptr}};
+    ASSERT_EQ(run_with_storage([&](platform::FakeShell& shell) {
+                  const Json record = Json::parse(call("render_creative_video", Json{{"id", kId}, {"input", input}}));
+                  ASSERT_TRUE(record.contains("checksum")) << record.dump();
+                  const fs::path result = work() / "video-results" / (std::string(kId) + ".mp4");
+                  EXPECT_EQ(record["checksum"], base::sha256_hex(read(result)));
+                  EXPECT_EQ(probe(result, root_ / "probe.txt"), "h264,30/1,60\n");
+                  EXPECT_EQ(storage_.server().request_count(), 1u);
+                  EXPECT_FALSE(fs::exists(work() / "video-exports" / kId));
+                  EXPECT_FALSE(shell.emitted().empty());
+              }),
+              0);
+}
+
 }  // namespace
 }  // namespace talvoy::app

@@ -6,6 +6,7 @@
 #include "app/quit.h"
 #include "app/resume.h"
 #include "creative_video/exports.h"
+#include "creative_video/one_shot.h"
 #include "creative_video/sweep.h"
 #include "creative_video/transfer.h"
 #include "media_import/approvals.h"
@@ -63,10 +64,11 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     if (native->secrets) native->sessions = std::make_unique<oauth::SessionStore>(*native->secrets, services.clock);
     native->opener = plugins::make_opener();
     shell.states().manage(std::move(native));
-    shell.states().manage(std::make_shared<creative_video::Exports>(
-        work_dir, services.clock, [&shell](const json::Json& progress) {
-            (void)shell.emit("creative-video-progress", progress);
-        }));
+    const auto progress = [&shell](const json::Json& payload) {
+        (void)shell.emit("creative-video-progress", payload);
+    };
+    shell.states().manage(std::make_shared<creative_video::Exports>(work_dir, services.clock, progress));
+    shell.states().manage(std::make_shared<creative_video::OneShotRenders>(work_dir, progress));
     shell.states().manage(std::make_shared<creative_video::Transfers>(services.outside_network()));
     shell.states().manage(std::make_shared<media_import::Approvals>());
 

@@ -44,7 +44,7 @@ TEST_F(AppTest, StartsInOrderContextCrashReportingPluginsThenSetupAfterTheWindow
     EXPECT_EQ(shell_->log(), (std::vector<std::string>{"build", "ready", "window main", "setup", "exit 0"}));
 
     const auto order = shell_->states().order();
-    ASSERT_EQ(order.size(), 6u);
+    ASSERT_EQ(order.size(), 7u);
     EXPECT_EQ(order[0], std::type_index(typeid(mcp::McpState)));
     EXPECT_EQ(order[1], std::type_index(typeid(project::linked_roots::LinkedRoots)));
     EXPECT_EQ(order[2], std::type_index(typeid(NativeState)));

@@ -23,6 +23,16 @@ using Download = std::function<Result<void>(const std::string& url, const std::f
 // gives "Missing scenes".
 Result<json::Json> stream_film(json::Json input, const std::filesystem::path& folder, const Download& download);
 
+// The steps both kinds of film share.
+// The input's "scenes" (an input of null counts as an empty object): an array of 1 to 30
+// objects, else "Missing scenes" or "Video needs 1 to 30 scenes".
+Result<json::Json*> scenes_of(json::Json& input);
+// Downloads `url` to `stem` with the URL's extension added and answers that path.
+Result<std::filesystem::path> stage_source(const std::string& url, std::filesystem::path stem,
+                                           const std::filesystem::path& folder, const Download& download);
+// Stages an object "music" as <folder>/music.<extension> and sets its "path" ("Missing music URL").
+Result<void> stage_music(json::Json& input, const std::filesystem::path& folder, const Download& download);
+
 // Writes the film's compact JSON to <folder>/film.json, replacing any ("Cannot save film").
 Result<std::filesystem::path> write_film(const json::Json& film, const std::filesystem::path& folder);
 

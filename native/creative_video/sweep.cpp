@@ -15,10 +15,10 @@ namespace {
 
 constexpr std::chrono::seconds kResultLifetime{3600};
 
-bool expired(fs::file_time_type modified, fs::file_time_type now) {
+bool expired(fs::file_time_type modified, fs::file_time_type now, std::chrono::seconds lifetime) {
     if (modified >= now) return false;
     const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - modified);
-    return age > kResultLifetime;
+    return age > lifetime;
 }
 
 struct SweepGate {
@@ -74,8 +74,11 @@ void sweep_leftovers(const fs::path& work_dir, fs::file_time_type now) {
     std::error_code ignored;
     fs::remove_all(work_dir / "video-exports", ignored);
     fs::remove_all(work_dir / "video-probe", ignored);
+    remove_old_results(work_dir / "video-results", kResultLifetime, now);
+}
 
-    const fs::path results = work_dir / "video-results";
+void remove_old_results(const fs::path& results, std::chrono::seconds lifetime, fs::file_time_type now) {
+    std::error_code ignored;
     if (!fs::is_directory(fs::symlink_status(results, ignored))) return;
     fs::directory_iterator it(results, ignored);
     if (ignored) return;
@@ -85,7 +88,7 @@ void sweep_leftovers(const fs::path& work_dir, fs::file_time_type now) {
         const auto status = it->symlink_status(entry_error);
         if (entry_error || fs::is_directory(status)) continue;
         const auto modified = fs::last_write_time(it->path(), entry_error);
-        if (entry_error || !expired(modified, now)) continue;
+        if (entry_error || !expired(modified, now, lifetime)) continue;
         fs::remove(it->path(), entry_error);
     }
 }
