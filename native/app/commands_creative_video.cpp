@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/blocking_call.h"
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "creative_video/exports.h"
@@ -28,24 +29,9 @@ using media_import::Approvals;
 
 constexpr std::string_view kWorkerFailed = "Video export worker failed";
 
-// Runs `work` on the blocking pool and waits for it; a body that throws answers `crashed`.
-template <class F>
-auto on_pool(Invocation& call, std::string crashed, F work) -> std::invoke_result_t<F&> {
-    using R = std::invoke_result_t<F&>;
-    return call.services()
-        .executor.run_blocking([work = std::move(work), crashed = std::move(crashed)]() mutable -> R {
-            try {
-                return work();
-            } catch (const std::exception&) {
-                return fail(crashed);
-            }
-        })
-        .get();
-}
-
 template <class F>
 auto on_worker(Invocation& call, F work) -> std::invoke_result_t<F&> {
-    return on_pool(call, std::string(kWorkerFailed), std::move(work));
+    return blocking(call, kWorkerFailed, std::move(work));
 }
 
 // Scene sources and music come through the source cache with the shared transfer client.
@@ -146,7 +132,7 @@ Result<Reply> approve_media_file(Invocation& call) {
     TALVOY_TRY(auto approvals, call.state<Approvals>("approvals"));
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') return fail("Home folder is unavailable");
-    TALVOY_TRY(json::Json record, on_pool(call, "Import failed", [&, home = fs::path(home)] {
+    TALVOY_TRY(json::Json record, blocking(call, "Import failed", [&, home = fs::path(home)] {
                    return approvals->approve(path, home, creative_video::probe);
                }));
     return record;
@@ -167,7 +153,7 @@ Result<Reply> upload_media_file_part(Invocation& call) {
     TALVOY_TRY(auto approvals, call.state<Approvals>("approvals"));
     TALVOY_TRY(auto transfers, call.state<Transfers>("transfers"));
     TALVOY_TRY(const auto client, transfers->client());
-    TALVOY_CHECK(on_pool(call, "Upload interrupted", [&] {
+    TALVOY_CHECK(blocking(call, "Upload interrupted", [&] {
         return media_import::upload_media_part(*client, *approvals, handle, number, part_size, url);
     }));
     return nullptr;
@@ -180,7 +166,7 @@ Result<Reply> upload_creative_video_part(Invocation& call) {
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
     TALVOY_TRY(auto transfers, call.state<Transfers>("transfers"));
     TALVOY_TRY(const auto client, transfers->client());
-    TALVOY_CHECK(on_pool(call, "Video upload interrupted", [&] {
+    TALVOY_CHECK(blocking(call, "Video upload interrupted", [&] {
         return creative_video::upload_result_part(*client, state->recovery_dir, id, number, url);
     }));
     return nullptr;

@@ -18,15 +18,6 @@ constexpr const char* kId = "5b0f6f0e-4d7c-4a0e-9a55-2f1c3e8b7d10";
 
 class CreativeVideoCommandsTest : public testing::AppTest {
 protected:
-    platform::Answer send(std::string name, platform::Payload payload, platform::Headers headers = {}) {
-        const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
-        for (int i = 0; i < 12000; ++i) {
-            shell_->drain_main();
-            if (auto answer = shell_->answer(id)) return *answer;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return platform::Answer::failure("<no answer>");
-    }
     std::string push(const std::string& frame, platform::Headers headers = {{"x-video-id", kId}}) {
         auto answer = send("push_creative_frame", platform::Bytes(frame.begin(), frame.end()), std::move(headers));
         if (const auto* failure = std::get_if<Failure>(&answer.value)) return "failure: " + failure->message;

@@ -21,10 +21,8 @@ using json::Json;
 
 constexpr const char* kId = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 
-class OneShotTest : public ::testing::Test {
+class OneShotTest : public testing::StorageTest {
 protected:
-    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
-    static void TearDownTestSuite() { delete authority_; }
 
     Download download() {
         return [this](const std::string& url, const fs::path& target, const fs::path& marker) {
@@ -45,16 +43,11 @@ protected:
         return Json{{"width", 180}, {"height", 320}, {"fps", 30}, {"scenes", std::move(scenes)}, {"music", nullptr}};
     }
 
-    static fakes::TestAuthority* authority_;
-    FakeObjectStorage storage{*authority_};
-    std::shared_ptr<const http::Client> client = Transfers(storage.network()).client().value();
     base::testing::TempFolder dir{"talvoy-one-shot"};
     fs::path base = dir.path();
     std::mutex mutex;
     std::vector<Json> events;
 };
-
-fakes::TestAuthority* OneShotTest::authority_ = nullptr;
 
 TEST_F(OneShotTest, ACardAndAnImageBecomeAnMp4WithOneDownload) {
     const fs::path picture = dir / "picture.png";

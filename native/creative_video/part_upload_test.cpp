@@ -23,10 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kId = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 
-class PartUploadTest : public ::testing::Test {
+class PartUploadTest : public testing::StorageTest {
 protected:
-    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
-    static void TearDownTestSuite() { delete authority_; }
 
     void SetUp() override {
         fs::create_directories(base / "video-results");
@@ -37,16 +35,10 @@ protected:
         return upload_result_part(*client, base, kId, number, url);
     }
 
-    static fakes::TestAuthority* authority_;
-    FakeObjectStorage storage{*authority_};
-    std::shared_ptr<const http::Client> client =
-        Transfers(storage.network(), {std::chrono::seconds(5), std::chrono::seconds(30)}).client().value();
     base::testing::TempFolder dir{"talvoy-parts"};
     fs::path base = dir.path();
     std::string content;
 };
-
-fakes::TestAuthority* PartUploadTest::authority_ = nullptr;
 
 TEST_F(PartUploadTest, PartsJoinedAreTheResultByteForByte) {
     for (std::uint64_t n = 1; n <= 3; ++n) {

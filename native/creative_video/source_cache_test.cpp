@@ -20,10 +20,8 @@ using fakes::Answer;
 using fakes::FakeObjectStorage;
 using namespace std::chrono_literals;
 
-class SourceCacheTest : public ::testing::Test {
+class SourceCacheTest : public testing::StorageTest {
 protected:
-    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
-    static void TearDownTestSuite() { delete authority_; }
     void SetUp() override { fs::create_directories(job); }
 
     Result<void> fetch(const std::string& path, const std::string& target, const http::Client* with = nullptr) {
@@ -41,15 +39,10 @@ protected:
         return Transfers(storage.network(), times).client().value();
     }
 
-    static fakes::TestAuthority* authority_;
-    FakeObjectStorage storage{*authority_};
-    std::shared_ptr<const http::Client> client = client_with({});
     base::testing::TempFolder dir{"talvoy-cache"};
     fs::path base = dir.path();
     fs::path job = base / "video-exports" / "job";
 };
-
-fakes::TestAuthority* SourceCacheTest::authority_ = nullptr;
 
 TEST_F(SourceCacheTest, OneUrlIsFetchedOnceAndCopiedToEachTarget) {
     storage.put_object("/clip.mp4", "recording");

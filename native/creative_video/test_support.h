@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "creative_video/transfer.h"
+#include "fakes/fake_object_storage.h"
+
 extern char** environ;
 
 namespace talvoy::creative_video::testing {
@@ -72,5 +75,19 @@ inline std::string card_input(double seconds, int width = 180, int height = 320)
            R"(,"fps":30,"store":"apple","scenes":[{"kind":"card","url":"","duration":)" + std::to_string(seconds) +
            R"(,"trimStart":0,"volume":1,"motion":"none","transition":"cut"}],"music":null})";
 }
+
+// A test with the object-storage fake and a transfer client that reaches it.
+class StorageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
+    static void TearDownTestSuite() {
+        delete authority_;
+        authority_ = nullptr;
+    }
+
+    static inline fakes::TestAuthority* authority_ = nullptr;
+    fakes::FakeObjectStorage storage{*authority_};
+    std::shared_ptr<const http::Client> client = Transfers(storage.network()).client().value();
+};
 
 }  // namespace talvoy::creative_video::testing

@@ -7,6 +7,7 @@
 #include "base/encoding.h"
 #include "base/testing.h"
 #include "creative_video/transfer.h"
+#include "creative_video/test_support.h"
 #include "fakes/fake_object_storage.h"
 
 namespace talvoy::media_import {
@@ -15,10 +16,8 @@ namespace fs = std::filesystem;
 using fakes::Answer;
 using fakes::FakeObjectStorage;
 
-class MediaPartTest : public ::testing::Test {
+class MediaPartTest : public creative_video::testing::StorageTest {
 protected:
-    static void SetUpTestSuite() { authority_ = new fakes::TestAuthority(); }
-    static void TearDownTestSuite() { delete authority_; }
 
     void SetUp() override {
         fs::create_directories(home);
@@ -36,17 +35,12 @@ protected:
         return upload_media_part(*client, approvals, handle, number, size, FakeObjectStorage::url(path));
     }
 
-    static fakes::TestAuthority* authority_;
-    FakeObjectStorage storage{*authority_};
-    std::shared_ptr<const http::Client> client = creative_video::Transfers(storage.network()).client().value();
     base::testing::TempFolder dir{"talvoy-media-parts"};
     fs::path home = dir.path() / "home";
     Approvals approvals;
     std::string handle;
     std::string content;
 };
-
-fakes::TestAuthority* MediaPartTest::authority_ = nullptr;
 
 TEST_F(MediaPartTest, APartCarriesItsStretchOfTheFile) {
     ASSERT_TRUE(upload(3, 1'000'000, "/m/3").ok());
