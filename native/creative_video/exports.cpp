@@ -122,8 +122,10 @@ Result<void> Exports::start(std::string_view id, json::Json input, const Downloa
 
     auto stream = launch(id, job, film_path);
     if (!stream) return stream.failure();
+    std::shared_ptr<Stream> replaced;  // ended after the lock is given back
     return streams_.with(std::string(kStateUnavailable), [&](Table& table) -> Result<void> {
-        table.insert_or_assign(std::string(id), std::move(*stream));
+        auto& entry = table[std::string(id)];
+        replaced = std::exchange(entry, std::move(*stream));
         return {};
     });
 }
