@@ -180,7 +180,7 @@ TEST_F(ClientTest, ASinkTakesTheBodyPieceByPieceWithinTheLimit) {
         largest_piece = std::max(largest_piece, piece.size());
         return piece.find_first_not_of('x') == std::string_view::npos;
     };
-    const std::uint64_t ceiling = resident_now() + (kLimit / 2);
+    const std::uint64_t ceiling = resident_now() + kLimit / 4 + kMemorySlack;
     auto outcome = client(nullptr, 60s, kLimit).send(request, watch);
     ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
     EXPECT_EQ(taken, kLimit);
