@@ -83,8 +83,16 @@ TEST_F(PartUploadTest, ACancelMarkerEndsAStalledUpload) {
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(storage.server().request_count(), 1u);
+    const int port = storage.server().port();
+    EXPECT_EQ(testing::established_connections(port), 1);
     ASSERT_TRUE(write_cancel_marker(base, kId).ok());
     EXPECT_EQ(sending.get().error(), "Export cancelled");
+    // The fake still holds its answer back; the client has dropped the connection.
+    const auto dropped_by = std::chrono::steady_clock::now() + 60s;
+    while (testing::established_connections(port) != 0 && std::chrono::steady_clock::now() < dropped_by) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(testing::established_connections(port), 0);
     EXPECT_FALSE(fs::exists(folder(base, kId).value()));
     EXPECT_TRUE(fs::exists(result_path(base, kId).value()));
 }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,24 @@ inline std::string card_input(double seconds, int width = 180, int height = 320)
     return R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) +
            R"(,"fps":30,"store":"apple","scenes":[{"kind":"card","url":"","duration":)" + std::to_string(seconds) +
            R"(,"trimStart":0,"volume":1,"motion":"none","transition":"cut"}],"music":null})";
+}
+
+// How many TCP connections that the server on 127.0.0.1:`port` accepted are still established
+// (from /proc/net/tcp): a connection the client dropped leaves that state at once.
+inline int established_connections(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    int count = 0;
+    char local_port[8];
+    std::snprintf(local_port, sizeof local_port, "%04X", static_cast<unsigned>(port));
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local.size() > 5 && local.substr(local.size() - 4) == local_port && state == "01") ++count;
+    }
+    return count;
 }
 
 // A test with the object-storage fake and a transfer client that reaches it.
