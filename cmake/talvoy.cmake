@@ -71,3 +71,13 @@ function(talvoy_find_tools out)
   endforeach()
   set(${out} ${missing} PARENT_SCOPE)
 endfunction()
+
+# talvoy_renderer_beside(<target>...) links the renderer `clipwright` into each target's output
+# folder after it is built, where the program looks for it (as in the package).
+function(talvoy_renderer_beside)
+  foreach(target ${ARGN})
+    add_dependencies(${target} clipwright)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:clipwright> $<TARGET_FILE_DIR:${target}>/clipwright)
+  endforeach()
+endfunction()

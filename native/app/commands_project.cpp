@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/blocking_call.h"
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "plugins/dialogs.h"
@@ -29,21 +30,6 @@ using project::linked_roots::LinkedRoots;
 constexpr std::string_view kApprovalsUnavailable = "Folder approval state is unavailable";
 constexpr std::string_view kFolderUnreadable = "Could not read the project folder";
 constexpr std::string_view kTaskEnded = "The task ended before giving its answer.";  // the pool's own wording
-
-// Runs `work` on the blocking pool and waits for it; a body that throws answers `crashed`.
-template <class F>
-auto blocking(Invocation& call, std::string_view crashed, F work) -> std::invoke_result_t<F&> {
-    using R = std::invoke_result_t<F&>;
-    return call.services()
-        .executor.run_blocking([work = std::move(work), crashed = std::string(crashed)]() mutable -> R {
-            try {
-                return work();
-            } catch (const std::exception&) {
-                return fail(crashed);
-            }
-        })
-        .get();
-}
 
 std::optional<std::string> home_folder() {
     const char* home = std::getenv("HOME");

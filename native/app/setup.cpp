@@ -1,12 +1,15 @@
 #include "app/setup.h"
 
 #include <system_error>
-#include <thread>
 
 #include "app/native_state.h"
 #include "app/quit.h"
 #include "app/resume.h"
+#include "creative_video/exports.h"
+#include "creative_video/one_shot.h"
 #include "creative_video/sweep.h"
+#include "creative_video/transfer.h"
+#include "media_import/approvals.h"
 #include "jobs/native_jobs.h"
 #include "jobs/schema.h"
 #include "mcp/mcp_state.h"
@@ -22,15 +25,6 @@ Result<void> create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(error.message());
-    return {};
-}
-
-Result<void> start_sweep(const fs::path& work_dir) {
-    try {
-        std::thread([work_dir] { creative_video::sweep_leftovers(work_dir); }).detach();
-    } catch (const std::system_error& error) {
-        return fail(std::string("failed to spawn thread: ") + error.code().message());
-    }
     return {};
 }
 
@@ -59,7 +53,7 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     const fs::path jobs_db = data_dir / kJobsFile;
     const fs::path work_dir = data_dir / kWorkDir;
     TALVOY_CHECK(create_folder(work_dir));
-    TALVOY_CHECK(start_sweep(work_dir));
+    TALVOY_CHECK(creative_video::start_sweep(work_dir));
     TALVOY_CHECK(jobs::initialize(jobs_db));
     const std::vector<std::string> resumable = jobs::resumable_ids(jobs_db).value_or({});
 
@@ -73,6 +67,13 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     if (native->secrets) native->sessions = std::make_unique<oauth::SessionStore>(*native->secrets, services.clock);
     native->opener = plugins::make_opener();
     shell.states().manage(std::move(native));
+    const auto progress = [&shell](const json::Json& payload) {
+        (void)shell.emit("creative-video-progress", payload);
+    };
+    shell.states().manage(std::make_shared<creative_video::Exports>(work_dir, services.clock, progress));
+    shell.states().manage(std::make_shared<creative_video::OneShotRenders>(work_dir, progress));
+    shell.states().manage(std::make_shared<creative_video::Transfers>(services.outside_network()));
+    shell.states().manage(std::make_shared<media_import::Approvals>());
 
     if (services.resume_jobs) resume_jobs(resumable, jobs_db, work_dir, services);
     return {};

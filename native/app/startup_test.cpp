@@ -2,6 +2,7 @@
 
 #include "app/native_state.h"
 #include "app/test_support.h"
+#include "creative_video/exports.h"
 #include "mcp/mcp_state.h"
 #include "project/linked_roots.h"
 
@@ -43,10 +44,11 @@ TEST_F(AppTest, StartsInOrderContextCrashReportingPluginsThenSetupAfterTheWindow
     EXPECT_EQ(shell_->log(), (std::vector<std::string>{"build", "ready", "window main", "setup", "exit 0"}));
 
     const auto order = shell_->states().order();
-    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(order.size(), 7u);
     EXPECT_EQ(order[0], std::type_index(typeid(mcp::McpState)));
     EXPECT_EQ(order[1], std::type_index(typeid(project::linked_roots::LinkedRoots)));
     EXPECT_EQ(order[2], std::type_index(typeid(NativeState)));
+    EXPECT_EQ(order[3], std::type_index(typeid(creative_video::Exports)));
 }
 
 TEST_F(AppTest, FirstStartCreatesTheDataFolderAndAnEmptyStoreAndResumesNothing) {

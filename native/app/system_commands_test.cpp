@@ -61,13 +61,7 @@ protected:
 
     // Delivers a call and runs the main thread's posted work until it is answered.
     platform::Answer call(std::string name, platform::Payload payload = Json::object(), platform::Headers headers = {}) {
-        const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
-        for (int i = 0; i < 12000; ++i) {
-            shell_->drain_main();
-            if (auto answer = shell_->answer(id)) return *answer;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return platform::Answer::failure("<no answer>");
+        return send(std::move(name), std::move(payload), std::move(headers));
     }
     static std::string text_of(const platform::Answer& answer) {
         if (const auto* failure = std::get_if<Failure>(&answer.value)) return "failure: " + failure->message;

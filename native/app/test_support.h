@@ -82,16 +82,20 @@ public:
     // Delivers a call to a running application and runs the main thread's posted work until it
     // is answered: the answer's compact JSON, "failure: <text>", or "<no answer>" after ~60 s.
     std::string call(std::string name, json::Json payload) {
-        const int id = shell_->invoke(std::move(name), std::move(payload), {});
+        const auto answer = send(std::move(name), std::move(payload));
+        if (const auto* failure = std::get_if<Failure>(&answer.value)) return "failure: " + failure->message;
+        return json::compact(std::get<json::Json>(answer.value));
+    }
+
+    // The same for any payload (raw bytes too) with request headers; the answer as it stands.
+    platform::Answer send(std::string name, platform::Payload payload, platform::Headers headers = {}) {
+        const int id = shell_->invoke(std::move(name), std::move(payload), std::move(headers));
         for (int i = 0; i < 12000; ++i) {
             shell_->drain_main();
-            if (auto answer = shell_->answer(id)) {
-                if (const auto* failure = std::get_if<Failure>(&answer->value)) return "failure: " + failure->message;
-                return json::compact(std::get<json::Json>(answer->value));
-            }
+            if (auto answer = shell_->answer(id)) return *answer;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return "<no answer>";
+        return platform::Answer::failure("<no answer>");
     }
 
     static void write(const fs::path& path, const std::string& text) {

@@ -91,6 +91,35 @@ std::string uuid_v4() {
            hex.substr(20);
 }
 
+namespace {
+
+bool all_hex(std::string_view text) {
+    for (const char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+bool hyphenated_uuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (const std::size_t at : {8, 13, 18, 23}) {
+        if (text[at] != '-') return false;
+    }
+    return all_hex(text.substr(0, 8)) && all_hex(text.substr(9, 4)) && all_hex(text.substr(14, 4)) &&
+           all_hex(text.substr(19, 4)) && all_hex(text.substr(24));
+}
+
+}  // namespace
+
+bool is_uuid(std::string_view text) {
+    constexpr std::string_view urn = "urn:uuid:";
+    if (text.size() == 32) return all_hex(text);
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') return hyphenated_uuid(text.substr(1, 36));
+    if (text.starts_with(urn)) return hyphenated_uuid(text.substr(urn.size()));
+    return hyphenated_uuid(text);
+}
+
 std::string base64_encode(std::string_view bytes) { return encode(bytes, kStandard, true); }
 
 Result<std::string> base64_decode(std::string_view text) {

@@ -11,6 +11,10 @@ namespace talvoy::base {
 // A random version-4 UUID in lower case, "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
 std::string uuid_v4();
 
+// Whether `text` is a UUID in one of its usual written forms: 32 hexadecimal digits (either
+// case) plain or hyphenated 8-4-4-4-12, the hyphenated form in braces, or behind "urn:uuid:".
+bool is_uuid(std::string_view text);
+
 // Random bytes from the operating system's generator.
 std::string random_bytes(std::size_t count);
 

@@ -19,6 +19,26 @@ TEST(Uuid, IsLowerCaseVersionFourAndFresh) {
     EXPECT_EQ(seen.size(), 200u);
 }
 
+TEST(Uuid, ReadsTheUsualWrittenForms) {
+    const std::pair<const char*, bool> cases[] = {
+        {"67e55044-10b1-426f-9247-bb680e5fe0c8", true},
+        {"67E55044-10B1-426F-9247-BB680E5FE0C8", true},
+        {"67e5504410b1426f9247bb680e5fe0c8", true},
+        {"{67e55044-10b1-426f-9247-bb680e5fe0c8}", true},
+        {"urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8", true},
+        {"", false},
+        {"67e55044-10b1-426f-9247-bb680e5fe0c", false},
+        {"67e55044-10b1-426f-9247-bb680e5fe0c8a", false},
+        {"67e5504410b1-426f-9247-bb680e5fe0c8-", false},
+        {"67e55044-10b1-426f-9247-bb680e5fe0g8", false},
+        {"{67e55044-10b1-426f-9247-bb680e5fe0c8", false},
+        {"urn:uuid:{67e55044-10b1-426f-9247-bb680e5fe0c8}", false},
+        {"../67e55044-10b1-426f-9247-bb680e5f", false},
+        {"67e55044/10b1/426f/9247/bb680e5fe0c8", false},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(is_uuid(text), expected) << text;
+}
+
 TEST(Base64, EncodesTheStandardVectors) {
     const std::pair<const char*, const char*> vectors[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},

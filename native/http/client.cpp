@@ -102,6 +102,9 @@ struct Transfer {
     std::uint64_t max_body = 0;
     bool check_length = true;  // false for HEAD, whose Content-Length describes another answer
     bool too_large = false;
+    const BodySink* sink = nullptr;  // the caller's, for the final response's body
+    std::uint64_t received = 0;
+    bool aborted = false;
 };
 
 // Whether the Content-Length of a finished header block announces more than the limit.
@@ -147,9 +150,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
-    if (length > transfer->max_body - transfer->body.size()) {
+    if (length > transfer->max_body - transfer->received) {
         transfer->too_large = true;
         return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->received += length;
+    // A redirect's body is never the caller's: it is dropped, bounded all the same.
+    const bool redirect = transfer->interim_status >= 300 && transfer->interim_status < 400;
+    if (transfer->sink != nullptr && !redirect) {
+        if (!(*transfer->sink)(std::string_view(data, length))) {
+            transfer->aborted = true;
+            return 0;
+        }
+        return length;
     }
     transfer->body.append(data, length);
     return length;
@@ -165,6 +178,44 @@ bool has_header(const Headers& headers, std::string_view name) {
 
 void remove_header(Headers& headers, std::string_view name) {
     std::erase_if(headers, [&](const Header& h) { return equals_ignoring_case(h.name, name); });
+}
+
+// Runs the transfer on a multi handle, asking `abort` every 100 ms; answers CURLE_ABORTED_BY_CALLBACK
+// when it asked to stop. Removing the handle closes its connection.
+CURLcode perform_abortable(CURL* easy, const AbortCheck& abort, bool& aborted) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, easy);
+    constexpr auto kLook = std::chrono::milliseconds(100);
+    auto next_look = Clock::now() + kLook;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) code = message->data.result;
+            }
+            break;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_look - Clock::now());
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long>(0, wait.count())), nullptr);
+        if (Clock::now() >= next_look) {
+            if (abort()) {
+                aborted = true;
+                code = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            next_look = Clock::now() + kLook;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 // Headers that carry credentials for the host they were first sent to.
@@ -188,7 +239,7 @@ struct HopResult {
     std::optional<TransportError> error;
 };
 
-HopResult send_once(const Settings& settings, const Request& request,
+HopResult send_once(const Settings& settings, const Request& request, const Watch& watch,
                     std::optional<std::chrono::milliseconds> remaining) {
     Easy easy(curl_easy_init());
     if (!easy) return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "no handle"}};
@@ -196,6 +247,7 @@ HopResult send_once(const Settings& settings, const Request& request,
     Transfer transfer;
     transfer.max_body = settings.max_body_bytes;
     transfer.check_length = request.method != "HEAD";
+    if (watch.body_sink) transfer.sink = &watch.body_sink;
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -255,8 +307,10 @@ HopResult send_once(const Settings& settings, const Request& request,
     {
         // The transfer waits on the network: on an executor worker, let the pool cover for it.
         base::BlockingScope waiting;
-        code = curl_easy_perform(h);
+        code = watch.abort ? perform_abortable(h, watch.abort, transfer.aborted) : curl_easy_perform(h);
     }
+    if (transfer.aborted)
+        return {std::nullopt, TransportError{TransportError::Kind::aborted, "ended by the caller"}};
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.too_large)
@@ -279,7 +333,9 @@ HopResult send_once(const Settings& settings, const Request& request,
 
 }  // namespace
 
-Outcome Client::send(const Request& original) const {
+Outcome Client::send(const Request& request) const { return send(request, Watch()); }
+
+Outcome Client::send(const Request& original, const Watch& watch) const {
     const auto started = Clock::now();
     Request request = original;
     std::vector<std::string> visited;
@@ -292,7 +348,7 @@ Outcome Client::send(const Request& original) const {
                 return TransportError{TransportError::Kind::no_response, "time limit reached"};
         }
         visited.push_back(request.url);
-        auto hop = send_once(settings_, request, remaining);
+        auto hop = send_once(settings_, request, watch, remaining);
         if (hop.error) return std::move(*hop.error);
         Response& response = *hop.response;
         response.visited = visited;

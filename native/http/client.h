@@ -27,11 +27,26 @@ using Headers = std::vector<Header>;
 // The value of the first header named `name` (compared without letter case), or nullptr.
 const std::string* find_header(const Headers& headers, std::string_view name);
 
+// Takes the final response's body piece by piece as it arrives; answering false ends the
+// exchange (TransportError::Kind::aborted).
+using BodySink = std::function<bool(std::string_view piece)>;
+// Asked about every 100 ms while an exchange is under way, also while it stalls; answering true
+// abandons it and closes its connection (TransportError::Kind::aborted).
+using AbortCheck = std::function<bool()>;
+
 struct Request {
     std::string method = "GET";
     std::string url;
     Headers headers;
     std::optional<std::string> body;  // sent as is; no body when absent
+};
+
+// How a long exchange is watched. With a sink the body goes there, never into Response::body,
+// so no body is held in memory; the client's max_body_bytes still bounds it, and a redirect's
+// body never reaches the sink.
+struct Watch {
+    BodySink body_sink;
+    AbortCheck abort;
 };
 
 struct Response {
@@ -52,6 +67,7 @@ struct TransportError {
         body_unreadable,  // the headers arrived but the body broke off or ran out of time
         body_too_large,   // the body (announced or received) passed the client's max_body_bytes
         invalid_request,  // the request could not be built (bad URL, unsupported scheme)
+        aborted,          // the request's body sink or abort check ended the exchange
     };
     Kind kind = Kind::no_response;
     std::string detail;  // libcurl's description, for diagnostics; never shown to users
@@ -122,6 +138,8 @@ public:
     // Sends the request and follows redirects under the policy. Thread-safe: the client is
     // immutable and every call has its own libcurl handle.
     Outcome send(const Request& request) const;
+    // The same, with the body going to `watch.body_sink` and `watch.abort` asked while it runs.
+    Outcome send(const Request& request, const Watch& watch) const;
 
     const Settings& settings() const { return settings_; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
 #include "fakes/fake_server.h"
@@ -155,6 +156,76 @@ TEST_F(ClientTest, BodiesPastTheLimitAreCutAtTheLimit) {
         EXPECT_EQ(exact.response().body.size(), kLimit);
         EXPECT_EQ(exact.response().body.find_first_not_of('x'), std::string::npos);
     }
+}
+
+TEST_F(ClientTest, ASinkTakesTheBodyPieceByPieceWithinTheLimit) {
+    constexpr std::uint64_t kLimit = 64 << 20;
+    const auto url = std::string("https://") + kHost;
+    Answer big = Answer::empty(200);
+    big.framing = Answer::Framing::streamed_declared;
+    big.streamed_length = kLimit;
+    server_.script("GET", "/big", big);
+    big.streamed_length = kLimit + 1;
+    big.framing = Answer::Framing::streamed_undeclared;
+    server_.script("GET", "/over", big);
+    server_.script("GET", "/moved", Answer::redirect(302, "/elsewhere"));
+    server_.script("GET", "/stop", Answer::json(200, {{"a", 1}}));
+
+    std::uint64_t taken = 0;
+    std::size_t largest_piece = 0;
+    Request request{"GET", url + "/big", {}, {}};
+    Watch watch;
+    watch.body_sink = [&](std::string_view piece) {
+        taken += piece.size();
+        largest_piece = std::max(largest_piece, piece.size());
+        return piece.find_first_not_of('x') == std::string_view::npos;
+    };
+    const std::uint64_t ceiling = resident_now() + kLimit / 4 + kMemorySlack;
+    auto outcome = client(nullptr, 60s, kLimit).send(request, watch);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+    EXPECT_EQ(taken, kLimit);
+    EXPECT_TRUE(outcome.response().body.empty());
+    EXPECT_LT(largest_piece, std::size_t{1} << 20);
+    EXPECT_LE(resident_now(), ceiling);
+
+    request.url = url + "/over";
+    outcome = client(nullptr, 60s, kLimit).send(request, watch);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, TransportError::Kind::body_too_large);
+
+    taken = 0;
+    request.url = url + "/moved";
+    outcome = client(nullptr, 60s, kLimit).send(request, watch);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.response().status, 302);
+    EXPECT_EQ(taken, 0u);
+
+    request.url = url + "/stop";
+    watch.body_sink = [](std::string_view) { return false; };
+    outcome = client(nullptr, 60s, kLimit).send(request, watch);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, TransportError::Kind::aborted);
+}
+
+TEST_F(ClientTest, AnAbortCheckEndsAStalledExchange) {
+    Answer stalled = Answer::json(200, {{"late", true}});
+    stalled.delay = Answer::never;
+    server_.script("PUT", "/part", stalled);
+    server_.script("PUT", "/part", Answer::empty(200));
+    std::atomic<int> looks{0};
+    Request request{"PUT", std::string("https://") + kHost + "/part", {}, std::string(1000, 'p')};
+    Watch watch;
+    watch.abort = [&] { return ++looks == 3; };
+    auto outcome = client(nullptr, 0ms).send(request, watch);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, TransportError::Kind::aborted);
+    EXPECT_EQ(looks, 3);
+
+    watch.abort = [] { return false; };
+    outcome = client(nullptr, 0ms).send(request, watch);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+    EXPECT_EQ(outcome.response().status, 200);
+    EXPECT_EQ(server_.requests().back().body, std::string(1000, 'p'));
 }
 
 TEST_F(ClientTest, TimeLimitAndRefusedConnectionGiveNoResponse) {

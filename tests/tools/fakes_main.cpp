@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/encoding.h"
+#include "base/utf8.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_apple_search_ads.h"
 #include "fakes/fake_google_ads.h"
+#include "fakes/fake_object_storage.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -123,6 +126,10 @@ public:
         if (!out_.is_open()) return;
         Json line = {{"method", request.method}, {"host", request.host}, {"path", request.path},
                      {"query", request.query}, {"body", request.body}};
+        if (!base::is_utf8(request.body)) {  // uploaded parts are bytes
+            line.erase("body");
+            line["body_base64"] = base::base64_encode(request.body);
+        }
         if (request.held) {
             line["held"] = true;
         } else {
@@ -167,8 +174,12 @@ int serve(const Options& options) {
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
+    // Object storage: {"generated": [{"path", "length"}]} serves bodies of any length.
+    fakes::FakeObjectStorage object_storage(authority);
+    for (const auto& entry : state->value("object_storage", Json::object()).value("generated", Json::array()))
+        object_storage.generate(text(entry, "path"), entry.at("length").get<std::uint64_t>());
     const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server(),
-                                                     &google_ads.server()};
+                                                     &google_ads.server(), &object_storage.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });

@@ -3,6 +3,7 @@ talvoy-fakes serving the store fakes it reaches through the host mapping.
 
     tools_test.py <case> <talvoy-call> <talvoy-fakes>
 """
+import base64
 import json
 import os
 import shutil
@@ -263,7 +264,120 @@ def killed_on_bus(call, fakes_program, home):
         fakes.close()
 
 
-CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed}
+VIDEO_ID = "5b0f6f0e-4d7c-4a0e-9a55-2f1c3e8b7d10"
+STORAGE = "https://talvoy-media.r2.cloudflarestorage.com"
+
+
+def jpeg_frames(folder, count):
+    os.makedirs(folder)
+    subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=180x320:rate=30",
+                    "-frames:v", str(count), os.path.join(folder, "f%03d.jpg")], check=True)
+    frames = []
+    for i in range(1, count + 1):
+        with open(os.path.join(folder, "f%03d.jpg" % i), "rb") as f:
+            frames.append(base64.b64encode(f.read()).decode())
+    return frames
+
+
+def film(seconds, scenes=None):
+    card = {"kind": "card", "url": "", "duration": seconds, "trimStart": 0, "volume": 1, "motion": "none",
+            "transition": "cut"}
+    return {"width": 180, "height": 320, "fps": 30, "store": "apple", "scenes": scenes or [card], "music": None}
+
+
+def renderers_of(film_path):
+    """Process ids of renderers started with this film."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if film_path.encode() in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def wait_until(condition, deadline_seconds=60):
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def kill(caller):
+    caller.process.kill()
+    caller.process.communicate(timeout=30)
+    return caller.process.returncode == -9
+
+
+def video_killed(call, fakes_program, home):
+    """talvoy-call killed during a source download, a frame stream and a finish; a restart sweeps."""
+    env = private_env(home)
+    work = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery")
+    job = os.path.join(work, "video-exports", VIDEO_ID)
+    result = os.path.join(work, "video-results", VIDEO_ID + ".mp4")
+    frames = jpeg_frames(os.path.join(home, "frames"), 90)
+    log = os.path.join(home, "requests.jsonl")
+    fakes = Fakes(fakes_program, env, "--log", log, "--hold", "GET:/held/*")
+    try:
+        first = Caller(call, env, *fakes.mapping_args())
+        video = {"kind": "video", "url": STORAGE + "/held/clip.mp4", "duration": 1, "trimStart": 0, "volume": 1,
+                 "motion": "none", "transition": "cut"}
+        first.process.stdin.write(json.dumps({"command": "start_creative_stream", "args": {
+            "id": VIDEO_ID, "input": film(1, [video])}}) + "\n")
+        first.process.stdin.flush()
+        check("the source download is held at the fake", wait_for_held(log))
+        check("talvoy-call is killed during the download", kill(first))
+
+        second = Caller(call, env, *fakes.mapping_args())
+        other = "0d6f7a7e-5c4b-4a39-8f2e-1b3c5d7e9f00"
+        check("a new process sweeps before its first job folder",
+              second.send({"command": "cancel_creative_video", "args": {"id": other}}) == {"ok": None}
+              and sorted(os.listdir(os.path.join(work, "video-exports"))) == [other])
+        cache = os.path.join(work, "video-source-cache")
+        check("no cache entry holds a partial body",
+              all(name.endswith(".part") for name in os.listdir(cache)) if os.path.isdir(cache) else True)
+        check("a stream starts", second.send({"command": "start_creative_stream", "args": {
+            "id": VIDEO_ID, "input": film(3)}}) == {"ok": None})
+        for frame in frames[:30]:
+            second.send({"command": "push_creative_frame", "raw_base64": frame, "headers": {"x-video-id": VIDEO_ID}})
+        film_path = os.path.join(job, "film.json")
+        renderer = renderers_of(film_path)
+        check("its renderer runs", len(renderer) == 1, renderer)
+        check("talvoy-call is killed during the stream", kill(second))
+        check("the orphaned renderer ends once its input closes", wait_until(lambda: not renderers_of(film_path)))
+
+        third = Caller(call, env, *fakes.mapping_args())
+        third.send({"command": "cancel_creative_video", "args": {"id": other}})
+        check("the stream's job folder is swept", not os.path.exists(job))
+        third.send({"command": "prepare_creative_video", "args": {"id": VIDEO_ID}})
+        third.send({"command": "start_creative_stream", "args": {"id": VIDEO_ID, "input": film(3)}})
+        for frame in frames:
+            third.send({"command": "push_creative_frame", "raw_base64": frame, "headers": {"x-video-id": VIDEO_ID}})
+        third.process.stdin.write(json.dumps({"command": "finish_creative_stream", "args": {"id": VIDEO_ID}}) + "\n")
+        third.process.stdin.flush()
+        check("talvoy-call is killed during the finish", kill(third))
+        check("the renderer of the finish ends", wait_until(lambda: not renderers_of(film_path)))
+
+        fourth = Caller(call, env, *fakes.mapping_args())
+        fourth.send({"command": "cancel_creative_video", "args": {"id": other}})
+        check("no job folder survives the sweep", sorted(os.listdir(os.path.join(work, "video-exports"))) == [other])
+        if os.path.exists(result):
+            probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                    "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", result],
+                                   capture_output=True, text=True)
+            check("a result that exists is whole", probe.stdout.strip() == "90", probe.stdout + probe.stderr)
+        status, _, err = fourth.close()
+        check("the last run ends with 0", status == 0, err)
+    finally:
+        fakes.close()
+
+
+CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed,
+         "video_killed": video_killed}
 
 
 def main():

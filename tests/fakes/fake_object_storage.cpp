@@ -1,0 +1,50 @@
+#include "fakes/fake_object_storage.h"
+
+#include "base/hash.h"
+
+namespace talvoy::fakes {
+
+FakeObjectStorage::FakeObjectStorage(const TestAuthority& authority) : server_(authority, {kObjectStorageHost}) {
+    server_.route("PUT", "*", [this](const RecordedRequest& request) {
+        put_object(request.path, request.body);
+        return Answer::empty(200).with_header("ETag", "\"" + base::md5_hex(request.body) + "\"");
+    });
+    server_.route("GET", "*", [this](const RecordedRequest& request) {
+        std::lock_guard lock(mutex_);
+        if (const auto it = objects_.find(request.path); it != objects_.end()) {
+            Answer answer = Answer::empty(200);
+            answer.body = it->second;
+            answer.content_type = "application/octet-stream";
+            return answer;
+        }
+        if (const auto it = generated_.find(request.path); it != generated_.end()) {
+            Answer answer = Answer::empty(200);
+            answer.framing = Answer::Framing::streamed_declared;
+            answer.streamed_length = it->second;
+            answer.content_type = "application/octet-stream";
+            return answer;
+        }
+        return Answer::empty(404);
+    });
+}
+
+std::string FakeObjectStorage::url(const std::string& path) { return std::string("https://") + kObjectStorageHost + path; }
+
+void FakeObjectStorage::generate(const std::string& path, std::uint64_t length) {
+    std::lock_guard lock(mutex_);
+    generated_[path] = length;
+}
+
+void FakeObjectStorage::put_object(const std::string& path, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    objects_[path] = std::move(bytes);
+}
+
+std::optional<std::string> FakeObjectStorage::object(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = objects_.find(path);
+    if (it == objects_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace talvoy::fakes
