@@ -1,8 +1,84 @@
-// App Store creatives, build upload and the App Store release.
+// App Store creatives, build files and upload, and the App Store release.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/command_helpers.h"
 #include "app/commands.h"
+#include "app/native_state.h"
 #include "app/placeholder.h"
+#include "build_files/approve.h"
+#include "build_files/find.h"
+#include "build_files/inspect.h"
+#include "project/linked_roots.h"
+#include "system/user_dirs.h"
 
 namespace talvoy::app {
+namespace {
+
+namespace fs = std::filesystem;
+using build_files::LocalBuild;
+
+bool is_directory(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+json::Json to_json(const std::vector<LocalBuild>& builds) {
+    json::Json out = json::Json::array();
+    for (const auto& build : builds) out.push_back(build_files::to_json(build));
+    return out;
+}
+
+// The folder to search and how deep: Downloads itself, or the linked project folder.
+Result<std::pair<fs::path, int>> search_start(Invocation& call, const build_files::FindLocalBuildsInput& input) {
+    if (input.downloads) {
+        const auto downloads = system::downloads_folder(system::process_environment());
+        if (!downloads) return fail("Could not find the Downloads folder");
+        return std::pair{*downloads, build_files::kDownloadsDepth};
+    }
+    if (!input.root) return fail("Link the project folder first");
+    TALVOY_TRY(auto roots, call.state<project::linked_roots::LinkedRoots>("roots"));
+    TALVOY_CHECK(roots->require(*input.root));
+    if (!is_directory(*input.root)) return fail("The project folder was not found");
+    return std::pair{fs::path(*input.root), build_files::kProjectDepth};
+}
+
+Result<Reply> find_local_builds(Invocation& call) {
+    TALVOY_TRY(const auto input, call.arg<build_files::FindLocalBuildsInput>(
+                                     "input", build_files::read_find_local_builds_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(const auto start, search_start(call, input));
+    std::optional<std::string> kind;
+    if (input.kind == "ipa" || input.kind == "aab") kind = input.kind;
+    TALVOY_TRY(const auto builds,
+               blocking(call, "Could not look for builds", [&]() -> Result<std::vector<LocalBuild>> {
+                   return build_files::find(start.first, kind, start.second);
+               }));
+    TALVOY_CHECK(build_files::approve_builds(state->approved_builds, builds));
+    return to_json(builds);
+}
+
+Result<Reply> pick_build_file(Invocation& call) {
+    TALVOY_TRY(const auto kind, call.arg<std::string>("kind"));
+    TALVOY_TRY(const auto root, call.optional_arg<std::string>("root"));
+    plugins::PickRequest request;
+    if (kind == "ipa") request.filters.push_back({"App Store build", {"ipa"}});
+    else if (kind == "aab") request.filters.push_back({"Android App Bundle", {"aab"}});
+    else return fail("Unknown build type");
+    if (root && is_directory(*root)) request.start_folder = fs::path(*root);
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+
+    TALVOY_TRY(const auto file, pick_one(call, std::move(request), "file"));
+    if (!file) return nullptr;
+    TALVOY_TRY(auto build, blocking(call, "Could not read the build file",
+                                    [path = *file]() { return build_files::inspect(path); }));
+    TALVOY_CHECK(build_files::approve_builds(state->approved_builds, {build}));
+    return build_files::to_json(build);
+}
+
+}  // namespace
 
 void add_release_commands(CommandTable& t) {
     t.add("asc_creative_request", Mode::Async, not_available({value("input")}));
@@ -11,8 +87,8 @@ void add_release_commands(CommandTable& t) {
     t.add("submit_apple_review", Mode::Async, not_available({value("input")}));
     t.add("cancel_apple_review", Mode::Async, not_available({value("input")}));
     t.add("release_apple_version", Mode::Async, not_available({value("input")}));
-    t.add("find_local_builds", Mode::Async, not_available({value("input")}));
-    t.add("pick_build_file", Mode::Async, not_available({text("kind"), optional(text("root"))}));
+    t.add("find_local_builds", Mode::Async, find_local_builds);
+    t.add("pick_build_file", Mode::Async, pick_build_file);
     t.add("start_build_upload", Mode::Async, not_available({value("input")}));
     t.add("mcp_build_digest", Mode::Async, not_available({text("path")}));
 }
