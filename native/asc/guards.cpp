@@ -155,4 +155,21 @@ std::string text(const json::Json& value, std::string_view key) {
     return found->get<std::string>();
 }
 
+Result<ByteRange> upload_operation_range(const json::Json& operation, std::uint64_t file_size) {
+    const auto unsigned_member = [&](const char* key) -> std::optional<std::uint64_t> {
+        if (!operation.is_object()) return std::nullopt;
+        const auto found = operation.find(key);
+        if (found == operation.end()) return std::nullopt;
+        if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+        if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
+            return static_cast<std::uint64_t>(found->get<std::int64_t>());
+        return std::nullopt;
+    };
+    const std::uint64_t first = unsigned_member("offset").value_or(0);
+    const auto length = unsigned_member("length");
+    if (!length) return fail("Upload operation has no length");
+    if (*length > file_size || first > file_size - *length) return fail("Upload operation exceeds the file size");
+    return ByteRange{first, first + *length};
+}
+
 }  // namespace talvoy::asc

@@ -40,6 +40,15 @@ Result<std::string> api_url(std::string_view path_or_url);
 // 1 to 255 ASCII letters, digits or "-"; else "Invalid App Store Connect resource ID".
 Result<void> require_id(std::string_view id);
 
+// The byte range [first, end) of one upload operation of a file of `file_size` bytes: "offset"
+// (0 unless a non-negative integer) and "length" (required: "Upload operation has no length").
+// A range past the file's end fails with "Upload operation exceeds the file size".
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+Result<ByteRange> upload_operation_range(const json::Json& operation, std::uint64_t file_size);
+
 // Whole seconds to wait before the next attempt, or nullopt when the status is not retried
 // (only 429 and 500 to 599 are). `attempt` is the zero-based index of the attempt that failed;
 // `now_ms` is the current time for Retry-After dates.
