@@ -104,5 +104,36 @@ TEST_F(BuildCommandsTest, PickingABuildInspectsAndApprovesIt) {
     EXPECT_EQ(later[1].start_folder, std::nullopt);
 }
 
+TEST_F(BuildCommandsTest, StartingAnUploadTakesOnlyApprovedBuilds) {
+    // A real archive, so the preparation gets past its archive check.
+    const fs::path ipa = project_ / "ios/Real.ipa";
+    write(ipa, std::string("PK\x05\x06", 4) + std::string(18, '\0'));  // an empty ZIP archive
+    start();
+    fs::create_symlink(project_ / "ios", work_ / "ios-link");
+    const auto upload = [&](const fs::path& path, const char* store = "apple") {
+        return call("start_build_upload", Json{{"input",
+                                                {{"credentialId", "asc:key"},
+                                                 {"store", store},
+                                                 {"app", "123"},
+                                                 {"path", path.native()}}}});
+    };
+    EXPECT_EQ(upload(ipa), "failure: Choose the build file again");
+    EXPECT_EQ(upload(work_ / "gone.ipa"), "failure: The build file was not found");
+    ASSERT_EQ(found({{"root", project_.native()}, {"downloads", false}}), (Names{"App.ipa", "Real.ipa", "app.aab"}));
+    EXPECT_EQ(upload(project_ / "android/app.aab"), "failure: This .aab file is damaged or not a real build. Build it again.");
+    EXPECT_EQ(upload(work_ / "ios-link/Real.ipa", "google_play"), "failure: Google Play takes an .aab file");
+    EXPECT_EQ(call("list_jobs", Json::object()), "[]");
+
+    const Json job = Json::parse(upload(work_ / "ios-link/Real.ipa"));
+    EXPECT_EQ(job["type"], "asc_build_upload");
+    EXPECT_EQ(job["status"], "queued");
+    EXPECT_EQ(job["phase"], "uploading_build");
+    EXPECT_EQ(job["progress"], 0.02);
+    EXPECT_EQ(job["cancellable"], true);
+    const std::string expected = "build_upload " + job["id"].get<std::string>();
+    for (int i = 0; i < 2000 && log_.entries().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(log_.entries(), std::vector<std::string>{expected});
+}
+
 }  // namespace
 }  // namespace talvoy::app::testing

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
+#include "app/no_secret_store.h"
 #include "app/placeholder.h"
 #include "asc/apps.h"
 #include "asc/inputs.h"
@@ -15,21 +16,6 @@
 
 namespace talvoy::app {
 namespace {
-
-// Stands in for the secret store of a process that has none, so that the operations still make
-// their own checks first and word the failure of reading a key themselves.
-class NoSecretStore final : public platform::SecretStore {
-public:
-    platform::SecretRead get(std::string_view, std::string_view) override {
-        return {platform::SecretStatus::unavailable, {}};
-    }
-    platform::SecretStatus set(std::string_view, std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-    platform::SecretStatus erase(std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-};
 
 // Runs `body` with the App Store Connect environment of the process on the blocking pool and
 // waits for it: the client's requests block their thread. The secret store is the vault's,

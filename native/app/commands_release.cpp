@@ -11,6 +11,8 @@
 #include "build_files/approve.h"
 #include "build_files/find.h"
 #include "build_files/inspect.h"
+#include "build_upload/prepare.h"
+#include "jobs/native_jobs.h"
 #include "project/linked_roots.h"
 #include "system/user_dirs.h"
 
@@ -78,6 +80,31 @@ Result<Reply> pick_build_file(Invocation& call) {
     return build_files::to_json(build);
 }
 
+// Stores an approved build's upload with its job in one transaction and starts the job's run.
+Result<Reply> start_build_upload(Invocation& call) {
+    TALVOY_TRY(const auto input, call.arg<build_upload::StartBuildUploadInput>(
+                                     "input", build_upload::read_start_build_upload_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    std::error_code error;
+    const auto canonical = fs::canonical(input.path, error);
+    if (error) return fail("The build file was not found");
+    TALVOY_CHECK(state->approved_builds.with("Build state is unavailable", [&](const PathSet& approved) -> Result<void> {
+        if (!approved.contains(canonical)) return fail("Choose the build file again");
+        return {};
+    }));
+    const fs::path jobs_db = state->jobs_db;
+    TALVOY_TRY(const auto started,
+               blocking(call, "Could not start the upload", [input, jobs_db]() -> Result<jobs::StartedBuildUpload> {
+                   TALVOY_TRY(const auto prepared, build_upload::prepare(input));
+                   return jobs::start_build_upload(jobs_db, build_upload::to_json(prepared.upload), prepared.job_type);
+               }));
+    Services& services = call.services();
+    services.executor.spawn([run = services.job_executors.build_upload, jobs_db, id = started.job.id] {
+        if (run) run(jobs_db, id);
+    });
+    return models::to_json(started.job);
+}
+
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
@@ -89,7 +116,7 @@ void add_release_commands(CommandTable& t) {
     t.add("release_apple_version", Mode::Async, not_available({value("input")}));
     t.add("find_local_builds", Mode::Async, find_local_builds);
     t.add("pick_build_file", Mode::Async, pick_build_file);
-    t.add("start_build_upload", Mode::Async, not_available({value("input")}));
+    t.add("start_build_upload", Mode::Async, start_build_upload);
     t.add("mcp_build_digest", Mode::Async, not_available({text("path")}));
 }
 
