@@ -8,6 +8,9 @@
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "app/placeholder.h"
+#include "app/with_asc.h"
+#include "asc/guards.h"
+#include "asc_release/status.h"
 #include "build_files/approve.h"
 #include "build_files/find.h"
 #include "build_files/inspect.h"
@@ -105,12 +108,24 @@ Result<Reply> start_build_upload(Invocation& call) {
     return models::to_json(started.job);
 }
 
+Result<Reply> get_apple_release_status(Invocation& call) {
+    TALVOY_TRY(const auto input, call.arg<asc_release::AppleReleaseStatusInput>(
+                                     "input", asc_release::read_apple_release_status_input));
+    TALVOY_CHECK(asc::require_id(input.app_id));
+    TALVOY_TRY(const auto status, with_asc<asc_release::AppleReleaseStatus>(call, [input](const asc::Environment& env)
+                                                                                -> Result<asc_release::AppleReleaseStatus> {
+        TALVOY_TRY(const auto client, asc::AscClient::load(env, input.credential_id));
+        return asc_release::read_status(client, input.app_id, env.clock);
+    }));
+    return asc_release::to_json(status);
+}
+
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
     t.add("asc_creative_request", Mode::Async, not_available({value("input")}));
     t.add("upload_asc_creative", Mode::Async, not_available({value("input")}));
-    t.add("get_apple_release_status", Mode::Async, not_available({value("input")}));
+    t.add("get_apple_release_status", Mode::Async, get_apple_release_status);
     t.add("submit_apple_review", Mode::Async, not_available({value("input")}));
     t.add("cancel_apple_review", Mode::Async, not_available({value("input")}));
     t.add("release_apple_version", Mode::Async, not_available({value("input")}));
