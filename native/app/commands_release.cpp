@@ -9,7 +9,7 @@
 #include "app/native_state.h"
 #include "app/placeholder.h"
 #include "app/with_asc.h"
-#include "asc/guards.h"
+#include "asc_release/review.h"
 #include "asc_release/status.h"
 #include "build_files/approve.h"
 #include "build_files/find.h"
@@ -108,16 +108,17 @@ Result<Reply> start_build_upload(Invocation& call) {
     return models::to_json(started.job);
 }
 
-Result<Reply> get_apple_release_status(Invocation& call) {
-    TALVOY_TRY(const auto input, call.arg<asc_release::AppleReleaseStatusInput>(
-                                     "input", asc_release::read_apple_release_status_input));
-    TALVOY_CHECK(asc::require_id(input.app_id));
-    TALVOY_TRY(const auto status, with_asc<asc_release::AppleReleaseStatus>(call, [input](const asc::Environment& env)
-                                                                                -> Result<asc_release::AppleReleaseStatus> {
-        TALVOY_TRY(const auto client, asc::AscClient::load(env, input.credential_id));
-        return asc_release::read_status(client, input.app_id, env.clock);
-    }));
-    return asc_release::to_json(status);
+// A review or release command: reads its input, then runs `body` with the App Store Connect
+// environment and answers its record as JSON.
+template <class Input, class Output>
+Handler release_command(Result<Input> (*reader)(const json::Json&),
+                        Result<Output> (*body)(const asc::Environment&, const Input&)) {
+    return [reader, body](Invocation& call) -> Result<Reply> {
+        TALVOY_TRY(const auto input, call.arg<Input>("input", reader));
+        TALVOY_TRY(const auto output,
+                   with_asc<Output>(call, [input, body](const asc::Environment& env) { return body(env, input); }));
+        return asc_release::to_json(output);
+    };
 }
 
 }  // namespace
@@ -125,10 +126,14 @@ Result<Reply> get_apple_release_status(Invocation& call) {
 void add_release_commands(CommandTable& t) {
     t.add("asc_creative_request", Mode::Async, not_available({value("input")}));
     t.add("upload_asc_creative", Mode::Async, not_available({value("input")}));
-    t.add("get_apple_release_status", Mode::Async, get_apple_release_status);
-    t.add("submit_apple_review", Mode::Async, not_available({value("input")}));
-    t.add("cancel_apple_review", Mode::Async, not_available({value("input")}));
-    t.add("release_apple_version", Mode::Async, not_available({value("input")}));
+    t.add("get_apple_release_status", Mode::Async,
+          release_command(asc_release::read_apple_release_status_input, asc_release::get_status));
+    t.add("submit_apple_review", Mode::Async,
+          release_command(asc_release::read_submit_apple_review_input, asc_release::submit));
+    t.add("cancel_apple_review", Mode::Async,
+          release_command(asc_release::read_cancel_apple_review_input, asc_release::cancel));
+    t.add("release_apple_version", Mode::Async,
+          release_command(asc_release::read_release_apple_version_input, asc_release::release));
     t.add("find_local_builds", Mode::Async, find_local_builds);
     t.add("pick_build_file", Mode::Async, pick_build_file);
     t.add("start_build_upload", Mode::Async, start_build_upload);

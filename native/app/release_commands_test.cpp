@@ -48,6 +48,17 @@ TEST_F(ReleaseCommandsTest, BadInputSendsNothing) {
     EXPECT_EQ(status({{"credentialId", credential_}, {"appId", "../x"}}), "failure: Invalid App Store Connect resource ID");
     EXPECT_EQ(status(Json::array({credential_, ""})), "failure: Invalid App Store Connect resource ID");
     EXPECT_EQ(status({{"credentialId", "google_play:1"}, {"appId", "1"}}), "failure: Invalid App Store Connect credential");
+    const Json submit = {{"credentialId", credential_}, {"appId", "1"}, {"versionId", "v-1"}, {"releaseType", "MANUAL"}};
+    EXPECT_EQ(call("submit_apple_review", {{"input", submit}}),
+              "failure: invalid args `input` for command `submit_apple_review`: missing field `buildId`");
+    Json release_type = submit;
+    release_type["buildId"] = "b-1";
+    release_type["releaseType"] = "AUTOMATIC";
+    EXPECT_EQ(call("submit_apple_review", {{"input", release_type}}), "failure: Invalid release type");
+    EXPECT_EQ(call("cancel_apple_review", {{"input", {{"credentialId", credential_}, {"appId", "1"}, {"submissionId", "a b"}}}}),
+              "failure: Invalid App Store Connect resource ID");
+    EXPECT_EQ(call("release_apple_version", {{"input", {{"credentialId", credential_}, {"appId", "1"}}}}),
+              "failure: invalid args `input` for command `release_apple_version`: missing field `versionId`");
     EXPECT_EQ(fake_.server().request_count(), 0u);
 }
 

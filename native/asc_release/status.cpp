@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "asc/guards.h"
 #include "base/record.h"
 
 namespace talvoy::asc_release {
@@ -270,6 +271,12 @@ Result<AppleReleaseStatus> read_status(const asc::AscClient& client, std::string
         status.current->phase = "rejected";
     status.fetched_at = clock.now_ms() / 1000 * 1000;
     return status;
+}
+
+Result<AppleReleaseStatus> get_status(const asc::Environment& env, const AppleReleaseStatusInput& input) {
+    TALVOY_CHECK(asc::require_id(input.app_id));
+    TALVOY_TRY(const auto client, asc::AscClient::load(env, input.credential_id));
+    return read_status(client, input.app_id, env.clock);
 }
 
 }  // namespace talvoy::asc_release

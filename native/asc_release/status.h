@@ -82,5 +82,7 @@ std::pair<std::optional<AppleVersion>, std::optional<AppleVersion>> pick_version
 Result<std::vector<AppleBuild>> read_builds(const asc::AscClient& client, std::string_view app_id,
                                             const std::optional<std::string>& version, std::uint32_t limit);
 Result<AppleReleaseStatus> read_status(const asc::AscClient& client, std::string_view app_id, base::Clock& clock);
+// The command's body: checks the app id, loads the key, reads the status.
+Result<AppleReleaseStatus> get_status(const asc::Environment& env, const AppleReleaseStatusInput& input);
 
 }  // namespace talvoy::asc_release
