@@ -9,6 +9,7 @@
 #include "app/native_state.h"
 #include "app/placeholder.h"
 #include "app/with_asc.h"
+#include "asc_creatives/proxy.h"
 #include "asc_release/review.h"
 #include "asc_release/status.h"
 #include "build_files/approve.h"
@@ -121,10 +122,18 @@ Handler release_command(Result<Input> (*reader)(const json::Json&),
     };
 }
 
+Result<Reply> asc_creative_request(Invocation& call) {
+    TALVOY_TRY(const auto request, call.arg<asc_creatives::Request>("input", asc_creatives::read_request));
+    TALVOY_TRY(auto document, with_asc<json::Json>(call, [request](const asc::Environment& env) {
+                   return asc_creatives::send(env, request);
+               }));
+    return document;
+}
+
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
-    t.add("asc_creative_request", Mode::Async, not_available({value("input")}));
+    t.add("asc_creative_request", Mode::Async, asc_creative_request);
     t.add("upload_asc_creative", Mode::Async, not_available({value("input")}));
     t.add("get_apple_release_status", Mode::Async,
           release_command(asc_release::read_apple_release_status_input, asc_release::get_status));

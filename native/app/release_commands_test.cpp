@@ -59,7 +59,21 @@ TEST_F(ReleaseCommandsTest, BadInputSendsNothing) {
               "failure: Invalid App Store Connect resource ID");
     EXPECT_EQ(call("release_apple_version", {{"input", {{"credentialId", credential_}, {"appId", "1"}}}}),
               "failure: invalid args `input` for command `release_apple_version`: missing field `versionId`");
+    EXPECT_EQ(call("asc_creative_request", {{"input", {{"resource", "apps"}}}}),
+              "failure: invalid args `input` for command `asc_creative_request`: missing field `credentialId`");
+    EXPECT_EQ(call("asc_creative_request", {{"input", {{"credentialId", credential_}, {"resource", "apps"}, {"query", {{"a", 1}}}}}}).rfind(
+                  "failure: invalid args `input` for command `asc_creative_request`: ", 0),
+              0u);
+    EXPECT_EQ(call("asc_creative_request", {{"input", {{"credentialId", credential_}, {"resource", "builds"}}}}),
+              "failure: Unsupported Apple creative resource");
     EXPECT_EQ(fake_.server().request_count(), 0u);
+}
+
+TEST_F(ReleaseCommandsTest, TheCreativesProxyAnswersApplesDocument) {
+    fake_.server().script("GET", "/v1/apps/A/assetLibrary", fakes::Answer::json(200, {{"data", {{"type", "appAssetLibraries"}, {"id", "L"}}}}));
+    EXPECT_EQ(call("asc_creative_request",
+                   {{"input", {{"credentialId", credential_}, {"resource", "apps"}, {"id", "A"}, {"relationship", "assetLibrary"}}}}),
+              R"({"data":{"type":"appAssetLibraries","id":"L"}})");
 }
 
 }  // namespace

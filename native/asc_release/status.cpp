@@ -4,6 +4,7 @@
 
 #include "asc/guards.h"
 #include "base/record.h"
+#include "url/url.h"
 
 namespace talvoy::asc_release {
 namespace {
@@ -122,24 +123,7 @@ bool submission_has_version(const Json& document, std::string_view version_id) {
                        [&](const Json& item) { return related_id(item, "appStoreVersion") == version_id; });
 }
 
-std::string urlencoding(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            c == '*' || c == '-' || c == '.' || c == '_') {
-            out += c;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out;
-}
+std::string urlencoding(std::string_view text) { return url::form_urlencode(text); }
 
 std::vector<AppleBuild> parse_builds(const Json& document) {
     std::unordered_map<std::string, std::string> versions;
