@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_build_uploads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -114,7 +115,8 @@ int serve(const Options& options) {
     if (log.failed()) return std::fprintf(stderr, "talvoy-fakes: cannot write %s\n", options.log_file.c_str()), 1;
 
     fakes::TestAuthority authority;
-    fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeAppStoreConnect app_store_connect(authority, {fakes::kAscUploadHost});
+    fakes::FakeBuildUploads build_uploads(app_store_connect);  // its parts go to the upload host
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
     } catch (const std::exception& error) {
