@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/encoding.h"
+#include "base/bench_support.h"
 #include "build_upload/helpers.h"
 
 extern char** environ;
@@ -17,25 +17,9 @@ extern char** environ;
 namespace talvoy::build_upload {
 namespace {
 
-constexpr std::size_t kFileSize = 256u << 20;
+constexpr std::size_t kFileSize = base::kBenchFileSize;
 
-// A 256 MiB file made once for all runs and removed at exit.
-const std::filesystem::path& sample_file() {
-    struct Sample {
-        std::filesystem::path path;
-        Sample() {
-            path = std::filesystem::temp_directory_path() / ("talvoy-bench-" + base::uuid_v4() + ".ipa");
-            const std::string block = base::random_bytes(1 << 20);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            for (std::size_t written = 0; written < kFileSize; written += block.size())
-                if (::write(fd, block.data(), block.size()) < 0) break;
-            ::close(fd);
-        }
-        ~Sample() { std::filesystem::remove(path); }
-    };
-    static Sample sample;
-    return sample.path;
-}
+const std::filesystem::path& sample_file() { return base::bench_sample_file(); }
 
 template <class Hash>
 void hash_with(benchmark::State& state, Hash hash) {
