@@ -23,6 +23,7 @@ struct Options {
     std::string state_file;
     std::string log_file;
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
+    std::vector<std::pair<std::string, std::string>> holds_once;
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -35,12 +36,14 @@ Result<Options> read_options(const std::vector<std::string>& args) {
             options.state_file = value;
         } else if (arg == "--log") {
             options.log_file = value;
-        } else if (arg == "--hold" && value.find(':') != std::string::npos) {
+        } else if ((arg == "--hold" || arg == "--hold-once") && value.find(':') != std::string::npos) {
             const auto colon = value.find(':');
-            options.holds.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+            (arg == "--hold" ? options.holds : options.holds_once)
+                .emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
-                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN)");
+                        " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
+                        "--hold-once METHOD:PATH-PATTERN)");
         }
     }
     return options;
@@ -125,6 +128,7 @@ int serve(const Options& options) {
     const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
+        for (const auto& [method, path] : options.holds_once) server->hold_once(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
     }
 
