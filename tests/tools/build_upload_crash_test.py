@@ -12,10 +12,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
+from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
@@ -35,6 +36,21 @@ def write_ipa(path):
     with zipfile.ZipFile(path, "w") as ipa:
         ipa.writestr("Payload/Tide.app/Info.plist", plist)
         ipa.writestr("Payload/Tide.app/Tide", os.urandom(12 * 1024 * 1024), zipfile.ZIP_STORED)
+
+
+def wait_for_held(log, deadline_seconds=60):
+    """Whether the fake logged a held request; the log's last line may still be half written."""
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        with open(log) as f:
+            for line in f:
+                try:
+                    if json.loads(line).get("held"):
+                        return True
+                except json.JSONDecodeError:
+                    break
+        time.sleep(0.05)
+    return False
 
 
 def kill_and_resume(call, fakes_program, home, name, hold):
@@ -58,7 +74,7 @@ def kill_and_resume(call, fakes_program, home, name, hold):
             "path": os.path.join(home, "Downloads", "Tide.ipa")}}})
         job = started.get("ok", {}).get("id", "")
         check(f"{name}: the upload job starts", bool(job), started)
-        check(f"{name}: the fake holds {hold}", wait_for_held(log, 60))
+        check(f"{name}: the fake holds {hold}", wait_for_held(log))
         first.process.kill()
         first.process.communicate(timeout=30)
 
