@@ -127,8 +127,8 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
          "invalid args `config` for command `auth_sign_out`: command auth_sign_out missing required key config"},
         {"pick_build_file", Json::parse(R"({"root":"/x"})"),
          "invalid args `kind` for command `pick_build_file`: command pick_build_file missing required key kind"},
-        {"pick_build_file", Json::parse(R"({"kind":"ipa","root":null})"), not_available},
-        {"pick_build_file", Json::parse(R"({"kind":"ipa"})"), not_available},
+        {"pick_build_file", Json::parse(R"({"kind":"ipa","root":null})"), "The file picker is not available"},
+        {"pick_build_file", Json::parse(R"({"kind":"ipa"})"), "The file picker is not available"},
         // Nobody is signed in: null, whatever the flag.
         {"auth_get_access_token", Json::parse(R"({"config":{"deploymentUrl":"https://d"}})"), "<success null>"},
         {"auth_get_access_token",

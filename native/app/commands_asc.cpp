@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
+#include "app/with_asc.h"
 #include "app/placeholder.h"
 #include "asc/apps.h"
 #include "asc/download.h"
@@ -17,39 +18,6 @@
 
 namespace talvoy::app {
 namespace {
-
-// Stands in for the secret store of a process that has none, so that the operations still make
-// their own checks first and word the failure of reading a key themselves.
-class NoSecretStore final : public platform::SecretStore {
-public:
-    platform::SecretRead get(std::string_view, std::string_view) override {
-        return {platform::SecretStatus::unavailable, {}};
-    }
-    platform::SecretStatus set(std::string_view, std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-    platform::SecretStatus erase(std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-};
-
-// Runs `body` with the App Store Connect environment of the process on the blocking pool and
-// waits for it: the client's requests block their thread. The secret store is the vault's,
-// kept alive until the body returns.
-template <class T, class Body>
-Result<T> with_asc(Invocation& call, Body body) {
-    TALVOY_TRY(auto state, call.state<NativeState>("state"));
-    std::shared_ptr<platform::SecretStore> secrets = state->secrets;
-    if (!secrets) secrets = std::make_shared<NoSecretStore>();
-    Services& services = call.services();
-    return services.executor
-        .run_blocking([secrets = std::move(secrets), network = services.outside_network(), &services,
-                       body = std::move(body)]() -> Result<T> {
-            const asc::Environment env{*secrets, network, services.clock};
-            return body(env);
-        })
-        .get();
-}
 
 Result<Reply> test_asc_connection(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));

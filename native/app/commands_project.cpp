@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "app/blocking_call.h"
+#include "app/command_helpers.h"
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "plugins/dialogs.h"
@@ -50,20 +50,6 @@ Result<std::string> required_root(Invocation& call) {
     TALVOY_TRY(std::string root, call.arg<std::string>("root"));
     TALVOY_CHECK(gate(call, root));
     return root;
-}
-
-// A native picker's single choice: nothing when cancelled.
-Result<std::optional<fs::path>> pick_one(Invocation& call, plugins::PickRequest request, std::string_view kind) {
-    const auto& dialogs = call.services().dialogs;
-    if (!dialogs) return fail("The " + std::string(kind) + " picker is not available");
-    platform::Shell& shell = call.app();
-    TALVOY_TRY(const auto picked,
-               plugins::await_pick(*dialogs, [&shell](std::function<void()> task) { shell.post_to_main(std::move(task)); },
-                                   std::move(request), "The " + std::string(kind) + " picker closed unexpectedly"));
-    if (!picked || picked->empty()) return std::optional<fs::path>();
-    if (!picked->front().is_absolute())
-        return fail("Selected " + std::string(kind) + " is not a local filesystem path");
-    return std::optional<fs::path>(picked->front());
 }
 
 plugins::PickRequest folder_request() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/poisonable.h"
+#include "build_files/approve.h"
 #include "oauth/auth_client.h"
 #include "oauth/session_store.h"
 #include "platform/secret_store.h"
@@ -48,7 +49,7 @@ struct NativeState {
 
     // The files of the last folder analysis; its lock breaks when a user of it throws.
     base::Poisonable<PathSet> approved_project_files;
-    Guarded<PathSet> approved_builds;
+    build_files::ApprovedBuilds approved_builds;  // only the build finders add to it
     system::ExportFolders export_folders;  // the remembered and the approved export folders
     vault::CredentialList credentials;  // has its own lock
     const std::filesystem::path credentials_path;

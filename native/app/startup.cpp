@@ -8,6 +8,7 @@
 
 #include "app/command.h"
 #include "app/commands.h"
+#include "app/job_executors.h"
 #include "app/quit.h"
 #include "app/setup.h"
 
@@ -75,7 +76,8 @@ int run(platform::Shell& shell, StartupOptions options) {
 
     base::Executor& executor = options.executor ? *options.executor : base::Executor::shared();
     base::Clock& clock = options.clock ? *options.clock : base::SystemClock::instance();
-    auto services = std::make_shared<Services>(executor, clock, std::move(options.job_executors),
+    auto executors = with_builtin_executors(std::move(options.job_executors), options.secret_store, options.network, clock);
+    auto services = std::make_shared<Services>(executor, clock, std::move(executors),
                                                std::move(options.secret_store), std::move(options.dialogs));
     services->report_fault = std::move(options.report_command_fault);
     services->network = std::move(options.network);

@@ -7,32 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "base/encoding.h"
+#include "base/bench_support.h"
 #include "base/files.h"
 #include "base/hash.h"
 
 namespace talvoy::base {
 namespace {
 
-constexpr std::size_t kFileSize = 256u << 20;
+constexpr std::size_t kFileSize = base::kBenchFileSize;
 
-// A 256 MiB file made once for all runs and removed at exit.
-const std::filesystem::path& sample_file() {
-    struct Sample {
-        std::filesystem::path path;
-        Sample() {
-            path = std::filesystem::temp_directory_path() / ("talvoy-bench-" + uuid_v4() + ".bin");
-            std::string content = random_bytes(1 << 20);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            for (std::size_t written = 0; written < kFileSize; written += content.size())
-                if (::write(fd, content.data(), content.size()) < 0) break;
-            ::close(fd);
-        }
-        ~Sample() { std::filesystem::remove(path); }
-    };
-    static Sample sample;
-    return sample.path;
-}
+const std::filesystem::path& sample_file() { return base::bench_sample_file(); }
 
 void BM_FileSha256(benchmark::State& state) {
     const auto& path = sample_file();

@@ -26,6 +26,32 @@ std::string digest(const EVP_MD* md, std::string_view bytes) {
     return std::string(reinterpret_cast<char*>(out), length);
 }
 
+// A file's digest in lower-case hex, read in blocks of 1 MiB.
+Result<std::string> file_digest(const EVP_MD* md, const std::filesystem::path& path) {
+    const auto failure = [&] { return fail("Could not read " + path.filename().string() + "."); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) digest_failed();
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return failure();
+        }
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) digest_failed();
+    }
+    ::close(fd);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out, &length) != 1) digest_failed();
+    return hex_lower(std::string_view(reinterpret_cast<char*>(out), length));
+}
+
 }  // namespace
 
 struct Sha256::State {
@@ -61,26 +87,9 @@ std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes))
 
 std::string md5_hex(std::string_view bytes) { return hex_lower(digest(EVP_md5(), bytes)); }
 
-Result<std::string> file_sha256(const std::filesystem::path& path) {
-    const auto failure = [&] { return fail("Could not read " + path.filename().string() + "."); };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure();
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> buffer(1 << 20);
-    Sha256 hash;
-    while (true) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return failure();
-        }
-        hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    ::close(fd);
-    return hash.finish_hex();
-}
+Result<std::string> file_sha256(const std::filesystem::path& path) { return file_digest(EVP_sha256(), path); }
+
+Result<std::string> file_md5(const std::filesystem::path& path) { return file_digest(EVP_md5(), path); }
 
 std::string operation_fingerprint(const json::Json& value) {
     return base64url_encode(sha256(json::compact(value)));

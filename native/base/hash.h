@@ -42,6 +42,8 @@ private:
 // SHA-256 of a file's contents in lower-case hex, read in large blocks.
 // Fails with "Could not read <file name>." when the file cannot be opened or read.
 Result<std::string> file_sha256(const std::filesystem::path& path);
+// The same with MD5 (32 characters), for checksums that services ask for.
+Result<std::string> file_md5(const std::filesystem::path& path);
 
 // Fingerprint of an operation's input: unpadded URL-safe Base64 of the SHA-256 of the
 // value's compact JSON text (43 characters).

@@ -253,8 +253,10 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    if (!settings.only_given_headers) {
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
@@ -301,6 +303,7 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
     // libcurl would otherwise add a form content type and an Expect handshake of its own.
     if (!has_header(request.headers, "Content-Type")) (void)append(headers, "Content-Type:");
     (void)append(headers, "Expect:");
+    if (settings.only_given_headers && !has_header(request.headers, "Accept")) (void)append(headers, "Accept:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = CURLE_OK;

@@ -129,6 +129,9 @@ struct Settings {
     RedirectPolicy redirects;
     Network network;
     std::string user_agent = "Talvoy";
+    // Sends only the request's own headers besides Host and Content-Length: no User-Agent,
+    // Accept or Accept-Encoding (for upload addresses that sign the exact headers they named).
+    bool only_given_headers = false;
 };
 
 class Client {

@@ -197,14 +197,18 @@ Result<std::vector<NativeJob>> list(const std::filesystem::path& db) {
     return jobs;
 }
 
-Result<void> update(const std::filesystem::path& db, const std::string& id, std::string_view status,
-                    std::string_view phase, double progress, bool cancellable,
-                    const std::optional<std::string>& error, bool recovery_available) {
+namespace {
+
+Result<void> write_state(const std::filesystem::path& db, const std::string& id, std::string_view status,
+                         std::string_view phase, double progress, bool cancellable,
+                         const std::optional<std::string>& error, bool recovery_available, bool keep_cancelled) {
     constexpr std::string_view kFailure = "Could not update job";
     TALVOY_TRY(auto connection, open_store(db));
     TALVOY_TRY(auto statement,
-               connection.prepare("UPDATE native_jobs SET status = ?2, phase = ?3, progress = ?4, cancellable = ?5, "
-                                  "error = ?6, recovery_available = ?7, updated_at = ?8 WHERE id = ?1",
+               connection.prepare(std::string("UPDATE native_jobs SET status = ?2, phase = ?3, progress = ?4, "
+                                              "cancellable = ?5, error = ?6, recovery_available = ?7, updated_at = ?8 "
+                                              "WHERE id = ?1") +
+                                      (keep_cancelled ? " AND status <> 'cancelled'" : ""),
                                   kFailure));
     statement.bind(1, id)
         .bind(2, status)
@@ -215,6 +219,20 @@ Result<void> update(const std::filesystem::path& db, const std::string& id, std:
         .bind(7, recovery_available)
         .bind(8, now_ms());
     return statement.run(kFailure);
+}
+
+}  // namespace
+
+Result<void> update(const std::filesystem::path& db, const std::string& id, std::string_view status,
+                    std::string_view phase, double progress, bool cancellable,
+                    const std::optional<std::string>& error, bool recovery_available) {
+    return write_state(db, id, status, phase, progress, cancellable, error, recovery_available, false);
+}
+
+Result<void> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
+                                     std::string_view phase, double progress, bool cancellable,
+                                     const std::optional<std::string>& error) {
+    return write_state(db, id, status, phase, progress, cancellable, error, false, true);
 }
 
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id) {

@@ -50,6 +50,12 @@ Result<void> update(const std::filesystem::path& db, const std::string& id, std:
                     std::string_view phase, double progress, bool cancellable,
                     const std::optional<std::string>& error, bool recovery_available);
 
+// The same for a running executor's own writes: a job that was cancelled meanwhile stays
+// "cancelled" and unchanged. No recovery copy.
+Result<void> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
+                                     std::string_view phase, double progress, bool cancellable,
+                                     const std::optional<std::string>& error);
+
 // Marks a cancellable, unfinished job "cancelled". The row changes only while it is still
 // cancellable, so an executor finishing at the same moment is never overwritten.
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id);

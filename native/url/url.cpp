@@ -550,35 +550,32 @@ std::vector<std::pair<std::string, std::string>> parse_form(std::string_view que
     return pairs;
 }
 
-namespace {
-
-void form_escape(std::string& out, std::string_view text) {
+std::string form_urlencode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= 'a' && byte <= 'z');
-        if (alnum || c == '*' || c == '-' || c == '.' || c == '_') {
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            c == '*' || c == '-' || c == '.' || c == '_') {
             out += c;
         } else if (c == ' ') {
             out += '+';
         } else {
             out += '%';
             out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
+            out += kHex[byte & 15];
         }
     }
+    return out;
 }
-
-}  // namespace
 
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string out;
     for (const auto& [name, value] : pairs) {
         if (!out.empty()) out += '&';
-        form_escape(out, name);
+        out += form_urlencode(name);
         out += '=';
-        form_escape(out, value);
+        out += form_urlencode(value);
     }
     return out;
 }

@@ -50,8 +50,11 @@ std::string percent_decode(std::string_view text);
 // space, percent escapes decoded, invalid UTF-8 replaced by U+FFFD. Empty pieces are skipped.
 std::vector<std::pair<std::string, std::string>> parse_form(std::string_view query);
 
-// application/x-www-form-urlencoded serialisation, in the given order: ASCII letters, digits and
+// One name or value serialised as application/x-www-form-urlencoded: ASCII letters, digits and
 // "*-._" stay, a space becomes "+", every other byte "%XX" (upper-case hex).
+std::string form_urlencode(std::string_view text);
+
+// Name=value pairs joined with "&", each side serialised by form_urlencode, in the given order.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace talvoy::url

@@ -124,6 +124,13 @@ FakeAppStoreConnect::FakeAppStoreConnect(const TestAuthority& authority, std::ve
     add_listing_routes();
 }
 
+Handler FakeAppStoreConnect::guarded(Handler handler) {
+    return [this, handler = std::move(handler)](const RecordedRequest& request) {
+        if (auto refused = check_token(request)) return *refused;
+        return handler(request);
+    };
+}
+
 void FakeAppStoreConnect::trust_key(const std::string& key_id, const std::string& pem) {
     std::lock_guard lock(mutex_);
     keys_[key_id] = pem;

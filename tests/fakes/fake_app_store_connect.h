@@ -112,6 +112,8 @@ public:
         json::Json header, claims;
     };
     std::vector<Token> tokens() const;
+    // `handler` behind the same token check as the fake's own routes, for models added on top.
+    Handler guarded(Handler handler);
 
 private:
     std::optional<Answer> check_token(const RecordedRequest& request);

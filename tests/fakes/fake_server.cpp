@@ -219,6 +219,13 @@ void FakeServer::hold(const std::string& method, const std::string& path) {
     holds_.push_back(Rule{method, "", split_path(path), path == "*", {}, nullptr});
 }
 
+void FakeServer::hold_once(const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    Rule rule{method, "", split_path(path), path == "*", {}, nullptr};
+    rule.once = true;
+    holds_.push_back(std::move(rule));
+}
+
 void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
@@ -255,8 +262,9 @@ Answer FakeServer::answer(RecordedRequest& request, std::size_t& index) {
         index = log_.size();
         log_.push_back(request);
         std::vector<std::string> captures;
-        for (const auto& rule : holds_) {
-            if (matches(rule, request, captures)) {
+        for (auto& rule : holds_) {
+            if (!(rule.once && rule.used) && matches(rule, request, captures)) {
+                rule.used = true;
                 log_.back().held = true;
                 Answer held = Answer::error(503, "held by the test");
                 held.delay = Answer::never;

@@ -107,6 +107,9 @@ public:
     // Leaves every request with this method and path pattern unanswered until the server stops
     // (checked before scripted answers); for tests that end a client in the middle of a step.
     void hold(const std::string& method, const std::string& path);
+    // The same for the first matching request only; later ones are answered as usual (a crash
+    // test's next process finds the service working).
+    void hold_once(const std::string& method, const std::string& path);
     // Told of every request once it is answered (or, when held, once it arrived), on the
     // server's thread.
     void on_request(std::function<void(const RecordedRequest&)> observer);
@@ -123,6 +126,8 @@ private:
         bool any_path = false;
         std::vector<Answer> queue;  // scripted answers, front first
         Handler handler;
+        bool once = false;  // a hold that has held its one request
+        bool used = false;
     };
     static bool matches(const Rule& rule, const RecordedRequest& request,
                         std::vector<std::string>& captures);

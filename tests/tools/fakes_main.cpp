@@ -16,6 +16,7 @@
 #include "fakes/fake_apple_search_ads.h"
 #include "fakes/fake_google_ads.h"
 #include "fakes/fake_object_storage.h"
+#include "fakes/fake_build_uploads.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> holds;  // method, path pattern
     std::vector<std::pair<std::string, std::string>> applied_holds;  // Apple Search Ads only
     std::vector<std::pair<std::string, std::size_t>> lost_answers;  // Google Ads service, mutates before
+    std::vector<std::pair<std::string, std::string>> holds_once;
 };
 
 Result<Options> read_options(const std::vector<std::string>& args) {
@@ -41,9 +43,10 @@ Result<Options> read_options(const std::vector<std::string>& args) {
             options.state_file = value;
         } else if (arg == "--log") {
             options.log_file = value;
-        } else if ((arg == "--hold" || arg == "--apply-and-hold") && value.find(':') != std::string::npos) {
+        } else if ((arg == "--hold" || arg == "--hold-once" || arg == "--apply-and-hold") &&
+                   value.find(':') != std::string::npos) {
             const auto colon = value.find(':');
-            (arg == "--hold" ? options.holds : options.applied_holds)
+            (arg == "--hold" ? options.holds : arg == "--hold-once" ? options.holds_once : options.applied_holds)
                 .emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else if (arg == "--lose-answer") {
             const auto colon = value.find(':');
@@ -54,7 +57,7 @@ Result<Options> read_options(const std::vector<std::string>& args) {
         } else {
             return fail("talvoy-fakes: unknown option " + arg + " " + value +
                         " (options: --state FILE, --log FILE, --hold METHOD:PATH-PATTERN, "
-                        "--apply-and-hold METHOD:PATH-PATTERN, --lose-answer GOOGLE-ADS-SERVICE[:MUTATES-BEFORE])");
+                        "--hold-once METHOD:PATH-PATTERN, --apply-and-hold METHOD:PATH-PATTERN, --lose-answer GOOGLE-ADS-SERVICE[:MUTATES-BEFORE])");
         }
     }
     return options;
@@ -159,7 +162,8 @@ int serve(const Options& options) {
     if (log.failed()) return std::fprintf(stderr, "talvoy-fakes: cannot write %s\n", options.log_file.c_str()), 1;
 
     fakes::TestAuthority authority;
-    fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeAppStoreConnect app_store_connect(authority, {fakes::kAscUploadHost});
+    fakes::FakeBuildUploads build_uploads(app_store_connect);  // its parts go to the upload host
     fakes::FakeAppleSearchAds apple_search_ads(authority);
     fakes::FakeGoogleAds google_ads(authority);
     try {
@@ -182,6 +186,7 @@ int serve(const Options& options) {
                                                      &google_ads.server(), &object_storage.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
+        for (const auto& [method, path] : options.holds_once) server->hold_once(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
     }
     // Applied by the model, then never answered: a reply lost after the change was made.

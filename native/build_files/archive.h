@@ -1,0 +1,32 @@
+// Reading build archives (ZIP, through libzip): entry names in central-directory order and one
+// entry at a time, capped in size.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+struct zip;
+
+namespace talvoy::build_files {
+
+inline constexpr std::uint64_t kMaxEntryBytes = 8 * 1024 * 1024;
+
+struct ZipCloser {
+    void operator()(struct zip* archive) const;
+};
+using Zip = std::unique_ptr<struct zip, ZipCloser>;
+
+Result<Zip> open_zip(const std::filesystem::path& path);
+
+// The entry names as the central directory lists them (raw bytes, unconverted).
+std::vector<std::string> entry_names(struct zip& archive);
+
+// The entry's bytes; entries declared larger than kMaxEntryBytes are not read.
+Result<std::string> read_entry(struct zip& archive, const std::string& name);
+
+}  // namespace talvoy::build_files

@@ -1,0 +1,28 @@
+// What a build file is: its kind by extension, its size and time, and the identity read from
+// inside it (the Info.plist of an .ipa, the compiled manifest of an .aab).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "build_files/local_build.h"
+
+namespace talvoy::build_files {
+
+// "ipa", "aab" (by the extension, ASCII case ignored) or nothing.
+std::optional<std::string> build_kind(const std::filesystem::path& path);
+
+// Fails only when the file is no build or its metadata cannot be read; an unreadable identity
+// leaves the identity fields empty.
+Result<LocalBuild> inspect(const std::filesystem::path& path);
+
+// The identity readers; their failures never leave `inspect`.
+Result<BuildInfo> read_ipa_info(const std::filesystem::path& path);
+Result<BuildInfo> read_aab_info(const std::filesystem::path& path);
+// The identity in a bundle's compiled manifest (the protocol-buffer XML node of aapt2).
+Result<BuildInfo> read_manifest_info(std::string_view manifest);
+
+}  // namespace talvoy::build_files

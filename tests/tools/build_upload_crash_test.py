@@ -1,0 +1,129 @@
+"""Crash safety of App Store build uploads: talvoy-call is killed (SIGKILL) while the fake holds
+one request of the upload, then a new talvoy-call with --resume finishes the job. The key lives
+in a keyring on a private session bus, so it survives the kill.
+
+    build_upload_crash_test.py <talvoy-call> <talvoy-fakes>
+"""
+import io
+import json
+import os
+import plistlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
+from checks import check, summary  # noqa: E402
+
+APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
+# Where the first run is killed: the request the fake holds.
+KILL_POINTS = {
+    "after the upload's creation": "POST:/v1/buildUploadFiles",
+    "after the reservation": "PUT:/parts/*/0",
+    "after a part": "PUT:/parts/*/1",
+    "with the commit unanswered": "PATCH:/v1/buildUploadFiles/*",
+    "during the polls": "GET:/v1/buildUploads/*",
+}
+
+
+def write_ipa(path):
+    plist = plistlib.dumps({"CFBundleShortVersionString": "1.0", "CFBundleVersion": "3",
+                            "CFBundleIdentifier": "com.example.tide"})
+    with zipfile.ZipFile(path, "w") as ipa:
+        ipa.writestr("Payload/Tide.app/Info.plist", plist)
+        ipa.writestr("Payload/Tide.app/Tide", os.urandom(12 * 1024 * 1024), zipfile.ZIP_STORED)
+
+
+def wait_for_held(log, deadline_seconds=60):
+    """Whether the fake logged a held request; the log's last line may still be half written."""
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        with open(log) as f:
+            for line in f:
+                try:
+                    if json.loads(line).get("held"):
+                        return True
+                except json.JSONDecodeError:
+                    break
+        time.sleep(0.05)
+    return False
+
+
+def kill_and_resume(call, fakes_program, home, name, hold):
+    env = private_env(home)
+    os.makedirs(os.path.join(home, "Downloads"))
+    write_ipa(os.path.join(home, "Downloads", "Tide.ipa"))
+    pem = new_p8_key(home, KEY_ID)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": pem}], "apps": [APP]}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log, "--hold-once", hold)
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        credential = save_key(first, pem).get("ok", {}).get("id", "")
+        found = first.send({"command": "find_local_builds", "args": {"input": {"downloads": True}}})
+        check(f"{name}: the build in Downloads is found", [b.get("fileName") for b in found.get("ok", [])] == ["Tide.ipa"],
+              found)
+        started = first.send({"command": "start_build_upload", "args": {"input": {
+            "credentialId": credential, "store": "apple", "app": APP["id"],
+            "path": os.path.join(home, "Downloads", "Tide.ipa")}}})
+        job = started.get("ok", {}).get("id", "")
+        check(f"{name}: the upload job starts", bool(job), started)
+        check(f"{name}: the fake holds {hold}", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+
+        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+        ended = second.send({"wait_job": job, "timeout_ms": 90000})
+        check(f"{name}: the resumed job completes", ended.get("ok", {}).get("status") == "completed", ended)
+        second.close()
+    finally:
+        fakes.close()
+
+    with open(log) as f:
+        requests = [json.loads(line) for line in f]
+    calls = [(r["method"], r["path"], r.get("status")) for r in requests]
+    creations = [c for c in calls if c[:2] == ("POST", "/v1/buildUploads")]
+    commits = [i for i, c in enumerate(calls) if c[0] == "PATCH" and c[1].startswith("/v1/buildUploadFiles/") and c[2] == 200]
+    check(f"{name}: one build upload is created", len(creations) == 1, calls)
+    check(f"{name}: one file is committed", len(commits) == 1, calls)
+    check(f"{name}: no part is sent after the commit",
+          commits and not any(c[0] == "PUT" for c in calls[commits[0]:]), calls)
+
+
+def on_bus(call, fakes_program, home):
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True)
+    for index, (name, hold) in enumerate(KILL_POINTS.items()):
+        case_home = os.path.join(home, f"case-{index}")
+        os.makedirs(case_home)
+        kill_and_resume(call, fakes_program, case_home, name, hold)
+
+
+def main():
+    if sys.argv[1] == "on_bus":  # the second half, inside the private session bus
+        on_bus(*sys.argv[2:5])
+        return summary()
+    call, fakes_program = sys.argv[1:3]
+    home = tempfile.mkdtemp(prefix="talvoy-upload-crash-")
+    try:
+        env = private_env(home)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus",
+                                call, fakes_program, home], env=env, timeout=600)
+        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
