@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 from asc_keys import new_p8_key
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_until
+from webdriver import Session, WebDriverError, app_name_owned, cleanup, invoke_script, private_home, wait_until
 from checks import check, summary
 
 APP_ID = "com.brenvaltiko.talvoy"
@@ -141,11 +141,13 @@ def settings_ignored_without_automation(binary):
               [refused.returncode, refused.stderr[-300:]])
 
         del env["TALVOY_AUTOMATION"]
+        wait_until(lambda: not app_name_owned())  # the refused start may still be leaving the bus
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         jobs = os.path.join(env["XDG_DATA_HOME"], APP_ID, "native-jobs.sqlite3")
         wait_until(lambda: os.path.exists(jobs) or program.poll() is not None)
         check("in a normal start the same settings are ignored: the program starts and sets up its data",
-              os.path.exists(jobs) and program.poll() is None, program.poll())
+              os.path.exists(jobs) and program.poll() is None,
+              [program.poll(), program.stderr.read()[-600:] if program.poll() is not None else ""])
         program.terminate()
         try:
             program.wait(timeout=10)

@@ -36,6 +36,18 @@ def wait_until(condition, seconds=60, interval=0.05):
         time.sleep(interval)
 
 
+APP_ID = "com.brenvaltiko.talvoy"
+
+
+def app_name_owned():
+    """True while a program holds the application's name on this session bus (a launch then only
+    hands its arguments to that program and ends with status 0)."""
+    answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{APP_ID}"],
+                            capture_output=True, text=True)
+    return answer.returncode == 0 and "boolean true" in answer.stdout
+
+
 def program_running(binary, home):
     """True while a process of `binary` runs with this HOME (WebKitWebDriver starts the program
     itself, so its process id is not ours to know)."""
@@ -213,7 +225,8 @@ class Session:
         # The program owns the application's name on the session bus until it has ended; a next
         # launch on the same bus before then would only hand its arguments to this one.
         if "HOME" in self.env:
-            wait_until(lambda: not program_running(self.binary, self.env["HOME"]), seconds=30)
+            wait_until(lambda: not program_running(self.binary, self.env["HOME"]) and not app_name_owned(),
+                       seconds=30)
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
