@@ -1,8 +1,60 @@
 // The local MCP server and agent set-up.
 #include "app/commands.h"
 #include "app/placeholder.h"
+#include "mcp/connections.h"
+#include "mcp/mcp_state.h"
 
 namespace talvoy::app {
+namespace {
+
+constexpr const char* kRevokedEvent = "talvoy:mcp-revoked";
+
+Result<platform::SecretStore*> secret_store_of(Invocation& call) {
+    auto& store = call.services().secret_store;
+    if (!store) return fail("Credential vault is unavailable");
+    return store.get();
+}
+
+Result<Reply> mcp_suspend(Invocation& call) {
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    state->suspend();
+    return nullptr;
+}
+
+Result<Reply> mcp_add_connection(Invocation& call) {
+    TALVOY_TRY(auto name, call.arg<std::string>("name"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto* store, secret_store_of(call));
+    TALVOY_TRY(auto added, mcp::add_connection(*state, *store, name));
+    return mcp::to_json(added);
+}
+
+Result<Reply> mcp_validate(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("connectionId"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_CHECK(mcp::validate(*state, id));
+    return nullptr;
+}
+
+Result<Reply> mcp_connection_config(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto* store, secret_store_of(call));
+    TALVOY_TRY(auto config, mcp::connection_config(*state, *store, id));
+    return mcp::to_json(config);
+}
+
+Result<Reply> mcp_revoke(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto* store, secret_store_of(call));
+    auto& shell = call.app();
+    TALVOY_CHECK(mcp::revoke(*state, *store, id,
+                             [&](const json::Json& payload) { return shell.emit(kRevokedEvent, payload); }));
+    return nullptr;
+}
+
+}  // namespace
 
 void add_mcp_commands(CommandTable& t) {
     t.add("mcp_inspect_image", Mode::Async, raw_body_not_available("INVALID_IMAGE:Expected image bytes"));
@@ -10,15 +62,15 @@ void add_mcp_commands(CommandTable& t) {
     t.add("mcp_validate_request", Mode::Sync, not_available({text("id")}));
     t.add("mcp_journal", Mode::Sync, not_available({optional(value("entry"))}));
     t.add("mcp_reply", Mode::Sync, not_available({text("id"), optional(value("result")), optional(text("error"))}));
-    t.add("mcp_validate", Mode::Sync, not_available({text("connectionId")}));
-    t.add("mcp_revoke", Mode::Sync, not_available({text("id")}));
-    t.add("mcp_connection_config", Mode::Sync, not_available({text("id")}));
-    t.add("mcp_add_connection", Mode::Sync, not_available({text("name")}));
+    t.add("mcp_validate", Mode::Sync, mcp_validate);
+    t.add("mcp_revoke", Mode::Sync, mcp_revoke);
+    t.add("mcp_connection_config", Mode::Sync, mcp_connection_config);
+    t.add("mcp_add_connection", Mode::Sync, mcp_add_connection);
     t.add("mcp_connect_assistant", Mode::Async,
           not_available({record("assistant", json::variants({"codex", "claude"}))}));
     t.add("mcp_configure", Mode::Async, not_available({boolean("enabled"), optional(u16("port"))}));
     t.add("mcp_status", Mode::Async, not_available());
-    t.add("mcp_suspend", Mode::Sync, not_available());
+    t.add("mcp_suspend", Mode::Sync, mcp_suspend);
     t.add("mcp_register", Mode::Async, not_available({text("userId"), optional(value_list("tools"))}));
 }
 
