@@ -94,6 +94,7 @@ Result<Connection> Inner::connection(std::string_view id, base::SteadyTime now) 
 void Inner::stop_serving() {
     pending.clear();
     sessions.clear();
+    notify_session = nullptr;
     if (auto token = std::move(server_token)) token->cancel();
     server_token.reset();
 }

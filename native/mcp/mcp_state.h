@@ -63,6 +63,16 @@ private:
     std::vector<std::function<void()>> callbacks_;
 };
 
+// The thread that serves one start's listener; it ends after its token is cancelled.
+class ServerTask {
+public:
+    virtual ~ServerTask() = default;
+    // Whether the task ended within `timeout` (real time: it bounds how long a start waits).
+    virtual bool wait_for(std::chrono::milliseconds timeout) = 0;
+    // Stops the task's work at once; wait_for then returns soon.
+    virtual void abort() = 0;
+};
+
 // A tool call waiting for the page's answer. Dropping it breaks the promise, which ends the
 // waiting call as interrupted.
 struct Pending {
@@ -85,7 +95,9 @@ struct Inner {
     std::map<std::string, base::SteadyTime> last_activity;  // connection id -> monotonic time
     std::map<std::string, std::size_t> open_streams;    // connection id -> open event streams
     std::shared_ptr<CancelToken> server_token;
-    std::shared_ptr<std::shared_future<void>> server_task;
+    std::shared_ptr<ServerTask> server_task;
+    // Sends a message on a session's event stream of the running server (set by its start).
+    std::function<void(const std::string& session, const json::Json& message)> notify_session;
 
     // Whether the registration is present and at most kHeartbeatLifetime old at `now`.
     bool registered_at(base::SteadyTime now) const;
@@ -107,6 +119,9 @@ public:
     const std::filesystem::path& journal_path() const { return journal_path_; }
     base::Clock& clock() const { return *clock_; }
     Settings settings() const;
+
+    // Serialises server starts; nothing else takes it.
+    std::mutex& start_gate() const { return shared_->start_gate; }
 
     // Runs `f` with the interior under the lock; keep it short and never wait inside.
     template <class F>
@@ -133,6 +148,7 @@ private:
     struct Shared {
         std::mutex mutex;
         Inner inner;
+        std::mutex start_gate;
     };
 
     std::filesystem::path settings_path_;
