@@ -1,18 +1,49 @@
 // The local MCP server and agent set-up.
 #include "app/commands.h"
 #include "app/placeholder.h"
+#include "mcp/bridge.h"
 #include "mcp/connections.h"
 #include "mcp/mcp_state.h"
+#include "mcp/registration.h"
 
 namespace talvoy::app {
 namespace {
 
 constexpr const char* kRevokedEvent = "talvoy:mcp-revoked";
+constexpr const char* kMainWindow = "main";
 
 Result<platform::SecretStore*> secret_store_of(Invocation& call) {
     auto& store = call.services().secret_store;
     if (!store) return fail("Credential vault is unavailable");
     return store.get();
+}
+
+// What a server start needs: the secret store for the guard, and the main window for tool calls.
+Result<mcp::Endpoint> endpoint_of(Invocation& call) {
+    TALVOY_TRY(auto* store, secret_store_of(call));
+    (void)store;
+    auto& shell = call.app();
+    return mcp::Endpoint{call.services().secret_store, [&shell](const json::Json& request) {
+                             return shell.emit_to(kMainWindow, mcp::kRequestEvent, request);
+                         }};
+}
+
+Result<Reply> mcp_reply(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto result, call.optional_arg<json::Json>("result"));
+    TALVOY_TRY(auto error, call.optional_arg<std::string>("error"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    mcp::reply(*state, id, std::move(result), std::move(error));
+    return nullptr;
+}
+
+Result<Reply> mcp_register(Invocation& call) {
+    TALVOY_TRY(auto user_id, call.arg<std::string>("userId"));
+    TALVOY_TRY(auto tools, call.optional_arg<std::vector<json::Json>>("tools"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto endpoint, endpoint_of(call));
+    TALVOY_CHECK(mcp::register_page(*state, user_id, std::move(tools), std::move(endpoint)));
+    return nullptr;
 }
 
 Result<Reply> mcp_suspend(Invocation& call) {
@@ -61,7 +92,7 @@ void add_mcp_commands(CommandTable& t) {
     t.add("mcp_find_operation", Mode::Sync, not_available({text("id")}));
     t.add("mcp_validate_request", Mode::Sync, not_available({text("id")}));
     t.add("mcp_journal", Mode::Sync, not_available({optional(value("entry"))}));
-    t.add("mcp_reply", Mode::Sync, not_available({text("id"), optional(value("result")), optional(text("error"))}));
+    t.add("mcp_reply", Mode::Sync, mcp_reply);
     t.add("mcp_validate", Mode::Sync, mcp_validate);
     t.add("mcp_revoke", Mode::Sync, mcp_revoke);
     t.add("mcp_connection_config", Mode::Sync, mcp_connection_config);
@@ -71,7 +102,7 @@ void add_mcp_commands(CommandTable& t) {
     t.add("mcp_configure", Mode::Async, not_available({boolean("enabled"), optional(u16("port"))}));
     t.add("mcp_status", Mode::Async, not_available());
     t.add("mcp_suspend", Mode::Sync, mcp_suspend);
-    t.add("mcp_register", Mode::Async, not_available({text("userId"), optional(value_list("tools"))}));
+    t.add("mcp_register", Mode::Async, mcp_register);
 }
 
 }  // namespace talvoy::app

@@ -1,5 +1,11 @@
 // The MCP connection commands through the bridge of a running application: what the page gets,
 // the file they write and the event that tells the page of a revocation.
+#include <future>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 #include "app/test_support.h"
 #include "mcp/mcp_state.h"
 
@@ -56,6 +62,59 @@ TEST_F(McpCommandsTest, AddValidateDescribeAndRevokeAConnection) {
     EXPECT_EQ(call("mcp_suspend", Json::object()), "null");
     EXPECT_EQ(call("mcp_validate", {{"connectionId", id}}), "failure: TALVOY_UNAVAILABLE:Open Talvoy and sign in");
     EXPECT_EQ(call("mcp_add_connection", {{"name", 7}}).rfind("failure: invalid args `name` for command `mcp_add_connection`", 0), 0u);
+}
+
+// One POST to the local endpoint; the answer's body.
+std::string post_mcp(std::uint16_t port, const std::string& token, const std::string& session, const Json& message) {
+    namespace http = boost::beast::http;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    http::request<http::string_body> request{http::verb::post, "/mcp", 11};
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(http::field::authorization, "Bearer " + token);
+    request.set(http::field::content_type, "application/json");
+    request.set(http::field::accept, "application/json, text/event-stream");
+    if (!session.empty()) request.set("mcp-session-id", session);
+    request.body() = json::compact(message);
+    request.prepare_payload();
+    http::write(socket, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(socket, buffer, response);
+    if (const auto id = response.find("mcp-session-id"); id != response.end()) return std::string(id->value());
+    return response.body();
+}
+
+TEST_F(McpCommandsTest, ARegistrationStartsTheEndpointAndToolCallsReachTheMainWindowAndReturnThroughReply) {
+    register_user("u1");
+    state()->with([](mcp::Inner& inner) { inner.settings.port = 0; });
+    const Json added = Json::parse(call("mcp_add_connection", {{"name", "Codex"}}));
+    const std::string token = added["token"];
+    const Json tools = Json::array({{{"name", "list_projects"}}});
+    ASSERT_EQ(call("mcp_register", {{"userId", "u1"}, {"tools", tools}}), "null");
+    const auto port = state()->settings().port;
+    ASSERT_NE(port, 0);
+
+    const std::string session = post_mcp(port, token, "", {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                                                           {"params", {{"protocolVersion", "2025-11-25"}}}});
+    auto answer = std::async(std::launch::async, [&] {
+        return post_mcp(port, token, session,
+                        {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"}, {"params", {{"name", "list_projects"}}}});
+    });
+    std::optional<Json> request;
+    for (int i = 0; i < 2000 && !request; ++i) {
+        for (const auto& e : shell_->emitted()) {
+            if (e.event == "talvoy:mcp-request" && e.target == "main") request = e.payload;
+        }
+        if (!request) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(request);
+    EXPECT_EQ((*request)["name"], "list_projects");
+    EXPECT_EQ(call("mcp_reply", {{"id", (*request)["id"]}, {"result", {{"projects", Json::array()}}}}), "null");
+    EXPECT_EQ(answer.get(), R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"projects\":[]}"}],"isError":false}})");
+    EXPECT_EQ(call("mcp_reply", {{"id", "unknown"}}), "null");
+    EXPECT_EQ(call("mcp_suspend", Json::object()), "null");
 }
 
 }  // namespace

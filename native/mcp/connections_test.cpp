@@ -122,7 +122,7 @@ TEST_F(ConnectionsTest, RevokeRemovesTheTokenRecordAndTracesAndTellsThePage) {
     const auto kept = add_connection(state_, store_, "Kept").value();
     const auto& id = mine.connection.id;
     ASSERT_EQ(secret(store_, id), mine.token);
-    std::future<Result<json::Json>> waiting;
+    auto waiting = std::make_shared<ReplySlot>();
     state_.with([&](Inner& inner) {
         inner.sessions = {{"s1", id}, {"s2", kept.connection.id}};
         inner.peers = {{"s1", id}};
@@ -130,7 +130,7 @@ TEST_F(ConnectionsTest, RevokeRemovesTheTokenRecordAndTracesAndTellsThePage) {
         inner.last_activity[id] = clock_.steady();
         inner.open_streams[id] = 1;
         inner.pending["r1"].connection_id = id;
-        waiting = inner.pending["r1"].reply.get_future();
+        inner.pending["r1"].reply = ReplySender(waiting);
         inner.pending["r2"].connection_id = kept.connection.id;
     });
 
@@ -148,7 +148,7 @@ TEST_F(ConnectionsTest, RevokeRemovesTheTokenRecordAndTracesAndTellsThePage) {
     EXPECT_EQ(notified_, std::vector<json::Json>{json::Json(id)});
     EXPECT_FALSE(item(id));
     EXPECT_EQ(secret(store_, id), std::nullopt);
-    EXPECT_THROW(waiting.get(), std::future_error);
+    EXPECT_TRUE(waiting->closed);
     EXPECT_EQ(state_.settings().connections, std::vector<Connection>{kept.connection});
     EXPECT_EQ(file(), json::compact(to_json(state_.settings())));
     state_.with([&](const Inner& inner) {

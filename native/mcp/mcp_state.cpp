@@ -79,6 +79,34 @@ void CancelToken::on_cancel(std::function<void()> callback) {
     callback();
 }
 
+ReplySender& ReplySender::operator=(ReplySender&& other) noexcept {
+    if (this != &other) {
+        close();
+        slot_ = std::move(other.slot_);
+    }
+    return *this;
+}
+
+void ReplySender::send(Result<json::Json> answer) {
+    if (!slot_) return;
+    {
+        std::lock_guard lock(slot_->mutex);
+        slot_->answer = std::move(answer);
+    }
+    slot_->changed.notify_all();
+    slot_.reset();
+}
+
+void ReplySender::close() {
+    if (!slot_) return;
+    {
+        std::lock_guard lock(slot_->mutex);
+        slot_->closed = true;
+    }
+    slot_->changed.notify_all();
+    slot_.reset();
+}
+
 bool Inner::registered_at(base::SteadyTime now) const {
     return registered_user && heartbeat && now - *heartbeat <= kHeartbeatLifetime;
 }
@@ -95,6 +123,7 @@ void Inner::stop_serving() {
     pending.clear();
     sessions.clear();
     notify_session = nullptr;
+    end_sessions = nullptr;
     if (auto token = std::move(server_token)) token->cancel();
     server_token.reset();
 }

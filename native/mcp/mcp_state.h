@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,12 +73,35 @@ public:
     virtual void abort() = 0;
 };
 
-// A tool call waiting for the page's answer. Dropping it breaks the promise, which ends the
+// The one-shot channel between a waiting tool call and the page's answer.
+struct ReplySlot {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Result<json::Json>> answer;
+    bool closed = false;  // the sending end went without an answer
+};
+
+// The sending end: sends at most once; dropping it unsent closes the channel, which ends the
 // waiting call as interrupted.
+class ReplySender {
+public:
+    ReplySender() = default;
+    explicit ReplySender(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
+    ReplySender(ReplySender&& other) noexcept = default;
+    ReplySender& operator=(ReplySender&& other) noexcept;
+    ~ReplySender() { close(); }
+    void send(Result<json::Json> answer);
+
+private:
+    void close();
+    std::shared_ptr<ReplySlot> slot_;
+};
+
+// A tool call waiting for the page's answer.
 struct Pending {
     std::string connection_id;
     base::SteadyTime deadline;
-    std::promise<Result<json::Json>> reply;
+    ReplySender reply;
 };
 
 // The lock-protected interior. Read and written only through McpState::with.
@@ -96,8 +119,10 @@ struct Inner {
     std::map<std::string, std::size_t> open_streams;    // connection id -> open event streams
     std::shared_ptr<CancelToken> server_token;
     std::shared_ptr<ServerTask> server_task;
-    // Sends a message on a session's event stream of the running server (set by its start).
+    // Reach into the running server (set by its start): a message on a session's event stream,
+    // and the end of every session.
     std::function<void(const std::string& session, const json::Json& message)> notify_session;
+    std::function<void()> end_sessions;
 
     // Whether the registration is present and at most kHeartbeatLifetime old at `now`.
     bool registered_at(base::SteadyTime now) const;

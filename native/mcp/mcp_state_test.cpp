@@ -109,7 +109,7 @@ TEST_F(LookupTest, SuspendEndsRegistrationWaitingCallsSessionsAndTheServerButKee
     auto token = std::make_shared<CancelToken>();
     bool stopped = false;
     token->on_cancel([&] { stopped = true; });
-    std::vector<std::future<Result<json::Json>>> waiting;
+    std::vector<std::shared_ptr<ReplySlot>> waiting;
     state_.with([&](Inner& inner) {
         inner.tools = {json::Json{{"name", "list_projects"}}};
         inner.server_token = token;
@@ -119,7 +119,8 @@ TEST_F(LookupTest, SuspendEndsRegistrationWaitingCallsSessionsAndTheServerButKee
         for (const char* id : {"r1", "r2", "r3"}) {
             auto& pending = inner.pending[id];
             pending.connection_id = "mcp:a";
-            waiting.push_back(pending.reply.get_future());
+            waiting.push_back(std::make_shared<ReplySlot>());
+            pending.reply = ReplySender(waiting.back());
         }
     });
     const Settings before = state_.settings();
@@ -127,7 +128,7 @@ TEST_F(LookupTest, SuspendEndsRegistrationWaitingCallsSessionsAndTheServerButKee
     state_.suspend();
     state_.suspend();
     EXPECT_TRUE(stopped);
-    for (auto& call : waiting) EXPECT_THROW(call.get(), std::future_error);
+    for (auto& call : waiting) EXPECT_TRUE(call->closed && !call->answer);
     EXPECT_EQ(state_.connection("mcp:a").error(), kUnavailable);
     state_.with([&](const Inner& inner) {
         EXPECT_FALSE(inner.registered_user || inner.heartbeat || inner.server_token);

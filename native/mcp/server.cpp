@@ -11,6 +11,7 @@
 
 #include "base/encoding.h"
 #include "mcp/guard.h"
+#include "mcp/handler.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
@@ -73,6 +74,8 @@ struct Session {
     std::string connection_id;
     std::uint64_t order = 0;
     std::shared_ptr<Stream> stream;
+    // Requests waiting for the page, by their JSON-RPC id's compact text.
+    std::map<std::string, std::shared_ptr<CancelToken>> in_flight;
 };
 
 class Server : public std::enable_shared_from_this<Server> {
@@ -95,6 +98,7 @@ public:
             if (inner.server_token == token_) {
                 inner.server_token.reset();
                 inner.notify_session = nullptr;
+                inner.end_sessions = nullptr;
             }
         });
     }
@@ -105,6 +109,12 @@ public:
             if (found == self->sessions_.end() || !found->second.stream) return;
             found->second.stream->queue.push_back(text);
             found->second.stream->wake.cancel();
+        });
+    }
+
+    void end_all_sessions() {
+        asio::post(io_, [self = shared_from_this()] {
+            while (!self->sessions_.empty()) self->end_session(self->sessions_.begin()->first);
         });
     }
 
@@ -177,7 +187,7 @@ private:
         Request request = parser.release();
         const bool keep = request.keep_alive();
         if (request.method() == http::verb::get) co_return co_await open_stream(socket, request, caller);
-        Response response = co_await route(request, caller);
+        Response response = co_await route(socket, request, caller);
         co_await write(socket, std::move(response), keep);
         co_return keep;
     }
@@ -208,7 +218,7 @@ private:
         return &found->second;
     }
 
-    asio::awaitable<Response> route(const Request& request, const Connection& caller) {
+    asio::awaitable<Response> route(tcp::socket& socket, const Request& request, const Connection& caller) {
         const unsigned version = request.version();
         if (request.method() == http::verb::delete_) {
             std::optional<Response> refusal;
@@ -247,30 +257,79 @@ private:
         std::optional<Response> refusal;
         Session* session = session_of(request, refusal);
         if (!session) co_return std::move(*refusal);
+        if (kind == MessageKind::notification && (*message)["method"] == "notifications/cancelled") {
+            abandon(*session, (*message)["params"]);
+        }
         if (kind != MessageKind::request) co_return bare(202, version);
         const std::string session_id(field(request, "mcp-session-id"));
-        json::Json answer = co_await answer_request(caller, session_id, std::move(*message));
+        json::Json answer = co_await answer_request(socket, caller, session_id, std::move(*message));
         co_return json_response(200, version, answer);
     }
 
-    asio::awaitable<json::Json> answer_request(const Connection& caller, const std::string& session,
-                                               json::Json request) {
+    void abandon(Session& session, const json::Json& params) {
+        if (!params.is_object() || !params.contains("requestId")) return;
+        const auto found = session.in_flight.find(json::compact(params["requestId"]));
+        if (found != session.in_flight.end()) found->second->cancel();
+    }
+
+    asio::awaitable<json::Json> answer_request(tcp::socket& socket, const Connection& caller,
+                                               const std::string& session, json::Json request) {
         const std::string method = request["method"];
-        if (!endpoint_.answer || (method != "tools/list" && method != "tools/call")) co_return default_answer(request);
-        // The page may take its time: the answer is awaited on a thread of its own.
+        if (method != "tools/list" && method != "tools/call") co_return default_answer(request);
+        // The page may take its time: the answer is awaited on a thread of its own. The call is
+        // abandoned when the agent cancels it, ends the session or goes away.
+        auto abandon = std::make_shared<CancelToken>();
+        const std::string key = json::compact(request["id"]);
+        sessions_.at(session).in_flight[key] = abandon;
+        watch_for_hang_up(socket, abandon);
         auto executor = co_await asio::this_coro::executor;
-        co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
-            [self = shared_from_this(), executor, caller, session, request = std::move(request)](auto handler) mutable {
-                std::thread([self, executor, caller = std::move(caller), session = std::move(session),
-                             request = std::move(request), handler = std::move(handler)]() mutable {
-                    auto work = asio::make_work_guard(executor);
-                    json::Json answer = self->endpoint_.answer(caller, session, request);
-                    asio::post(executor, [handler = std::move(handler), answer = std::move(answer)]() mutable {
-                        handler(std::move(answer));
-                    });
-                }).detach();
-            },
-            asio::use_awaitable);
+        ToolCall initiation;
+        initiation.self = shared_from_this();
+        initiation.executor = executor;
+        initiation.caller = caller;
+        initiation.session = session;
+        initiation.abandon = abandon;
+        initiation.request = std::move(request);
+        json::Json answer = co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
+            std::move(initiation), asio::use_awaitable);
+        if (const auto found = sessions_.find(session); found != sessions_.end()) found->second.in_flight.erase(key);
+        abandon->cancel();  // ends the watch; the call is over
+        co_return answer;
+    }
+
+    // Starts a thread that waits for the tool answer and hands it back on the server's thread.
+    // (A named object rather than a lambda: GCC 12 mishandles lambda captures made inside a
+    // co_await expression.)
+    struct ToolCall {
+        std::shared_ptr<Server> self;
+        asio::any_io_executor executor;
+        Connection caller;
+        std::string session;
+        std::shared_ptr<CancelToken> abandon;
+        json::Json request;
+
+        template <class Handler>
+        void operator()(Handler handler) {
+            std::thread([call = std::move(*this), handler = std::move(handler)]() mutable {
+                auto work = asio::make_work_guard(call.executor);
+                json::Json answer = answer_tools(call.self->state_, call.self->endpoint_.emit, call.caller, call.session,
+                                                 call.request, call.abandon);
+                auto executor = call.executor;
+                asio::post(executor, [handler = std::move(handler), answer = std::move(answer)]() mutable {
+                    handler(std::move(answer));
+                });
+            }).detach();
+        }
+    };
+
+    // Cancels `abandon` when the peer closes the connection while its request waits.
+    static void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
+        socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
+            if (ec || abandon->cancelled()) return;
+            char byte;
+            const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (peeked == 0) abandon->cancel();
+        });
     }
 
     // GET: the session's one event stream, kept open with a comment every 15 seconds.
@@ -316,10 +375,13 @@ private:
         // A client that goes away makes the socket readable (end of file): the stream ends.
         socket.async_wait(tcp::socket::wait_read, [shared](boost::system::error_code) { shared->close(); });
         while (!stream.closed) {
-            stream.wake.expires_after(kKeepAlive);
-            auto [waited] = co_await stream.wake.async_wait(kAwait);
             std::string text;
-            if (!waited) text = ": keep-alive\n\n";
+            if (stream.queue.empty()) {
+                // Messages queued meanwhile cancel the wait; those queued before it are sent now.
+                stream.wake.expires_after(kKeepAlive);
+                auto [waited] = co_await stream.wake.async_wait(kAwait);
+                if (!waited) text = ": keep-alive\n\n";
+            }
             while (!stream.queue.empty()) {
                 text += "event: message\ndata: " + stream.queue.front() + "\n\n";
                 stream.queue.pop_front();
@@ -339,7 +401,7 @@ private:
             end_session(oldest->first);
         }
         std::string id = base::uuid_v4();
-        sessions_[id] = Session{caller.id, next_session_++, nullptr};
+        sessions_[id] = Session{caller.id, next_session_++, nullptr, {}};
         state_.with([&](Inner& inner) { inner.sessions[id] = caller.id; });
         return id;
     }
@@ -348,6 +410,7 @@ private:
         const auto found = sessions_.find(id);
         if (found == sessions_.end()) return;
         if (found->second.stream) found->second.stream->close();
+        for (auto& [request, abandon] : found->second.in_flight) abandon->cancel();
         state_.with([&](Inner& inner) {
             inner.sessions.erase(id);
             inner.peers.erase(id);
@@ -430,6 +493,9 @@ Result<void> start(const McpState& state, Endpoint endpoint) {
         inner.notify_session = [weak = std::weak_ptr<Server>(server)](const std::string& session,
                                                                        const json::Json& message) {
             if (auto live = weak.lock()) live->notify(session, message);
+        };
+        inner.end_sessions = [weak = std::weak_ptr<Server>(server)] {
+            if (auto live = weak.lock()) live->end_all_sessions();
         };
         return {};
     }));

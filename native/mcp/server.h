@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "mcp/bridge.h"
 #include "mcp/mcp_state.h"
 #include "platform/secret_store.h"
 
@@ -21,9 +22,8 @@ inline constexpr const char* kPortInUse = "PORT_IN_USE:Reconnect your assistant 
 // What a start needs besides the state.
 struct Endpoint {
     std::shared_ptr<platform::SecretStore> store;
-    // Answers a JSON-RPC request of a method the transport does not answer itself ("tools/list",
-    // "tools/call"); runs on a thread of its own and may wait. Empty: the default answers.
-    std::function<json::Json(const Connection& caller, const std::string& session, const json::Json& request)> answer;
+    // Hands tool calls to the page (the bridge).
+    EmitRequest emit;
 };
 
 // Starts the server when it is enabled, a user is registered and none runs; otherwise does

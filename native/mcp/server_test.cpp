@@ -11,6 +11,8 @@
 #include "base/testing.h"
 #include "mcp/connections.h"
 #include "mcp/guard.h"
+#include "mcp/protocol.h"
+#include "mcp/registration.h"
 #include "platform/memory_secret_store.h"
 
 namespace talvoy::mcp {
@@ -99,7 +101,7 @@ protected:
         });
         a_ = add_connection(state_, *store_, "A").value();
         b_ = add_connection(state_, *store_, "B").value();
-        ASSERT_TRUE(start(state_, {store_, {}}));
+        ASSERT_TRUE(start(state_, endpoint()));
         port_ = state_.settings().port;
     }
     void TearDown() override {
@@ -111,6 +113,28 @@ protected:
         if (task) {
             ASSERT_TRUE(task->wait_for(10s));
         }
+    }
+
+    // The page: records each bridge request; tests answer them with reply().
+    Endpoint endpoint() {
+        return {store_, [this](const Json& request) -> Result<void> {
+                    std::lock_guard lock(page_mutex_);
+                    sent_.push_back(request);
+                    page_changed_.notify_all();
+                    return {};
+                }};
+    }
+    Json sent(std::size_t n) {
+        std::unique_lock lock(page_mutex_);
+        page_changed_.wait_for(lock, 10s, [&] { return sent_.size() > n; });
+        return sent_.size() > n ? sent_[n] : Json();
+    }
+    std::size_t sent_count() {
+        std::lock_guard lock(page_mutex_);
+        return sent_.size();
+    }
+    std::size_t pending() {
+        return state_.with([](const Inner& inner) { return inner.pending.size(); });
     }
 
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -141,6 +165,9 @@ protected:
     McpState state_;
     NewConnection a_, b_;
     std::uint16_t port_ = 0;
+    std::mutex page_mutex_;
+    std::condition_variable page_changed_;
+    std::vector<Json> sent_;
 };
 
 TEST(TokenRule, OnlyBearerWithOneSpaceAndTheExactTokenCounts) {
@@ -298,25 +325,134 @@ TEST_F(ServerTest, StartsOnceSavesItsPortStopsOnSuspendAndReportsATakenPort) {
     EXPECT_NE(port_, 0);
     EXPECT_EQ(base::read_file(folder_ / "mcp.json").value(), json::compact(to_json(state_.settings())));
     const auto token = state_.with([](const Inner& inner) { return inner.server_token; });
-    ASSERT_TRUE(start(state_, {store_, {}}));  // running: nothing to do
+    ASSERT_TRUE(start(state_, endpoint()));  // running: nothing to do
     EXPECT_EQ(state_.with([](const Inner& inner) { return inner.server_token; }), token);
 
     state_.suspend();
     wait_stopped();
-    ASSERT_TRUE(start(state_, {store_, {}}));  // nobody registered: nothing to do
+    ASSERT_TRUE(start(state_, endpoint()));  // nobody registered: nothing to do
     EXPECT_FALSE(state_.with([](const Inner& inner) { return inner.server_token; }));
 
     // A plain listener takes the saved port: the start fails until the port is set back to 0.
     asio::io_context io;
     tcp::acceptor squatter(io, {asio::ip::make_address("127.0.0.1"), port_});
     state_.with([&](Inner& inner) { inner.registered_user = "u1"; });
-    EXPECT_EQ(start(state_, {store_, {}}).error(), kPortInUse);
+    EXPECT_EQ(start(state_, endpoint()).error(), kPortInUse);
     EXPECT_FALSE(state_.with([](const Inner& inner) { return inner.server_token; }));
     state_.with([&](Inner& inner) { inner.settings.port = 0; });
-    ASSERT_TRUE(start(state_, {store_, {}}));
+    ASSERT_TRUE(start(state_, endpoint()));
     const auto moved = state_.settings().port;
     EXPECT_NE(moved, port_);
     port_ = moved;
+    EXPECT_FALSE(initialize(a_.token).empty());
+}
+
+TEST_F(ServerTest, ToolRequestsGoThroughThePageAndAnswerInProtocolForm) {
+    const Json tools = Json::array({{{"name", "list_projects"}, {"inputSchema", {{"type", "object"}}}},
+                                    {{"name", "edit_design"}, {"inputSchema", {{"type", "object"}}}}});
+    state_.with([&](Inner& inner) { inner.tools = tools.get<std::vector<Json>>(); });
+    const std::string session = initialize(a_.token);
+    auto ask = [&](const std::string& body) {
+        return std::async(std::launch::async,
+                          [this, body, session] { return Client(port_).exchange(post(body, a_.token, session_line(session))).body; });
+    };
+
+    auto listed = ask(rpc(2, "tools/list"));
+    const Json authorize = sent(0);
+    EXPECT_EQ(json::compact(authorize), R"({"id":")" + authorize["id"].get<std::string>() + R"(","connectionId":")" +
+                                            a_.connection.id + R"(","userId":"u1","name":"__authorize","arguments":{}})");
+    reply(state_, authorize["id"], Json(true), std::nullopt);
+    EXPECT_EQ(listed.get(), json::compact(result_message(2, {{"tools", tools}})));
+    EXPECT_TRUE(state_.with([&](const Inner& inner) { return inner.peers.contains(session); }));
+
+    auto refused = ask(rpc(3, "tools/list"));
+    reply(state_, sent(1)["id"], std::nullopt, std::string("UNAUTHENTICATED:Account changed"));
+    EXPECT_EQ(refused.get(), R"({"jsonrpc":"2.0","id":3,"error":{"code":-32600,"message":"UNAUTHENTICATED:Account changed"}})");
+
+    auto called = ask(rpc(4, "tools/call", {{"name", "edit_design"}}));
+    EXPECT_EQ(sent(2)["arguments"], Json::object());
+    reply(state_, sent(2)["id"], Json{{"error", nullptr}}, std::nullopt);
+    EXPECT_EQ(Json::parse(called.get())["result"]["isError"], true);
+
+    for (const char* name : {"__authorize", "List_projects"}) {
+        EXPECT_EQ(ask(rpc(5, "tools/call", {{"name", name}})).get(),
+                  R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Unknown tool"}})");
+    }
+    clock_.advance(31s);
+    EXPECT_EQ(ask(rpc(6, "tools/call", {{"name", "edit_design"}})).get(),
+              R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,"message":"TALVOY_UNAVAILABLE:Open Talvoy and sign in"}})");
+    EXPECT_EQ(sent_count(), 3u);
+}
+
+TEST_F(ServerTest, AWaitingCallLeavesPendingWhenTheAgentCancelsEndsTheSessionOrHangsUp) {
+    state_.with([&](Inner& inner) { inner.tools = {Json{{"name", "t"}}}; });
+    const std::string session = initialize(a_.token);
+    const std::string call = post(rpc(7, "tools/call", {{"name", "t"}}), a_.token, session_line(session));
+    const std::string cancel = post(
+        json::compact({{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 7}}}}),
+        a_.token, session_line(session));
+    const std::string del = "DELETE /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
+                            "\r\n" + session_line(session) + "\r\n";
+    {
+        Client agent(port_);
+        agent.send(call);
+        sent(0);
+        EXPECT_EQ(Client(port_).exchange(cancel).status, 202u);
+        EXPECT_EQ(Json::parse(agent.read().body)["result"]["content"][0]["text"], kInterrupted);
+        EXPECT_EQ(pending(), 0u);
+    }
+    {
+        Client agent(port_);
+        agent.send(call);
+        sent(1);
+        EXPECT_EQ(pending(), 1u);
+    }  // hangs up
+    EXPECT_TRUE(eventually([&] { return pending() == 0; }));
+    {
+        Client agent(port_);
+        agent.send(call);
+        sent(2);
+        EXPECT_EQ(Client(port_).exchange(del).status, 200u);
+        EXPECT_TRUE(eventually([&] { return pending() == 0; }));
+    }
+}
+
+TEST_F(ServerTest, RegistrationsKeepTheCatalogueTellLiveSessionsOfChangesAndForgetAnotherUsersTables) {
+    const std::string session = initialize(a_.token);
+    state_.with([&](Inner& inner) { inner.peers[session] = a_.connection.id; });
+    const std::string get = "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
+                            "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
+    Client listener(port_);
+    ASSERT_EQ(listener.open_stream(get).get().result_int(), 200u);
+
+    const std::vector<Json> one = {Json{{"name", "a"}}};
+    ASSERT_TRUE(register_page(state_, "u1", one, endpoint()));  // first catalogue: nobody is told
+    ASSERT_TRUE(register_page(state_, "u1", one, endpoint()));  // same bytes: nobody is told
+    ASSERT_TRUE(register_page(state_, "u1", std::nullopt, endpoint()));
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.tools; }), one);
+    ASSERT_TRUE(register_page(state_, "u1", std::vector<Json>{}, endpoint()));
+    EXPECT_EQ(listener.next_chunk(), "event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"" + std::string(kListChanged) +
+                                         "\"}\n\n");
+
+    ASSERT_TRUE(register_page(state_, "u2", one, endpoint()));
+    state_.with([](const Inner& inner) {
+        EXPECT_TRUE(inner.sessions.empty() && inner.peers.empty() && inner.pending.empty());
+        EXPECT_EQ(inner.registered_user, "u2");
+    });
+    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(session))).status, 404u);
+}
+
+TEST_F(ServerTest, ARegistrationStartsTheServerAndKeepsAFailedStartsMessage) {
+    state_.suspend();
+    wait_stopped();
+    asio::io_context io;
+    tcp::acceptor squatter(io, {asio::ip::make_address("127.0.0.1"), port_});
+    EXPECT_EQ(register_page(state_, "u1", std::nullopt, endpoint()).error(), kPortInUse);
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.last_error; }), kPortInUse);
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.registered_user; }), "u1");
+    squatter.close();
+    ASSERT_TRUE(register_page(state_, "u1", std::nullopt, endpoint()));
+    EXPECT_FALSE(state_.with([](const Inner& inner) { return inner.last_error; }));
     EXPECT_FALSE(initialize(a_.token).empty());
 }
 
