@@ -3,8 +3,10 @@
 #include "app/placeholder.h"
 #include "mcp/bridge.h"
 #include "mcp/connections.h"
+#include "mcp/journal.h"
 #include "mcp/mcp_state.h"
 #include "mcp/registration.h"
+#include "mcp/settings_commands.h"
 
 namespace talvoy::app {
 namespace {
@@ -44,6 +46,45 @@ Result<Reply> mcp_register(Invocation& call) {
     TALVOY_TRY(auto endpoint, endpoint_of(call));
     TALVOY_CHECK(mcp::register_page(*state, user_id, std::move(tools), std::move(endpoint)));
     return nullptr;
+}
+
+Result<Reply> mcp_journal(Invocation& call) {
+    TALVOY_TRY(auto entry, call.optional_arg<json::Json>("entry"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto answer, mcp::journal(*state, entry));
+    return answer;
+}
+
+Result<Reply> mcp_find_operation(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto answer, mcp::find_operation(*state, id));
+    return answer;
+}
+
+Result<Reply> mcp_validate_request(Invocation& call) {
+    TALVOY_TRY(auto id, call.arg<std::string>("id"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_CHECK(mcp::validate_request(*state, id));
+    return nullptr;
+}
+
+Result<Reply> mcp_configure(Invocation& call) {
+    TALVOY_TRY(auto enabled, call.arg<bool>("enabled"));
+    TALVOY_TRY(auto port, call.optional_arg<std::uint16_t>("port"));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto endpoint, endpoint_of(call));
+    auto& shell = call.app();
+    TALVOY_CHECK(mcp::configure(*state, enabled, port,
+                                [&](const json::Json& payload) { return shell.emit(kRevokedEvent, payload); },
+                                std::move(endpoint)));
+    return nullptr;
+}
+
+Result<Reply> mcp_status(Invocation& call) {
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    // Agents' settings files are not read yet: a connection's set-up counts as not done.
+    return mcp::status(*state, call.services().secret_store.get(), {});
 }
 
 Result<Reply> mcp_suspend(Invocation& call) {
@@ -89,9 +130,9 @@ Result<Reply> mcp_revoke(Invocation& call) {
 
 void add_mcp_commands(CommandTable& t) {
     t.add("mcp_inspect_image", Mode::Async, raw_body_not_available("INVALID_IMAGE:Expected image bytes"));
-    t.add("mcp_find_operation", Mode::Sync, not_available({text("id")}));
-    t.add("mcp_validate_request", Mode::Sync, not_available({text("id")}));
-    t.add("mcp_journal", Mode::Sync, not_available({optional(value("entry"))}));
+    t.add("mcp_find_operation", Mode::Sync, mcp_find_operation);
+    t.add("mcp_validate_request", Mode::Sync, mcp_validate_request);
+    t.add("mcp_journal", Mode::Sync, mcp_journal);
     t.add("mcp_reply", Mode::Sync, mcp_reply);
     t.add("mcp_validate", Mode::Sync, mcp_validate);
     t.add("mcp_revoke", Mode::Sync, mcp_revoke);
@@ -99,8 +140,8 @@ void add_mcp_commands(CommandTable& t) {
     t.add("mcp_add_connection", Mode::Sync, mcp_add_connection);
     t.add("mcp_connect_assistant", Mode::Async,
           not_available({record("assistant", json::variants({"codex", "claude"}))}));
-    t.add("mcp_configure", Mode::Async, not_available({boolean("enabled"), optional(u16("port"))}));
-    t.add("mcp_status", Mode::Async, not_available());
+    t.add("mcp_configure", Mode::Async, mcp_configure);
+    t.add("mcp_status", Mode::Async, mcp_status);
     t.add("mcp_suspend", Mode::Sync, mcp_suspend);
     t.add("mcp_register", Mode::Async, mcp_register);
 }

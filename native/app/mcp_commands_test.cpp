@@ -64,6 +64,21 @@ TEST_F(McpCommandsTest, AddValidateDescribeAndRevokeAConnection) {
     EXPECT_EQ(call("mcp_add_connection", {{"name", 7}}).rfind("failure: invalid args `name` for command `mcp_add_connection`", 0), 0u);
 }
 
+TEST_F(McpCommandsTest, JournalConfigurationAndStatusThroughTheBridge) {
+    EXPECT_EQ(call("mcp_journal", Json::object()), "failure: Sign in first");
+    register_user("u1");
+    EXPECT_EQ(call("mcp_journal", {{"entry", {{"id", "op"}, {"userId", "u1"}, {"status", "running"}}}}), "[]");
+    EXPECT_EQ(call("mcp_journal", {{"entry", nullptr}}), R"([{"id":"op","userId":"u1","status":"running"}])");
+    EXPECT_EQ(call("mcp_find_operation", {{"id", "op"}}), R"({"id":"op","userId":"u1","status":"running"})");
+    EXPECT_EQ(call("mcp_validate_request", {{"id", "r"}}), "failure: REQUEST_INTERRUPTED:Request ended");
+
+    EXPECT_EQ(call("mcp_configure", {{"enabled", false}}), "null");
+    EXPECT_EQ(shell_->emitted().back().event, "talvoy:mcp-revoked");
+    EXPECT_EQ(shell_->emitted().back().payload, Json(nullptr));
+    EXPECT_EQ(call("mcp_status", Json::object()),
+              R"({"enabled":false,"running":false,"port":4123,"error":null,"connections":[]})");
+}
+
 // One POST to the local endpoint; the answer's body.
 std::string post_mcp(std::uint16_t port, const std::string& token, const std::string& session, const Json& message) {
     namespace http = boost::beast::http;

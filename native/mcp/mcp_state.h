@@ -91,6 +91,8 @@ public:
     ReplySender& operator=(ReplySender&& other) noexcept;
     ~ReplySender() { close(); }
     void send(Result<json::Json> answer);
+    // Whether the waiting side still holds its end.
+    bool waiting() const { return slot_ && slot_.use_count() > 1; }
 
 private:
     void close();
