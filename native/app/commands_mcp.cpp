@@ -3,6 +3,7 @@
 #include "app/placeholder.h"
 #include "mcp/bridge.h"
 #include "mcp/connections.h"
+#include "mcp/images.h"
 #include "mcp/journal.h"
 #include "mcp/mcp_state.h"
 #include "mcp/registration.h"
@@ -87,6 +88,27 @@ Result<Reply> mcp_status(Invocation& call) {
     return mcp::status(*state, call.services().secret_store.get(), {});
 }
 
+Result<Reply> mcp_inspect_image(Invocation& call) {
+    const auto* bytes = std::get_if<platform::Bytes>(&call.payload());
+    if (!bytes) return fail("INVALID_IMAGE:Expected image bytes");
+    if (bytes->size() > mcp::images::kMaxBytes) return fail("INVALID_IMAGE:Maximum image size is 10 MiB");
+    std::string data(bytes->begin(), bytes->end());
+    auto inspected = call.services()
+                         .executor.run_blocking([data = std::move(data)]() -> Result<mcp::images::ImageDetails> {
+                             try {
+                                 return mcp::images::inspect(data);
+                             } catch (const std::exception&) {
+                                 return fail("");
+                             }
+                         })
+                         .get();
+    if (!inspected && inspected.failure().code() != "INVALID_IMAGE") {
+        return fail("INVALID_IMAGE:Image validation failed");  // the inspection was lost
+    }
+    TALVOY_TRY(auto details, std::move(inspected));
+    return mcp::images::to_json(details);
+}
+
 Result<Reply> mcp_suspend(Invocation& call) {
     TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
     state->suspend();
@@ -129,7 +151,7 @@ Result<Reply> mcp_revoke(Invocation& call) {
 }  // namespace
 
 void add_mcp_commands(CommandTable& t) {
-    t.add("mcp_inspect_image", Mode::Async, raw_body_not_available("INVALID_IMAGE:Expected image bytes"));
+    t.add("mcp_inspect_image", Mode::Async, mcp_inspect_image);
     t.add("mcp_find_operation", Mode::Sync, mcp_find_operation);
     t.add("mcp_validate_request", Mode::Sync, mcp_validate_request);
     t.add("mcp_journal", Mode::Sync, mcp_journal);

@@ -79,6 +79,21 @@ TEST_F(McpCommandsTest, JournalConfigurationAndStatusThroughTheBridge) {
               R"({"enabled":false,"running":false,"port":4123,"error":null,"connections":[]})");
 }
 
+TEST_F(McpCommandsTest, ImageInspectionTakesTheRawBodyUpToTenMebibytes) {
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    const auto answer_to = [&](const std::string& body) {
+        const int id = shell_->invoke("mcp_inspect_image", platform::Bytes(body.begin(), body.end()), {});
+        const auto answer = shell_->wait_answer(id);
+        if (!answer) return std::string("<no answer>");
+        if (const auto* failure = std::get_if<Failure>(&answer->value)) return failure->message;
+        return json::compact(std::get<Json>(answer->value));
+    };
+    EXPECT_EQ(answer_to(std::string(10'485'761, 'x')), "INVALID_IMAGE:Maximum image size is 10 MiB");
+    EXPECT_EQ(answer_to(std::string(10'485'760, 'x')), "INVALID_IMAGE:Unknown image format");
+    EXPECT_EQ(answer_to(png), "INVALID_IMAGE:Cannot read image dimensions");
+    EXPECT_EQ(answer_to(""), "INVALID_IMAGE:Images must be between 1 byte and 10 MiB");
+}
+
 // One POST to the local endpoint; the answer's body.
 std::string post_mcp(std::uint16_t port, const std::string& token, const std::string& session, const Json& message) {
     namespace http = boost::beast::http;
