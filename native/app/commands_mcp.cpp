@@ -1,6 +1,5 @@
 // The local MCP server and agent set-up.
 #include "app/commands.h"
-#include "app/placeholder.h"
 #include "mcp/bridge.h"
 #include "mcp/connections.h"
 #include "mcp/images.h"
@@ -84,8 +83,17 @@ Result<Reply> mcp_configure(Invocation& call) {
 
 Result<Reply> mcp_status(Invocation& call) {
     TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
-    // Agents' settings files are not read yet: a connection's set-up counts as not done.
-    return mcp::status(*state, call.services().secret_store.get(), {});
+    auto checked = call.services()
+                       .executor.run_blocking([state, store = call.services().secret_store]() -> Result<json::Json> {
+                           return mcp::status(*state, store.get(), [](const std::string& name, const std::string& token,
+                                                                      std::uint16_t port) {
+                               const auto assistant = mcp::setup::assistant_from(name);
+                               return assistant && mcp::setup::points_here(*assistant, token, port);
+                           });
+                       })
+                       .get();
+    if (!checked) return fail("MCP status unavailable");
+    return std::move(*checked);
 }
 
 Result<Reply> mcp_inspect_image(Invocation& call) {
@@ -107,6 +115,26 @@ Result<Reply> mcp_inspect_image(Invocation& call) {
     }
     TALVOY_TRY(auto details, std::move(inspected));
     return mcp::images::to_json(details);
+}
+
+Result<Reply> mcp_connect_assistant(Invocation& call) {
+    TALVOY_TRY(auto name, call.arg<std::string>("assistant", [](const json::Json& v) {
+        return json::read_variant(v, {"codex", "claude"});
+    }));
+    TALVOY_TRY(auto state, call.state<mcp::McpState>("state"));
+    TALVOY_TRY(auto* store, secret_store_of(call));
+    const auto assistant = *mcp::setup::assistant_from(name);
+    auto connected = call.services()
+                         .executor.run_blocking([state, store, assistant]() -> Result<void> {
+                             try {
+                                 return mcp::connect_assistant(*state, *store, assistant);
+                             } catch (const std::exception&) {
+                                 return fail("SETUP_FAILED");
+                             }
+                         })
+                         .get();
+    TALVOY_CHECK(std::move(connected));
+    return nullptr;
 }
 
 Result<Reply> mcp_suspend(Invocation& call) {
@@ -160,8 +188,7 @@ void add_mcp_commands(CommandTable& t) {
     t.add("mcp_revoke", Mode::Sync, mcp_revoke);
     t.add("mcp_connection_config", Mode::Sync, mcp_connection_config);
     t.add("mcp_add_connection", Mode::Sync, mcp_add_connection);
-    t.add("mcp_connect_assistant", Mode::Async,
-          not_available({record("assistant", json::variants({"codex", "claude"}))}));
+    t.add("mcp_connect_assistant", Mode::Async, mcp_connect_assistant);
     t.add("mcp_configure", Mode::Async, mcp_configure);
     t.add("mcp_status", Mode::Async, mcp_status);
     t.add("mcp_suspend", Mode::Sync, mcp_suspend);

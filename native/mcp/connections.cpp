@@ -115,6 +115,14 @@ Result<void> revoke(const McpState& state, platform::SecretStore& store, std::st
                            });
         if (!found) return fail("Connection not found");
         const std::string id(connection_id);
+        const auto revoked = std::find_if(connections.begin(), connections.end(), [&](const auto& c) { return c.id == id; });
+        if (revoked->assistant) {
+            // The agent's entry goes first; its failure leaves the file as it is and revocation goes on.
+            const auto assistant = setup::assistant_from(*revoked->assistant);
+            const auto file = assistant ? setup::path(*assistant) : Result<std::filesystem::path>(fail(""));
+            const auto token = vault::get_secret(store, id);
+            if (file && token) (void)setup::configure_at(*file, *assistant, *token, inner.settings.port, true);
+        }
         TALVOY_CHECK(vault::delete_secret(store, id));
         forget_secret(id);
         std::erase_if(connections, [&](const Connection& c) { return c.id == id; });
@@ -123,6 +131,60 @@ Result<void> revoke(const McpState& state, platform::SecretStore& store, std::st
     }));
     if (!notify(json::Json(connection_id))) return fail("Could not notify Talvoy");
     return {};
+}
+
+Result<void> connect_assistant(const McpState& state, platform::SecretStore& store, setup::Assistant assistant) {
+    if (!setup::installed(assistant)) return fail("SETUP_NOT_INSTALLED");
+    TALVOY_TRY(const auto file, setup::path(assistant));
+    const std::string kind(setup::name_of(assistant));
+    const std::string display(setup::display_name(assistant));
+    return state.with([&](Inner& inner) -> Result<void> {
+        if (!inner.settings.enabled || !inner.server_token) return fail("TALVOY_UNAVAILABLE");
+        if (!inner.registered_user) return fail("UNAUTHENTICATED");
+        const std::string user = *inner.registered_user;
+        std::optional<Connection> found;
+        for (const auto& c : inner.settings.connections) {
+            if (c.user_id == user && (c.assistant == kind || c.name == display)) {
+                found = c;
+                break;
+            }
+        }
+        std::string token;
+        const bool created = !found;
+        if (found) {
+            TALVOY_TRY(token, vault::get_secret(store, found->id));
+        } else {
+            if (inner.settings.connections.size() >= kMaxConnections) return fail("SETUP_LIMIT");
+            found = Connection{new_connection_id(), display, user, std::nullopt};
+            token = new_token();
+            TALVOY_CHECK(vault::set_secret(store, found->id, token));
+            Settings added = inner.settings;
+            added.connections.push_back(*found);
+            if (auto saved = state.persist(added); !saved) {
+                (void)vault::delete_secret(store, found->id);
+                return saved.failure();
+            }
+            inner.settings = std::move(added);
+        }
+        const auto configured = setup::configure_at(file, assistant, token, inner.settings.port, false);
+        Settings changed = inner.settings;
+        if (configured) {
+            for (auto& c : changed.connections) {
+                if (c.id == found->id) c.assistant = kind;
+            }
+            TALVOY_CHECK(state.persist(changed));
+            inner.settings = std::move(changed);
+            return {};
+        }
+        if (created) {
+            std::erase_if(changed.connections, [&](const Connection& c) { return c.id == found->id; });
+            if (state.persist(changed)) {
+                inner.settings = std::move(changed);
+                (void)vault::delete_secret(store, found->id);
+            }
+        }
+        return configured.failure();
+    });
 }
 
 }  // namespace talvoy::mcp

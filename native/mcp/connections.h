@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "mcp/mcp_state.h"
+#include "mcp/setup.h"
 #include "platform/secret_store.h"
 
 namespace talvoy::mcp {
@@ -59,5 +60,11 @@ Result<ConnectionConfig> connection_config(const McpState& state, platform::Secr
 // changed), kSaveFailed or "Could not notify Talvoy" (the last two after the revocation).
 Result<void> revoke(const McpState& state, platform::SecretStore& store, std::string_view connection_id,
                     const std::function<Result<void>(const json::Json&)>& notify);
+
+// Finds or makes the registered user's connection for an agent and writes the agent's entry,
+// holding the state's lock throughout (blocking work). Fails with SETUP_NOT_INSTALLED,
+// SETUP_HOME, TALVOY_UNAVAILABLE (server off), UNAUTHENTICATED, SETUP_LIMIT, the vault's or the
+// save's failure, or configure_at's code; a connection made here is taken back on failure.
+Result<void> connect_assistant(const McpState& state, platform::SecretStore& store, setup::Assistant assistant);
 
 }  // namespace talvoy::mcp

@@ -1,5 +1,6 @@
 #include "mcp/connections.h"
 
+#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,46 @@ TEST_F(ConnectionsTest, SecretReadsTheStoreOnceAndCachesNothingOnFailure) {
     EXPECT_EQ(secret(store_, id), "token");
     EXPECT_EQ(store_.reads(), 3u);
     forget_secret(id);
+}
+
+TEST_F(ConnectionsTest, ConnectingAnAssistantWritesItsEntryAndRevokingTakesItOut) {
+    base::testing::ScopedEnv env;
+    const fs::path home = folder_ / "home";
+    fs::create_directories(home / ".local" / "bin");
+    env.set("HOME", home.native()).set("PATH", "/nonexistent").unset("CLAUDE_CONFIG_DIR").unset("CODEX_HOME");
+    const auto claude = setup::Assistant::claude;
+    if (setup::installed(claude)) GTEST_SKIP() << "Claude Code is installed on this computer";
+    EXPECT_EQ(connect_assistant(state_, store_, claude).error(), "SETUP_NOT_INSTALLED");
+    std::ofstream(home / ".local" / "bin" / "claude") << "";
+    EXPECT_EQ(connect_assistant(state_, store_, claude).error(), "TALVOY_UNAVAILABLE");
+    enable();
+    state_.with([](Inner& inner) { inner.server_token = std::make_shared<CancelToken>(); });
+    EXPECT_EQ(connect_assistant(state_, store_, claude).error(), "UNAUTHENTICATED");
+    register_user("u1");
+
+    // A connection named like the agent, made earlier without an assistant, is the one used.
+    const auto earlier = add_connection(state_, store_, "Claude Code").value();
+    ASSERT_TRUE(connect_assistant(state_, store_, claude));
+    ASSERT_TRUE(connect_assistant(state_, store_, claude));
+    EXPECT_EQ(state_.settings().connections.size(), 1u);
+    EXPECT_EQ(state_.settings().connections[0].assistant, "claude");
+    EXPECT_TRUE(setup::points_here(claude, earlier.token, 4123));
+    EXPECT_TRUE(base::read_file(folder_ / "mcp.json")->find(R"("assistant":"claude")") != std::string::npos);
+
+    ASSERT_TRUE(revoke_noting(earlier.connection.id));
+    EXPECT_FALSE(setup::points_here(claude, earlier.token, 4123));
+    EXPECT_EQ(base::read_file(home / ".claude.json").value().find("talvoy"), std::string::npos);
+
+    // Another connection's entry is never overwritten; the connection made for it is taken back.
+    std::ofstream(home / ".claude.json") << R"({"mcpServers":{"talvoy":{"headers":{"Authorization":"Bearer other"}}}})";
+    EXPECT_EQ(connect_assistant(state_, store_, claude).error(), "SETUP_CONFLICT");
+    EXPECT_TRUE(state_.settings().connections.empty());
+    EXPECT_EQ(store_.size(), 0u);
+
+    state_.with([](Inner& inner) {
+        for (int i = 0; i < 32; ++i) inner.settings.connections.push_back({"mcp:" + std::to_string(i), "n", "u2", {}});
+    });
+    EXPECT_EQ(connect_assistant(state_, store_, claude).error(), "SETUP_LIMIT");
 }
 
 }  // namespace

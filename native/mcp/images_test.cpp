@@ -2,15 +2,11 @@
 // Pillow cannot write), so the decoders meet files that none of our code produced.
 #include "mcp/images.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include "base/files.h"
 #include "base/testing.h"
-
-extern char** environ;
+#include "mcp/test_support.h"
 
 namespace talvoy::mcp::images {
 namespace {
@@ -49,14 +45,7 @@ class ImagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new base::testing::TempFolder("talvoy-mcp-images");
-        std::vector<std::string> argv = {"/usr/bin/python3", "-c", kMakeFixtures, folder_->path().native()};
-        std::vector<char*> args;
-        for (auto& arg : argv) args.push_back(arg.data());
-        args.push_back(nullptr);
-        pid_t child = 0;
-        int status = -1;
-        if (::posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ) == 0) ::waitpid(child, &status, 0);
-        made_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        made_ = mcp::testing::run_python(kMakeFixtures, {folder_->path().native()});
     }
     static void TearDownTestSuite() { delete folder_; }
     void SetUp() override { ASSERT_TRUE(made_) << "Pillow (python3-pil for /usr/bin/python3) made no fixtures"; }
