@@ -33,19 +33,28 @@ unsigned mode_of(const fs::path& file) {
     return info.st_mode & 0777;
 }
 
-// Python's tomllib reads both texts: the new data must be the old data plus (or minus) the entry.
+// Python's tomllib reads both texts: the new data must be the old data plus (or minus) the
+// entry; tomlkit, making the same edit on its own, must arrive at the same data.
 constexpr const char* kCheckToml = R"(
-import sys, tomllib
-old = tomllib.loads(open(sys.argv[1], encoding='utf-8').read())
+import sys, tomllib, tomlkit
+old_text = open(sys.argv[1], encoding='utf-8').read()
+old = tomllib.loads(old_text)
 new = tomllib.loads(open(sys.argv[2], encoding='utf-8').read())
+doc = tomlkit.parse(old_text)
 if sys.argv[3] == 'add':
     entry = old.setdefault('mcp_servers', {}).setdefault('talvoy', {})
     entry['url'] = sys.argv[4]
     entry.setdefault('http_headers', {})['Authorization'] = sys.argv[5]
+    servers = doc.setdefault('mcp_servers', tomlkit.table())
+    kind = tomlkit.inline_table if isinstance(servers, tomlkit.items.InlineTable) else tomlkit.table
+    talvoy = servers.setdefault('talvoy', kind())
+    talvoy['url'] = sys.argv[4]
+    kind = tomlkit.inline_table if isinstance(talvoy, tomlkit.items.InlineTable) else tomlkit.table
+    talvoy.setdefault('http_headers', kind())['Authorization'] = sys.argv[5]
 else:
     old['mcp_servers'].pop('talvoy')
-sys.exit(0 if old == new else 1)
-)";
+    doc['mcp_servers'].pop('talvoy')
+sys.exit(0 if old == new and tomllib.loads(tomlkit.dumps(doc)) == new else 1))";
 
 bool python_agrees(const fs::path& folder, const std::string& old_text, const std::string& new_text, bool remove) {
     put(folder / "old.toml", old_text);
