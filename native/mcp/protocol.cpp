@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "config/app_config.h"
-
 namespace talvoy::mcp {
 namespace {
 
@@ -48,10 +46,10 @@ const std::string& instructions() {
     return text;
 }
 
-json::Json initialize_result(std::string_view revision) {
+json::Json initialize_result(std::string_view revision, std::string_view server_version) {
     return {{"protocolVersion", revision},
             {"capabilities", {{"tools", {{"listChanged", true}}}}},
-            {"serverInfo", {{"name", "talvoy"}, {"version", config::app_config().version}}},
+            {"serverInfo", {{"name", "talvoy"}, {"version", server_version}}},
             {"instructions", instructions()}};
 }
 

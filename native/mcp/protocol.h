@@ -26,8 +26,8 @@ std::string agreed_revision(const json::Json& initialize_params);
 
 // The instructions for agents, in the initialize answer.
 const std::string& instructions();
-// The initialize result for the agreed revision.
-json::Json initialize_result(std::string_view revision);
+// The initialize result for the agreed revision, naming the server "talvoy" of this version.
+json::Json initialize_result(std::string_view revision, std::string_view server_version);
 
 // A JSON-RPC error in its wire form, {"code","message"}.
 struct RpcError {

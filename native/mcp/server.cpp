@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 
 #include "base/encoding.h"
+#include "config/app_config.h"
 #include "mcp/guard.h"
 #include "mcp/handler.h"
 #include "mcp/protocol.h"
@@ -249,8 +250,9 @@ private:
                 co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request: Server already initialized");
             }
             const std::string session = open_session(caller);
-            Response response = json_response(
-                200, version, result_message((*message)["id"], initialize_result(agreed_revision((*message)["params"]))));
+            const json::Json result =
+                initialize_result(agreed_revision((*message)["params"]), config::app_config().version);
+            Response response = json_response(200, version, result_message((*message)["id"], result));
             response.set("mcp-session-id", session);
             co_return response;
         }
