@@ -127,6 +127,7 @@ Result<void> private_write(const fs::path& file, std::string_view bytes) {
     bool ok = fd >= 0;
     if (ok) ok = base::write_all(fd, bytes) == 0 && ::fsync(fd) == 0;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    step("rename");
     if (ok) ok = ::rename(temporary.c_str(), file.c_str()) == 0;
     fs::remove(temporary, ec);
     if (!ok) return fail("SETUP_WRITE");

@@ -50,7 +50,8 @@ bool points_here(Assistant assistant, std::string_view token, std::uint16_t port
 // The backup beside a settings file: its extension replaced by "talvoy-backup".
 std::filesystem::path backup_path(const std::filesystem::path& file);
 
-// Test hook: runs between the steps of configure_at's guarded write ("read", "backup", "write").
+// Test hook: runs between the steps of configure_at's guarded write ("read", "backup", "write")
+// and before each rename of private_write ("rename").
 void set_step_hook(void (*hook)(const char* step));
 
 }  // namespace talvoy::mcp::setup

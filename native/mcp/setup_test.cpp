@@ -2,7 +2,9 @@
 // with Python's own TOML reader), and the guarded write on real files.
 #include "mcp/setup.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 
@@ -13,6 +15,8 @@
 #include "base/testing.h"
 #include "mcp/test_support.h"
 #include "mcp/toml_entry.h"
+
+extern char** environ;
 
 namespace talvoy::mcp::setup {
 namespace {
@@ -212,6 +216,37 @@ TEST_F(ConfigureAtTest, AChangeBetweenTheReadsIsReportedAndNothingIsWritten) {
     EXPECT_EQ(configure_at(g_changed_file, Assistant::claude, "tok", 1, false).error(), "SETUP_INVALID");
     put(g_changed_file, "\xff\xfe");
     EXPECT_EQ(configure_at(g_changed_file, Assistant::claude, "tok", 1, false).error(), "SETUP_INVALID");
+}
+
+TEST_F(ConfigureAtTest, AKillAtAnyStepLeavesTheOldOrTheNewFile) {
+    const std::pair<const char*, const char*> steps[] = {
+        {"read", "1"}, {"backup", "1"}, {"rename", "1"}, {"rename", "2"}, {"write", "1"}};
+    for (const char* assistant : {"claude", "codex"}) {
+        const fs::path file = folder_ / (std::string(assistant) == "claude" ? ".claude.json" : "config.toml");
+        const std::string old_text = std::string(assistant) == "claude" ? "{\"keep\": 1}" : "keep = 1\n";
+        for (const auto& [step, nth] : steps) {
+            put(file, old_text);
+            std::vector<std::string> argv = {TALVOY_SETUP_PROBE, assistant, file.native(), "4123", step, nth};
+            std::vector<char*> args;
+            for (auto& arg : argv) args.push_back(arg.data());
+            args.push_back(nullptr);
+            pid_t child = 0;
+            int status = 0;
+            ASSERT_EQ(::posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ), 0);
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status)) << assistant << " " << step << " " << nth;
+            const std::string now = slurp(file);
+            const auto expected_new = std::string(assistant) == "claude"
+                                          ? merge_json(old_text, kUrl, kAuth, false).value()
+                                          : toml_entry::merge(old_text, kUrl, kAuth, false).value();
+            EXPECT_TRUE(now == old_text || now == expected_new) << assistant << " " << step << " " << nth << ": " << now;
+            const fs::path backup = backup_path(file);
+            if (fs::exists(backup)) {
+                EXPECT_EQ(slurp(backup), old_text) << assistant << " " << step;
+            }
+            fs::remove(backup);
+        }
+    }
 }
 
 TEST(AgentPaths, FollowTheAgentsOwnVariablesAndNeedHome) {
