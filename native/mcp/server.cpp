@@ -294,7 +294,11 @@ private:
         initiation.request = std::move(request);
         json::Json answer = co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
             std::move(initiation), asio::use_awaitable);
-        if (const auto found = sessions_.find(session); found != sessions_.end()) found->second.in_flight.erase(key);
+        if (const auto found = sessions_.find(session); found != sessions_.end()) {
+            // A later request may reuse the id once this one is over; only this call's entry goes.
+            const auto entry = found->second.in_flight.find(key);
+            if (entry != found->second.in_flight.end() && entry->second == abandon) found->second.in_flight.erase(entry);
+        }
         abandon->cancel();  // ends the watch; the call is over
         co_return answer;
     }
