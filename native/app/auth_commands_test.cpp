@@ -46,7 +46,14 @@ protected:
     std::optional<std::string> item(std::string_view reference) {
         return secrets_->peek(vault::kCredentialService, reference);
     }
-    bool mcp_suspended() { return shell_->states().get<mcp::McpState>()->suspended(); }
+    // A registration as the page makes it, so that sign-out has something to suspend.
+    void register_mcp_user() {
+        shell_->states().get<mcp::McpState>()->with([](mcp::Inner& inner) { inner.registered_user = "user_1"; });
+    }
+    bool mcp_suspended() {
+        return !shell_->states().get<mcp::McpState>()->with(
+            [](const mcp::Inner& inner) { return inner.registered_user.has_value(); });
+    }
 
     static fakes::TestAuthority* authority_;
     std::unique_ptr<fakes::FakeConvexBackend> backend_;
@@ -58,6 +65,7 @@ fakes::TestAuthority* AuthCommandsTest::authority_ = nullptr;
 
 TEST_F(AuthCommandsTest, SignInThroughTheBrowserAnswersTheUserAndTokensUntilSignOut) {
     start(std::make_shared<platform::MemorySecretStore>());
+    register_mcp_user();
     EXPECT_EQ(call("auth_get_current_user", {{"config", config()}}), "null");
     EXPECT_EQ(call("auth_get_access_token", {{"config", config()}}), "null");
 
@@ -91,6 +99,7 @@ TEST_F(AuthCommandsTest, SignInThroughTheBrowserAnswersTheUserAndTokensUntilSign
 
 TEST_F(AuthCommandsTest, ArgumentsAndFailuresAnswerTheirMessages) {
     start(std::make_shared<platform::MemorySecretStore>());
+    register_mcp_user();
     struct Case {
         std::string command;
         Json payload;
@@ -126,6 +135,7 @@ TEST_F(AuthCommandsTest, ArgumentsAndFailuresAnswerTheirMessages) {
 
 TEST_F(AuthCommandsTest, WithoutASecretStoreSignOutStillSuspendsTheMcpServer) {
     start(nullptr);
+    register_mcp_user();
     EXPECT_EQ(call("auth_get_current_user", {{"config", config()}}), "failure: Credential vault is unavailable");
     EXPECT_EQ(call("auth_sign_out", {{"config", config()}}), "failure: Credential vault is unavailable");
     EXPECT_TRUE(mcp_suspended());

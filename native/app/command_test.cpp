@@ -68,7 +68,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
     const auto table = build_command_table();
-    for (const auto* name : {"plan_asc_publish", "mcp_reply", "execute_play_publish"})
+    for (const auto* name : {"plan_asc_publish", "execute_play_publish"})
         EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
     for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack"})
         EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;
@@ -136,7 +136,6 @@ TEST_F(InvokeTest, ArgumentAndNameFailuresAnswerTheirExactText) {
         {"auth_get_access_token", bytes("x"),
          "invalid args `config` for command `auth_get_access_token`: command auth_get_access_token expected a "
          "value for key config but the IPC call used a bytes payload"},
-        {"mcp_reply", Json::parse(R"({"id":"r"})"), not_available},
         {"optimize_image", Json::object(), "Image optimization expects a raw image body"},
         {"write_export_file", Json::object(), "Export expects a raw image body"},
         {"mcp_inspect_image", Json::object(), "INVALID_IMAGE:Expected image bytes"},

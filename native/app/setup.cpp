@@ -57,7 +57,7 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     TALVOY_CHECK(jobs::initialize(jobs_db));
     const std::vector<std::string> resumable = jobs::resumable_ids(jobs_db).value_or({});
 
-    shell.states().manage(std::make_shared<mcp::McpState>(mcp::McpState::create(data_dir / kMcpFile, jobs_db)));
+    shell.states().manage(std::make_shared<mcp::McpState>(mcp::McpState::create(data_dir / kMcpFile, jobs_db, services.clock)));
     shell.states().manage(std::make_shared<project::linked_roots::LinkedRoots>(
         project::linked_roots::LinkedRoots::load(data_dir / kLinkedFoldersFile)));
     // The credential list is read here, leniently: a broken file gives an empty list and stays

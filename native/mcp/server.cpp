@@ -1,0 +1,525 @@
+#include "mcp/server.h"
+
+#include <deque>
+#include <future>
+#include <map>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "base/encoding.h"
+#include "config/app_config.h"
+#include "mcp/guard.h"
+#include "mcp/handler.h"
+#include "mcp/protocol.h"
+
+namespace talvoy::mcp {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+constexpr std::chrono::seconds kKeepAlive{15};
+constexpr std::chrono::seconds kOldServerWait{2};
+
+bool contains_ci(std::string_view text, std::string_view part) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+
+std::string_view field(const Request& request, std::string_view name) {
+    const auto found = request.find(name);
+    return found == request.end() ? std::string_view() : std::string_view(found->value().data(), found->value().size());
+}
+
+Response bare(unsigned status, unsigned version) {
+    Response response{static_cast<http::status>(status), version};
+    response.content_length(0);
+    return response;
+}
+
+Response json_response(unsigned status, unsigned version, const json::Json& body) {
+    Response response{static_cast<http::status>(status), version};
+    response.set(http::field::content_type, "application/json");
+    response.body() = json::compact(body);
+    response.prepare_payload();
+    return response;
+}
+
+Response rpc_failure(unsigned status, unsigned version, int code, std::string message) {
+    return json_response(status, version, error_message(nullptr, {code, std::move(message)}));
+}
+
+// One session's event stream: queued messages and a timer that wakes the writer.
+struct Stream {
+    explicit Stream(asio::any_io_executor executor) : wake(executor) {}
+    asio::steady_timer wake;
+    std::deque<std::string> queue;
+    bool closed = false;
+    void close() {
+        closed = true;
+        wake.cancel();
+    }
+};
+
+struct Session {
+    std::string connection_id;
+    std::uint64_t order = 0;
+    std::shared_ptr<Stream> stream;
+    // Requests waiting for the page, by their JSON-RPC id's compact text.
+    std::map<std::string, std::shared_ptr<CancelToken>> in_flight;
+};
+
+class Server : public std::enable_shared_from_this<Server> {
+public:
+    Server(McpState state, Endpoint endpoint, std::shared_ptr<CancelToken> token)
+        : state_(std::move(state)), endpoint_(std::move(endpoint)), token_(std::move(token)), acceptor_(io_) {}
+
+    asio::io_context& io() { return io_; }
+    tcp::acceptor& acceptor() { return acceptor_; }
+
+    void run() {
+        token_->on_cancel([weak = weak_from_this()] {
+            if (auto self = weak.lock()) asio::post(self->io_, [self] { self->stop(); });
+        });
+        asio::co_spawn(io_, accept_loop(), asio::detached);
+        io_.run();
+        // Ending uncancelled (the listener failed), the server gives its token back so that a
+        // later start runs again instead of reporting a server that no longer listens.
+        state_.with([&](Inner& inner) {
+            if (inner.server_token == token_) {
+                inner.server_token.reset();
+                inner.notify_session = nullptr;
+                inner.end_sessions = nullptr;
+            }
+        });
+    }
+
+    void notify(const std::string& session, const json::Json& message) {
+        asio::post(io_, [self = shared_from_this(), session, text = json::compact(message)] {
+            const auto found = self->sessions_.find(session);
+            if (found == self->sessions_.end() || !found->second.stream) return;
+            found->second.stream->queue.push_back(text);
+            found->second.stream->wake.cancel();
+        });
+    }
+
+    void end_all_sessions() {
+        asio::post(io_, [self = shared_from_this()] {
+            while (!self->sessions_.empty()) self->end_session(self->sessions_.begin()->first);
+        });
+    }
+
+private:
+    void stop() {
+        if (stopping_) return;
+        stopping_ = true;
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        while (!sessions_.empty()) end_session(sessions_.begin()->first);
+        for (auto& [id, socket] : idle_) socket->close(ignored);
+    }
+
+    asio::awaitable<void> accept_loop() {
+        while (!stopping_) {
+            auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
+            if (ec) break;
+            asio::co_spawn(io_, serve(std::make_shared<tcp::socket>(std::move(socket))), asio::detached);
+        }
+        if (!stopping_) token_->cancel();
+    }
+
+    // One connection: requests one after another until either side closes.
+    asio::awaitable<void> serve(std::shared_ptr<tcp::socket> socket) {
+        auto self = shared_from_this();
+        const std::uint64_t id = next_connection_++;
+        boost::beast::flat_buffer buffer;
+        bool keep = true;
+        while (keep && !stopping_) {
+            idle_[id] = socket;
+            http::request_parser<http::string_body> parser;
+            parser.body_limit(boost::none);  // the guard answers first; the limit comes after it
+            auto [ec, read] = co_await http::async_read_header(*socket, buffer, parser, kAwait);
+            idle_.erase(id);
+            if (ec) break;
+            keep = co_await answer(*socket, buffer, parser);
+        }
+        idle_.erase(id);
+        boost::system::error_code ignored;
+        socket->shutdown(tcp::socket::shutdown_both, ignored);
+        socket->close(ignored);
+    }
+
+    // Answers one request whose head is read; false when the connection must close.
+    asio::awaitable<bool> answer(tcp::socket& socket, boost::beast::flat_buffer& buffer,
+                                 http::request_parser<http::string_body>& parser) {
+        const auto& head = parser.get();
+        const unsigned version = head.version();
+        const auto admitted = admit(state_, *endpoint_.store, head.base());
+        if (const auto* refusal = std::get_if<unsigned>(&admitted)) {
+            co_await write(socket, bare(*refusal, version), false);
+            co_return false;
+        }
+        const Connection caller = std::get<Connection>(admitted);
+        const std::string_view target(head.target().data(), head.target().size());
+        if (target.substr(0, target.find('?')) != "/mcp") {
+            co_await write(socket, bare(404, version), false);
+            co_return false;
+        }
+        parser.body_limit(kMaxBodyBytes);
+        if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
+            co_await write(socket, bare(413, version), false);
+            co_return false;
+        }
+        if (!parser.is_done()) {
+            auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
+            if (ec == http::error::body_limit) co_await write(socket, bare(413, version), false);
+            if (ec) co_return false;
+        }
+        Request request = parser.release();
+        const bool keep = request.keep_alive();
+        if (request.method() == http::verb::get) co_return co_await open_stream(socket, request, caller);
+        Response response = co_await route(socket, request, caller);
+        co_await write(socket, std::move(response), keep);
+        co_return keep;
+    }
+
+    asio::awaitable<void> write(tcp::socket& socket, Response response, bool keep) {
+        response.keep_alive(keep);
+        co_await http::async_write(socket, response, kAwait);
+    }
+
+    // The session a request names: nullptr with the refusal when it names none or an unknown one.
+    Session* session_of(const Request& request, std::optional<Response>& refusal) {
+        const std::string_view id = field(request, "mcp-session-id");
+        if (id.empty()) {
+            refusal = rpc_failure(400, request.version(), -32000, "Bad Request: Mcp-Session-Id header is required");
+            return nullptr;
+        }
+        const auto found = sessions_.find(std::string(id));
+        if (found == sessions_.end()) {
+            refusal = rpc_failure(404, request.version(), -32001, "Session not found");
+            return nullptr;
+        }
+        const std::string_view revision = field(request, "mcp-protocol-version");
+        if (!revision.empty() && !supported_revision(revision)) {
+            refusal = rpc_failure(400, request.version(), -32000,
+                                  "Bad Request: Unsupported protocol version: " + std::string(revision));
+            return nullptr;
+        }
+        return &found->second;
+    }
+
+    asio::awaitable<Response> route(tcp::socket& socket, const Request& request, const Connection& caller) {
+        const unsigned version = request.version();
+        if (request.method() == http::verb::delete_) {
+            std::optional<Response> refusal;
+            if (!session_of(request, refusal)) co_return std::move(*refusal);
+            end_session(std::string(field(request, "mcp-session-id")));
+            co_return bare(200, version);
+        }
+        if (request.method() != http::verb::post) {
+            Response response = bare(405, version);
+            response.set(http::field::allow, "GET, POST, DELETE");
+            co_return response;
+        }
+        const std::string_view accept = field(request, "accept");
+        if (!contains_ci(accept, "*/*") &&
+            !(contains_ci(accept, "application/json") && contains_ci(accept, "text/event-stream"))) {
+            co_return rpc_failure(406, version, -32000,
+                                  "Not Acceptable: Client must accept both application/json and text/event-stream");
+        }
+        if (!contains_ci(field(request, "content-type"), "application/json")) {
+            co_return rpc_failure(415, version, -32000, "Unsupported Media Type: Content-Type must be application/json");
+        }
+        auto message = json::parse(request.body());
+        if (!message) co_return rpc_failure(400, version, kParseError, "Parse error");
+        const MessageKind kind = kind_of(*message);
+        if (kind == MessageKind::invalid) co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request");
+        if (kind == MessageKind::request && (*message)["method"] == "initialize") {
+            if (!field(request, "mcp-session-id").empty()) {
+                co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request: Server already initialized");
+            }
+            const std::string session = open_session(caller);
+            const json::Json result =
+                initialize_result(agreed_revision((*message)["params"]), config::app_config().version);
+            Response response = json_response(200, version, result_message((*message)["id"], result));
+            response.set("mcp-session-id", session);
+            co_return response;
+        }
+        std::optional<Response> refusal;
+        Session* session = session_of(request, refusal);
+        if (!session) co_return std::move(*refusal);
+        if (kind == MessageKind::notification && (*message)["method"] == "notifications/cancelled") {
+            abandon(*session, (*message)["params"]);
+        }
+        if (kind != MessageKind::request) co_return bare(202, version);
+        const std::string session_id(field(request, "mcp-session-id"));
+        json::Json answer = co_await answer_request(socket, caller, session_id, std::move(*message));
+        co_return json_response(200, version, answer);
+    }
+
+    void abandon(Session& session, const json::Json& params) {
+        if (!params.is_object() || !params.contains("requestId")) return;
+        const auto found = session.in_flight.find(json::compact(params["requestId"]));
+        if (found != session.in_flight.end()) found->second->cancel();
+    }
+
+    asio::awaitable<json::Json> answer_request(tcp::socket& socket, const Connection& caller,
+                                               const std::string& session, json::Json request) {
+        const std::string method = request["method"];
+        if (method != "tools/list" && method != "tools/call") co_return default_answer(request);
+        // The page may take its time: the answer is awaited on a thread of its own. The call is
+        // abandoned when the agent cancels it, ends the session or goes away.
+        auto abandon = std::make_shared<CancelToken>();
+        const std::string key = json::compact(request["id"]);
+        sessions_.at(session).in_flight[key] = abandon;
+        watch_for_hang_up(socket, abandon);
+        auto executor = co_await asio::this_coro::executor;
+        ToolCall initiation;
+        initiation.self = shared_from_this();
+        initiation.executor = executor;
+        initiation.caller = caller;
+        initiation.session = session;
+        initiation.abandon = abandon;
+        initiation.request = std::move(request);
+        json::Json answer = co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
+            std::move(initiation), asio::use_awaitable);
+        if (const auto found = sessions_.find(session); found != sessions_.end()) {
+            // A later request may reuse the id once this one is over; only this call's entry goes.
+            const auto entry = found->second.in_flight.find(key);
+            if (entry != found->second.in_flight.end() && entry->second == abandon) found->second.in_flight.erase(entry);
+        }
+        abandon->cancel();  // ends the watch; the call is over
+        co_return answer;
+    }
+
+    // Starts a thread that waits for the tool answer and hands it back on the server's thread.
+    // (A named object rather than a lambda: GCC 12 mishandles lambda captures made inside a
+    // co_await expression.)
+    struct ToolCall {
+        std::shared_ptr<Server> self;
+        asio::any_io_executor executor;
+        Connection caller;
+        std::string session;
+        std::shared_ptr<CancelToken> abandon;
+        json::Json request;
+
+        template <class Handler>
+        void operator()(Handler handler) {
+            std::thread([call = std::move(*this), handler = std::move(handler)]() mutable {
+                auto work = asio::make_work_guard(call.executor);
+                json::Json answer = answer_tools(call.self->state_, call.self->endpoint_.emit, call.caller, call.session,
+                                                 call.request, call.abandon);
+                auto executor = call.executor;
+                asio::post(executor, [handler = std::move(handler), answer = std::move(answer)]() mutable {
+                    handler(std::move(answer));
+                });
+            }).detach();
+        }
+    };
+
+    // Cancels `abandon` when the peer closes the connection while its request waits.
+    static void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
+        socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
+            if (ec || abandon->cancelled()) return;
+            char byte;
+            const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (peeked == 0) abandon->cancel();
+        });
+    }
+
+    // GET: the session's one event stream, kept open with a comment every 15 seconds.
+    asio::awaitable<bool> open_stream(tcp::socket& socket, const Request& request, const Connection& caller) {
+        const unsigned version = request.version();
+        if (!contains_ci(field(request, "accept"), "text/event-stream")) {
+            co_await write(socket,
+                           rpc_failure(406, version, -32000, "Not Acceptable: Client must accept text/event-stream"),
+                           request.keep_alive());
+            co_return request.keep_alive();
+        }
+        std::optional<Response> refusal;
+        Session* session = session_of(request, refusal);
+        if (session && session->stream) {
+            refusal = rpc_failure(409, version, -32000, "Conflict: Only one SSE stream is allowed per session");
+        }
+        if (refusal) {
+            co_await write(socket, std::move(*refusal), request.keep_alive());
+            co_return request.keep_alive();
+        }
+        auto stream = std::make_shared<Stream>(io_.get_executor());
+        session->stream = stream;
+        state_.with([&](Inner& inner) { ++inner.open_streams[caller.id]; });
+        co_await pump(socket, stream, version);
+        state_.with([&](Inner& inner) {
+            auto& count = inner.open_streams[caller.id];
+            if (count > 0) --count;
+        });
+        for (auto& [id, other] : sessions_) {
+            if (other.stream == stream) other.stream.reset();
+        }
+        co_return false;
+    }
+
+    asio::awaitable<void> pump(tcp::socket& socket, std::shared_ptr<Stream> shared, unsigned version) {
+        Stream& stream = *shared;
+        http::response<http::empty_body> head{http::status::ok, version};
+        head.set(http::field::content_type, "text/event-stream");
+        head.set(http::field::cache_control, "no-cache");
+        head.chunked(true);
+        http::response_serializer<http::empty_body> serializer{head};
+        if (auto [ec, n] = co_await http::async_write_header(socket, serializer, kAwait); ec) co_return;
+        // A client that goes away makes the socket readable (end of file): the stream ends.
+        socket.async_wait(tcp::socket::wait_read, [shared](boost::system::error_code) { shared->close(); });
+        while (!stream.closed) {
+            std::string text;
+            if (stream.queue.empty()) {
+                // Messages queued meanwhile cancel the wait; those queued before it are sent now.
+                stream.wake.expires_after(kKeepAlive);
+                auto [waited] = co_await stream.wake.async_wait(kAwait);
+                if (!waited) text = ": keep-alive\n\n";
+            }
+            while (!stream.queue.empty()) {
+                text += "event: message\ndata: " + stream.queue.front() + "\n\n";
+                stream.queue.pop_front();
+            }
+            if (text.empty()) continue;
+            auto [ec, n] = co_await asio::async_write(socket, http::make_chunk(asio::buffer(text)), kAwait);
+            if (ec) break;
+        }
+        stream.closed = true;
+        co_await asio::async_write(socket, http::make_chunk_last(), kAwait);
+    }
+
+    std::string open_session(const Connection& caller) {
+        if (sessions_.size() >= kMaxSessions) {
+            auto oldest = std::min_element(sessions_.begin(), sessions_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+            end_session(oldest->first);
+        }
+        std::string id = base::uuid_v4();
+        sessions_[id] = Session{caller.id, next_session_++, nullptr, {}};
+        state_.with([&](Inner& inner) { inner.sessions[id] = caller.id; });
+        return id;
+    }
+
+    void end_session(const std::string& id) {
+        const auto found = sessions_.find(id);
+        if (found == sessions_.end()) return;
+        if (found->second.stream) found->second.stream->close();
+        for (auto& [request, abandon] : found->second.in_flight) abandon->cancel();
+        state_.with([&](Inner& inner) {
+            inner.sessions.erase(id);
+            inner.peers.erase(id);
+        });
+        sessions_.erase(found);
+    }
+
+    McpState state_;
+    Endpoint endpoint_;
+    std::shared_ptr<CancelToken> token_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    bool stopping_ = false;
+    std::map<std::string, Session> sessions_;
+    std::map<std::uint64_t, std::shared_ptr<tcp::socket>> idle_;
+    std::uint64_t next_connection_ = 0;
+    std::uint64_t next_session_ = 0;
+};
+
+class ThreadTask final : public ServerTask {
+public:
+    ThreadTask(std::shared_future<void> done, std::weak_ptr<Server> server)
+        : done_(std::move(done)), server_(std::move(server)) {}
+    bool wait_for(std::chrono::milliseconds timeout) override {
+        return done_.wait_for(timeout) == std::future_status::ready;
+    }
+    void abort() override {
+        if (auto server = server_.lock()) server->io().stop();
+    }
+
+private:
+    std::shared_future<void> done_;
+    std::weak_ptr<Server> server_;
+};
+
+// Step 2's conditions: enabled, a user registered (of any age), nothing running.
+bool may_start(const Inner& inner) {
+    return !inner.server_token && inner.settings.enabled && inner.registered_user.has_value();
+}
+
+}  // namespace
+
+Result<void> start(const McpState& state, Endpoint endpoint) {
+    std::lock_guard gate(state.start_gate());
+    std::uint16_t port = 0;
+    if (!state.with([&](const Inner& inner) {
+            port = inner.settings.port;
+            return may_start(inner);
+        })) {
+        return {};
+    }
+    if (auto previous = state.with([](Inner& inner) { return std::move(inner.server_task); })) {
+        if (!previous->wait_for(kOldServerWait)) {
+            previous->abort();
+            previous->wait_for(std::chrono::hours(1));
+        }
+    }
+    auto token = std::make_shared<CancelToken>();
+    auto server = std::make_shared<Server>(state, std::move(endpoint), token);
+    boost::system::error_code ec;
+    auto& acceptor = server->acceptor();
+    const tcp::endpoint address(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor.open(address.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(address, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(kPortInUse);
+    const auto local = acceptor.local_endpoint(ec);
+    if (ec) return fail("MCP address is unavailable");
+
+    TALVOY_CHECK(state.with([&](Inner& inner) -> Result<void> {
+        if (!may_start(inner)) {
+            port = 0;
+            return {};
+        }
+        inner.settings.port = local.port();
+        TALVOY_CHECK(state.persist(inner.settings));
+        inner.server_token = token;
+        inner.last_error.reset();
+        inner.notify_session = [weak = std::weak_ptr<Server>(server)](const std::string& session,
+                                                                       const json::Json& message) {
+            if (auto live = weak.lock()) live->notify(session, message);
+        };
+        inner.end_sessions = [weak = std::weak_ptr<Server>(server)] {
+            if (auto live = weak.lock()) live->end_all_sessions();
+        };
+        return {};
+    }));
+    if (state.with([&](const Inner& inner) { return inner.server_token != token; })) return {};
+
+    std::promise<void> finished;
+    auto task = std::make_shared<ThreadTask>(finished.get_future().share(), server);
+    std::thread([server, finished = std::move(finished)]() mutable {
+        server->run();
+        finished.set_value();
+    }).detach();
+    state.with([&](Inner& inner) { inner.server_task = std::move(task); });
+    return {};
+}
+
+void notify_session(const McpState& state, const std::string& session, const json::Json& message) {
+    auto notify = state.with([](const Inner& inner) { return inner.notify_session; });
+    if (notify) notify(session, message);
+}
+
+}  // namespace talvoy::mcp

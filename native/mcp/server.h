@@ -1,0 +1,38 @@
+// The local MCP endpoint: MCP's streamable HTTP transport on "/mcp" at 127.0.0.1, behind the
+// request guard. Answers are JSON; each session may hold one event stream for notifications.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "mcp/bridge.h"
+#include "mcp/mcp_state.h"
+#include "platform/secret_store.h"
+
+namespace talvoy::mcp {
+
+inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxSessions = 256;
+inline constexpr const char* kPortInUse = "PORT_IN_USE:Reconnect your assistant to restore the connection";
+
+// What a start needs besides the state.
+struct Endpoint {
+    std::shared_ptr<platform::SecretStore> store;
+    // Hands tool calls to the page (the bridge).
+    EmitRequest emit;
+};
+
+// Starts the server when it is enabled, a user is registered and none runs; otherwise does
+// nothing. Binds the saved port (0: a free one, which is then saved). Fails with kPortInUse,
+// "MCP address is unavailable" or kSaveFailed; nothing runs then. Waits for the previous
+// server (up to 2 seconds, then stops it) before binding.
+Result<void> start(const McpState& state, Endpoint endpoint);
+
+// Queues a message on the session's event stream, if the running server has that session.
+void notify_session(const McpState& state, const std::string& session, const json::Json& message);
+
+}  // namespace talvoy::mcp
