@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "app/placeholder.h"
+#include "app/store_environment.h"
 #include "asc/apps.h"
 #include "asc/inputs.h"
 #include "jobs/commands.h"
@@ -16,42 +17,9 @@
 namespace talvoy::app {
 namespace {
 
-// Stands in for the secret store of a process that has none, so that the operations still make
-// their own checks first and word the failure of reading a key themselves.
-class NoSecretStore final : public platform::SecretStore {
-public:
-    platform::SecretRead get(std::string_view, std::string_view) override {
-        return {platform::SecretStatus::unavailable, {}};
-    }
-    platform::SecretStatus set(std::string_view, std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-    platform::SecretStatus erase(std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-};
-
-// Runs `body` with the App Store Connect environment of the process on the blocking pool and
-// waits for it: the client's requests block their thread. The secret store is the vault's,
-// kept alive until the body returns.
-template <class T, class Body>
-Result<T> with_asc(Invocation& call, Body body) {
-    TALVOY_TRY(auto state, call.state<NativeState>("state"));
-    std::shared_ptr<platform::SecretStore> secrets = state->secrets;
-    if (!secrets) secrets = std::make_shared<NoSecretStore>();
-    Services& services = call.services();
-    return services.executor
-        .run_blocking([secrets = std::move(secrets), network = services.outside_network(), &services,
-                       body = std::move(body)]() -> Result<T> {
-            const asc::Environment env{*secrets, network, services.clock};
-            return body(env);
-        })
-        .get();
-}
-
 Result<Reply> test_asc_connection(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
-    TALVOY_TRY(auto app, with_asc<asc::AscAppSummary>(call, [id = input.credential_id](const asc::Environment& env) {
+    TALVOY_TRY(auto app, with_store_environment<asc::AscAppSummary>(call, [id = input.credential_id](const asc::Environment& env) {
                    return asc::test_connection(env, id);
                }));
     return asc::to_json(app);
@@ -59,7 +27,7 @@ Result<Reply> test_asc_connection(Invocation& call) {
 
 Result<Reply> list_asc_apps(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
-    TALVOY_TRY(auto apps, with_asc<std::vector<asc::AscAppSummary>>(
+    TALVOY_TRY(auto apps, with_store_environment<std::vector<asc::AscAppSummary>>(
                               call, [id = input.credential_id](const asc::Environment& env) {
                                   return asc::list_apps(env, id);
                               }));
@@ -68,7 +36,7 @@ Result<Reply> list_asc_apps(Invocation& call) {
 
 Result<Reply> asc_team_id(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::TeamIdInput>("input", asc::read_team_id_input));
-    TALVOY_TRY(auto team, with_asc<std::optional<std::string>>(
+    TALVOY_TRY(auto team, with_store_environment<std::optional<std::string>>(
                               call, [input](const asc::Environment& env) { return asc::team_id(env, input); }));
     if (!team) return nullptr;
     return json::Json(*team);
@@ -76,14 +44,14 @@ Result<Reply> asc_team_id(Invocation& call) {
 
 Result<Reply> list_asc_versions(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::VersionsInput>("input", asc::read_versions_input));
-    TALVOY_TRY(auto versions, with_asc<std::vector<asc::AscVersionSummary>>(
+    TALVOY_TRY(auto versions, with_store_environment<std::vector<asc::AscVersionSummary>>(
                                   call, [input](const asc::Environment& env) { return asc::list_versions(env, input); }));
     return asc::to_json(versions);
 }
 
 Result<Reply> create_asc_version(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::CreateAscVersionInput>("input", asc::read_create_asc_version_input));
-    TALVOY_TRY(auto version, with_asc<asc::AscVersionSummary>(
+    TALVOY_TRY(auto version, with_store_environment<asc::AscVersionSummary>(
                                  call, [input](const asc::Environment& env) { return asc::create_version(env, input); }));
     return asc::to_json(version);
 }

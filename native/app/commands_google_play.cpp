@@ -2,11 +2,23 @@
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "app/placeholder.h"
+#include "app/store_environment.h"
+#include "google_play/connection.h"
 #include "jobs/commands.h"
+#include "models/google_play.h"
 #include "models/inputs.h"
 
 namespace talvoy::app {
 namespace {
+
+Result<Reply> test_play_connection(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::TestPlayConnectionInput>("input", models::read_test_play_connection_input));
+    TALVOY_TRY(auto summary, with_store_environment<models::PlayAppSummary>(
+                                 call, [input](const google_play::Environment& env) {
+                                     return google_play::test_connection(env, input);
+                                 }));
+    return models::to_json(summary);
+}
 
 Result<Reply> bind_play_project(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::BindProjectInput>("input", models::read_bind_play_project_input));
@@ -25,7 +37,7 @@ Result<Reply> get_play_project_credential(Invocation& call) {
 }  // namespace
 
 void add_google_play_commands(CommandTable& t) {
-    t.add("test_play_connection", Mode::Async, not_available({value("input")}));
+    t.add("test_play_connection", Mode::Async, test_play_connection);
     t.add("bind_play_project", Mode::Sync, bind_play_project);
     t.add("get_play_project_credential", Mode::Sync, get_play_project_credential);
     t.add("pull_play_project", Mode::Async, not_available({value("input")}));

@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_google_play.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -74,6 +75,24 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
 }
 
+// {"keys": [RSA PEM], "apps": {"<package>": {"details", "listings": [..], "images": [{"locale",
+// "imageType", "image"}], "tracks": [..], "bundles": [..]}}, "token_lifetime"}
+void seed_google_play(fakes::FakeGooglePlay& fake, const Json& state) {
+    for (const auto& key : state.value("keys", Json::array())) fake.trust_key(key.get<std::string>());
+    for (const auto& [package_name, seed] : state.value("apps", Json::object()).items()) {
+        fakes::FakeGooglePlay::App app;
+        app.details = seed.value("details", Json::object());
+        for (const auto& listing : seed.value("listings", Json::array()))
+            app.listings[listing.at("language").get<std::string>()] = listing;
+        for (const auto& image : seed.value("images", Json::array()))
+            app.images[{text(image, "locale"), text(image, "imageType")}].push_back(image.at("image"));
+        for (const auto& track : seed.value("tracks", Json::array())) app.tracks.push_back(track);
+        for (const auto& bundle : seed.value("bundles", Json::array())) app.bundles.push_back(bundle);
+        fake.set_app(package_name, std::move(app));
+    }
+    if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime"));
+}
+
 // One line per request; headers stay out, so no bearer token reaches the file.
 class RequestLog {
 public:
@@ -115,12 +134,14 @@ int serve(const Options& options) {
 
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority);
+    fakes::FakeGooglePlay google_play(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_google_play(google_play, state->value("google_play", Json::object()));
     } catch (const std::exception& error) {
         return std::fprintf(stderr, "talvoy-fakes: the state file does not fit: %s\n", error.what()), 1;
     }
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server()};
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &google_play.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         server->on_request([&log](const fakes::RecordedRequest& request) { log.write(request); });
