@@ -4,6 +4,7 @@
 #include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "google_play/connection.h"
+#include "google_play/pull.h"
 #include "jobs/commands.h"
 #include "models/google_play.h"
 #include "models/inputs.h"
@@ -34,14 +35,31 @@ Result<Reply> get_play_project_credential(Invocation& call) {
     return answer;
 }
 
+Result<Reply> pull_play_project(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::PullPlayProjectInput>("input", models::read_pull_play_project_input));
+    TALVOY_TRY(auto pull, with_store_environment<models::PlayPullResult>(
+                              call, [input](const google_play::Environment& env) {
+                                  return google_play::pull_project(env, input);
+                              }));
+    return models::to_json(pull);
+}
+
+Result<Reply> download_play_image(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::DownloadPlayImageInput>("input", models::read_download_play_image_input));
+    TALVOY_TRY(auto base64, with_store_environment<std::string>(call, [input](const google_play::Environment& env) {
+                   return google_play::download_image(env, input);
+               }));
+    return json::Json(std::move(base64));
+}
+
 }  // namespace
 
 void add_google_play_commands(CommandTable& t) {
     t.add("test_play_connection", Mode::Async, test_play_connection);
     t.add("bind_play_project", Mode::Sync, bind_play_project);
     t.add("get_play_project_credential", Mode::Sync, get_play_project_credential);
-    t.add("pull_play_project", Mode::Async, not_available({value("input")}));
-    t.add("download_play_image", Mode::Async, not_available({value("input")}));
+    t.add("pull_play_project", Mode::Async, pull_play_project);
+    t.add("download_play_image", Mode::Async, download_play_image);
     t.add("plan_play_publish", Mode::Async, not_available({value("input")}));
     t.add("execute_play_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
     t.add("get_play_release_status", Mode::Async, not_available({value("input")}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/record.h"
+#include "base/utf8.h"
 
 namespace talvoy::models {
 namespace {
@@ -22,16 +23,12 @@ Result<PlayAppInput> read_app_input(const json::Json& value, const char* record)
     return r.finish(std::move(out));
 }
 
-bool blank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    });
-}
+bool blank(const std::string& text) { return base::trim_white_space(text).empty(); }
 
 }  // namespace
 
 Result<PlayListingLocale> read_play_listing_locale(const json::Json& value) {
-    json::RecordReader r(value, "PlayListingLocale",
+    json::RecordReader r(value, "struct PlayListingLocale",
                          {"locale", "title", "shortDescription", "fullDescription", "video", "releaseNotes"});
     PlayListingLocale out;
     r.required("locale", out.locale);
@@ -44,7 +41,7 @@ Result<PlayListingLocale> read_play_listing_locale(const json::Json& value) {
 }
 
 Result<PlayRemoteImage> read_play_remote_image(const json::Json& value) {
-    json::RecordReader r(value, "PlayRemoteImage", {"id", "locale", "imageType", "sha256", "url", "order"});
+    json::RecordReader r(value, "struct PlayRemoteImage", {"id", "locale", "imageType", "sha256", "url", "order"});
     PlayRemoteImage out;
     r.required("id", out.id);
     r.required("locale", out.locale);
@@ -56,14 +53,14 @@ Result<PlayRemoteImage> read_play_remote_image(const json::Json& value) {
 }
 
 Result<PlayPulledLocalization> read_play_pulled_localization(const json::Json& value) {
-    json::RecordReader r(value, "PlayPulledLocalization", {"listing"});
+    json::RecordReader r(value, "struct PlayPulledLocalization", {"listing"});
     PlayPulledLocalization out;
     r.required("listing", out.listing, read_play_listing_locale);
     return r.finish(std::move(out));
 }
 
 Result<PlayPullResult> read_play_pull_result(const json::Json& value) {
-    json::RecordReader r(value, "PlayPullResult",
+    json::RecordReader r(value, "struct PlayPullResult",
                          {"packageName", "fingerprint", "pulledAt", "localizations", "images"});
     PlayPullResult out;
     r.required("packageName", out.package_name);
@@ -75,7 +72,7 @@ Result<PlayPullResult> read_play_pull_result(const json::Json& value) {
 }
 
 Result<PlayPublishArtifactInput> read_play_publish_artifact_input(const json::Json& value) {
-    json::RecordReader r(value, "PlayPublishArtifactInput",
+    json::RecordReader r(value, "struct PlayPublishArtifactInput",
                          {"locale", "url", "fileName", "checksum", "order", "imageType", "sourceHash"});
     PlayPublishArtifactInput out;
     r.required("locale", out.locale);
@@ -103,7 +100,7 @@ Result<PlanPlayPublishInput> read_plan_play_publish_input(const json::Json& valu
 }
 
 Result<PlayPublishPlan> read_play_publish_plan(const json::Json& value) {
-    json::RecordReader r(value, "PlayPublishPlan",
+    json::RecordReader r(value, "struct PlayPublishPlan",
                          {"id", "operations", "warnings", "remoteFingerprint", "expiresAt", "keptImageSets"});
     PlayPublishPlan out;
     r.required("id", out.id);
