@@ -4,6 +4,7 @@
 #include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "google_play/connection.h"
+#include "google_play/plan.h"
 #include "google_play/pull.h"
 #include "jobs/commands.h"
 #include "models/google_play.h"
@@ -52,6 +53,16 @@ Result<Reply> download_play_image(Invocation& call) {
     return json::Json(std::move(base64));
 }
 
+Result<Reply> plan_play_publish(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::PlanPlayPublishInput>("input", models::read_plan_play_publish_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto plan, with_store_environment<models::PlayPublishPlan>(
+                              call, [input, db = state->jobs_db](const google_play::Environment& env) {
+                                  return google_play::plan_publish(env, db, input);
+                              }));
+    return models::to_json(plan);
+}
+
 }  // namespace
 
 void add_google_play_commands(CommandTable& t) {
@@ -60,7 +71,7 @@ void add_google_play_commands(CommandTable& t) {
     t.add("get_play_project_credential", Mode::Sync, get_play_project_credential);
     t.add("pull_play_project", Mode::Async, pull_play_project);
     t.add("download_play_image", Mode::Async, download_play_image);
-    t.add("plan_play_publish", Mode::Async, not_available({value("input")}));
+    t.add("plan_play_publish", Mode::Async, plan_play_publish);
     t.add("execute_play_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
     t.add("get_play_release_status", Mode::Async, not_available({value("input")}));
     t.add("release_play_bundle", Mode::Async, not_available({value("input")}));

@@ -8,10 +8,15 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "base/clock.h"
+#include "base/encoding.h"
+#include "jobs/bindings.h"
+#include "jobs/clock.h"
+#include "jobs/schema.h"
 #include "fakes/fake_google_play.h"
 #include "google_play/client.h"
 #include "platform/memory_secret_store.h"
@@ -93,6 +98,35 @@ protected:
     platform::MemorySecretStore secrets_;
     base::FakeClock clock_;
     fakes::FakeGooglePlay fake_{authority()};
+};
+
+// With a jobs store in a private folder, the project bound to a stored key, and artifacts
+// served by the fake's artifact host.
+class PlayJobsTest : public PlayTest {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("talvoy-play-" + base::uuid_v4());
+        std::filesystem::create_directories(folder_);
+        db_ = folder_ / std::string(jobs::kDatabaseFileName);
+        jobs::set_clock(&clock_);
+        ASSERT_TRUE(jobs::initialize(db_).ok());
+        credential_ = store();
+        ASSERT_TRUE(jobs::bind_play_project(db_, kProject, credential_).ok());
+    }
+    void TearDown() override {
+        jobs::set_clock(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    // Serves `bytes` at https://<artifact host>/<name> and answers that address.
+    std::string artifact_url(const std::string& name, std::string bytes) {
+        fake_.put_file(fakes::kArtifactHost, "/" + name, std::move(bytes));
+        return std::string("https://") + fakes::kArtifactHost + "/" + name;
+    }
+
+    static constexpr const char* kProject = "project-1";
+    std::filesystem::path folder_, db_;
+    std::string credential_;
 };
 
 inline const std::string kV3 = "/androidpublisher/v3/applications/com.example.app";
