@@ -67,7 +67,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
     const auto table = build_command_table();
-    for (const auto* name : {"pull_asc_project", "mcp_reply", "execute_play_publish"})
+    for (const auto* name : {"pull_asc_project", "mcp_reply", "release_media_file"})
         EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
     for (const auto* name : {"list_asc_apps", "save_asc_credential", "list_jobs", "quit_ack"})
         EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;

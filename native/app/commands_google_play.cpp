@@ -5,7 +5,9 @@
 #include "app/store_environment.h"
 #include "google_play/connection.h"
 #include "google_play/plan.h"
+#include "google_play/publish_job.h"
 #include "google_play/pull.h"
+#include "jobs/native_jobs.h"
 #include "jobs/commands.h"
 #include "models/google_play.h"
 #include "models/inputs.h"
@@ -63,7 +65,37 @@ Result<Reply> plan_play_publish(Invocation& call) {
     return models::to_json(plan);
 }
 
+// Records the job and starts it on the job's executor; the job reports through the jobs store.
+Result<Reply> execute_play_publish(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::PublishInput>("input", models::read_publish_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto job, jobs::create_play(state->jobs_db, input.plan_id));
+    Services& services = call.services();
+    if (services.job_executors.play_publish) {
+        services.executor.spawn([run = services.job_executors.play_publish, db = state->jobs_db, id = job.id] {
+            run(db, id);
+        });
+    }
+    return models::to_json(job);
+}
+
 }  // namespace
+
+JobExecutors::TwoArgs play_publish_executor(base::Executor& executor, base::Clock& clock,
+                                            std::shared_ptr<platform::SecretStore> secrets,
+                                            std::function<http::Network()> network) {
+    if (!secrets) secrets = std::make_shared<NoSecretStore>();
+    return [&executor, &clock, secrets = std::move(secrets), network = std::move(network)](
+               const std::filesystem::path& jobs_db, const std::string& job_id) {
+        executor
+            .run_blocking([&] {
+                const google_play::Environment env{*secrets, network ? network() : http::Network{}, clock};
+                google_play::execute_job(env, jobs_db, job_id);
+                return true;
+            })
+            .get();
+    };
+}
 
 void add_google_play_commands(CommandTable& t) {
     t.add("test_play_connection", Mode::Async, test_play_connection);
@@ -72,7 +104,7 @@ void add_google_play_commands(CommandTable& t) {
     t.add("pull_play_project", Mode::Async, pull_play_project);
     t.add("download_play_image", Mode::Async, download_play_image);
     t.add("plan_play_publish", Mode::Async, plan_play_publish);
-    t.add("execute_play_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
+    t.add("execute_play_publish", Mode::Sync, execute_play_publish);
     t.add("get_play_release_status", Mode::Async, not_available({value("input")}));
     t.add("release_play_bundle", Mode::Async, not_available({value("input")}));
     t.add("update_play_rollout", Mode::Async, not_available({value("input")}));

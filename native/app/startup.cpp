@@ -75,6 +75,9 @@ int run(platform::Shell& shell, StartupOptions options) {
 
     base::Executor& executor = options.executor ? *options.executor : base::Executor::shared();
     base::Clock& clock = options.clock ? *options.clock : base::SystemClock::instance();
+    if (!options.job_executors.play_publish)
+        options.job_executors.play_publish =
+            play_publish_executor(executor, clock, options.secret_store, options.network);
     auto services = std::make_shared<Services>(executor, clock, std::move(options.job_executors),
                                                std::move(options.secret_store), std::move(options.dialogs));
     services->report_fault = std::move(options.report_command_fault);

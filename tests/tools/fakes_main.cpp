@@ -79,7 +79,8 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
 // "imageType", "image"}], "tracks": [..], "bundles": [..]}}, "token_lifetime"}
 void seed_google_play(fakes::FakeGooglePlay& fake, const Json& state) {
     for (const auto& key : state.value("keys", Json::array())) fake.trust_key(key.get<std::string>());
-    for (const auto& [package_name, seed] : state.value("apps", Json::object()).items()) {
+    const Json apps = state.value("apps", Json::object());
+    for (const auto& [package_name, seed] : apps.items()) {
         fakes::FakeGooglePlay::App app;
         app.details = seed.value("details", Json::object());
         for (const auto& listing : seed.value("listings", Json::array()))
