@@ -1,13 +1,13 @@
 // Google Play: connection, project binding, listing, publishing and releases.
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "google_play/connection.h"
 #include "google_play/plan.h"
 #include "google_play/publish_job.h"
 #include "google_play/pull.h"
 #include "jobs/native_jobs.h"
+#include "play_release/release.h"
 #include "jobs/commands.h"
 #include "models/google_play.h"
 #include "models/inputs.h"
@@ -79,6 +79,36 @@ Result<Reply> execute_play_publish(Invocation& call) {
     return models::to_json(job);
 }
 
+Result<Reply> get_play_release_status(Invocation& call) {
+    TALVOY_TRY(auto input,
+               call.arg<play_release::PlayReleaseStatusInput>("input", play_release::read_play_release_status_input));
+    TALVOY_TRY(auto status, with_store_environment<play_release::PlayReleaseStatus>(
+                                call, [input](const google_play::Environment& env) {
+                                    return play_release::status(env, input);
+                                }));
+    return play_release::to_json(status);
+}
+
+Result<Reply> release_play_bundle(Invocation& call) {
+    TALVOY_TRY(auto input,
+               call.arg<play_release::ReleasePlayBundleInput>("input", play_release::read_release_play_bundle_input));
+    TALVOY_TRY(auto outcome, with_store_environment<play_release::PlayReleaseOutcome>(
+                                 call, [input](const google_play::Environment& env) {
+                                     return play_release::release(env, input);
+                                 }));
+    return play_release::to_json(outcome);
+}
+
+Result<Reply> update_play_rollout(Invocation& call) {
+    TALVOY_TRY(auto input,
+               call.arg<play_release::UpdatePlayRolloutInput>("input", play_release::read_update_play_rollout_input));
+    TALVOY_TRY(auto outcome, with_store_environment<play_release::PlayReleaseOutcome>(
+                                 call, [input](const google_play::Environment& env) {
+                                     return play_release::update_rollout(env, input);
+                                 }));
+    return play_release::to_json(outcome);
+}
+
 }  // namespace
 
 JobExecutors::TwoArgs play_publish_executor(base::Executor& executor, base::Clock& clock,
@@ -105,9 +135,9 @@ void add_google_play_commands(CommandTable& t) {
     t.add("download_play_image", Mode::Async, download_play_image);
     t.add("plan_play_publish", Mode::Async, plan_play_publish);
     t.add("execute_play_publish", Mode::Sync, execute_play_publish);
-    t.add("get_play_release_status", Mode::Async, not_available({value("input")}));
-    t.add("release_play_bundle", Mode::Async, not_available({value("input")}));
-    t.add("update_play_rollout", Mode::Async, not_available({value("input")}));
+    t.add("get_play_release_status", Mode::Async, get_play_release_status);
+    t.add("release_play_bundle", Mode::Async, release_play_bundle);
+    t.add("update_play_rollout", Mode::Async, update_play_rollout);
 }
 
 }  // namespace talvoy::app

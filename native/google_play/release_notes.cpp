@@ -14,7 +14,9 @@ std::string string_member(const json::Json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-std::optional<std::int64_t> read_code(const std::string& text) {
+}  // namespace
+
+std::optional<std::int64_t> parse_version_code(std::string_view text) {
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -35,8 +37,6 @@ std::optional<std::int64_t> read_code(const std::string& text) {
     if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<std::int64_t>(magnitude);
 }
-
-}  // namespace
 
 const json::Json& array_member(const json::Json& object, const char* key) {
     static const json::Json empty = json::Json::array();
@@ -59,7 +59,7 @@ std::optional<std::int64_t> release_code(const json::Json& release) {
     std::optional<std::int64_t> best;
     for (const auto& element : array_member(release, "versionCodes")) {
         if (!element.is_string()) continue;
-        const auto code = read_code(element.get<std::string>());
+        const auto code = parse_version_code(element.get<std::string>());
         if (code && (!best || *code > *best)) best = code;
     }
     return best;

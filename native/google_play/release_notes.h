@@ -27,6 +27,9 @@ int track_rank(const json::Json& track_name);
 std::optional<std::int64_t> release_code(const json::Json& release);
 ReleaseScore release_score(const json::Json& release, int rank);
 
+// A decimal signed 64-bit integer with at most one leading "+" or "-" and nothing else.
+std::optional<std::int64_t> parse_version_code(std::string_view text);
+
 // The tracks' array of a tracks reply, and a track's or release's array member; empty when the
 // member is missing or not an array.
 const json::Json& array_member(const json::Json& object, const char* key);
