@@ -66,6 +66,36 @@ TEST_F(PlayClientTest, AssertionVerifiesWithOpensslCommand) {
     std::filesystem::remove_all(dir);
 }
 
+// And it decodes with PyJWT, checked against the public key, audience and lifetime.
+TEST_F(PlayClientTest, AssertionDecodesWithPyJwt) {
+    ASSERT_TRUE(client().access_token().ok());
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("play-pyjwt-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "key.pem") << test::rsa_pem();
+    std::ofstream(dir / "jwt") << fake_.assertions().at(0).text;
+    std::ofstream(dir / "check.py") << R"PY(
+import json, sys, jwt
+from cryptography.hazmat.primitives import serialization
+key = serialization.load_pem_private_key(open(sys.argv[1], "rb").read(), None).public_key()
+token = open(sys.argv[2]).read()
+claims = jwt.decode(token, key, algorithms=["RS256"], audience=sys.argv[3],
+                    options={"verify_exp": False, "verify_iat": False})
+header = jwt.get_unverified_header(token)
+print(json.dumps({"header": header, "keys": list(claims), "life": claims["exp"] - claims["iat"]}))
+)PY";
+    const std::string command = "/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + (dir / "key.pem").string() +
+                                "' '" + (dir / "jwt").string() + "' '" + fakes::kGoogleTokenUri + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    EXPECT_EQ(::pclose(pipe), 0);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(std::string(buffer, read),
+              R"({"header": {"alg": "RS256", "typ": "JWT"}, "keys": ["iss", "scope", "aud", "iat", "exp"], "life": 3600})"
+              "\n");
+}
+
 TEST_F(PlayClientTest, OneTokenServesTheClientUntilTheRefreshMargin) {
     fake_.set_token_lifetime(3600);
     const PlayClient play = client();
