@@ -65,5 +65,3 @@ BENCHMARK(BM_NormalizePlayImage)->Args({1080, 1920})->Args({1080, 2400})->Args({
 
 }  // namespace
 }  // namespace talvoy::google_play
-
-BENCHMARK_MAIN();
