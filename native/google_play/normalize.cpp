@@ -1,7 +1,5 @@
 #include "google_play/normalize.h"
 
-#include <vips/vips8>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -88,17 +86,20 @@ Result<std::string> normalize_play_image(std::string_view bytes, std::string_vie
                                      ->set("vscale", static_cast<double>(g.height) / g.crop_height)
                                      ->set("kernel", VIPS_KERNEL_LANCZOS3));
         }
-        image = to_rgb8(image);
-        void* buffer = nullptr;
-        std::size_t length = 0;
-        image.write_to_buffer(".png", &buffer, &length);
-        std::string png(static_cast<const char*>(buffer), length);
-        g_free(buffer);
-        return png;
+        return write_png(to_rgb8(image));
     } catch (const vips::VError&) {
         vips_error_clear();
         return fail("Could not encode the Play image");
     }
+}
+
+std::string write_png(const vips::VImage& image) {
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    image.write_to_buffer(".png", &buffer, &length);
+    std::string png(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return png;
 }
 
 }  // namespace talvoy::google_play

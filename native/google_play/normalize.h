@@ -3,6 +3,8 @@
 // RGB PNG. Bytes in, bytes out; nothing touches the disk.
 #pragma once
 
+#include <vips/vips8>
+
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,8 @@ Result<ImageGeometry> play_image_geometry(int width, int height, std::string_vie
 // artifact is not a readable PNG or JPEG image", the size refusals of play_image_geometry or
 // "Could not encode the Play image".
 Result<std::string> normalize_play_image(std::string_view bytes, std::string_view image_type);
+
+// The image as PNG bytes; throws vips::VError when it cannot be written.
+std::string write_png(const vips::VImage& image);
 
 }  // namespace talvoy::google_play

@@ -15,13 +15,7 @@ namespace {
 std::string sample(int w, int h) {
     VIPS_INIT("talvoy-bench");
     vips::VImage xy = vips::VImage::xyz(w, h);
-    vips::VImage image = ((xy[0] % 256).bandjoin(xy[1] % 256).bandjoin((xy[0] + xy[1]) % 256)).cast(VIPS_FORMAT_UCHAR);
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    image.write_to_buffer(".png", &buffer, &length);
-    std::string bytes(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    return bytes;
+    return write_png(((xy[0] % 256).bandjoin(xy[1] % 256).bandjoin((xy[0] + xy[1]) % 256)).cast(VIPS_FORMAT_UCHAR));
 }
 
 std::string plain(const std::string& bytes, const ImageGeometry& g) {
@@ -32,13 +26,7 @@ std::string plain(const std::string& bytes, const ImageGeometry& g) {
                              vips::VImage::option()
                                  ->set("vscale", static_cast<double>(g.height) / g.crop_height)
                                  ->set("kernel", VIPS_KERNEL_LANCZOS3));
-    image = image.colourspace(VIPS_INTERPRETATION_sRGB).extract_band(0, vips::VImage::option()->set("n", 3));
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    image.write_to_buffer(".png", &buffer, &length);
-    std::string png(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    return png;
+    return write_png(image.colourspace(VIPS_INTERPRETATION_sRGB).extract_band(0, vips::VImage::option()->set("n", 3)));
 }
 
 void BM_NormalizePlayImage(benchmark::State& state) {

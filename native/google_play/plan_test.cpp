@@ -16,17 +16,7 @@ namespace {
 using test::kV3;
 using Json = json::Json;
 
-// A flat PNG of w × h in one grey level.
-std::string png(int w, int h, int level = 128) {
-    VIPS_INIT("talvoy-test");
-    vips::VImage image = (vips::VImage::black(w, h, vips::VImage::option()->set("bands", 3)) + level).cast(VIPS_FORMAT_UCHAR);
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    image.write_to_buffer(".png", &buffer, &length);
-    std::string bytes(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    return bytes;
-}
+using test::png;
 
 models::PlayListingLocale listing(std::string locale, std::string title) {
     return {std::move(locale), std::move(title), "Short", "A long description.", "", ""};

@@ -16,16 +16,7 @@ namespace {
 using test::kV3;
 using Json = json::Json;
 
-std::string png(int w, int h, int level) {
-    VIPS_INIT("talvoy-test");
-    vips::VImage image = (vips::VImage::black(w, h, vips::VImage::option()->set("bands", 3)) + level).cast(VIPS_FORMAT_UCHAR);
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    image.write_to_buffer(".png", &buffer, &length);
-    std::string bytes(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    return bytes;
-}
+using test::png;
 
 Json release(const char* code, Json notes = Json::array()) {
     return {{"name", code}, {"versionCodes", {code}}, {"status", "completed"}, {"releaseNotes", std::move(notes)}};

@@ -19,6 +19,7 @@
 #include "jobs/schema.h"
 #include "fakes/fake_google_play.h"
 #include "google_play/client.h"
+#include "google_play/normalize.h"
 #include "platform/memory_secret_store.h"
 #include "vault/vault.h"
 
@@ -44,6 +45,12 @@ inline const std::string& rsa_pem() {
         return text;
     }();
     return pem;
+}
+
+// A flat RGB PNG of w × h in one grey level.
+inline std::string png(int w, int h, int level = 128) {
+    VIPS_INIT("talvoy-test");
+    return write_png((vips::VImage::black(w, h, vips::VImage::option()->set("bands", 3)) + level).cast(VIPS_FORMAT_UCHAR));
 }
 
 inline constexpr const char* kPackage = "com.example.app";

@@ -2,6 +2,7 @@
 // closes. Prints one JSON line first: the test authority's CA file and, per served host, its
 // mapping in the form --connect-to and TALVOY_TEST_CONNECT_TO take. docs/testing.md shows a
 // session; tests/tools/tools_test.py drives it.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/json.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_google_play.h"
@@ -92,6 +94,8 @@ void seed_google_play(fakes::FakeGooglePlay& fake, const Json& state) {
         fake.set_app(package_name, std::move(app));
     }
     if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime"));
+    for (const auto& file : state.value("files", Json::array()))
+        fake.put_file(text(file, "host"), text(file, "path"), *base::base64_decode(text(file, "base64")));
 }
 
 // One line per request; headers stay out, so no bearer token reaches the file.
@@ -118,6 +122,27 @@ private:
     std::mutex mutex_;
     std::ofstream out_;
 };
+
+// A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
+// now on at the server of host H; {"release": true} lets every held request go on. Other lines
+// are ignored. Answers a complaint, or "".
+std::string control(const std::vector<fakes::FakeServer*>& servers, const std::string& line) {
+    auto command = json::parse(line);
+    if (!command || !command->is_object()) return "";
+    try {
+        if (command->contains("hold_nth")) {
+            const std::string host = text(*command, "host");
+            for (auto* server : servers)
+                if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
+                    server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false));
+        } else if (command->value("release", false)) {
+            for (auto* server : servers) server->release_held();
+        }
+    } catch (const std::exception& error) {
+        return std::string("talvoy-fakes: cannot follow ") + line + ": " + error.what();
+    }
+    return "";
+}
 
 Json mappings(const std::vector<const fakes::FakeServer*>& servers) {
     Json list = Json::array();
@@ -152,7 +177,8 @@ int serve(const Options& options) {
                         {"connect_to", mappings({servers.begin(), servers.end()})}};
     std::printf("%s\n", json::compact(ready).c_str());
     std::fflush(stdout);
-    for (std::string ignored; std::getline(std::cin, ignored);) {
+    for (std::string line; std::getline(std::cin, line);) {
+        if (auto failed = control(servers, line); !failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
     }
     for (auto* server : servers) server->on_request(nullptr);
     return 0;
