@@ -25,14 +25,15 @@ from checks import check, summary  # noqa: E402
 PACKAGE = "com.example.app"
 API = "androidpublisher.googleapis.com"
 TOKEN_URI = "https://oauth2.googleapis.com/token"
-SHOT = "https://storage.example.net/shot.png"
+# Two renderings: each run publishes the other one, so every run replaces the screenshot set.
+SHOTS = ["https://storage.example.net/shot0.png", "https://storage.example.net/shot1.png"]
 
 
-def png(width, height):
+def png(width, height, level):
     """A flat grey RGB PNG, written by hand."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    rows = b"".join(b"\x00" + b"\x80" * (3 * width) for _ in range(height))
+    rows = b"".join(b"\x00" + bytes([level]) * (3 * width) for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
@@ -70,7 +71,7 @@ def listing(caller, credential):
     return pulled.get("ok", {})
 
 
-def plan_and_start(caller, credential, title, hold=None):
+def plan_and_start(caller, credential, title, shot, hold=None):
     """Pulls, plans a new title with one screenshot, arms the hold and starts the job."""
     pull = listing(caller, credential)
     plan = caller.send({"command": "plan_play_publish", "args": {"input": {
@@ -78,7 +79,7 @@ def plan_and_start(caller, credential, title, hold=None):
         "expectedRemoteFingerprint": pull.get("fingerprint", ""),
         "locales": [{"locale": "en-US", "title": title, "shortDescription": "Short", "fullDescription":
                      "A long enough description.", "video": "", "releaseNotes": "Notes for " + title}],
-        "artifacts": [{"locale": "en-US", "url": SHOT, "fileName": "shot.png", "checksum": "", "order": 0,
+        "artifacts": [{"locale": "en-US", "url": SHOTS[shot], "fileName": "shot.png", "checksum": "", "order": 0,
                        "imageType": "phoneScreenshots"}]}}})
     if hold:
         hold()
@@ -99,8 +100,8 @@ def run_on_bus(call, fakes_program, home):
             "listings": [{"language": "en-US", "title": "Example", "shortDescription": "Short",
                           "fullDescription": "A long enough description.", "video": ""}],
             "tracks": [{"track": "production", "releases": [{"versionCodes": ["3"], "status": "completed"}]}]}},
-            "files": [{"host": "storage.example.net", "path": "/shot.png",
-                       "base64": base64.b64encode(png(320, 640)).decode()}]}}, f)
+            "files": [{"host": "storage.example.net", "path": "/shot%d.png" % i,
+                       "base64": base64.b64encode(png(320, 640, 64 + 128 * i)).decode()} for i in (0, 1)]}}, f)
     fakes = Fakes(fakes_program, env, "--state", state, "--log", log)
 
     def fake_control(line):
@@ -121,7 +122,7 @@ def run_on_bus(call, fakes_program, home):
 
         # One undisturbed run tells how many requests a publish makes.
         marks = []
-        job, started = plan_and_start(setup, credential, "Title 0", hold=lambda: marks.append(len(log_lines(log))))
+        job, started = plan_and_start(setup, credential, "Title 0", 0, hold=lambda: marks.append(len(log_lines(log))))
         done = setup.send({"wait_job": job, "timeout_ms": 60000})
         check("an undisturbed publish completes", done.get("ok", {}).get("status") == "completed", [started, done])
         during = log_lines(log)[marks[0]:]
@@ -132,11 +133,11 @@ def run_on_bus(call, fakes_program, home):
 
         cases = [(n, False) for n in range(1, run_requests + 1)]
         cases.append((run_requests, True))  # the commit takes effect, its answer never arrives
-        for n, apply in cases:
+        for turn, (n, apply) in enumerate(cases):
             title = "Title %d%s" % (n, " applied" if apply else "")
             first_run = Caller(call, env, "--secret-service", *fakes.mapping_args())
             start = len(log_lines(log))
-            job, started = plan_and_start(first_run, credential, title, hold=lambda: fake_control(
+            job, started = plan_and_start(first_run, credential, title, (turn + 1) % 2, hold=lambda: fake_control(
                 {"hold_nth": n, "host": API, "apply": apply}))
             held = wait_for_held(log, start)
             first_run.process.kill()
@@ -164,7 +165,7 @@ def run_on_bus(call, fakes_program, home):
         # A cancel while the job validates: it stops without a commit.
         runner = Caller(call, env, "--secret-service", *fakes.mapping_args())
         start = len(log_lines(log))
-        job, _ = plan_and_start(runner, credential, "Cancelled", hold=lambda: fake_control(
+        job, _ = plan_and_start(runner, credential, "Cancelled", (len(cases) + 1) % 2, hold=lambda: fake_control(
             {"hold_nth": 4, "host": API}))  # token, artifact, edit, then the listings read
         check("the listings read of the cancelled run is held", wait_for_held(log, start))
         cancelled = runner.send({"command": "cancel_job", "args": {"input": {"jobId": job}}})
