@@ -135,6 +135,19 @@ TEST_F(PlayReleaseTest, RefusalsBecomeIssuesAndOtherFailuresFail) {
     EXPECT_TRUE(log().empty());
 }
 
+TEST_F(PlayReleaseTest, EachRefusalOfTheCommitIsItsIssue) {
+    for (const char* kind : {"draft_app", "managed_publishing", "version_code", "target_sdk", "permission"}) {
+        fake_.server().script("POST", kV3 + "/edits/*", fakes::Answer::json(200, Json::object()));  // :validate
+        fake_.server().script("POST", kV3 + "/edits/*", fakes::play_refusal(kind));                // :commit
+        const auto outcome = release(env(), release_input());
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_FALSE(outcome->released);
+        EXPECT_EQ(outcome->issue->kind, kind) << outcome->issue->detail;
+        EXPECT_TRUE(outcome->issue->detail.starts_with("Google Play 4")) << outcome->issue->detail;
+    }
+    EXPECT_EQ(fake_.commits(), 0);
+}
+
 TEST_F(PlayReleaseTest, RolloutRewritesTheProductionTrack) {
     auto in = rollout_input("complete");
     const auto outcome = update_rollout(env(), in);

@@ -70,6 +70,24 @@ Answer google_error_answer(int status, const std::string& message, const std::st
     return Answer::json(status, Json{{"error", error}});
 }
 
+Answer play_refusal(const std::string& kind) {
+    if (kind == "draft_app")
+        return google_error_answer(400, "Only releases with status draft may be created on draft app.",
+                                   "INVALID_ARGUMENT", "badRequest");
+    if (kind == "managed_publishing")
+        return google_error_answer(400,
+                                   "Changes cannot be sent for review automatically. Please set the query parameter "
+                                   "changesNotSentForReview to true.",
+                                   "FAILED_PRECONDITION", "badRequest");
+    if (kind == "version_code")
+        return google_error_answer(403, "Version code 3 has already been used.", "PERMISSION_DENIED", "forbidden");
+    if (kind == "target_sdk")
+        return google_error_answer(400,
+                                   "Your app currently targets API level 30 and must target at least API level 34.",
+                                   "INVALID_ARGUMENT", "badRequest");
+    return google_error_answer(403, "The caller does not have permission", "PERMISSION_DENIED", "forbidden");
+}
+
 FakeGooglePlay::FakeGooglePlay(const TestAuthority& authority)
     : server_(authority, {kPlayApiHost, kGoogleTokenHost, kPlayImageHost, kArtifactHost}) {
     server_.route("POST", "/token", [this](const RecordedRequest& r) { return token(r); }, kGoogleTokenHost);

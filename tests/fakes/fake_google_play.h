@@ -89,4 +89,8 @@ private:
 Answer google_error_answer(int status, const std::string& message, const std::string& status_text,
                            const std::string& reason);
 
+// Google Play's refusal of a release change for one issue kind ("draft_app",
+// "managed_publishing", "version_code", "target_sdk", "permission"), worded as Google words it.
+Answer play_refusal(const std::string& kind);
+
 }  // namespace talvoy::fakes
