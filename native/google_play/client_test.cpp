@@ -199,6 +199,21 @@ TEST_F(PlayClientTest, EditsOpenAndCloseAndEmptyBodiesAreNull) {
     EXPECT_EQ(play.json("GET", "/applications/com.example.app/edits/x/listings").error(), "Google Play returned invalid JSON");
 }
 
+// The fake keeps edits apart: one edit's writes are unseen by another until committed, and an
+// edit opened before another's commit can no longer commit.
+TEST_F(PlayClientTest, FakeEditsAreIsolatedAndGoStale) {
+    const PlayClient play = client();
+    const auto first = *play.open_edit(test::kPackage);
+    const auto second = *play.open_edit(test::kPackage);
+    ASSERT_TRUE(play.json("PUT", edit_path(test::kPackage, first) + "/listings/en-US", Json{{"title", "New"}}).ok());
+    EXPECT_EQ((*play.json("GET", edit_path(test::kPackage, second) + "/listings/en-US"))["title"], "Example");
+    ASSERT_TRUE(play.json("POST", edit_path(test::kPackage, first) + ":commit").ok());
+    EXPECT_TRUE(play.json("GET", edit_path(test::kPackage, first) + "/details").error().starts_with("Google Play 404"));
+    EXPECT_EQ(play.json("POST", edit_path(test::kPackage, second) + ":commit").error(),
+              "Google Play 400: This Edit has been deleted.");
+    EXPECT_EQ(fake_.app(test::kPackage).listings.at("en-US").at("title"), "New");
+}
+
 TEST_F(PlayClientTest, DownloadsAreCappedAndGuarded) {
     const PlayClient play = client();
     fake_.put_file(fakes::kArtifactHost, "/exact", std::string(kMaxDownloadBytes, 'x'));

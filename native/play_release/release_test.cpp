@@ -148,6 +148,49 @@ TEST_F(PlayReleaseTest, EachRefusalOfTheCommitIsItsIssue) {
     EXPECT_EQ(fake_.commits(), 0);
 }
 
+TEST_F(PlayReleaseTest, EachRolloutActionWritesItsTrackAndCommitsOnce) {
+    struct Case {
+        const char* action;
+        std::optional<std::uint8_t> percent;
+        bool without_review;
+        std::string releases;
+    } cases[] = {
+        {"halt", std::nullopt, false,
+         R"([{"name":"1.0","versionCodes":["10"],"status":"completed","releaseNotes":[{"language":"en-US","text":"First"}]},)"
+         R"({"name":"1.1","versionCodes":["11"],"status":"halted","userFraction":0.2}])"},
+        {"resume", std::nullopt, true,
+         R"([{"name":"1.0","versionCodes":["10"],"status":"completed","releaseNotes":[{"language":"en-US","text":"First"}]},)"
+         R"({"name":"1.1","versionCodes":["11"],"status":"inProgress","userFraction":0.2}])"},
+        {"percent", 35, false,
+         R"([{"name":"1.0","versionCodes":["10"],"status":"completed","releaseNotes":[{"language":"en-US","text":"First"}]},)"
+         R"({"name":"1.1","versionCodes":["11"],"status":"inProgress","userFraction":0.35}])"},
+        {"complete", std::nullopt, false, R"([{"name":"1.1","versionCodes":["11"],"status":"completed"}])"},
+    };
+    for (const auto& c : cases) {
+        fake_.set_app(google_play::test::kPackage, original_);
+        fake_.server().clear_log();
+        auto in = rollout_input(c.action);
+        in.percent = c.percent;
+        in.save_without_review = c.without_review;
+        const auto outcome = update_rollout(env(), in);
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_TRUE(outcome->released);
+        EXPECT_EQ(log(), with_status({"OPEN", "GET /tracks/production",
+                                      R"(PUT /tracks/production {"track":"production","releases":)" + c.releases + "}",
+                                      "POST :validate",
+                                      c.without_review ? "POST :commit?changesNotSentForReview=true" : "POST :commit"}))
+            << c.action;
+    }
+    // A server error is a failure, not an issue; the edit is deleted.
+    fake_.set_app(google_play::test::kPackage, original_);
+    fake_.server().clear_log();
+    for (int i = 0; i < 4; ++i)
+        fake_.server().script("PUT", kV3 + "/edits/*/tracks/production", fakes::google_error_answer(503, "down", "", ""));
+    EXPECT_EQ(update_rollout(env(), rollout_input("halt")).error(), "Google Play 503: down");
+    EXPECT_EQ(log().back(), "DELETE ");
+    EXPECT_EQ(fake_.commits(), 4);
+}
+
 TEST_F(PlayReleaseTest, RolloutRewritesTheProductionTrack) {
     auto in = rollout_input("complete");
     const auto outcome = update_rollout(env(), in);
