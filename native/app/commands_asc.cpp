@@ -9,6 +9,7 @@
 #include "app/native_state.h"
 #include "app/with_asc.h"
 #include "app/placeholder.h"
+#include "app/store_environment.h"
 #include "asc/apps.h"
 #include "asc/download.h"
 #include "asc/inputs.h"
@@ -21,7 +22,7 @@ namespace {
 
 Result<Reply> test_asc_connection(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
-    TALVOY_TRY(auto app, with_asc<asc::AscAppSummary>(call, [id = input.credential_id](const asc::Environment& env) {
+    TALVOY_TRY(auto app, with_store_environment<asc::AscAppSummary>(call, [id = input.credential_id](const asc::Environment& env) {
                    return asc::test_connection(env, id);
                }));
     return asc::to_json(app);
@@ -29,7 +30,7 @@ Result<Reply> test_asc_connection(Invocation& call) {
 
 Result<Reply> list_asc_apps(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<models::CredentialInput>("input", models::read_credential_input));
-    TALVOY_TRY(auto apps, with_asc<std::vector<asc::AscAppSummary>>(
+    TALVOY_TRY(auto apps, with_store_environment<std::vector<asc::AscAppSummary>>(
                               call, [id = input.credential_id](const asc::Environment& env) {
                                   return asc::list_apps(env, id);
                               }));
@@ -38,7 +39,7 @@ Result<Reply> list_asc_apps(Invocation& call) {
 
 Result<Reply> asc_team_id(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::TeamIdInput>("input", asc::read_team_id_input));
-    TALVOY_TRY(auto team, with_asc<std::optional<std::string>>(
+    TALVOY_TRY(auto team, with_store_environment<std::optional<std::string>>(
                               call, [input](const asc::Environment& env) { return asc::team_id(env, input); }));
     if (!team) return nullptr;
     return json::Json(*team);
@@ -46,14 +47,14 @@ Result<Reply> asc_team_id(Invocation& call) {
 
 Result<Reply> list_asc_versions(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::VersionsInput>("input", asc::read_versions_input));
-    TALVOY_TRY(auto versions, with_asc<std::vector<asc::AscVersionSummary>>(
+    TALVOY_TRY(auto versions, with_store_environment<std::vector<asc::AscVersionSummary>>(
                                   call, [input](const asc::Environment& env) { return asc::list_versions(env, input); }));
     return asc::to_json(versions);
 }
 
 Result<Reply> create_asc_version(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::CreateAscVersionInput>("input", asc::read_create_asc_version_input));
-    TALVOY_TRY(auto version, with_asc<asc::AscVersionSummary>(
+    TALVOY_TRY(auto version, with_store_environment<asc::AscVersionSummary>(
                                  call, [input](const asc::Environment& env) { return asc::create_version(env, input); }));
     return asc::to_json(version);
 }

@@ -76,6 +76,9 @@ int run(platform::Shell& shell, StartupOptions options) {
 
     base::Executor& executor = options.executor ? *options.executor : base::Executor::shared();
     base::Clock& clock = options.clock ? *options.clock : base::SystemClock::instance();
+    if (!options.job_executors.play_publish)
+        options.job_executors.play_publish =
+            play_publish_executor(executor, clock, options.secret_store, options.network);
     auto executors = with_builtin_executors(std::move(options.job_executors), options.secret_store, options.network, clock);
     auto services = std::make_shared<Services>(executor, clock, std::move(executors),
                                                std::move(options.secret_store), std::move(options.dialogs));

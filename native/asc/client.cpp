@@ -50,21 +50,6 @@ Result<std::string> AscClient::token() const {
     return std::move(*signed_token);
 }
 
-namespace {
-
-// The Retry-After header, kept only when it is visible ASCII text (tabs allowed).
-std::optional<std::string> retry_after(const http::Response& response) {
-    const std::string* value = response.header("retry-after");
-    if (value == nullptr) return std::nullopt;
-    const bool visible = std::all_of(value->begin(), value->end(), [](unsigned char c) {
-        return c == '\t' || (c >= 0x20 && c <= 0x7e);
-    });
-    if (!visible) return std::nullopt;
-    return *value;
-}
-
-}  // namespace
-
 AscResult AscClient::request(std::string_view method, std::string_view path,
                              const std::optional<json::Json>& body) const {
     auto url = api_url(path);

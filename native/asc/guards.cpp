@@ -167,4 +167,14 @@ std::string text(const json::Json& value, std::string_view key) {
     return found->get<std::string>();
 }
 
+std::optional<std::string> retry_after(const http::Response& response) {
+    const std::string* value = response.header("retry-after");
+    if (value == nullptr) return std::nullopt;
+    const bool visible = std::all_of(value->begin(), value->end(), [](unsigned char c) {
+        return c == '\t' || (c >= 0x20 && c <= 0x7e);
+    });
+    if (!visible) return std::nullopt;
+    return *value;
+}
+
 }  // namespace talvoy::asc

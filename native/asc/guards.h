@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "http/client.h"
 
 namespace talvoy::asc {
 
@@ -50,6 +51,9 @@ Result<std::string> id_path(std::string_view before, std::string_view id, std::s
 std::optional<std::uint64_t> retry_delay_seconds(std::uint16_t status,
                                                  const std::optional<std::string>& retry_after,
                                                  std::uint32_t attempt, std::int64_t now_ms);
+
+// The response's Retry-After value, kept only when it is visible ASCII text (tabs allowed).
+std::optional<std::string> retry_after(const http::Response& response);
 
 // "App Store Connect {status}: {detail}", the detail being the first error's "detail" of a JSON
 // body, else the status's reason phrase, else "Request failed".

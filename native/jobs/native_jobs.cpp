@@ -235,6 +235,20 @@ Result<void> update_unless_cancelled(const std::filesystem::path& db, const std:
     return write_state(db, id, status, phase, progress, cancellable, error, false, true);
 }
 
+Result<bool> update_running(const std::filesystem::path& db, const std::string& id, std::string_view phase,
+                            double progress, bool cancellable) {
+    constexpr std::string_view kFailure = "Could not update job";
+    TALVOY_TRY(auto connection, open_store(db));
+    TALVOY_TRY(auto statement,
+               connection.prepare("UPDATE native_jobs SET status = 'running', phase = ?2, progress = ?3, "
+                                  "cancellable = ?4, error = NULL, recovery_available = 0, updated_at = ?5 "
+                                  "WHERE id = ?1 AND status <> 'cancelled'",
+                                  kFailure));
+    statement.bind(1, id).bind(2, phase).bind(3, std::clamp(progress, 0.0, 1.0)).bind(4, cancellable).bind(5, now_ms());
+    TALVOY_CHECK(statement.run(kFailure));
+    return connection.changes() > 0;
+}
+
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id) {
     TALVOY_TRY(auto connection, open_store(db));
     TALVOY_TRY(auto job, get_on(connection, id));

@@ -56,6 +56,10 @@ Result<void> update_unless_cancelled(const std::filesystem::path& db, const std:
                                      std::string_view phase, double progress, bool cancellable,
                                      const std::optional<std::string>& error);
 
+// An executor's "running" write that never overwrites a cancel: the row changes only while the
+// job is not "cancelled". Answers whether it was written (false: the cancel won, or no such job).
+Result<bool> update_running(const std::filesystem::path& db, const std::string& id, std::string_view phase,
+                            double progress, bool cancellable);
 // Marks a cancellable, unfinished job "cancelled". The row changes only while it is still
 // cancellable, so an executor finishing at the same moment is never overwritten.
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id);

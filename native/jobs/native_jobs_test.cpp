@@ -134,6 +134,24 @@ TEST_F(NativeJobsTest, CancelOnlyWhileCancellableAndUnfinished) {
     EXPECT_FALSE(is_cancelled(db_, "missing"));
 }
 
+TEST_F(NativeJobsTest, RunningWritesNeverOverwriteACancel) {
+    const auto job = new_job();
+    auto written = update_running(db_, job.id, "editing", 0.2, true);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(get(db_, job.id)->status, "running");
+    ASSERT_TRUE(cancel(db_, job.id).ok());
+    const auto before = rows("SELECT * FROM native_jobs WHERE id = '" + job.id + "'");
+    written = update_running(db_, job.id, "uploading", 0.4, false);
+    ASSERT_TRUE(written.ok());
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(rows("SELECT * FROM native_jobs WHERE id = '" + job.id + "'"), before);
+    EXPECT_FALSE(*update_running(db_, "missing", "editing", 0.2, true));
+    // A failure write still lands on a cancelled job.
+    ASSERT_TRUE(update(db_, job.id, "failed", "editing", 1.0, false, "boom", false).ok());
+    EXPECT_EQ(get(db_, job.id)->status, "failed");
+}
+
 TEST_F(NativeJobsTest, RetryRequeuesOnlyFailedJobs) {
     const auto job = new_job();
     sql("UPDATE native_jobs SET status = 'failed', phase = 'uploading', progress = 0.7, retry_count = 2, "

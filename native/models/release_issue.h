@@ -5,22 +5,18 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/result.h"
 
 namespace talvoy::models {
 
 struct ReleaseIssue {
-    std::string kind;
-    std::string detail;
+    std::string kind;    // "permission", "draft_app", "version_code", ... ; the interface picks advice by it
+    std::string detail;  // the store's own words, possibly empty
 
     bool operator==(const ReleaseIssue&) const = default;
 };
 
-// {"kind", "detail"}, both always present.
-inline json::Json to_json(const ReleaseIssue& issue) {
-    json::Json out = json::Json::object();
-    out["kind"] = issue.kind;
-    out["detail"] = issue.detail;
-    return out;
-}
+Result<ReleaseIssue> read_release_issue(const json::Json& value);
+json::Json to_json(const ReleaseIssue& issue);
 
 }  // namespace talvoy::models

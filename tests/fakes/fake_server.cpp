@@ -106,8 +106,10 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         std::size_t index = 0;
         const Answer answer = this->answer(request, index);
         std::function<void(const RecordedRequest&)> observer;
+        std::size_t releases = 0;
         {
             std::lock_guard lock(mutex_);
+            releases = releases_;
             if (index < log_.size()) {
                 if (!log_[index].held) {
                     log_[index].answered_status = answer.status;
@@ -120,7 +122,8 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         if (observer) observer(request);
         if (answer.delay.count() > 0) {
             std::unique_lock lock(mutex_);
-            stopping_changed_.wait_for(lock, answer.delay, [this] { return stopping_; });
+            stopping_changed_.wait_for(lock, answer.delay,
+                                       [this, releases] { return stopping_ || releases_ != releases; });
         }
         res.status = answer.status;
         for (const auto& header : answer.headers) res.set_header(header.name, header.value);
@@ -226,6 +229,20 @@ void FakeServer::hold_once(const std::string& method, const std::string& path) {
     holds_.push_back(std::move(rule));
 }
 
+void FakeServer::hold_nth(std::size_t n, bool apply_first) {
+    std::lock_guard lock(mutex_);
+    hold_countdown_ = n;
+    hold_apply_first_ = apply_first;
+}
+
+void FakeServer::release_held() {
+    {
+        std::lock_guard lock(mutex_);
+        ++releases_;
+    }
+    stopping_changed_.notify_all();
+}
+
 void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
@@ -256,6 +273,31 @@ bool FakeServer::matches(const Rule& rule, const RecordedRequest& request,
 }
 
 Answer FakeServer::answer(RecordedRequest& request, std::size_t& index) {
+    bool hold_after = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (hold_countdown_ > 0 && --hold_countdown_ == 0) {
+            hold_after = hold_apply_first_;
+            if (!hold_after) {
+                index = log_.size();
+                log_.push_back(request);
+                log_.back().held = true;
+                Answer held = Answer::error(503, "held by the test");
+                held.delay = Answer::never;
+                return held;
+            }
+        }
+    }
+    Answer result = answer_now(request, index);
+    if (hold_after) {
+        std::lock_guard lock(mutex_);
+        if (index < log_.size()) log_[index].held = true;
+        result.delay = Answer::never;
+    }
+    return result;
+}
+
+Answer FakeServer::answer_now(RecordedRequest& request, std::size_t& index) {
     Handler handler;
     {
         std::lock_guard lock(mutex_);

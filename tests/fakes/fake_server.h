@@ -110,6 +110,12 @@ public:
     // The same for the first matching request only; later ones are answered as usual (a crash
     // test's next process finds the service working).
     void hold_once(const std::string& method, const std::string& path);
+    // Holds the n-th request from now on (1: the next one), whatever its path: unanswered until
+    // release_held() or the server stops. With `apply_first` the request takes effect (its
+    // answer is made) before it is held, like a service that dies before it could answer.
+    void hold_nth(std::size_t n, bool apply_first = false);
+    // Lets every request held so far go on with its answer.
+    void release_held();
     // Told of every request once it is answered (or, when held, once it arrived), on the
     // server's thread.
     void on_request(std::function<void(const RecordedRequest&)> observer);
@@ -132,6 +138,7 @@ private:
     static bool matches(const Rule& rule, const RecordedRequest& request,
                         std::vector<std::string>& captures);
     Answer answer(RecordedRequest& request, std::size_t& index);
+    Answer answer_now(RecordedRequest& request, std::size_t& index);
 
     std::vector<std::string> hosts_;
     Identity identity_;
@@ -144,6 +151,9 @@ private:
     std::condition_variable stopping_changed_;
     bool stopping_ = false;
     std::vector<Rule> holds_;
+    std::size_t hold_countdown_ = 0;  // 0: no n-th request is held
+    bool hold_apply_first_ = false;
+    std::size_t releases_ = 0;
     std::function<void(const RecordedRequest&)> observer_;
     std::vector<Rule> scripted_;
     std::vector<Rule> routes_;

@@ -2,6 +2,7 @@
 // closes. Prints one JSON line first: the test authority's CA file and, per served host, its
 // mapping in the form --connect-to and TALVOY_TEST_CONNECT_TO take. docs/testing.md shows a
 // session; tests/tools/tools_test.py drives it.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/json.h"
 #include "base/encoding.h"
 #include "base/utf8.h"
@@ -17,6 +19,7 @@
 #include "fakes/fake_google_ads.h"
 #include "fakes/fake_object_storage.h"
 #include "fakes/fake_build_uploads.h"
+#include "fakes/fake_google_play.h"
 #include "fakes/test_authority.h"
 
 namespace {
@@ -118,6 +121,27 @@ void seed_google_ads(fakes::FakeGoogleAds& fake, const Json& state) {
     }
 }
 
+// {"keys": [RSA PEM], "apps": {"<package>": {"details", "listings": [..], "images": [{"locale",
+// "imageType", "image"}], "tracks": [..], "bundles": [..]}}, "token_lifetime"}
+void seed_google_play(fakes::FakeGooglePlay& fake, const Json& state) {
+    for (const auto& key : state.value("keys", Json::array())) fake.trust_key(key.get<std::string>());
+    const Json apps = state.value("apps", Json::object());
+    for (const auto& [package_name, seed] : apps.items()) {
+        fakes::FakeGooglePlay::App app;
+        app.details = seed.value("details", Json::object());
+        for (const auto& listing : seed.value("listings", Json::array()))
+            app.listings[listing.at("language").get<std::string>()] = listing;
+        for (const auto& image : seed.value("images", Json::array()))
+            app.images[{text(image, "locale"), text(image, "imageType")}].push_back(image.at("image"));
+        for (const auto& track : seed.value("tracks", Json::array())) app.tracks.push_back(track);
+        for (const auto& bundle : seed.value("bundles", Json::array())) app.bundles.push_back(bundle);
+        fake.set_app(package_name, std::move(app));
+    }
+    if (state.contains("token_lifetime")) fake.set_token_lifetime(state.at("token_lifetime"));
+    for (const auto& file : state.value("files", Json::array()))
+        fake.put_file(text(file, "host"), text(file, "path"), *base::base64_decode(text(file, "base64")));
+}
+
 // One line per request; headers stay out, so no bearer token reaches the file.
 class RequestLog {
 public:
@@ -147,6 +171,27 @@ private:
     std::ofstream out_;
 };
 
+// A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
+// now on at the server of host H; {"release": true} lets every held request go on. Other lines
+// are ignored. Answers a complaint, or "".
+std::string control(const std::vector<fakes::FakeServer*>& servers, const std::string& line) {
+    auto command = json::parse(line);
+    if (!command || !command->is_object()) return "";
+    try {
+        if (command->contains("hold_nth")) {
+            const std::string host = text(*command, "host");
+            for (auto* server : servers)
+                if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
+                    server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false));
+        } else if (command->value("release", false)) {
+            for (auto* server : servers) server->release_held();
+        }
+    } catch (const std::exception& error) {
+        return std::string("talvoy-fakes: cannot follow ") + line + ": " + error.what();
+    }
+    return "";
+}
+
 Json mappings(const std::vector<const fakes::FakeServer*>& servers) {
     Json list = Json::array();
     for (const auto* server : servers)
@@ -164,10 +209,12 @@ int serve(const Options& options) {
     fakes::TestAuthority authority;
     fakes::FakeAppStoreConnect app_store_connect(authority, {fakes::kAscUploadHost});
     fakes::FakeBuildUploads build_uploads(app_store_connect);  // its parts go to the upload host
+    fakes::FakeGooglePlay google_play(authority);
     fakes::FakeAppleSearchAds apple_search_ads(authority);
     fakes::FakeGoogleAds google_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_google_play(google_play, state->value("google_play", Json::object()));
         seed_apple_search_ads(apple_search_ads, state->value("apple_search_ads", Json::object()));
         seed_google_ads(google_ads, state->value("google_ads", Json::object()));
         for (const auto& [service, after] : options.lost_answers) {
@@ -182,7 +229,7 @@ int serve(const Options& options) {
     fakes::FakeObjectStorage object_storage(authority);
     for (const auto& entry : state->value("object_storage", Json::object()).value("generated", Json::array()))
         object_storage.generate(text(entry, "path"), entry.at("length").get<std::uint64_t>());
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &apple_search_ads.server(),
+    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &google_play.server(), &apple_search_ads.server(),
                                                      &google_ads.server(), &object_storage.server()};
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
@@ -205,7 +252,8 @@ int serve(const Options& options) {
                         {"connect_to", mappings({servers.begin(), servers.end()})}};
     std::printf("%s\n", json::compact(ready).c_str());
     std::fflush(stdout);
-    for (std::string ignored; std::getline(std::cin, ignored);) {
+    for (std::string line; std::getline(std::cin, line);) {
+        if (auto failed = control(servers, line); !failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
     }
     for (auto* server : servers) server->on_request(nullptr);
     apple_search_ads.on_replaced(nullptr);
