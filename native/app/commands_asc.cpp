@@ -7,7 +7,6 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/with_asc.h"
 #include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "asc/apps.h"
@@ -75,7 +74,7 @@ Result<Reply> get_asc_project_credential(Invocation& call) {
 
 Result<Reply> pull_asc_project(Invocation& call) {
     TALVOY_TRY(auto input, call.arg<asc::PullAscProjectInput>("input", asc::read_pull_asc_project_input));
-    TALVOY_TRY(auto pull, with_asc<models::AscPullResult>(
+    TALVOY_TRY(auto pull, with_store_environment<models::AscPullResult>(
                               call, [input](const asc::Environment& env) { return asc::pull_project(env, input); }));
     return models::to_json(pull);
 }
@@ -83,7 +82,7 @@ Result<Reply> pull_asc_project(Invocation& call) {
 Result<Reply> download_asc_screenshot(Invocation& call) {
     TALVOY_TRY(auto input,
                call.arg<asc::DownloadAscScreenshotInput>("input", asc::read_download_asc_screenshot_input));
-    TALVOY_TRY(auto text, with_asc<std::string>(call, [input](const asc::Environment& env) {
+    TALVOY_TRY(auto text, with_store_environment<std::string>(call, [input](const asc::Environment& env) {
                    return asc::download_screenshot(env, input);
                }));
     return json::Json(std::move(text));

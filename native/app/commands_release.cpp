@@ -8,7 +8,7 @@
 #include "app/commands.h"
 #include "app/native_state.h"
 #include "app/placeholder.h"
-#include "app/with_asc.h"
+#include "app/store_environment.h"
 #include "asc_creatives/proxy.h"
 #include "asc_release/review.h"
 #include "asc_release/status.h"
@@ -117,14 +117,14 @@ Handler release_command(Result<Input> (*reader)(const json::Json&),
     return [reader, body](Invocation& call) -> Result<Reply> {
         TALVOY_TRY(const auto input, call.arg<Input>("input", reader));
         TALVOY_TRY(const auto output,
-                   with_asc<Output>(call, [input, body](const asc::Environment& env) { return body(env, input); }));
+                   with_store_environment<Output>(call, [input, body](const asc::Environment& env) { return body(env, input); }));
         return asc_release::to_json(output);
     };
 }
 
 Result<Reply> asc_creative_request(Invocation& call) {
     TALVOY_TRY(const auto request, call.arg<asc_creatives::Request>("input", asc_creatives::read_request));
-    TALVOY_TRY(auto document, with_asc<json::Json>(call, [request](const asc::Environment& env) {
+    TALVOY_TRY(auto document, with_store_environment<json::Json>(call, [request](const asc::Environment& env) {
                    return asc_creatives::send(env, request);
                }));
     return document;

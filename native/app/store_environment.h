@@ -6,25 +6,11 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
+#include "app/no_secret_store.h"
 #include "asc/client.h"
 #include "platform/secret_store.h"
 
 namespace talvoy::app {
-
-// Stands in for the secret store of a process that has none, so that the operations still make
-// their own checks first and word the failure of reading a key themselves.
-class NoSecretStore final : public platform::SecretStore {
-public:
-    platform::SecretRead get(std::string_view, std::string_view) override {
-        return {platform::SecretStatus::unavailable, {}};
-    }
-    platform::SecretStatus set(std::string_view, std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-    platform::SecretStatus erase(std::string_view, std::string_view) override {
-        return platform::SecretStatus::unavailable;
-    }
-};
 
 // Runs `body` with the store environment of the process (App Store Connect and Google Play
 // share it) on the blocking pool and waits for it: the clients' requests block their thread.
