@@ -80,6 +80,9 @@ Result<PlayClient> PlayClient::load(const Environment& env, std::string_view ref
     settings.total_timeout = kRequestTimeout;
     settings.redirects = asc::safe_redirects;
     settings.network = env.network;
+    // Every answer stops at kMaxAnswerBytes while it arrives; downloads keep to the smaller
+    // kMaxDownloadBytes, which download_bytes checks.
+    settings.max_body_bytes = kMaxAnswerBytes;
     std::shared_ptr<const http::Client> client;
     try {
         client = std::make_shared<const http::Client>(std::move(settings));

@@ -39,6 +39,8 @@ inline constexpr std::int64_t kRefreshMarginSeconds = 300;
 inline constexpr std::int64_t kDefaultTokenLifetimeSeconds = 3600;
 // The largest asset a download accepts; the HTTP client's body limit must allow it.
 inline constexpr std::size_t kMaxDownloadBytes = 31'457'280;
+// The most any answer of Google's may hold before the transfer is cut off.
+inline constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{64} << 20;
 
 // The members of a service-account key file that are read; the rest are ignored.
 struct ServiceAccountKey {

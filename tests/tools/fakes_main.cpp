@@ -229,8 +229,13 @@ int serve(const Options& options) {
     fakes::FakeObjectStorage object_storage(authority);
     for (const auto& entry : state->value("object_storage", Json::object()).value("generated", Json::array()))
         object_storage.generate(text(entry, "path"), entry.at("length").get<std::uint64_t>());
-    const std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &google_play.server(), &apple_search_ads.server(),
-                                                     &google_ads.server(), &object_storage.server()};
+    // Google Play and Google Ads both take tokens at oauth2.googleapis.com; the first mapping of a
+    // host wins, so a state that seeds Google Ads without Google Play gets the Google Ads fake there.
+    const bool ads_first = state->contains("google_ads") && !state->contains("google_play");
+    std::vector<fakes::FakeServer*> servers = {&app_store_connect.server(), &google_play.server(),
+                                               &apple_search_ads.server(), &google_ads.server(),
+                                               &object_storage.server()};
+    if (ads_first) std::swap(servers[1], servers[3]);
     for (auto* server : servers) {
         for (const auto& [method, path] : options.holds) server->hold(method, path);
         for (const auto& [method, path] : options.holds_once) server->hold_once(method, path);
