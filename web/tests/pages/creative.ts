@@ -1,0 +1,13 @@
+// Exposes the creative drawing modules to the browser tests, which call them
+// through page.evaluate.
+import { ShaderHost } from "../../src/creative/shaderHost";
+
+const creative = { ShaderHost };
+
+declare global {
+  interface Window {
+    creative: typeof creative;
+  }
+}
+
+window.creative = creative;
