@@ -9,6 +9,7 @@ import {
   safeArea,
   storeGroupOf,
   targetOrFallback,
+  unpublishableSlotMessage,
 } from "./targets";
 import { coverPlacement, frameChoices, frameOrFallback, screenBox } from "./frames";
 
@@ -66,6 +67,13 @@ describe("design targets", () => {
     expect(full).toEqual({ x: 836, y: 765, width: 2168, height: 1030 });
     expect(half).toEqual({ x: 418, y: 382.5, width: 1084, height: 515 });
     expect(safeArea("play-phone", 1080, 1920)).toBeUndefined();
+  });
+
+  it("names the stored slots Apple does not publish when asked to publish them", () => {
+    expect(unpublishableSlotMessage(target("iphone-duo-inner-portrait"))).toBe(
+      "App Store Connect has no screenshot slot for iPhone Duo inner (portrait) yet. Export the images instead.",
+    );
+    expect(unpublishableSlotMessage(target("iphone-69-portrait"))).toBeUndefined();
   });
 
   it.each([

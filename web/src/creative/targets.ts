@@ -252,3 +252,21 @@ export const INSTALLER_WINDOW = {
   labelSize: 14,
   labelOffset: 84,
 } as const;
+
+/**
+ * App Store slots of stored designs that Apple's ScreenshotDisplayType does not list. Designs keep
+ * them; publishing refuses them with `unpublishableSlotMessage`.
+ */
+export const APPLE_SLOTS_WITHOUT_DISPLAY_TYPE: readonly string[] = [
+  "IPHONE_DYNAMIC_ISLAND_MEDIUM",
+  "IPHONE_DUO_OUTER_PORTRAIT",
+  "IPHONE_DUO_OUTER_LANDSCAPE",
+  "IPHONE_DUO_INNER_PORTRAIT",
+  "IPHONE_DUO_INNER_LANDSCAPE",
+];
+
+/** Why screenshots of this target cannot go to App Store Connect, or nothing when they can. */
+export function unpublishableSlotMessage(target: DesignTarget): string | undefined {
+  if (!APPLE_SLOTS_WITHOUT_DISPLAY_TYPE.includes(target.slot)) return undefined;
+  return `App Store Connect has no screenshot slot for ${target.label} yet. Export the images instead.`;
+}
