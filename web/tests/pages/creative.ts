@@ -1,9 +1,12 @@
 // Exposes the creative drawing modules to the browser tests, which call them
 // through page.evaluate.
+import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
 import { ShaderHost } from "../../src/creative/shaderHost";
+import { creativeVideoDocument } from "../../src/creative/videoDocument";
+import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { ShaderHost, readMediaProperties };
+const creative = { ShaderHost, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
