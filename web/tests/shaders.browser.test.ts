@@ -41,4 +41,25 @@ describe("shader host in Chromium", () => {
     expect(result.pixel[3]).toBeLessThan(135);
     await page.close();
   });
+
+  it("compiles every shader recipe and draws something", async () => {
+    const page = await session.newPage();
+    await page.goto(`${session.address()}/tests/pages/creative.html`);
+    await page.waitForFunction(() => window.creative !== undefined);
+    const result = await page.evaluate(() => {
+      const host = new window.creative.ShaderHost();
+      return Object.entries(window.creative.SHADER_RECIPES).map(([name, recipe]) => {
+        const target = document.createElement("canvas");
+        const error = host.draw({ code: recipe.code, uniforms: recipe.uniforms, width: 64, height: 64, time: 3, channels: [], target });
+        const alpha = target.getContext("2d")!.getImageData(0, 0, 64, 64).data.filter((_, i) => i % 4 === 3);
+        return { name, error: error ?? null, drawn: alpha.some((a) => a > 0) };
+      });
+    });
+    expect(result).toEqual([
+      { name: "aurora", error: null, drawn: true },
+      { name: "fog", error: null, drawn: true },
+      { name: "lightRays", error: null, drawn: true },
+    ]);
+    await page.close();
+  });
 });

@@ -2,11 +2,12 @@
 // through page.evaluate.
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
+import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { ShaderHost, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { ShaderHost, SHADER_RECIPES, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
