@@ -3,7 +3,7 @@
 import type { Artboard, DesignDocument, Element, LocaleBox, Transform } from "./schema";
 import { DEVICE_FRAMES, type DeviceFrame } from "./frames";
 import { designLimit, isFixedLayoutTarget, type DesignTarget } from "./targets";
-import { plainText } from "./textRuns";
+import { plainText, stableJson } from "./textRuns";
 
 export type RetargetWarningCode =
   | "render-stale"
@@ -50,6 +50,15 @@ export interface RetargetOptions {
 }
 
 type Box = Pick<Transform, "x" | "y" | "width" | "height">;
+
+/** The record with each named field that is set multiplied by its factor. */
+function scaleFields<K extends object>(record: K, factors: Partial<Record<keyof K, number>>): K {
+  const out = { ...record } as Record<string, unknown>;
+  for (const [field, factor] of Object.entries(factors) as [string, number][]) {
+    if (typeof out[field] === "number") out[field] = (out[field] as number) * factor;
+  }
+  return out as K;
+}
 const linkOf = (item: { id: string; linkId?: string | undefined }) => item.linkId ?? item.id;
 
 export function retargetContext(from: DesignTarget, options: RetargetOptions) {
@@ -113,11 +122,7 @@ export function retargetContext(from: DesignTarget, options: RetargetOptions) {
     if (keys && layer.animation) {
       moved.animation = {
         ...layer.animation,
-        keyframes: keys.map((k) => ({
-          ...k,
-          ...(k.dx !== undefined ? { dx: k.dx * coveredX } : {}),
-          ...(k.dy !== undefined ? { dy: k.dy * coveredY } : {}),
-        })),
+        keyframes: keys.map((k) => scaleFields(k, { dx: coveredX, dy: coveredY })),
       };
     }
     if ((moved.type === "image" || moved.type === "deviceFrame" || moved.type === "scene3d") && moved.shadow) {
@@ -241,11 +246,7 @@ export function retargetContext(from: DesignTarget, options: RetargetOptions) {
     if (camera && artboard.motion) {
       moved.motion = {
         ...artboard.motion,
-        camera: camera.map((k) => ({
-          ...k,
-          ...(k.x !== undefined ? { x: k.x * coveredX } : {}),
-          ...(k.y !== undefined ? { y: k.y * coveredY } : {}),
-        })),
+        camera: camera.map((k) => scaleFields(k, { x: coveredX, y: coveredY })),
       };
     }
     return moved;
@@ -351,19 +352,6 @@ function candidateFrom(dest: Element, source: Element): Element {
   return next as Element;
 }
 
-function sameValue(a: unknown, b: unknown): boolean {
-  return stable(a) === stable(b);
-}
-
-function stable(value: unknown): string {
-  if (value === null || typeof value !== "object") return JSON.stringify(value) ?? "undefined";
-  if (Array.isArray(value)) return `[${value.map(stable).join(",")}]`;
-  const entries = Object.entries(value as Record<string, unknown>)
-    .filter(([, v]) => v !== undefined)
-    .sort(([x], [y]) => (x < y ? -1 : 1));
-  return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${stable(v)}`).join(",")}}`;
-}
-
 const isTextOrShape = (e: Element) => e.type === "richText" || e.type === "shape";
 
 export function syncDesigns(
@@ -411,7 +399,7 @@ export function syncDesigns(
         if (isTextOrShape(sl) && isTextOrShape(dl)) {
           const moved = ctx.moveLayer(sl, d.name);
           const candidate = moved ? candidateFrom(current, moved) : current;
-          if (!sameValue(candidate, current)) {
+          if (stableJson(candidate) !== stableJson(current)) {
             const before = textSignature(current);
             const after = textSignature(candidate);
             const change: SyncChange = {

@@ -26,7 +26,8 @@ export function runAt(runs: readonly TextRun[], index: number): TextRun | undefi
   return runs[runs.length - 1];
 }
 
-function stableJson(value: unknown): string {
+/** JSON with keys in order and unset fields left out, for comparing records by value. */
+export function stableJson(value: unknown): string {
   if (value === null || typeof value !== "object") return JSON.stringify(value) ?? "undefined";
   if (Array.isArray(value)) return `[${value.map(stableJson).join(",")}]`;
   const entries = Object.entries(value as Record<string, unknown>)
