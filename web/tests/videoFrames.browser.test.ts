@@ -1,3 +1,7 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser } from "./browser";
@@ -137,6 +141,90 @@ describe("video frames and the export driver in Chromium", () => {
     expect(result.calls.filter((c) => c === "push_creative_frame")).toHaveLength(10);
     expect(result.calls.filter((c) => c === "cancel_creative_video")).toHaveLength(1);
     expect(result.calls.at(-1)).toBe("cancel_creative_video");
+    await page.close();
+  });
+
+  it("raises styled text into place over 0.35 s and reports text that does not fit", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const { buildSceneLayers, composeScene, creativeVideoDocument } = window.creative;
+      const video = creativeVideoDocument.parse({
+        schemaVersion: 2,
+        purpose: "preview",
+        width: 400,
+        height: 800,
+        fps: 30,
+        posterTime: 0,
+        scenes: [
+          {
+            id: "s",
+            assetId: "",
+            kind: "card",
+            duration: 2,
+            text: { en: "Hi" },
+            style: { layout: "card", background: "#000000", color: "#ffffff", fontSize: 10, textPosition: "top", textAnimation: "rise", fit: "contain", x: 0, y: 0, scale: 1, frame: "builtin:iphone-frame" },
+          },
+        ],
+      });
+      const scene = video.scenes[0]!;
+      const layers = await buildSceneLayers({ video, scene, language: "en", primary: "en", urls: {}, width: 400, height: 800 });
+      const canvas = Object.assign(document.createElement("canvas"), { width: 400, height: 800 });
+      const topOfText = (t: number) => {
+        composeScene(canvas, scene, layers, null, t);
+        const data = canvas.getContext("2d")!.getImageData(0, 0, 400, 800).data;
+        for (let y = 0; y < 800; y++) for (let x = 0; x < 400; x++) if (data[(y * 400 + x) * 4]! > 40) return y;
+        return -1;
+      };
+      const long = { ...scene, text: { en: Array.from({ length: 40 }, () => "word").join(" ") } };
+      const crowded = await buildSceneLayers({ video, scene: long, language: "en", primary: "en", urls: {}, width: 400, height: 800 });
+      return { halfway: topOfText(0.175), settled: topOfText(0.35), later: topOfText(1), overflow: [layers.overflow, crowded.overflow] };
+    });
+    expect(result.settled).toBeGreaterThan(0);
+    // Half-way through, the text is half of 2.5% of the height (10 px) lower.
+    expect(result.halfway - result.settled).toBeGreaterThanOrEqual(9);
+    expect(result.halfway - result.settled).toBeLessThanOrEqual(11);
+    expect(result.later).toBe(result.settled);
+    expect(result.overflow).toEqual([false, true]);
+    await page.close();
+  });
+
+  it("seeks a recording exactly to each scene time", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "talvoy-recording-"));
+    let clip: string;
+    try {
+      const file = join(folder, "clip.webm");
+      execFileSync("ffmpeg", [
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "lavfi", "-i", "color=c=red:s=64x64:d=1:r=30",
+        "-f", "lavfi", "-i", "color=c=blue:s=64x64:d=1:r=30",
+        "-filter_complex", "concat=n=2:v=1:a=0", "-c:v", "libvpx", "-b:v", "1M", file,
+      ]);
+      clip = readFileSync(file).toString("base64");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+    const page = await openPage();
+    const colours = await page.evaluate(async (b64) => {
+      const url = URL.createObjectURL(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "video/webm" }));
+      const { buildStandardScene, creativeVideoDocument } = window.creative;
+      const video = creativeVideoDocument.parse({
+        schemaVersion: 2, purpose: "preview", width: 320, height: 320, fps: 30, posterTime: 0,
+        scenes: [{ id: "v", assetId: "clip", kind: "video", duration: 2 }],
+      });
+      const scene = await buildStandardScene({ video, scene: video.scenes[0]!, language: "en", primary: "en", urls: { clip: url }, width: 64, height: 64 });
+      const canvas = Object.assign(document.createElement("canvas"), { width: 64, height: 64 });
+      const at = async (t: number) => {
+        await scene.draw(canvas, t);
+        return Array.from(canvas.getContext("2d")!.getImageData(32, 32, 1, 1).data.slice(0, 3));
+      };
+      const result = [await at(0.5), await at(1.5), await at(0.2)];
+      scene.dispose();
+      return result;
+    }, clip);
+    const [early, late, back] = colours;
+    expect(early![0]).toBeGreaterThan(200);
+    expect(late![2]).toBeGreaterThan(200);
+    expect(back![0]).toBeGreaterThan(200);
     await page.close();
   });
 });

@@ -2,12 +2,13 @@
 // through page.evaluate.
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
+import { buildSceneLayers, buildStandardScene, composeScene } from "../../src/creative/sceneLayers";
 import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { ShaderHost, SHADER_RECIPES, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
