@@ -1,0 +1,292 @@
+// Turns the layers of an artboard into objects of the 2D canvas library (fabric) and an
+// artboard into a still picture. Built so far: backgrounds, pictures (fit, crop, corner
+// radius), rectangles and ellipses, text with per-character run styles, and device frames
+// with their screenshot.
+import { FabricImage, FabricObject, Ellipse, Gradient, Rect, StaticCanvas, Textbox } from "fabric";
+import type { Artboard, Background, Element, ElementOf, Fill } from "./schema";
+import { coverPlacement, frameOrFallback, screenBox } from "./frames";
+import { fontStack } from "./fonts";
+import { fullPictureBox } from "./fills";
+import { linearGradientLine, sortStops } from "./fills";
+import { loadPictureFile } from "./pictures";
+import { exactDownscale, flattenOntoWhite } from "./imageExport";
+
+export type UrlLookup = ReadonlyMap<string, string> | Record<string, string | undefined>;
+const urlOf = (urls: UrlLookup, id: string | undefined): string | undefined =>
+  id === undefined ? undefined : urls instanceof Map ? urls.get(id) : (urls as Record<string, string | undefined>)[id];
+
+export interface BuildOptions {
+  scale: number;
+  failOnMissing?: boolean;
+  quietScreens?: boolean;
+}
+
+export class MissingPicture extends Error {}
+
+/** A fill as the canvas library draws it, in pixel units of a box. */
+export function canvasFill(fill: Background, width: number, height: number): string | Gradient<"linear"> | Gradient<"radial"> {
+  if (fill.kind === "ai-chroma") return "#00ff00";
+  if (fill.kind === "solid") return fill.color;
+  const colorStops = sortStops(fill.stops).map((s) => ({ offset: s.offset, color: CSS.supports("color", s.color) ? s.color : "#000000" }));
+  if (fill.kind === "radial-gradient") {
+    const x = fill.centerX * width;
+    const y = fill.centerY * height;
+    return new Gradient({ type: "radial", gradientUnits: "pixels", coords: { x1: x, y1: y, r1: 0, x2: x, y2: y, r2: fill.radius * Math.max(width, height) }, colorStops });
+  }
+  const line = linearGradientLine(fill as Extract<Fill, { kind: "linear-gradient" }>, width, height);
+  return new Gradient({ type: "linear", gradientUnits: "pixels", coords: line, colorStops });
+}
+
+async function loadImage(url: string): Promise<HTMLImageElement | ImageBitmap> {
+  if (!/^https?:/i.test(url)) {
+    const image = new Image();
+    image.crossOrigin = "anonymous";
+    image.src = url;
+    await image.decode();
+    return image;
+  }
+  return createImageBitmap(await loadPictureFile(url));
+}
+
+async function picture(url: string | undefined, options: BuildOptions, what: string): Promise<HTMLImageElement | ImageBitmap | null> {
+  if (!url) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    return null;
+  }
+  try {
+    return await loadImage(url);
+  } catch (error) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    console.warn(`Failed to load ${what}`, error);
+    return null;
+  }
+}
+
+const blendOf = (layer: Element) => (layer.blendMode && layer.blendMode !== "normal" ? layer.blendMode : "source-over") as GlobalCompositeOperation;
+
+function placed<T extends FabricObject>(object: T, layer: Element, scale: number): T {
+  object.set({
+    left: layer.transform.x * scale,
+    top: layer.transform.y * scale,
+    angle: layer.transform.rotation,
+    opacity: layer.transform.opacity,
+    originX: "left",
+    originY: "top",
+    globalCompositeOperation: blendOf(layer),
+    objectCaching: false,
+  });
+  return object;
+}
+
+function panel(width: number, height: number, radius: number, quiet: boolean): Rect {
+  const fill = quiet
+    ? new Gradient({ type: "linear", gradientUnits: "pixels", coords: { x1: 0, y1: 0, x2: width, y2: height }, colorStops: [{ offset: 0, color: "#1f2937" }, { offset: 1, color: "#0b1220" }] })
+    : "#f1f5f9";
+  return new Rect({ width, height, rx: radius, ry: radius, fill, strokeWidth: 0 });
+}
+
+/** A picture fitted into a box, with the part outside `visible` cut away and rounded corners. */
+function fittedPicture(
+  source: HTMLImageElement | ImageBitmap,
+  full: { width: number; height: number },
+  fit: "cover" | "contain" | "fill",
+  crop: { left: number; top: number },
+  visible: { width: number; height: number },
+  radius: number,
+): FabricObject {
+  const pw = Math.max(1, source.width);
+  const ph = Math.max(1, source.height);
+  let sx = full.width / pw;
+  let sy = full.height / ph;
+  if (fit !== "fill") sx = sy = fit === "cover" ? Math.max(sx, sy) : Math.min(sx, sy);
+  // The whole picture as the fit lays it into the full box, then cut to the visible box.
+  const drawnW = Math.min(full.width, pw * sx);
+  const drawnH = Math.min(full.height, ph * sy);
+  const image = new FabricImage(source as HTMLImageElement, {
+    cropX: (pw - drawnW / sx) / 2,
+    cropY: (ph - drawnH / sy) / 2,
+    width: drawnW / sx,
+    height: drawnH / sy,
+    scaleX: sx,
+    scaleY: sy,
+    left: (full.width - drawnW) / 2 - crop.left * full.width,
+    top: (full.height - drawnH) / 2 - crop.top * full.height,
+    originX: "left",
+    originY: "top",
+    objectCaching: false,
+  });
+  const r = Math.min(radius, visible.width / 2, visible.height / 2);
+  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  const clip = new Rect({ width: visible.width, height: visible.height, rx: r, ry: r, left: -visible.width / 2, top: -visible.height / 2, originX: "left", originY: "top" });
+  wrapper.clipPath = clip;
+  // Draw the picture inside the wrapper's own frame (origin at its top-left).
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-visible.width / 2, -visible.height / 2);
+    image.render(ctx);
+    ctx.restore();
+  };
+  return wrapper;
+}
+
+async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const visible = { width: layer.transform.width * s, height: layer.transform.height * s };
+  const crop = layer.crop ?? { top: 0, right: 0, bottom: 0, left: 0 };
+  const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
+  const source = await picture(urlOf(urls, layer.assetId), options, "image asset");
+  const object = source
+    ? fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s)
+    : panel(visible.width, visible.height, layer.cornerRadius * s, options.quietScreens ?? false);
+  object.set({ flipX: layer.flipX ?? false, flipY: layer.flipY ?? false });
+  return placed(object, layer, s);
+}
+
+function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject | null {
+  const width = layer.transform.width * scale;
+  const height = layer.transform.height * scale;
+  const fill = canvasFill(layer.fill, width, height);
+  if (layer.shape === "rectangle") {
+    const r = Math.min(layer.cornerRadius * scale, width / 2, height / 2);
+    return placed(new Rect({ width, height, rx: r, ry: r, fill, strokeWidth: 0 }), layer, scale);
+  }
+  if (layer.shape === "ellipse") return placed(new Ellipse({ rx: width / 2, ry: height / 2, fill, strokeWidth: 0 }), layer, scale);
+  return null;
+}
+
+function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
+  const text = layer.runs.map((r) => r.text).join("");
+  const first = layer.runs[0]!;
+  const styles: Record<number, Record<number, Record<string, unknown>>> = {};
+  let line = 0;
+  let column = 0;
+  for (const run of layer.runs) {
+    const style = {
+      fill: run.fill.kind === "solid" ? run.fill.color : canvasFill(run.fill, layer.transform.width * scale, layer.transform.height * scale),
+      fontFamily: fontStack(run.fontFamily),
+      fontSize: run.fontSize * scale,
+      fontWeight: run.fontWeight,
+      fontStyle: run.italic ? "italic" : "normal",
+      underline: run.underline,
+      ...(run.backgroundColor ? { textBackgroundColor: run.backgroundColor } : {}),
+    };
+    for (const ch of run.text) {
+      if (ch === "\n") {
+        line += 1;
+        column = 0;
+        continue;
+      }
+      (styles[line] ??= {})[column] = style;
+      column += 1;
+    }
+  }
+  const box = new Textbox(text, {
+    width: layer.transform.width * scale,
+    fontFamily: fontStack(first.fontFamily),
+    fontSize: first.fontSize * scale,
+    fontWeight: first.fontWeight,
+    fill: first.fill.kind === "solid" ? first.fill.color : "#000000",
+    textAlign: layer.align,
+    lineHeight: layer.lineHeight,
+    charSpacing: layer.letterSpacing * 10,
+    splitByGrapheme: false,
+    styles,
+  });
+  return placed(box, layer, scale);
+}
+
+async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const frame = frameOrFallback(layer.frameAssetId);
+  const boxW = layer.transform.width * s;
+  const boxH = layer.transform.height * s;
+  const k = Math.min(boxW / frame.intrinsicSize.width, boxH / frame.intrinsicSize.height);
+  const fw = frame.intrinsicSize.width * k;
+  const fh = frame.intrinsicSize.height * k;
+  const screen = screenBox(frame, fw, fh);
+  const framePicture = await picture(frame.assetUrl, options, "device frame");
+  const shot = layer.screenshotAssetId ? await picture(urlOf(urls, layer.screenshotAssetId), options, "screenshot asset") : null;
+  const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-boxW / 2 + (boxW - fw) / 2, -boxH / 2 + (boxH - fh) / 2);
+    ctx.save();
+    ctx.beginPath();
+    ctx.roundRect(screen.x, screen.y, screen.width, screen.height, screen.radius);
+    ctx.clip();
+    if (shot) {
+      const { source } = coverPlacement(shot.width, shot.height, screen);
+      ctx.drawImage(shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
+    } else {
+      ctx.fillStyle = options.quietScreens ? "#0b1220" : "#111827";
+      ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+    }
+    ctx.restore();
+    if (framePicture) ctx.drawImage(framePicture, 0, 0, fw, fh);
+    ctx.restore();
+  };
+  return placed(wrapper, layer, s);
+}
+
+/** The canvas object of one layer, or nothing for kinds this renderer does not draw yet. */
+export async function buildLayerObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
+  switch (layer.type) {
+    case "image":
+      return imageObject(layer, urls, options);
+    case "shape":
+      return shapeObject(layer, options.scale);
+    case "richText":
+      return textObject(layer, options.scale);
+    case "deviceFrame":
+      return deviceObject(layer, urls, options);
+    default:
+      return null;
+  }
+}
+
+export interface StillOptions {
+  format?: "png" | "jpeg";
+  quality?: number;
+  size?: { width: number; height: number };
+  allowMissing?: boolean;
+  opaque?: boolean;
+}
+
+export const missingImageMessage = (artboard: Artboard) => `An image on "${artboard.name}" is missing. Replace it in Assets.`;
+
+/** The artboard as a picture file, its layers in their placed pose. */
+export async function renderStill(artboard: Artboard, urls: UrlLookup, options: StillOptions = {}): Promise<Blob> {
+  const element = document.createElement("canvas");
+  const canvas = new StaticCanvas(element, { width: artboard.width, height: artboard.height, enableRetinaScaling: false, renderOnAddRemove: false });
+  try {
+    const visible = artboard.elements.filter((e) => !e.hidden);
+    const built = await Promise.all(
+      visible.map((layer) =>
+        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+          if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
+          throw error;
+        }),
+      ),
+    );
+    for (const object of built) if (object) canvas.add(object);
+    canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
+    canvas.renderAll();
+    const format = options.format ?? "png";
+    const multiplier = options.size ? Math.max(options.size.width / artboard.width, options.size.height / artboard.height) : 1;
+    let blob = await canvas.toBlob({ format, quality: options.quality ?? 1, multiplier: Math.max(1, multiplier) });
+    if (!blob) throw new Error(`Could not render ${artboard.name}`);
+    if (options.size && (options.size.width !== artboard.width || options.size.height !== artboard.height)) {
+      const bitmap = await createImageBitmap(blob);
+      blob = await exactDownscale(bitmap, options.size.width, options.size.height);
+      bitmap.close();
+    }
+    if (options.opaque && format === "png") {
+      const bitmap = await createImageBitmap(blob);
+      blob = await flattenOntoWhite(bitmap);
+      bitmap.close();
+    }
+    return blob;
+  } finally {
+    void canvas.dispose();
+  }
+}

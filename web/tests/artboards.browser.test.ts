@@ -1,0 +1,107 @@
+import pixelmatch from "pixelmatch";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startBrowser } from "./browser";
+
+const session = startBrowser({ width: 400, height: 400 });
+
+async function openPage(): Promise<Page> {
+  const page = await session.newPage();
+  await page.goto(`${session.address()}/tests/pages/creative.html`);
+  await page.waitForFunction(() => window.creative !== undefined);
+  return page;
+}
+
+interface Case {
+  fit: "contain" | "cover" | "fill";
+  crop?: { top: number; right: number; bottom: number; left: number };
+}
+
+/**
+ * Renders a 300 × 300 artboard with one picture layer and draws the expected picture with plain
+ * Canvas 2D in the same page; answers both as RGBA bytes.
+ */
+async function renderAgainstReference(page: Page, c: Case): Promise<{ ours: number[]; theirs: number[] }> {
+  return page.evaluate(async ({ fit, crop }) => {
+    // A 200 × 100 picture in four coloured quarters.
+    const source = Object.assign(document.createElement("canvas"), { width: 200, height: 100 });
+    const s = source.getContext("2d")!;
+    [["#ff0000", 0, 0], ["#00ff00", 100, 0], ["#0000ff", 0, 50], ["#ffff00", 100, 50]].forEach(([color, x, y]) => {
+      s.fillStyle = color as string;
+      s.fillRect(x as number, y as number, 100, 50);
+    });
+    const url = source.toDataURL("image/png");
+    const box = { x: 50, y: 60, width: 200, height: 180 };
+    const artboard = {
+      id: "a", name: "A", width: 300, height: 300, revision: 0,
+      background: { kind: "solid", color: "#ffffff" },
+      elements: [{ id: "i", name: "Picture", type: "image", transform: { ...box, rotation: 0, opacity: 1 }, locked: false, hidden: false, assetId: "pic", fit, cornerRadius: 0, ...(crop ? { crop } : {}) }],
+    };
+    const blob = await window.creative.renderStill(artboard as never, { pic: url });
+    const bitmap = await createImageBitmap(blob);
+    const read = (draw: (ctx: CanvasRenderingContext2D) => void) => {
+      const canvas = Object.assign(document.createElement("canvas"), { width: 300, height: 300 });
+      const ctx = canvas.getContext("2d")!;
+      draw(ctx);
+      return Array.from(ctx.getImageData(0, 0, 300, 300).data);
+    };
+    const ours = read((ctx) => ctx.drawImage(bitmap, 0, 0));
+    const theirs = read((ctx) => {
+      ctx.fillStyle = "#ffffff";
+      ctx.fillRect(0, 0, 300, 300);
+      const c = crop ?? { top: 0, right: 0, bottom: 0, left: 0 };
+      const fullW = box.width / (1 - c.left - c.right);
+      const fullH = box.height / (1 - c.top - c.bottom);
+      const fx = box.x - c.left * fullW;
+      const fy = box.y - c.top * fullH;
+      let sx = fullW / 200;
+      let sy = fullH / 100;
+      if (fit !== "fill") sx = sy = fit === "cover" ? Math.max(sx, sy) : Math.min(sx, sy);
+      const w = 200 * sx;
+      const h = 100 * sy;
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(box.x, box.y, box.width, box.height);
+      ctx.clip();
+      ctx.drawImage(source, fx + (fullW - w) / 2, fy + (fullH - h) / 2, w, h);
+      ctx.restore();
+    });
+    return { ours, theirs };
+  }, c);
+}
+
+describe("artboard renderer in Chromium", () => {
+  it.each<Case>([
+    { fit: "contain" },
+    { fit: "cover" },
+    { fit: "fill" },
+    { fit: "fill", crop: { top: 0.25, right: 0, bottom: 0, left: 0.25 } },
+    { fit: "cover", crop: { top: 0.25, right: 0, bottom: 0, left: 0.25 } },
+  ])("draws a picture layer with %j as plain Canvas 2D does", async (c) => {
+    const page = await openPage();
+    const { ours, theirs } = await renderAgainstReference(page, c);
+    const redPixels = ours.filter((v, i) => i % 4 === 0 && v > 200 && ours[i + 1]! < 50).length;
+    expect(redPixels).toBeGreaterThan(1000);
+    const different = pixelmatch(new Uint8Array(ours), new Uint8Array(theirs), null, 300, 300, { threshold: 0.1 });
+    // Anti-aliased edges may differ by a pixel along the box.
+    expect(different).toBeLessThan(300 * 4);
+    await page.close();
+  });
+
+  it("fails on a missing picture unless missing pictures are allowed", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const artboard = {
+        id: "a", name: "Hero", width: 100, height: 100, revision: 0,
+        background: { kind: "solid", color: "#ffffff" },
+        elements: [{ id: "i", name: "Picture", type: "image", transform: { x: 0, y: 0, width: 50, height: 50, rotation: 0, opacity: 1 }, locked: false, hidden: false, assetId: "gone", fit: "cover", cornerRadius: 0 }],
+      };
+      const failed = await window.creative.renderStill(artboard as never, {}).catch((e: Error) => e.message);
+      const allowed = await window.creative.renderStill(artboard as never, {}, { allowMissing: true });
+      return { failed, allowed: allowed.size > 0 };
+    });
+    expect(result.failed).toBe('An image on "Hero" is missing. Replace it in Assets.');
+    expect(result.allowed).toBe(true);
+    await page.close();
+  });
+});
