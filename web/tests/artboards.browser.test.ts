@@ -104,4 +104,43 @@ describe("artboard renderer in Chromium", () => {
     expect(result.allowed).toBe(true);
     await page.close();
   });
+
+  it("fades a picture with alphas 0.16, 0.5 and 0.84 across the fade, mirrored pictures alike, and casts its shadow", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const black = Object.assign(document.createElement("canvas"), { width: 10, height: 10 });
+      const b = black.getContext("2d")!;
+      b.fillStyle = "#000000";
+      b.fillRect(0, 0, 10, 10);
+      const url = black.toDataURL("image/png");
+      const grey = async (extra: Record<string, unknown>, points: [number, number][]) => {
+        const artboard = {
+          id: "a", name: "A", width: 400, height: 200, revision: 0,
+          background: { kind: "solid", color: "#ffffff" },
+          elements: [{ id: "i", name: "P", type: "image", transform: { x: 0, y: 0, width: 200, height: 100, rotation: 0, opacity: 1 }, locked: false, hidden: false, assetId: "p", fit: "fill", cornerRadius: 0, ...extra }],
+        };
+        const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, { p: url }));
+        const canvas = Object.assign(document.createElement("canvas"), { width: 400, height: 200 });
+        const ctx = canvas.getContext("2d")!;
+        ctx.drawImage(bitmap, 0, 0);
+        return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
+      };
+      const fade = { top: 0, right: 0, bottom: 0, left: 1 };
+      const samples: [number, number][] = [[50, 50], [100, 50], [150, 50]];
+      return {
+        plain: await grey({ fade }, samples),
+        mirrored: await grey({ fade, flipX: true }, samples),
+        shadow: await grey({ shadow: { color: "#ff0000", opacity: 1, blur: 0, offsetX: 100, offsetY: 50 } }, [[250, 120], [350, 180]]),
+      };
+    });
+    const alpha = (rgb: number[]) => 1 - rgb[0]! / 255;
+    for (const set of [result.plain, result.mirrored]) {
+      expect(alpha(set[0]!)).toBeCloseTo(0.16, 1);
+      expect(alpha(set[1]!)).toBeCloseTo(0.5, 1);
+      expect(alpha(set[2]!)).toBeCloseTo(0.84, 1);
+    }
+    expect(result.shadow[0]).toEqual([255, 0, 0]);
+    expect(result.shadow[1]).toEqual([255, 255, 255]);
+    await page.close();
+  });
 });

@@ -2,7 +2,7 @@
 // artboard into a still picture. Built so far: backgrounds, pictures (fit, crop, corner
 // radius), rectangles and ellipses, text with per-character run styles, and device frames
 // with their screenshot.
-import { FabricImage, FabricObject, Ellipse, Gradient, Rect, StaticCanvas, Textbox } from "fabric";
+import { FabricObject, Ellipse, Gradient, Rect, StaticCanvas, Textbox } from "fabric";
 import type { Artboard, Background, Element, ElementOf, Fill } from "./schema";
 import { coverPlacement, frameOrFallback, screenBox } from "./frames";
 import { fontStack } from "./fonts";
@@ -85,7 +85,39 @@ function panel(width: number, height: number, radius: number, quiet: boolean): R
   return new Rect({ width, height, rx: radius, ry: radius, fill, strokeWidth: 0 });
 }
 
-/** A picture fitted into a box, with the part outside `visible` cut away and rounded corners. */
+type Sides = { top: number; right: number; bottom: number; left: number };
+type PictureShadow = NonNullable<ElementOf<"image">["shadow"]>;
+
+/** Alpha from the edge inward over a fade. */
+export const FADE_STOPS: readonly [number, number][] = [
+  [0, 0],
+  [0.25, 0.16],
+  [0.5, 0.5],
+  [0.75, 0.84],
+  [1, 1],
+];
+
+/** Multiplies the canvas's alpha by a ramp over each faded side. */
+export function applyFades(ctx: CanvasRenderingContext2D, width: number, height: number, fade: Sides): void {
+  const ramps: [number, number, number, number, number][] = [
+    [fade.left, 0, 0, fade.left * width, 0],
+    [fade.right, width, 0, width - fade.right * width, 0],
+    [fade.top, 0, 0, 0, fade.top * height],
+    [fade.bottom, 0, height, 0, height - fade.bottom * height],
+  ];
+  ctx.save();
+  ctx.globalCompositeOperation = "destination-in";
+  for (const [amount, x1, y1, x2, y2] of ramps) {
+    if (!(amount > 0)) continue;
+    const g = ctx.createLinearGradient(x1, y1, x2, y2);
+    for (const [at, alpha] of FADE_STOPS) g.addColorStop(at, `rgba(0,0,0,${alpha})`);
+    ctx.fillStyle = g;
+    ctx.fillRect(0, 0, width, height);
+  }
+  ctx.restore();
+}
+
+/** A picture fitted into a box, cut to the visible part with rounded corners, faded and shadowed. */
 function fittedPicture(
   source: HTMLImageElement | ImageBitmap,
   full: { width: number; height: number },
@@ -93,40 +125,72 @@ function fittedPicture(
   crop: { left: number; top: number },
   visible: { width: number; height: number },
   radius: number,
+  extras: { fade?: Sides | undefined; shadow?: PictureShadow | undefined; scale: number },
 ): FabricObject {
   const pw = Math.max(1, source.width);
   const ph = Math.max(1, source.height);
   let sx = full.width / pw;
   let sy = full.height / ph;
   if (fit !== "fill") sx = sy = fit === "cover" ? Math.max(sx, sy) : Math.min(sx, sy);
-  // The whole picture as the fit lays it into the full box, then cut to the visible box.
   const drawnW = Math.min(full.width, pw * sx);
   const drawnH = Math.min(full.height, ph * sy);
-  const image = new FabricImage(source as HTMLImageElement, {
-    cropX: (pw - drawnW / sx) / 2,
-    cropY: (ph - drawnH / sy) / 2,
-    width: drawnW / sx,
-    height: drawnH / sy,
-    scaleX: sx,
-    scaleY: sy,
-    left: (full.width - drawnW) / 2 - crop.left * full.width,
-    top: (full.height - drawnH) / 2 - crop.top * full.height,
-    originX: "left",
-    originY: "top",
-    objectCaching: false,
-  });
+  const srcX = (pw - drawnW / sx) / 2;
+  const srcY = (ph - drawnH / sy) / 2;
+  const destX = (full.width - drawnW) / 2 - crop.left * full.width;
+  const destY = (full.height - drawnH) / 2 - crop.top * full.height;
   const r = Math.min(radius, visible.width / 2, visible.height / 2);
+  const w = Math.max(1, Math.round(visible.width));
+  const h = Math.max(1, Math.round(visible.height));
+  const layer = Object.assign(document.createElement("canvas"), { width: w, height: h });
+  const ctx = layer.getContext("2d");
+  if (ctx) {
+    ctx.beginPath();
+    ctx.roundRect(0, 0, visible.width, visible.height, r);
+    ctx.clip();
+    ctx.drawImage(source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
+    if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
+  }
+  const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
   const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false });
-  const clip = new Rect({ width: visible.width, height: visible.height, rx: r, ry: r, left: -visible.width / 2, top: -visible.height / 2, originX: "left", originY: "top" });
-  wrapper.clipPath = clip;
-  // Draw the picture inside the wrapper's own frame (origin at its top-left).
-  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
-    ctx.save();
-    ctx.translate(-visible.width / 2, -visible.height / 2);
-    image.render(ctx);
-    ctx.restore();
+  wrapper._render = function render(target: CanvasRenderingContext2D) {
+    target.save();
+    target.translate(-visible.width / 2, -visible.height / 2);
+    if (shadow && ctx) drawShadow(target, layer, shadow, extras.scale);
+    target.drawImage(layer, 0, 0, visible.width, visible.height);
+    target.restore();
   };
   return wrapper;
+}
+
+/** The layer's silhouette in the shadow colour, blurred, under the picture at its offsets. */
+function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, shadow: PictureShadow, scale: number): void {
+  const blur = shadow.blur * scale;
+  const pad = Math.ceil(2 * blur);
+  const silhouette = Object.assign(document.createElement("canvas"), { width: layer.width + 2 * pad, height: layer.height + 2 * pad });
+  const s = silhouette.getContext("2d");
+  if (!s) return;
+  s.drawImage(layer, pad, pad);
+  s.globalCompositeOperation = "source-in";
+  s.fillStyle = shadow.color;
+  s.fillRect(0, 0, silhouette.width, silhouette.height);
+  target.save();
+  target.globalAlpha *= shadow.opacity;
+  if (shadow.blendMode && shadow.blendMode !== "normal") target.globalCompositeOperation = shadow.blendMode as GlobalCompositeOperation;
+  if (blur > 0) target.filter = `blur(${blur}px)`;
+  target.drawImage(silhouette, shadow.offsetX * scale - pad, shadow.offsetY * scale - pad);
+  target.restore();
+}
+
+/** A flipped picture is built with swapped fades and negated shadow offsets, then mirrored. */
+function flippedExtras(layer: ElementOf<"image">, scale: number) {
+  let fade = layer.fade;
+  let shadow = layer.shadow;
+  if (fade && layer.flipX) fade = { ...fade, left: fade.right, right: fade.left };
+  if (fade && layer.flipY) fade = { ...fade, top: fade.bottom, bottom: fade.top };
+  if (shadow && (layer.flipX || layer.flipY)) {
+    shadow = { ...shadow, offsetX: layer.flipX ? -shadow.offsetX : shadow.offsetX, offsetY: layer.flipY ? -shadow.offsetY : shadow.offsetY };
+  }
+  return { fade, shadow, scale };
 }
 
 async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
@@ -136,7 +200,7 @@ async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: 
   const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
   const source = await picture(urlOf(urls, layer.assetId), options, "image asset");
   const object = source
-    ? fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s)
+    ? fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s, flippedExtras(layer, s))
     : panel(visible.width, visible.height, layer.cornerRadius * s, options.quietScreens ?? false);
   object.set({ flipX: layer.flipX ?? false, flipY: layer.flipY ?? false });
   return placed(object, layer, s);
