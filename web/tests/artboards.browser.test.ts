@@ -143,4 +143,34 @@ describe("artboard renderer in Chromium", () => {
     expect(result.shadow[1]).toEqual([255, 255, 255]);
     await page.close();
   });
+
+  it("moves layers by their motion and shows a screen that is still loading", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const { ArtboardFrameRenderer, layerPlacement } = window.creative;
+      const box = { x: 0, y: 0, width: 50, height: 50, rotation: 0, opacity: 1 };
+      const artboard = {
+        id: "a", name: "A", width: 200, height: 100, revision: 0,
+        background: { kind: "solid", color: "#ffffff" },
+        motion: { duration: 2 },
+        elements: [
+          { id: "r", name: "Box", type: "shape", shape: "rectangle", transform: box, locked: false, hidden: false, fill: { kind: "solid", color: "#ff0000" }, cornerRadius: 0,
+            animation: { keyframes: [{ t: 0, dx: 0 }, { t: 1, dx: 0.5, easing: "linear" }] } },
+          { id: "f", name: "iPhone", type: "deviceFrame", transform: { x: 120, y: 0, width: 50, height: 100, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+            frameAssetId: "builtin:iphone-frame", screenshotAssetId: "pending", screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 } },
+        ],
+      };
+      const renderer = await ArtboardFrameRenderer.create(artboard as never, {}, { width: 400, height: 200 });
+      const at = (t: number, x: number, y: number) => Array.from(renderer.render(t, layerPlacement).getContext("2d")!.getImageData(x, y, 1, 1).data.slice(0, 3));
+      const out = { start: at(0, 20, 20), startRight: at(0, 220, 20), end: at(1, 220, 20), screen: at(1, 290, 120) };
+      renderer.dispose();
+      return out;
+    });
+    expect(result.start).toEqual([255, 0, 0]);
+    expect(result.startRight).toEqual([255, 255, 255]);
+    expect(result.end).toEqual([255, 0, 0]);
+    // The screen of a frame whose screenshot has no address yet: the dark loading panel.
+    expect(result.screen[0]).toBeLessThan(60);
+    await page.close();
+  });
 });

@@ -269,7 +269,8 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   const fh = frame.intrinsicSize.height * k;
   const screen = screenBox(frame, fw, fh);
   const framePicture = await picture(frame.assetUrl, options, "device frame");
-  const shot = layer.screenshotAssetId ? await picture(urlOf(urls, layer.screenshotAssetId), options, "screenshot asset") : null;
+  const shotUrl = urlOf(urls, layer.screenshotAssetId);
+  const shot = shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
   const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false });
   wrapper._render = function render(ctx: CanvasRenderingContext2D) {
     ctx.save();
@@ -281,9 +282,18 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
     if (shot) {
       const { source } = coverPlacement(shot.width, shot.height, screen);
       ctx.drawImage(shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
-    } else {
-      ctx.fillStyle = options.quietScreens ? "#0b1220" : "#111827";
+    } else if (options.quietScreens) {
+      ctx.fillStyle = "#0b1220";
       ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+    } else {
+      ctx.fillStyle = "#111827";
+      ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+      const hint = layer.screenshotAssetId ? "Loading screenshot…" : "Drop screenshot";
+      ctx.font = `700 ${0.052 * screen.width}px ${fontStack("Inter")}`;
+      ctx.fillStyle = "#64748b";
+      ctx.textAlign = "center";
+      ctx.textBaseline = "middle";
+      ctx.fillText(hint, screen.x + screen.width / 2, screen.y + 0.48 * screen.height, 0.8 * screen.width);
     }
     ctx.restore();
     if (framePicture) ctx.drawImage(framePicture, 0, 0, fw, fh);
@@ -352,5 +362,82 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     return blob;
   } finally {
     void canvas.dispose();
+  }
+}
+
+interface PlacedObject {
+  layer: Element;
+  object: FabricObject;
+  offsetX: number;
+  offsetY: number;
+  scaleX: number;
+  scaleY: number;
+}
+
+/** Draws an artboard at any time of its motion (design scenes of videos, motion previews). */
+export class ArtboardFrameRenderer {
+  private constructor(
+    readonly artboard: Artboard,
+    private readonly canvas: StaticCanvas,
+    readonly element: HTMLCanvasElement,
+    private readonly objects: PlacedObject[],
+  ) {}
+
+  static async create(
+    artboard: Artboard,
+    urls: UrlLookup,
+    size: { width: number; height: number },
+    options: { allowMissing?: boolean } = {},
+  ): Promise<ArtboardFrameRenderer> {
+    const element = document.createElement("canvas");
+    const canvas = new StaticCanvas(element, { width: size.width, height: size.height, enableRetinaScaling: false, renderOnAddRemove: false });
+    const zoom = Math.min(size.width / artboard.width, size.height / artboard.height);
+    canvas.setZoom(zoom);
+    const objects: PlacedObject[] = [];
+    try {
+      for (const layer of artboard.elements.filter((e) => !e.hidden)) {
+        const object = await buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+          if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
+          throw error;
+        });
+        if (!object) continue;
+        canvas.add(object);
+        objects.push({
+          layer,
+          object,
+          offsetX: (object.left ?? 0) - layer.transform.x,
+          offsetY: (object.top ?? 0) - layer.transform.y,
+          scaleX: object.scaleX ?? 1,
+          scaleY: object.scaleY ?? 1,
+        });
+      }
+    } catch (error) {
+      void canvas.dispose();
+      throw error;
+    }
+    canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
+    return new ArtboardFrameRenderer(artboard, canvas, element, objects);
+  }
+
+  /** Renders every layer at its placement at time t; answers the canvas. */
+  render(t: number, placement: (layer: Element, artboard: Artboard, t: number) => { x: number; y: number; rotation: number; opacity: number; scaleX: number; scaleY: number; skewX: number }): HTMLCanvasElement {
+    for (const { layer, object, offsetX, offsetY, scaleX, scaleY } of this.objects) {
+      const p = placement(layer, this.artboard, t);
+      object.set({
+        left: p.x + offsetX * p.scaleX,
+        top: p.y + offsetY * p.scaleY,
+        angle: p.rotation,
+        opacity: p.opacity,
+        scaleX: scaleX * p.scaleX,
+        scaleY: scaleY * p.scaleY,
+        skewX: p.skewX,
+      });
+    }
+    this.canvas.renderAll();
+    return this.element;
+  }
+
+  dispose(): void {
+    void this.canvas.dispose();
   }
 }

@@ -1,6 +1,7 @@
 // Exposes the creative drawing modules to the browser tests, which call them
 // through page.evaluate.
-import { renderStill } from "../../src/creative/artboardRenderer";
+import { ArtboardFrameRenderer, renderStill } from "../../src/creative/artboardRenderer";
+import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
 import { buildSceneLayers, buildStandardScene, composeScene } from "../../src/creative/sceneLayers";
@@ -9,7 +10,7 @@ import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { renderStill, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
