@@ -173,4 +173,36 @@ describe("artboard renderer in Chromium", () => {
     expect(result.screen[0]).toBeLessThan(60);
     await page.close();
   });
+
+  it("draws the same blob for the same layer and bends arrows", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const render = async (elements: unknown[]) => {
+        const artboard = { id: "a", name: "A", width: 200, height: 100, revision: 0, background: { kind: "solid", color: "#ffffff" }, elements };
+        const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, {}));
+        const canvas = Object.assign(document.createElement("canvas"), { width: 200, height: 100 });
+        const ctx = canvas.getContext("2d")!;
+        ctx.drawImage(bitmap, 0, 0);
+        return ctx.getImageData(0, 0, 200, 100).data;
+      };
+      const shape = (id: string, extra: Record<string, unknown>) => ({
+        id, name: "S", type: "shape", transform: { x: 0, y: 0, width: 200, height: 100, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+        fill: { kind: "solid", color: "#000000" }, cornerRadius: 0, ...extra,
+      });
+      const same = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.every((v, i) => v === b[i]);
+      const blobA = await render([shape("one", { shape: "blob" })]);
+      const blobB = await render([shape("one", { shape: "blob" })]);
+      const blobC = await render([shape("two", { shape: "blob" })]);
+      const dark = (data: Uint8ClampedArray, x: number, y: number) => data[(y * 200 + x) * 4]! < 128;
+      const straight = await render([shape("a", { shape: "arrow", bend: 0, strokeWidth: 4 })]);
+      const bent = await render([shape("a", { shape: "arrow", bend: 1, strokeWidth: 4 })]);
+      const column = (data: Uint8ClampedArray) => Array.from({ length: 100 }, (_, y) => y).filter((y) => dark(data, 100, y));
+      return { stable: same(blobA, blobB), seeded: !same(blobA, blobC), straightRows: column(straight), bentRows: column(bent) };
+    });
+    expect(result.stable).toBe(true);
+    expect(result.seeded).toBe(true);
+    expect(Math.min(...result.straightRows)).toBeGreaterThan(80);
+    expect(Math.min(...result.bentRows)).toBeLessThan(20);
+    await page.close();
+  });
 });

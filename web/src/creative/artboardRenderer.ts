@@ -9,6 +9,7 @@ import { fontStack } from "./fonts";
 import { fullPictureBox } from "./fills";
 import { linearGradientLine, sortStops } from "./fills";
 import { loadPictureFile } from "./pictures";
+import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
 import { exactDownscale, flattenOntoWhite } from "./imageExport";
 
 export type UrlLookup = ReadonlyMap<string, string> | Record<string, string | undefined>;
@@ -206,7 +207,7 @@ async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: 
   return placed(object, layer, s);
 }
 
-function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject | null {
+function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject {
   const width = layer.transform.width * scale;
   const height = layer.transform.height * scale;
   const fill = canvasFill(layer.fill, width, height);
@@ -215,7 +216,77 @@ function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject | n
     return placed(new Rect({ width, height, rx: r, ry: r, fill, strokeWidth: 0 }), layer, scale);
   }
   if (layer.shape === "ellipse") return placed(new Ellipse({ rx: width / 2, ry: height / 2, fill, strokeWidth: 0 }), layer, scale);
-  return null;
+  const stroke = (layer.strokeWidth ?? 4) * scale;
+  const ink = layer.fill.kind === "solid" ? layer.fill.color : "#000000";
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-width / 2, -height / 2);
+    ctx.lineCap = "round";
+    ctx.lineJoin = "round";
+    ctx.strokeStyle = ink;
+    ctx.lineWidth = stroke;
+    drawShape(ctx, layer, width, height, stroke, fill);
+    ctx.restore();
+  };
+  return placed(wrapper, layer, scale);
+}
+
+function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: number, h: number, stroke: number, fill: ReturnType<typeof canvasFill>): void {
+  const paint = (path: Path2D) => {
+    ctx.fillStyle = typeof fill === "string" ? fill : fill.toLive(ctx);
+    ctx.fill(path);
+  };
+  switch (layer.shape) {
+    case "blob":
+      paint(smoothClosedPath(blobPoints(layer.id, layer.points ?? 6, w, h)));
+      return;
+    case "burst": {
+      const path = new Path2D();
+      burstPoints(layer.points ?? 12, w, h).forEach(([x, y], i) => (i ? path.lineTo(x, y) : path.moveTo(x, y)));
+      path.closePath();
+      paint(path);
+      return;
+    }
+    case "line":
+      ctx.beginPath();
+      ctx.moveTo(0, h / 2);
+      ctx.lineTo(w, h / 2);
+      ctx.stroke();
+      return;
+    case "grid": {
+      const gap = (layer.gap ?? 48) * (w / Math.max(1, layer.transform.width));
+      ctx.beginPath();
+      ctx.rect(0, 0, w, h);
+      ctx.clip();
+      ctx.beginPath();
+      for (const x of gridLines(w, gap)) {
+        ctx.moveTo(x, 0);
+        ctx.lineTo(x, h);
+      }
+      for (const y of gridLines(h, gap)) {
+        ctx.moveTo(0, y);
+        ctx.lineTo(w, y);
+      }
+      ctx.stroke();
+      return;
+    }
+    case "arrow": {
+      const g = arrowGeometry(w, h, stroke, layer.bend ?? 0.3);
+      ctx.beginPath();
+      ctx.moveTo(...g.start);
+      ctx.quadraticCurveTo(...g.control, ...g.shaftEnd);
+      ctx.stroke();
+      const head = new Path2D();
+      g.head.forEach(([x, y], i) => (i ? head.lineTo(x, y) : head.moveTo(x, y)));
+      head.closePath();
+      ctx.fillStyle = ctx.strokeStyle;
+      ctx.fill(head);
+      ctx.lineWidth = 0.4 * stroke;
+      ctx.stroke(head);
+      return;
+    }
+  }
 }
 
 function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
