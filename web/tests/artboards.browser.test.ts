@@ -205,4 +205,39 @@ describe("artboard renderer in Chromium", () => {
     expect(Math.min(...result.bentRows)).toBeLessThan(20);
     await page.close();
   });
+
+  it("draws effects by density, shader pictures and a visible shader error", async () => {
+    const page = await openPage();
+    const result = await page.evaluate(async () => {
+      const render = async (extra: Record<string, unknown>, background = "#000000") => {
+        const artboard = {
+          id: "a", name: "A", width: 200, height: 200, revision: 0, background: { kind: "solid", color: background },
+          elements: [{ id: "e", name: "L", transform: { x: 0, y: 0, width: 200, height: 200, rotation: 0, opacity: 1 }, locked: false, hidden: false, ...extra }],
+        };
+        const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, {}));
+        const canvas = Object.assign(document.createElement("canvas"), { width: 200, height: 200 });
+        const ctx = canvas.getContext("2d")!;
+        ctx.drawImage(bitmap, 0, 0);
+        return ctx.getImageData(0, 0, 200, 200).data;
+      };
+      const lit = (data: Uint8ClampedArray) => data.filter((v, i) => i % 4 === 0 && v > 60).length;
+      const snow = (density: number) => ({ type: "effect", effect: "snow", density, speed: 0.5, size: 1, color: "#ffffff", seed: 7 });
+      const shader = (code: string) => ({ type: "shader", code, uniforms: { uColor: "#00ff00" } });
+      const green = await render(shader("void mainImage(out vec4 c, in vec2 p) { c = vec4(uColor, 1.0); }"));
+      const broken = await render(shader("void mainImage(out vec4 c, in vec2 p) { c = ; }"), "#ffffff");
+      return {
+        none: lit(await render(snow(0))),
+        some: lit(await render(snow(1))),
+        green: Array.from(green.slice(0, 3)),
+        broken: Array.from(broken.slice(0, 3)),
+      };
+    });
+    expect(result.none).toBe(0);
+    expect(result.some).toBeGreaterThan(50);
+    expect(result.green).toEqual([0, 255, 0]);
+    // Translucent red over white.
+    expect(result.broken[0]).toBeGreaterThan(240);
+    expect(result.broken[1]).toBeLessThan(230);
+    await page.close();
+  });
 });

@@ -9,6 +9,10 @@ import { fontStack } from "./fonts";
 import { fullPictureBox } from "./fills";
 import { linearGradientLine, sortStops } from "./fills";
 import { loadPictureFile } from "./pictures";
+import { CONFETTI_COLORS, effectParticles } from "./effects";
+import { drawnParticles, particleFrame, simulatorFor } from "./particles";
+import { shaderHost } from "./shaderHost";
+import { animatedUniforms } from "./shaderSource";
 import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
 import { exactDownscale, flattenOntoWhite } from "./imageExport";
 
@@ -373,6 +377,187 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   return placed(wrapper, layer, s);
 }
 
+/** Objects whose picture depends on time (effects, particles, shaders) keep it here. */
+export interface TimedObject {
+  mediaTime: number;
+  loopLength?: number;
+  uniforms?: Record<string, number>;
+}
+
+export function setMediaTime(object: FabricObject, time: number, loopLength?: number, uniforms?: Record<string, number>): boolean {
+  const timed = object as FabricObject & Partial<TimedObject>;
+  if (timed.mediaTime === undefined) return false;
+  timed.mediaTime = time;
+  if (loopLength !== undefined) timed.loopLength = loopLength;
+  if (uniforms) timed.uniforms = uniforms;
+  return true;
+}
+
+function timedWrapper(width: number, height: number, draw: (ctx: CanvasRenderingContext2D, self: TimedObject) => void, time = 0): FabricObject {
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & TimedObject;
+  wrapper.mediaTime = time;
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-width / 2, -height / 2);
+    ctx.beginPath();
+    ctx.rect(0, 0, width, height);
+    ctx.clip();
+    draw(ctx, wrapper);
+    ctx.restore();
+  };
+  return wrapper;
+}
+
+function star(ctx: CanvasRenderingContext2D, points: number, outer: number, inner: number): void {
+  ctx.beginPath();
+  for (let i = 0; i < 2 * points; i++) {
+    const r = i % 2 === 0 ? outer : inner;
+    const a = -Math.PI / 2 + (i * Math.PI) / points;
+    if (i === 0) ctx.moveTo(Math.cos(a) * r, Math.sin(a) * r);
+    else ctx.lineTo(Math.cos(a) * r, Math.sin(a) * r);
+  }
+  ctx.closePath();
+  ctx.fill();
+}
+
+function effectObject(layer: ElementOf<"effect">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  return placed(
+    timedWrapper(w, h, (ctx, self) => {
+      for (const p of effectParticles(layer, w, h, self.mediaTime)) {
+        if (p.alpha <= 0.01 || p.size <= 0) continue;
+        const e = p.size;
+        ctx.save();
+        ctx.globalAlpha = Math.min(1, p.alpha);
+        ctx.fillStyle = ctx.strokeStyle = p.tint ? CONFETTI_COLORS[(p.tint - 1) % 5]! : layer.color;
+        ctx.translate(p.x, p.y);
+        const r = (p.rotation * Math.PI) / 180;
+        switch (layer.effect) {
+          case "rain":
+            ctx.lineWidth = Math.max(1, 0.08 * e);
+            ctx.lineCap = "round";
+            ctx.beginPath();
+            ctx.moveTo(-Math.sin(r) * e, -Math.cos(r) * e);
+            ctx.lineTo(Math.sin(r) * e, Math.cos(r) * e);
+            ctx.stroke();
+            break;
+          case "confetti":
+            ctx.rotate(r);
+            ctx.scale(1, Math.cos(2 * r));
+            ctx.fillRect(-e, -0.45 * e, 2 * e, 0.9 * e);
+            break;
+          case "sparkles":
+            ctx.rotate(r);
+            star(ctx, 8, e, 0.22 * e);
+            break;
+          case "bokeh": {
+            const g = ctx.createRadialGradient(0, 0, 0, 0, 0, e);
+            g.addColorStop(0, layer.color);
+            g.addColorStop(0.7, layer.color);
+            g.addColorStop(1, "rgba(0,0,0,0)");
+            ctx.fillStyle = g;
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.fill();
+            break;
+          }
+          case "bubbles":
+            ctx.lineWidth = Math.max(1, 0.12 * e);
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.stroke();
+            break;
+          default:
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.fill();
+        }
+        ctx.restore();
+      }
+    }),
+    layer,
+    scale,
+  );
+}
+
+function shaderObject(layer: ElementOf<"shader">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  const raster = document.createElement("canvas");
+  return placed(
+    timedWrapper(
+      w,
+      h,
+      (ctx, self) => {
+        const density = Math.min(1, 4096 / Math.max(w, h));
+        const uniforms = animatedUniforms(layer.uniforms ?? {}, self.uniforms ?? {});
+        let error: string | undefined;
+        try {
+          error = shaderHost().draw({ code: layer.code, uniforms, width: Math.max(1, Math.round(w * density)), height: Math.max(1, Math.round(h * density)), time: self.mediaTime, channels: [], target: raster });
+        } catch (e) {
+          error = e instanceof Error ? e.message : String(e);
+        }
+        if (error) {
+          ctx.fillStyle = "rgba(220, 38, 38, 0.18)";
+          ctx.fillRect(0, 0, w, h);
+          ctx.fillStyle = "#b91c1c";
+          ctx.font = `${Math.max(12, 0.04 * Math.min(w, h))}px ${fontStack("Inter")}`;
+          ctx.textAlign = "center";
+          ctx.textBaseline = "middle";
+          ctx.fillText("Shader error", w / 2, h / 2);
+          return;
+        }
+        ctx.drawImage(raster, 0, 0, w, h);
+      },
+      layer.stillTime ?? 0,
+    ),
+    layer,
+    scale,
+  );
+}
+
+function particlesObject(layer: ElementOf<"particles">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  const unit = Math.min(w, h);
+  const { id: _id, linkId: _l, name: _n, type: _t, transform: _tr, locked: _lo, hidden: _h, blendMode: _b, localeTransform: _lt, animation: _a, depth: _d, ...settings } = layer;
+  return placed(
+    timedWrapper(w, h, (ctx, self) => {
+      const sim = simulatorFor(settings, w / h);
+      const drawn = drawnParticles(sim, particleFrame(sim, self.mediaTime, self.loopLength));
+      ctx.globalCompositeOperation = layer.blend === "add" ? "lighter" : layer.blend === "screen" ? "screen" : "source-over";
+      for (const r of drawn.ripples) {
+        ctx.globalAlpha = Math.max(0, r.alpha);
+        ctx.strokeStyle = r.color;
+        ctx.lineWidth = Math.max(1, 0.0015 * unit);
+        ctx.beginPath();
+        ctx.ellipse(r.x * unit, r.y * unit, r.radius * unit, 0.275 * r.radius * unit, 0, 0, 2 * Math.PI);
+        ctx.stroke();
+      }
+      if (layer.sprite === "image") return;
+      for (const p of drawn.particles) {
+        const a = Math.max(0.3, p.size * unit);
+        ctx.globalAlpha = Math.min(1, p.alpha);
+        ctx.fillStyle = ctx.strokeStyle = p.color;
+        ctx.beginPath();
+        if (layer.sprite === "line") {
+          ctx.lineWidth = Math.max(0.5, 0.12 * a);
+          ctx.lineCap = "round";
+          ctx.moveTo(p.x * unit - Math.cos(p.heading) * a, p.y * unit - Math.sin(p.heading) * a);
+          ctx.lineTo(p.x * unit + Math.cos(p.heading) * a, p.y * unit + Math.sin(p.heading) * a);
+          ctx.stroke();
+        } else {
+          ctx.arc(p.x * unit, p.y * unit, a, 0, 2 * Math.PI);
+          ctx.fill();
+        }
+      }
+    }),
+    layer,
+    scale,
+  );
+}
+
 /** The canvas object of one layer, or nothing for kinds this renderer does not draw yet. */
 export async function buildLayerObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
   switch (layer.type) {
@@ -384,6 +569,12 @@ export async function buildLayerObject(layer: Element, urls: UrlLookup, options:
       return textObject(layer, options.scale);
     case "deviceFrame":
       return deviceObject(layer, urls, options);
+    case "effect":
+      return effectObject(layer, options.scale);
+    case "shader":
+      return shaderObject(layer, options.scale);
+    case "particles":
+      return particlesObject(layer, options.scale);
     default:
       return null;
   }
@@ -503,6 +694,7 @@ export class ArtboardFrameRenderer {
         scaleY: scaleY * p.scaleY,
         skewX: p.skewX,
       });
+      setMediaTime(object, t, this.artboard.motion?.duration, (p as { uniforms?: Record<string, number> }).uniforms);
     }
     this.canvas.renderAll();
     return this.element;
