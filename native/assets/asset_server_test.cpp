@@ -158,6 +158,17 @@ TEST(AssetTable, LookupAndDecoding) {
     EXPECT_EQ(brotli_decode(stream), "hello");
 }
 
+TEST(AssetTable, PerfectHashOfManyKeysFindsEveryKey) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back("/assets/file-" + std::to_string(i) + ".woff2");
+    std::vector<std::string_view> keys(names.begin(), names.end());
+    const PerfectHash hash = build_perfect_hash(keys);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto slot = slot_of(keys[i], hash.seed, static_cast<std::uint32_t>(hash.slots.size()));
+        EXPECT_EQ(hash.slots[slot], i + 1) << keys[i];
+    }
+}
+
 TEST(ContentSecurityPolicy, NoncesReplacePlaceholdersAndJoinScriptSrc) {
     std::string html = std::string("<script nonce=\"") + std::string(script_nonce_placeholder) +
                        "\"></script><script nonce=\"" + std::string(script_nonce_placeholder) + "\"></script>";

@@ -1,5 +1,6 @@
 #include "assets/asset_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include <brotli/decode.h>
@@ -18,7 +19,11 @@ std::uint32_t slot_of(std::string_view key, std::uint32_t seed, std::uint32_t sl
 }
 
 PerfectHash build_perfect_hash(std::span<const std::string_view> keys) {
-    const auto slot_count = static_cast<std::uint32_t>(keys.size() * 2 + 1);
+    // n keys land in distinct slots of m with probability about e^(-n²/2m). With m at least
+    // n²/8 that stays near e^-4, so a collision-free seed turns up within a few dozen tries
+    // however many files the interface has (with m = 2n + 1 it took e^(n/4) tries: hours at 80).
+    const std::size_t n = keys.size();
+    const auto slot_count = static_cast<std::uint32_t>(std::max(n * 2 + 1, n * n / 8 + 1));
     for (std::uint32_t seed = 0;; ++seed) {
         std::vector<std::uint32_t> slots(slot_count, 0);
         bool clash = false;

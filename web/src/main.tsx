@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./kit/kit.css";
 import "./frame/frame.css";
+import "./creative/fonts";
 import { getAccessToken } from "./auth/authGateway";
 import { TalvoyConvexProvider } from "./backend/TalvoyConvexProvider";
 import { backendClient } from "./backend/instance";

@@ -32,6 +32,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           index: join(webDir, "index.html"),
           gallery: join(webDir, "gallery.html"),
           signIn: join(webDir, "tests/pages/sign-in.html"),
+          creative: join(webDir, "tests/pages/creative.html"),
         },
       },
     },

@@ -1,0 +1,249 @@
+// In-memory design, artboard, shelf, asset and media-upload rows for the fake backend:
+// handlers by wire name, with the revision checks of the hosted backend.
+import type { Args } from "./client";
+import type { FakeHandlers } from "./fakeBackend";
+
+interface DesignRowData {
+  _id: string;
+  schemaVersion: number;
+  documentId?: string;
+  projectId: string;
+  locale: string;
+  target: string;
+  theme?: unknown;
+  name: string;
+}
+
+interface ArtboardRowData {
+  _id: string;
+  designId: string;
+  documentId: string;
+  revision: number;
+  document: { id: string } & Record<string, unknown>;
+}
+
+interface AssetRow {
+  _id: string;
+  projectId: string;
+  url: string;
+  [field: string]: unknown;
+}
+
+interface MediaUpload {
+  id: string;
+  partSize: number;
+  size: number;
+  fileName: string;
+  mimeType: string;
+  checksum: string;
+  received: Set<number>;
+}
+
+export interface CreativeStore {
+  designs: Map<string, DesignRowData>;
+  /** Artboard rows in display order per design. */
+  artboards: Map<string, ArtboardRowData[]>;
+  shelves: Map<string, { _id: string; document: unknown; revision: number }>;
+  assets: Map<string, AssetRow>;
+  uploads: Map<string, MediaUpload>;
+  /** Every call by wire name, with its arguments. */
+  log: { name: string; args: Args }[];
+  /** Marks a part of a media upload as held (it is then listed without a URL). */
+  holdPart(uploadId: string, number: number): void;
+}
+
+export function createCreativeStore(options: { partSize?: number } = {}): { store: CreativeStore; handlers: FakeHandlers } {
+  let next = 0;
+  const newId = (prefix: string) => `${prefix}_${++next}`;
+  const store: CreativeStore = {
+    designs: new Map(),
+    artboards: new Map(),
+    shelves: new Map(),
+    assets: new Map(),
+    uploads: new Map(),
+    log: [],
+    holdPart(uploadId, number) {
+      store.uploads.get(uploadId)?.received.add(number);
+    },
+  };
+  const logged =
+    <T>(name: string, handler: (args: Args) => T) =>
+    (args: Args): T => {
+      store.log.push({ name, args });
+      return handler(args);
+    };
+
+  const rowsOf = (designId: string) => store.artboards.get(designId) ?? [];
+  const designFor = (projectId: unknown, target: unknown) =>
+    [...store.designs.values()].find((d) => d.projectId === projectId && d.target === target);
+  const findArtboardRow = (rowId: unknown) => {
+    for (const rows of store.artboards.values()) {
+      const row = rows.find((r) => r._id === rowId);
+      if (row) return row;
+    }
+    return undefined;
+  };
+
+  const getBase = (args: Args) => {
+    const design = designFor(args.projectId, args.target);
+    if (!design) return null;
+    return { design, artboards: rowsOf(design._id).map(({ _id, revision, document }) => ({ _id, revision, document })) };
+  };
+
+  const create = (args: Args) => {
+    const doc = args.document as { id: string; projectId: string; locale: string; target: string; theme?: unknown; schemaVersion: number; artboards: ArtboardRowData["document"][] };
+    const replaced: string[] = [];
+    if (args.replaceSameLocale) {
+      for (const d of [...store.designs.values()]) {
+        if (d.projectId === doc.projectId && d.target === doc.target && d.locale === doc.locale) {
+          store.designs.delete(d._id);
+          store.artboards.delete(d._id);
+          replaced.push(d._id);
+        }
+      }
+    }
+    const designId = newId("design");
+    store.designs.set(designId, {
+      _id: designId,
+      schemaVersion: doc.schemaVersion,
+      ...(doc.id !== designId ? { documentId: doc.id } : {}),
+      projectId: String(args.projectId),
+      locale: doc.locale,
+      target: doc.target,
+      ...(doc.theme ? { theme: doc.theme } : {}),
+      name: String(args.name),
+    });
+    const rows = doc.artboards.map((document) => ({ _id: newId("artboard"), designId, documentId: document.id, revision: 1, document }));
+    store.artboards.set(designId, rows);
+    return {
+      designId,
+      artboards: rows.map((r) => ({ documentId: r.documentId, artboardId: r._id, revision: r.revision })),
+      ...(args.replaceSameLocale ? { replacedDesignIds: replaced } : {}),
+    };
+  };
+
+  const saveArtboard = (args: Args) => {
+    const row = findArtboardRow(args.artboardId);
+    if (!row) throw new Error("Artboard not found");
+    if (row.revision !== args.expectedRevision) throw new Error(`REVISION_CONFLICT: artboard ${row._id} is at revision ${row.revision}`);
+    row.revision += 1;
+    row.document = args.document as ArtboardRowData["document"];
+    return { revision: row.revision };
+  };
+
+  const saveShelf = (args: Args) => {
+    const key = String(args.projectId);
+    const shelf = store.shelves.get(key);
+    const current = shelf?.revision ?? 0;
+    if (current !== args.expectedRevision) throw new Error(`REVISION_CONFLICT: shelf is at revision ${current}`);
+    const saved = { _id: shelf?._id ?? newId("shelf"), document: args.document, revision: current + 1 };
+    store.shelves.set(key, saved);
+    return { shelfId: saved._id, revision: saved.revision };
+  };
+
+  const commit = (args: Args) => {
+    const designId = String(args.designId);
+    const design = store.designs.get(designId);
+    if (!design) throw new Error("Design not found");
+    const rows = [...rowsOf(designId)];
+    const changes = args.artboards as { id: string; expectedRevision?: number; document?: ArtboardRowData["document"] }[];
+    // Check every revision first so that a conflict changes nothing.
+    for (const change of changes) {
+      const row = rows.find((r) => r.documentId === change.id);
+      if (change.expectedRevision === undefined) continue;
+      if (!row) throw new Error("Artboard not found");
+      if (row.revision !== change.expectedRevision) throw new Error(`REVISION_CONFLICT: artboard ${change.id}`);
+    }
+    const shelfChange = args.shelf as { expectedRevision: number; document: unknown } | undefined;
+    const shelf = store.shelves.get(design.projectId);
+    if (shelfChange && (shelf?.revision ?? 0) !== shelfChange.expectedRevision) throw new Error("REVISION_CONFLICT: shelf");
+    const revisions: Record<string, number> = {};
+    for (const change of changes) {
+      const at = rows.findIndex((r) => r.documentId === change.id);
+      if (!change.document) {
+        if (at >= 0) rows.splice(at, 1);
+        continue;
+      }
+      if (at >= 0) {
+        rows[at] = { ...rows[at]!, revision: rows[at]!.revision + 1, document: change.document };
+        revisions[change.id] = rows[at]!.revision;
+      } else {
+        rows.push({ _id: newId("artboard"), designId, documentId: change.id, revision: 1, document: change.document });
+        revisions[change.id] = 1;
+      }
+    }
+    const order = (args.order as string[] | undefined) ?? rows.map((r) => r.documentId);
+    store.artboards.set(designId, order.map((id) => rows.find((r) => r.documentId === id)).filter((r): r is ArtboardRowData => !!r));
+    if (args.theme) design.theme = args.theme;
+    let shelfRevision: number | undefined;
+    if (shelfChange) shelfRevision = saveShelf({ projectId: design.projectId, expectedRevision: shelfChange.expectedRevision, document: shelfChange.document }).revision;
+    return { revisions, ...(shelfRevision !== undefined ? { shelfRevision } : {}) };
+  };
+
+  const register = (args: Args) => {
+    const id = newId("asset");
+    store.assets.set(id, { ...args, _id: id, projectId: String(args.projectId), url: `https://assets.example/${id}/${String(args.fileName ?? "file")}` });
+    return id;
+  };
+
+  const startMediaUpload = (args: Args) => {
+    const id = newId("upload");
+    const partSize = options.partSize ?? 10 * 1024 * 1024;
+    store.uploads.set(id, {
+      id,
+      partSize,
+      size: Number(args.size),
+      fileName: String(args.fileName),
+      mimeType: String(args.mimeType),
+      checksum: String(args.checksum),
+      received: new Set(),
+    });
+    return { id, partSize };
+  };
+
+  const uploadOf = (args: Args) => {
+    const upload = store.uploads.get(String(args.id));
+    if (!upload) throw new Error("Upload not found");
+    return upload;
+  };
+
+  const handlers: FakeHandlers = {
+    queries: {
+      "designs:getBase": logged("designs:getBase", getBase),
+      "shelves:get": logged("shelves:get", (args) => {
+        const shelf = store.shelves.get(String(args.projectId));
+        return shelf ? { document: shelf.document, revision: shelf.revision } : null;
+      }),
+      "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
+        [...store.assets.values()].filter((a) => a.projectId === args.projectId),
+      ),
+      "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
+      "assets:getUrls": logged("assets:getUrls", (args) =>
+        Object.fromEntries((args.assetIds as string[]).map((id) => [id, store.assets.get(id)?.url ?? null])),
+      ),
+    },
+    mutations: {
+      "designs:create": logged("designs:create", create),
+      "designs:commit": logged("designs:commit", commit),
+      "artboards:save": logged("artboards:save", saveArtboard),
+      "shelves:save": logged("shelves:save", saveShelf),
+      "assets:register": logged("assets:register", register),
+    },
+    actions: {
+      "r2:startMediaUpload": logged("r2:startMediaUpload", startMediaUpload),
+      "r2:mediaUploadParts": logged("r2:mediaUploadParts", (args) => {
+        const upload = uploadOf(args);
+        const count = Math.max(1, Math.ceil(upload.size / upload.partSize));
+        return Array.from({ length: count }, (_, i) => {
+          const number = i + 1;
+          return upload.received.has(number) ? { number } : { number, url: `https://media.example/${upload.id}/${number}` };
+        });
+      }),
+      "r2:finishMediaUpload": logged("r2:finishMediaUpload", (args) => {
+        const upload = uploadOf(args);
+        return { objectKey: `media/${upload.id}`, size: upload.size, mimeType: upload.mimeType, checksum: upload.checksum };
+      }),
+    },
+  };
+  return { store, handlers };
+}

@@ -1,0 +1,706 @@
+// Turns the layers of an artboard into objects of the 2D canvas library (fabric) and an
+// artboard into a still picture. Built so far: backgrounds, pictures (fit, crop, corner
+// radius), rectangles and ellipses, text with per-character run styles, and device frames
+// with their screenshot.
+import { FabricObject, Ellipse, Gradient, Rect, StaticCanvas, Textbox } from "fabric";
+import type { Artboard, Background, Element, ElementOf, Fill } from "./schema";
+import { coverPlacement, frameOrFallback, screenBox } from "./frames";
+import { fontStack } from "./fonts";
+import { fullPictureBox } from "./fills";
+import { linearGradientLine, sortStops } from "./fills";
+import { loadPictureFile } from "./pictures";
+import { CONFETTI_COLORS, effectParticles } from "./effects";
+import { drawnParticles, particleFrame, simulatorFor } from "./particles";
+import { shaderHost } from "./shaderHost";
+import { animatedUniforms } from "./shaderSource";
+import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
+import { exactDownscale, flattenOntoWhite } from "./imageExport";
+
+export type UrlLookup = ReadonlyMap<string, string> | Record<string, string | undefined>;
+const urlOf = (urls: UrlLookup, id: string | undefined): string | undefined =>
+  id === undefined ? undefined : urls instanceof Map ? urls.get(id) : (urls as Record<string, string | undefined>)[id];
+
+export interface BuildOptions {
+  scale: number;
+  failOnMissing?: boolean;
+  quietScreens?: boolean;
+}
+
+export class MissingPicture extends Error {}
+
+/** A fill as the canvas library draws it, in pixel units of a box. */
+export function canvasFill(fill: Background, width: number, height: number): string | Gradient<"linear"> | Gradient<"radial"> {
+  if (fill.kind === "ai-chroma") return "#00ff00";
+  if (fill.kind === "solid") return fill.color;
+  const colorStops = sortStops(fill.stops).map((s) => ({ offset: s.offset, color: CSS.supports("color", s.color) ? s.color : "#000000" }));
+  if (fill.kind === "radial-gradient") {
+    const x = fill.centerX * width;
+    const y = fill.centerY * height;
+    return new Gradient({ type: "radial", gradientUnits: "pixels", coords: { x1: x, y1: y, r1: 0, x2: x, y2: y, r2: fill.radius * Math.max(width, height) }, colorStops });
+  }
+  const line = linearGradientLine(fill as Extract<Fill, { kind: "linear-gradient" }>, width, height);
+  return new Gradient({ type: "linear", gradientUnits: "pixels", coords: line, colorStops });
+}
+
+async function loadImage(url: string): Promise<HTMLImageElement | ImageBitmap> {
+  if (!/^https?:/i.test(url)) {
+    const image = new Image();
+    image.crossOrigin = "anonymous";
+    image.src = url;
+    await image.decode();
+    return image;
+  }
+  return createImageBitmap(await loadPictureFile(url));
+}
+
+async function picture(url: string | undefined, options: BuildOptions, what: string): Promise<HTMLImageElement | ImageBitmap | null> {
+  if (!url) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    return null;
+  }
+  try {
+    return await loadImage(url);
+  } catch (error) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    console.warn(`Failed to load ${what}`, error);
+    return null;
+  }
+}
+
+const blendOf = (layer: Element) => (layer.blendMode && layer.blendMode !== "normal" ? layer.blendMode : "source-over") as GlobalCompositeOperation;
+
+function placed<T extends FabricObject>(object: T, layer: Element, scale: number): T {
+  object.set({
+    left: layer.transform.x * scale,
+    top: layer.transform.y * scale,
+    angle: layer.transform.rotation,
+    opacity: layer.transform.opacity,
+    originX: "left",
+    originY: "top",
+    globalCompositeOperation: blendOf(layer),
+    objectCaching: false,
+  });
+  return object;
+}
+
+function panel(width: number, height: number, radius: number, quiet: boolean): Rect {
+  const fill = quiet
+    ? new Gradient({ type: "linear", gradientUnits: "pixels", coords: { x1: 0, y1: 0, x2: width, y2: height }, colorStops: [{ offset: 0, color: "#1f2937" }, { offset: 1, color: "#0b1220" }] })
+    : "#f1f5f9";
+  return new Rect({ width, height, rx: radius, ry: radius, fill, strokeWidth: 0 });
+}
+
+type Sides = { top: number; right: number; bottom: number; left: number };
+type PictureShadow = NonNullable<ElementOf<"image">["shadow"]>;
+
+/** Alpha from the edge inward over a fade. */
+export const FADE_STOPS: readonly [number, number][] = [
+  [0, 0],
+  [0.25, 0.16],
+  [0.5, 0.5],
+  [0.75, 0.84],
+  [1, 1],
+];
+
+/** Multiplies the canvas's alpha by a ramp over each faded side. */
+export function applyFades(ctx: CanvasRenderingContext2D, width: number, height: number, fade: Sides): void {
+  const ramps: [number, number, number, number, number][] = [
+    [fade.left, 0, 0, fade.left * width, 0],
+    [fade.right, width, 0, width - fade.right * width, 0],
+    [fade.top, 0, 0, 0, fade.top * height],
+    [fade.bottom, 0, height, 0, height - fade.bottom * height],
+  ];
+  ctx.save();
+  ctx.globalCompositeOperation = "destination-in";
+  for (const [amount, x1, y1, x2, y2] of ramps) {
+    if (!(amount > 0)) continue;
+    const g = ctx.createLinearGradient(x1, y1, x2, y2);
+    for (const [at, alpha] of FADE_STOPS) g.addColorStop(at, `rgba(0,0,0,${alpha})`);
+    ctx.fillStyle = g;
+    ctx.fillRect(0, 0, width, height);
+  }
+  ctx.restore();
+}
+
+/** A picture fitted into a box, cut to the visible part with rounded corners, faded and shadowed. */
+function fittedPicture(
+  source: HTMLImageElement | ImageBitmap,
+  full: { width: number; height: number },
+  fit: "cover" | "contain" | "fill",
+  crop: { left: number; top: number },
+  visible: { width: number; height: number },
+  radius: number,
+  extras: { fade?: Sides | undefined; shadow?: PictureShadow | undefined; scale: number },
+): FabricObject {
+  const pw = Math.max(1, source.width);
+  const ph = Math.max(1, source.height);
+  let sx = full.width / pw;
+  let sy = full.height / ph;
+  if (fit !== "fill") sx = sy = fit === "cover" ? Math.max(sx, sy) : Math.min(sx, sy);
+  const drawnW = Math.min(full.width, pw * sx);
+  const drawnH = Math.min(full.height, ph * sy);
+  const srcX = (pw - drawnW / sx) / 2;
+  const srcY = (ph - drawnH / sy) / 2;
+  const destX = (full.width - drawnW) / 2 - crop.left * full.width;
+  const destY = (full.height - drawnH) / 2 - crop.top * full.height;
+  const r = Math.min(radius, visible.width / 2, visible.height / 2);
+  const w = Math.max(1, Math.round(visible.width));
+  const h = Math.max(1, Math.round(visible.height));
+  const layer = Object.assign(document.createElement("canvas"), { width: w, height: h });
+  const ctx = layer.getContext("2d");
+  if (ctx) {
+    ctx.beginPath();
+    ctx.roundRect(0, 0, visible.width, visible.height, r);
+    ctx.clip();
+    ctx.drawImage(source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
+    if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
+  }
+  const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
+  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(target: CanvasRenderingContext2D) {
+    target.save();
+    target.translate(-visible.width / 2, -visible.height / 2);
+    if (shadow && ctx) drawShadow(target, layer, shadow, extras.scale);
+    target.drawImage(layer, 0, 0, visible.width, visible.height);
+    target.restore();
+  };
+  return wrapper;
+}
+
+/** The layer's silhouette in the shadow colour, blurred, under the picture at its offsets. */
+function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, shadow: PictureShadow, scale: number): void {
+  const blur = shadow.blur * scale;
+  const pad = Math.ceil(2 * blur);
+  const silhouette = Object.assign(document.createElement("canvas"), { width: layer.width + 2 * pad, height: layer.height + 2 * pad });
+  const s = silhouette.getContext("2d");
+  if (!s) return;
+  s.drawImage(layer, pad, pad);
+  s.globalCompositeOperation = "source-in";
+  s.fillStyle = shadow.color;
+  s.fillRect(0, 0, silhouette.width, silhouette.height);
+  target.save();
+  target.globalAlpha *= shadow.opacity;
+  if (shadow.blendMode && shadow.blendMode !== "normal") target.globalCompositeOperation = shadow.blendMode as GlobalCompositeOperation;
+  if (blur > 0) target.filter = `blur(${blur}px)`;
+  target.drawImage(silhouette, shadow.offsetX * scale - pad, shadow.offsetY * scale - pad);
+  target.restore();
+}
+
+/** A flipped picture is built with swapped fades and negated shadow offsets, then mirrored. */
+function flippedExtras(layer: ElementOf<"image">, scale: number) {
+  let fade = layer.fade;
+  let shadow = layer.shadow;
+  if (fade && layer.flipX) fade = { ...fade, left: fade.right, right: fade.left };
+  if (fade && layer.flipY) fade = { ...fade, top: fade.bottom, bottom: fade.top };
+  if (shadow && (layer.flipX || layer.flipY)) {
+    shadow = { ...shadow, offsetX: layer.flipX ? -shadow.offsetX : shadow.offsetX, offsetY: layer.flipY ? -shadow.offsetY : shadow.offsetY };
+  }
+  return { fade, shadow, scale };
+}
+
+async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const visible = { width: layer.transform.width * s, height: layer.transform.height * s };
+  const crop = layer.crop ?? { top: 0, right: 0, bottom: 0, left: 0 };
+  const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
+  const source = await picture(urlOf(urls, layer.assetId), options, "image asset");
+  const object = source
+    ? fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s, flippedExtras(layer, s))
+    : panel(visible.width, visible.height, layer.cornerRadius * s, options.quietScreens ?? false);
+  object.set({ flipX: layer.flipX ?? false, flipY: layer.flipY ?? false });
+  return placed(object, layer, s);
+}
+
+function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject {
+  const width = layer.transform.width * scale;
+  const height = layer.transform.height * scale;
+  const fill = canvasFill(layer.fill, width, height);
+  if (layer.shape === "rectangle") {
+    const r = Math.min(layer.cornerRadius * scale, width / 2, height / 2);
+    return placed(new Rect({ width, height, rx: r, ry: r, fill, strokeWidth: 0 }), layer, scale);
+  }
+  if (layer.shape === "ellipse") return placed(new Ellipse({ rx: width / 2, ry: height / 2, fill, strokeWidth: 0 }), layer, scale);
+  const stroke = (layer.strokeWidth ?? 4) * scale;
+  const ink = layer.fill.kind === "solid" ? layer.fill.color : "#000000";
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-width / 2, -height / 2);
+    ctx.lineCap = "round";
+    ctx.lineJoin = "round";
+    ctx.strokeStyle = ink;
+    ctx.lineWidth = stroke;
+    drawShape(ctx, layer, width, height, stroke, fill);
+    ctx.restore();
+  };
+  return placed(wrapper, layer, scale);
+}
+
+function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: number, h: number, stroke: number, fill: ReturnType<typeof canvasFill>): void {
+  const paint = (path: Path2D) => {
+    ctx.fillStyle = typeof fill === "string" ? fill : fill.toLive(ctx);
+    ctx.fill(path);
+  };
+  switch (layer.shape) {
+    case "blob":
+      paint(smoothClosedPath(blobPoints(layer.id, layer.points ?? 6, w, h)));
+      return;
+    case "burst": {
+      const path = new Path2D();
+      burstPoints(layer.points ?? 12, w, h).forEach(([x, y], i) => (i ? path.lineTo(x, y) : path.moveTo(x, y)));
+      path.closePath();
+      paint(path);
+      return;
+    }
+    case "line":
+      ctx.beginPath();
+      ctx.moveTo(0, h / 2);
+      ctx.lineTo(w, h / 2);
+      ctx.stroke();
+      return;
+    case "grid": {
+      const gap = (layer.gap ?? 48) * (w / Math.max(1, layer.transform.width));
+      ctx.beginPath();
+      ctx.rect(0, 0, w, h);
+      ctx.clip();
+      ctx.beginPath();
+      for (const x of gridLines(w, gap)) {
+        ctx.moveTo(x, 0);
+        ctx.lineTo(x, h);
+      }
+      for (const y of gridLines(h, gap)) {
+        ctx.moveTo(0, y);
+        ctx.lineTo(w, y);
+      }
+      ctx.stroke();
+      return;
+    }
+    case "arrow": {
+      const g = arrowGeometry(w, h, stroke, layer.bend ?? 0.3);
+      ctx.beginPath();
+      ctx.moveTo(...g.start);
+      ctx.quadraticCurveTo(...g.control, ...g.shaftEnd);
+      ctx.stroke();
+      const head = new Path2D();
+      g.head.forEach(([x, y], i) => (i ? head.lineTo(x, y) : head.moveTo(x, y)));
+      head.closePath();
+      ctx.fillStyle = ctx.strokeStyle;
+      ctx.fill(head);
+      ctx.lineWidth = 0.4 * stroke;
+      ctx.stroke(head);
+      return;
+    }
+  }
+}
+
+function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
+  const text = layer.runs.map((r) => r.text).join("");
+  const first = layer.runs[0]!;
+  const styles: Record<number, Record<number, Record<string, unknown>>> = {};
+  let line = 0;
+  let column = 0;
+  for (const run of layer.runs) {
+    const style = {
+      fill: run.fill.kind === "solid" ? run.fill.color : canvasFill(run.fill, layer.transform.width * scale, layer.transform.height * scale),
+      fontFamily: fontStack(run.fontFamily),
+      fontSize: run.fontSize * scale,
+      fontWeight: run.fontWeight,
+      fontStyle: run.italic ? "italic" : "normal",
+      underline: run.underline,
+      ...(run.backgroundColor ? { textBackgroundColor: run.backgroundColor } : {}),
+    };
+    for (const ch of run.text) {
+      if (ch === "\n") {
+        line += 1;
+        column = 0;
+        continue;
+      }
+      (styles[line] ??= {})[column] = style;
+      column += 1;
+    }
+  }
+  const box = new Textbox(text, {
+    width: layer.transform.width * scale,
+    fontFamily: fontStack(first.fontFamily),
+    fontSize: first.fontSize * scale,
+    fontWeight: first.fontWeight,
+    fill: first.fill.kind === "solid" ? first.fill.color : "#000000",
+    textAlign: layer.align,
+    lineHeight: layer.lineHeight,
+    charSpacing: layer.letterSpacing * 10,
+    splitByGrapheme: false,
+    styles,
+  });
+  return placed(box, layer, scale);
+}
+
+async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const frame = frameOrFallback(layer.frameAssetId);
+  const boxW = layer.transform.width * s;
+  const boxH = layer.transform.height * s;
+  const k = Math.min(boxW / frame.intrinsicSize.width, boxH / frame.intrinsicSize.height);
+  const fw = frame.intrinsicSize.width * k;
+  const fh = frame.intrinsicSize.height * k;
+  const screen = screenBox(frame, fw, fh);
+  const framePicture = await picture(frame.assetUrl, options, "device frame");
+  const shotUrl = urlOf(urls, layer.screenshotAssetId);
+  const shot = shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
+  const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-boxW / 2 + (boxW - fw) / 2, -boxH / 2 + (boxH - fh) / 2);
+    ctx.save();
+    ctx.beginPath();
+    ctx.roundRect(screen.x, screen.y, screen.width, screen.height, screen.radius);
+    ctx.clip();
+    if (shot) {
+      const { source } = coverPlacement(shot.width, shot.height, screen);
+      ctx.drawImage(shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
+    } else if (options.quietScreens) {
+      ctx.fillStyle = "#0b1220";
+      ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+    } else {
+      ctx.fillStyle = "#111827";
+      ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+      const hint = layer.screenshotAssetId ? "Loading screenshot…" : "Drop screenshot";
+      ctx.font = `700 ${0.052 * screen.width}px ${fontStack("Inter")}`;
+      ctx.fillStyle = "#64748b";
+      ctx.textAlign = "center";
+      ctx.textBaseline = "middle";
+      ctx.fillText(hint, screen.x + screen.width / 2, screen.y + 0.48 * screen.height, 0.8 * screen.width);
+    }
+    ctx.restore();
+    if (framePicture) ctx.drawImage(framePicture, 0, 0, fw, fh);
+    ctx.restore();
+  };
+  return placed(wrapper, layer, s);
+}
+
+/** Objects whose picture depends on time (effects, particles, shaders) keep it here. */
+export interface TimedObject {
+  mediaTime: number;
+  loopLength?: number;
+  uniforms?: Record<string, number>;
+}
+
+export function setMediaTime(object: FabricObject, time: number, loopLength?: number, uniforms?: Record<string, number>): boolean {
+  const timed = object as FabricObject & Partial<TimedObject>;
+  if (timed.mediaTime === undefined) return false;
+  timed.mediaTime = time;
+  if (loopLength !== undefined) timed.loopLength = loopLength;
+  if (uniforms) timed.uniforms = uniforms;
+  return true;
+}
+
+function timedWrapper(width: number, height: number, draw: (ctx: CanvasRenderingContext2D, self: TimedObject) => void, time = 0): FabricObject {
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & TimedObject;
+  wrapper.mediaTime = time;
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-width / 2, -height / 2);
+    ctx.beginPath();
+    ctx.rect(0, 0, width, height);
+    ctx.clip();
+    draw(ctx, wrapper);
+    ctx.restore();
+  };
+  return wrapper;
+}
+
+function star(ctx: CanvasRenderingContext2D, points: number, outer: number, inner: number): void {
+  ctx.beginPath();
+  for (let i = 0; i < 2 * points; i++) {
+    const r = i % 2 === 0 ? outer : inner;
+    const a = -Math.PI / 2 + (i * Math.PI) / points;
+    if (i === 0) ctx.moveTo(Math.cos(a) * r, Math.sin(a) * r);
+    else ctx.lineTo(Math.cos(a) * r, Math.sin(a) * r);
+  }
+  ctx.closePath();
+  ctx.fill();
+}
+
+function effectObject(layer: ElementOf<"effect">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  return placed(
+    timedWrapper(w, h, (ctx, self) => {
+      for (const p of effectParticles(layer, w, h, self.mediaTime)) {
+        if (p.alpha <= 0.01 || p.size <= 0) continue;
+        const e = p.size;
+        ctx.save();
+        ctx.globalAlpha = Math.min(1, p.alpha);
+        ctx.fillStyle = ctx.strokeStyle = p.tint ? CONFETTI_COLORS[(p.tint - 1) % 5]! : layer.color;
+        ctx.translate(p.x, p.y);
+        const r = (p.rotation * Math.PI) / 180;
+        switch (layer.effect) {
+          case "rain":
+            ctx.lineWidth = Math.max(1, 0.08 * e);
+            ctx.lineCap = "round";
+            ctx.beginPath();
+            ctx.moveTo(-Math.sin(r) * e, -Math.cos(r) * e);
+            ctx.lineTo(Math.sin(r) * e, Math.cos(r) * e);
+            ctx.stroke();
+            break;
+          case "confetti":
+            ctx.rotate(r);
+            ctx.scale(1, Math.cos(2 * r));
+            ctx.fillRect(-e, -0.45 * e, 2 * e, 0.9 * e);
+            break;
+          case "sparkles":
+            ctx.rotate(r);
+            star(ctx, 8, e, 0.22 * e);
+            break;
+          case "bokeh": {
+            const g = ctx.createRadialGradient(0, 0, 0, 0, 0, e);
+            g.addColorStop(0, layer.color);
+            g.addColorStop(0.7, layer.color);
+            g.addColorStop(1, "rgba(0,0,0,0)");
+            ctx.fillStyle = g;
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.fill();
+            break;
+          }
+          case "bubbles":
+            ctx.lineWidth = Math.max(1, 0.12 * e);
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.stroke();
+            break;
+          default:
+            ctx.beginPath();
+            ctx.arc(0, 0, e, 0, 2 * Math.PI);
+            ctx.fill();
+        }
+        ctx.restore();
+      }
+    }),
+    layer,
+    scale,
+  );
+}
+
+function shaderObject(layer: ElementOf<"shader">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  const raster = document.createElement("canvas");
+  return placed(
+    timedWrapper(
+      w,
+      h,
+      (ctx, self) => {
+        const density = Math.min(1, 4096 / Math.max(w, h));
+        const uniforms = animatedUniforms(layer.uniforms ?? {}, self.uniforms ?? {});
+        let error: string | undefined;
+        try {
+          error = shaderHost().draw({ code: layer.code, uniforms, width: Math.max(1, Math.round(w * density)), height: Math.max(1, Math.round(h * density)), time: self.mediaTime, channels: [], target: raster });
+        } catch (e) {
+          error = e instanceof Error ? e.message : String(e);
+        }
+        if (error) {
+          ctx.fillStyle = "rgba(220, 38, 38, 0.18)";
+          ctx.fillRect(0, 0, w, h);
+          ctx.fillStyle = "#b91c1c";
+          ctx.font = `${Math.max(12, 0.04 * Math.min(w, h))}px ${fontStack("Inter")}`;
+          ctx.textAlign = "center";
+          ctx.textBaseline = "middle";
+          ctx.fillText("Shader error", w / 2, h / 2);
+          return;
+        }
+        ctx.drawImage(raster, 0, 0, w, h);
+      },
+      layer.stillTime ?? 0,
+    ),
+    layer,
+    scale,
+  );
+}
+
+function particlesObject(layer: ElementOf<"particles">, scale: number): FabricObject {
+  const w = layer.transform.width * scale;
+  const h = layer.transform.height * scale;
+  const unit = Math.min(w, h);
+  const { id: _id, linkId: _l, name: _n, type: _t, transform: _tr, locked: _lo, hidden: _h, blendMode: _b, localeTransform: _lt, animation: _a, depth: _d, ...settings } = layer;
+  return placed(
+    timedWrapper(w, h, (ctx, self) => {
+      const sim = simulatorFor(settings, w / h);
+      const drawn = drawnParticles(sim, particleFrame(sim, self.mediaTime, self.loopLength));
+      ctx.globalCompositeOperation = layer.blend === "add" ? "lighter" : layer.blend === "screen" ? "screen" : "source-over";
+      for (const r of drawn.ripples) {
+        ctx.globalAlpha = Math.max(0, r.alpha);
+        ctx.strokeStyle = r.color;
+        ctx.lineWidth = Math.max(1, 0.0015 * unit);
+        ctx.beginPath();
+        ctx.ellipse(r.x * unit, r.y * unit, r.radius * unit, 0.275 * r.radius * unit, 0, 0, 2 * Math.PI);
+        ctx.stroke();
+      }
+      if (layer.sprite === "image") return;
+      for (const p of drawn.particles) {
+        const a = Math.max(0.3, p.size * unit);
+        ctx.globalAlpha = Math.min(1, p.alpha);
+        ctx.fillStyle = ctx.strokeStyle = p.color;
+        ctx.beginPath();
+        if (layer.sprite === "line") {
+          ctx.lineWidth = Math.max(0.5, 0.12 * a);
+          ctx.lineCap = "round";
+          ctx.moveTo(p.x * unit - Math.cos(p.heading) * a, p.y * unit - Math.sin(p.heading) * a);
+          ctx.lineTo(p.x * unit + Math.cos(p.heading) * a, p.y * unit + Math.sin(p.heading) * a);
+          ctx.stroke();
+        } else {
+          ctx.arc(p.x * unit, p.y * unit, a, 0, 2 * Math.PI);
+          ctx.fill();
+        }
+      }
+    }),
+    layer,
+    scale,
+  );
+}
+
+/** The canvas object of one layer, or nothing for kinds this renderer does not draw yet. */
+export async function buildLayerObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
+  switch (layer.type) {
+    case "image":
+      return imageObject(layer, urls, options);
+    case "shape":
+      return shapeObject(layer, options.scale);
+    case "richText":
+      return textObject(layer, options.scale);
+    case "deviceFrame":
+      return deviceObject(layer, urls, options);
+    case "effect":
+      return effectObject(layer, options.scale);
+    case "shader":
+      return shaderObject(layer, options.scale);
+    case "particles":
+      return particlesObject(layer, options.scale);
+    default:
+      return null;
+  }
+}
+
+export interface StillOptions {
+  format?: "png" | "jpeg";
+  quality?: number;
+  size?: { width: number; height: number };
+  allowMissing?: boolean;
+  opaque?: boolean;
+}
+
+export const missingImageMessage = (artboard: Artboard) => `An image on "${artboard.name}" is missing. Replace it in Assets.`;
+
+/** The artboard as a picture file, its layers in their placed pose. */
+export async function renderStill(artboard: Artboard, urls: UrlLookup, options: StillOptions = {}): Promise<Blob> {
+  const element = document.createElement("canvas");
+  const canvas = new StaticCanvas(element, { width: artboard.width, height: artboard.height, enableRetinaScaling: false, renderOnAddRemove: false });
+  try {
+    const visible = artboard.elements.filter((e) => !e.hidden);
+    const built = await Promise.all(
+      visible.map((layer) =>
+        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+          if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
+          throw error;
+        }),
+      ),
+    );
+    for (const object of built) if (object) canvas.add(object);
+    canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
+    canvas.renderAll();
+    const format = options.format ?? "png";
+    const multiplier = options.size ? Math.max(options.size.width / artboard.width, options.size.height / artboard.height) : 1;
+    let blob = await canvas.toBlob({ format, quality: options.quality ?? 1, multiplier: Math.max(1, multiplier) });
+    if (!blob) throw new Error(`Could not render ${artboard.name}`);
+    if (options.size && (options.size.width !== artboard.width || options.size.height !== artboard.height)) {
+      const bitmap = await createImageBitmap(blob);
+      blob = await exactDownscale(bitmap, options.size.width, options.size.height);
+      bitmap.close();
+    }
+    if (options.opaque && format === "png") {
+      const bitmap = await createImageBitmap(blob);
+      blob = await flattenOntoWhite(bitmap);
+      bitmap.close();
+    }
+    return blob;
+  } finally {
+    void canvas.dispose();
+  }
+}
+
+interface PlacedObject {
+  layer: Element;
+  object: FabricObject;
+  offsetX: number;
+  offsetY: number;
+  scaleX: number;
+  scaleY: number;
+}
+
+/** Draws an artboard at any time of its motion (design scenes of videos, motion previews). */
+export class ArtboardFrameRenderer {
+  private constructor(
+    readonly artboard: Artboard,
+    private readonly canvas: StaticCanvas,
+    readonly element: HTMLCanvasElement,
+    private readonly objects: PlacedObject[],
+  ) {}
+
+  static async create(
+    artboard: Artboard,
+    urls: UrlLookup,
+    size: { width: number; height: number },
+    options: { allowMissing?: boolean } = {},
+  ): Promise<ArtboardFrameRenderer> {
+    const element = document.createElement("canvas");
+    const canvas = new StaticCanvas(element, { width: size.width, height: size.height, enableRetinaScaling: false, renderOnAddRemove: false });
+    const zoom = Math.min(size.width / artboard.width, size.height / artboard.height);
+    canvas.setZoom(zoom);
+    const objects: PlacedObject[] = [];
+    try {
+      for (const layer of artboard.elements.filter((e) => !e.hidden)) {
+        const object = await buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+          if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
+          throw error;
+        });
+        if (!object) continue;
+        canvas.add(object);
+        objects.push({
+          layer,
+          object,
+          offsetX: (object.left ?? 0) - layer.transform.x,
+          offsetY: (object.top ?? 0) - layer.transform.y,
+          scaleX: object.scaleX ?? 1,
+          scaleY: object.scaleY ?? 1,
+        });
+      }
+    } catch (error) {
+      void canvas.dispose();
+      throw error;
+    }
+    canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
+    return new ArtboardFrameRenderer(artboard, canvas, element, objects);
+  }
+
+  /** Renders every layer at its placement at time t; answers the canvas. */
+  render(t: number, placement: (layer: Element, artboard: Artboard, t: number) => { x: number; y: number; rotation: number; opacity: number; scaleX: number; scaleY: number; skewX: number }): HTMLCanvasElement {
+    for (const { layer, object, offsetX, offsetY, scaleX, scaleY } of this.objects) {
+      const p = placement(layer, this.artboard, t);
+      object.set({
+        left: p.x + offsetX * p.scaleX,
+        top: p.y + offsetY * p.scaleY,
+        angle: p.rotation,
+        opacity: p.opacity,
+        scaleX: scaleX * p.scaleX,
+        scaleY: scaleY * p.scaleY,
+        skewX: p.skewX,
+      });
+      setMediaTime(object, t, this.artboard.motion?.duration, (p as { uniforms?: Record<string, number> }).uniforms);
+    }
+    this.canvas.renderAll();
+    return this.element;
+  }
+
+  dispose(): void {
+    void this.canvas.dispose();
+  }
+}

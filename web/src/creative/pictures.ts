@@ -1,0 +1,106 @@
+// Asset addresses of the artboards being drawn, and the picture cache every
+// drawing path loads through.
+import { api } from "../backend/api";
+import type { BackendClient } from "../backend/client";
+import { corsUrl } from "../kit/media";
+import { referencedAssets } from "./document";
+import type { DesignDocument } from "./schema";
+
+export type AssetUrls = Map<string, string>;
+
+/** The project's editor assets, then the referenced ones still missing, 50 ids per call. */
+export async function resolveAssetUrls(
+  backend: BackendClient,
+  projectId: string,
+  documents: readonly Pick<DesignDocument, "artboards" | "shelf">[],
+): Promise<AssetUrls> {
+  const urls: AssetUrls = new Map();
+  const listed = await backend.query<{ assetId?: unknown; _id?: unknown; url?: string | null }[]>(api.assets.listEditorAssets, { projectId });
+  for (const entry of listed ?? []) {
+    const id = entry.assetId ?? entry._id;
+    if (entry.url && id !== undefined) urls.set(String(id), entry.url);
+  }
+  const missing = [...new Set(documents.flatMap((d) => referencedAssets(d)))].filter((id) => !urls.has(id));
+  for (let i = 0; i < missing.length; i += 50) {
+    const batch = missing.slice(i, i + 50);
+    const found = await backend.query<Record<string, string | null | { url?: string | null }>>(api.assets.getUrls, { assetIds: batch });
+    for (const [id, value] of Object.entries(found ?? {})) {
+      const url = typeof value === "string" ? value : value?.url;
+      if (url) urls.set(id, url);
+    }
+  }
+  return urls;
+}
+
+export const PICTURE_CACHE_ENTRIES = 48;
+export const PICTURE_CACHE_BYTES = 256 * 1024 * 1024;
+
+/** Fetched picture files by address; least recently used dropped first, failures never kept. */
+export class PictureCache {
+  private readonly entries = new Map<string, Promise<Blob>>();
+  private readonly sizes = new Map<string, number>();
+  private bytes = 0;
+
+  constructor(
+    private readonly send: typeof fetch = (...args) => fetch(...args),
+    private readonly maxEntries = PICTURE_CACHE_ENTRIES,
+    private readonly maxBytes = PICTURE_CACHE_BYTES,
+  ) {}
+
+  get size(): number {
+    return this.entries.size;
+  }
+
+  get totalBytes(): number {
+    return this.bytes;
+  }
+
+  fetch(url: string): Promise<Blob> {
+    const cached = this.entries.get(url);
+    if (cached) {
+      this.entries.delete(url);
+      this.entries.set(url, cached);
+      return cached;
+    }
+    const pending = this.send(url, { mode: "cors", credentials: "omit" }).then(async (response) => {
+      if (!response.ok) throw new Error(`Image request failed (${response.status})`);
+      return response.blob();
+    });
+    this.entries.set(url, pending);
+    pending.then(
+      (blob) => {
+        if (this.entries.get(url) !== pending) return;
+        this.sizes.set(url, blob.size);
+        this.bytes += blob.size;
+        this.trim();
+      },
+      () => {
+        if (this.entries.get(url) === pending) this.entries.delete(url);
+      },
+    );
+    this.trim();
+    return pending;
+  }
+
+  private trim(): void {
+    for (const url of this.entries.keys()) {
+      if (this.entries.size <= this.maxEntries && this.bytes <= this.maxBytes) break;
+      this.entries.delete(url);
+      this.bytes -= this.sizes.get(url) ?? 0;
+      this.sizes.delete(url);
+    }
+  }
+}
+
+export const pictureCache = new PictureCache();
+
+/** Fetches through the cache; a failed http(s) address is tried once more with "cors=1". */
+export async function loadPictureFile(url: string, cache: PictureCache = pictureCache): Promise<Blob> {
+  try {
+    return await cache.fetch(url);
+  } catch (error) {
+    const retry = corsUrl(url);
+    if (!retry) throw error;
+    return cache.fetch(retry);
+  }
+}

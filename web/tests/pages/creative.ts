@@ -1,0 +1,21 @@
+// Exposes the creative drawing modules to the browser tests, which call them
+// through page.evaluate.
+import { ArtboardFrameRenderer, renderStill } from "../../src/creative/artboardRenderer";
+import { layerPlacement } from "../../src/creative/motion";
+import { FilmFrameRenderer } from "../../src/creative/filmFrames";
+import { readMediaProperties } from "../../src/creative/mediaImport";
+import { buildSceneLayers, buildStandardScene, composeScene } from "../../src/creative/sceneLayers";
+import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
+import { ShaderHost } from "../../src/creative/shaderHost";
+import { creativeVideoDocument } from "../../src/creative/videoDocument";
+import { exportVideo } from "../../src/creative/videoExport";
+
+const creative = { renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+
+declare global {
+  interface Window {
+    creative: typeof creative;
+  }
+}
+
+window.creative = creative;
