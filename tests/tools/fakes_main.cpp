@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,11 +193,14 @@ std::string control(const std::vector<fakes::FakeServer*>& servers, const std::s
     return "";
 }
 
+// One mapping per host: the first server that serves a host keeps it.
 Json mappings(const std::vector<const fakes::FakeServer*>& servers) {
     Json list = Json::array();
+    std::set<std::string> mapped;
     for (const auto* server : servers)
         for (const auto& m : server->network().connect_to)
-            list.push_back(m.host + ":" + std::to_string(m.port) + ":" + m.address + ":" + std::to_string(m.to_port));
+            if (mapped.insert(m.host + ":" + std::to_string(m.port)).second)
+                list.push_back(m.host + ":" + std::to_string(m.port) + ":" + m.address + ":" + std::to_string(m.to_port));
     return list;
 }
 
