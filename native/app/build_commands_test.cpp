@@ -69,7 +69,7 @@ TEST_F(BuildCommandsTest, FindingFailsWithoutAUsableFolder) {
     start(Json::array(), "nowhere");
     EXPECT_EQ(found({{"downloads", false}}), Names{"failure: Link the project folder first"});
     EXPECT_EQ(found({{"root", (work_ / "unlinked").native()}, {"downloads", false}}),
-              Names{"failure: Choose the app folder again on this Mac"});
+              Names{"failure: Choose the app folder again on this computer"});
     EXPECT_EQ(found({{"root", (project_ / "notes.txt").native()}, {"downloads", false}}),
               Names{"failure: The project folder was not found"});
     EXPECT_EQ(found({{"downloads", true}}), Names{"failure: Could not find the Downloads folder"});

@@ -97,8 +97,8 @@ TEST_F(ProjectCommandsTest, FolderDialogOutcomes) {
 
 TEST_F(ProjectCommandsTest, DocumentsAreReadWrittenAndPickedOnlyInLinkedFolders) {
     const Json in_app{{"root", root_of("app")}, {"path", "legal/terms.md"}, {"content", "Terms"}};
-    EXPECT_EQ(call("write_project_file", in_app), "failure: Choose the app folder again on this Mac");
-    EXPECT_EQ(call("pick_project_file", Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this Mac");
+    EXPECT_EQ(call("write_project_file", in_app), "failure: Choose the app folder again on this computer");
+    EXPECT_EQ(call("pick_project_file", Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this computer");
     EXPECT_TRUE(picker_->scripted().picks().empty());  // refused before any dialog
 
     link_folder(work_ / "app");
@@ -129,11 +129,11 @@ TEST_F(ProjectCommandsTest, ImportedPoliciesComeFromAnywhereButAreNotLinked) {
     EXPECT_EQ(pick(Json::array({"relative.md"}), "import_policy_file"),
               "failure: Selected file is not a local filesystem path");
     EXPECT_EQ(call("read_project_file", Json{{"root", root_of("other")}, {"path", "README.md"}}),
-              "failure: Choose the app folder again on this Mac");
+              "failure: Choose the app folder again on this computer");
 }
 
 TEST_F(ProjectCommandsTest, ManifestsOfALinkedFolder) {
-    EXPECT_EQ(call("read_app_manifests", Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this Mac");
+    EXPECT_EQ(call("read_app_manifests", Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this computer");
     link_folder(work_ / "app");
     EXPECT_EQ(call("read_app_manifests", Json{{"root", root_of("app")}}), R"([{"path":"package.json","content":"{}"}])");
     EXPECT_EQ(call("read_installer_configs", Json{{"root", root_of("app") + "/docs"}}), "[]");
@@ -143,7 +143,7 @@ TEST_F(ProjectCommandsTest, IconAppLinksAndSplashGoThroughTheGate) {
     write(work_ / "app/web/favicon.svg", "<svg/>");
     write(work_ / "app/app.json", R"({"expo": {}})");
     for (const char* command : {"find_project_icon", "scan_app_link_files", "scan_splash_setup"})
-        EXPECT_EQ(call(command, Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this Mac");
+        EXPECT_EQ(call(command, Json{{"root", root_of("app")}}), "failure: Choose the app folder again on this computer");
     link_folder(work_ / "app");
 
     EXPECT_EQ(call("find_project_icon", Json{{"root", root_of("app")}}),

@@ -14,7 +14,7 @@
 namespace talvoy::project::linked_roots {
 
 inline constexpr std::string_view kListUnavailable = "Folder list is unavailable";
-inline constexpr std::string_view kChooseAgain = "Choose the app folder again on this Mac";
+inline constexpr std::string_view kChooseAgain = "Choose the app folder again on this computer";
 
 class LinkedRoots {
 public:
