@@ -103,11 +103,7 @@ Result<PlayPublishPlan> read_play_publish_plan(const json::Json& value) {
     json::RecordReader r(value, "struct PlayPublishPlan",
                          {"id", "operations", "warnings", "remoteFingerprint", "expiresAt", "keptImageSets"});
     PlayPublishPlan out;
-    r.required("id", out.id);
-    r.required("operations", out.operations, read_publish_operation);
-    r.required("warnings", out.warnings);
-    r.required("remoteFingerprint", out.remote_fingerprint);
-    r.required("expiresAt", out.expires_at);
+    read_plan_members(r, out);
     r.defaulted("keptImageSets", out.kept_image_sets, std::vector<std::string>());
     return r.finish(std::move(out));
 }
@@ -190,12 +186,7 @@ json::Json to_json(const PlanPlayPublishInput& input) {
 }
 
 json::Json to_json(const PlayPublishPlan& plan) {
-    json::Json out = json::Json::object();
-    out["id"] = plan.id;
-    out["operations"] = to_json(plan.operations);
-    out["warnings"] = plan.warnings;
-    out["remoteFingerprint"] = plan.remote_fingerprint;
-    out["expiresAt"] = plan.expires_at;
+    json::Json out = plan_members_json(plan);
     out["keptImageSets"] = plan.kept_image_sets;
     return out;
 }

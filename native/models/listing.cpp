@@ -69,11 +69,7 @@ Result<AscPublishPlan> read_asc_publish_plan(const json::Json& value) {
     json::RecordReader r(value, "AscPublishPlan",
                          {"id", "operations", "warnings", "remoteFingerprint", "expiresAt", "keptScreenshotSets"});
     AscPublishPlan out;
-    r.required("id", out.id);
-    r.required("operations", out.operations, read_publish_operation);
-    r.required("warnings", out.warnings);
-    r.required("remoteFingerprint", out.remote_fingerprint);
-    r.required("expiresAt", out.expires_at);
+    read_plan_members(r, out);
     // Absent takes the empty list; null is read like any value, and refused.
     if (!value.is_object() || value.contains("keptScreenshotSets"))
         r.required("keptScreenshotSets", out.kept_screenshot_sets);
@@ -138,12 +134,7 @@ json::Json to_json(const AscPullResult& pull) {
 }
 
 json::Json to_json(const AscPublishPlan& plan) {
-    json::Json out = json::Json::object();
-    out["id"] = plan.id;
-    out["operations"] = to_json(plan.operations);
-    out["warnings"] = plan.warnings;
-    out["remoteFingerprint"] = plan.remote_fingerprint;
-    out["expiresAt"] = plan.expires_at;
+    json::Json out = plan_members_json(plan);
     out["keptScreenshotSets"] = plan.kept_screenshot_sets;
     return out;
 }

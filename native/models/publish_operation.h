@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/record.h"
 #include "base/result.h"
 
 namespace talvoy::models {
@@ -29,5 +30,27 @@ json::Json to_json(const PublishOperation& operation);
 
 // A plan's "operations" member: the operations in plan order.
 json::Json to_json(const std::vector<PublishOperation>& operations);
+
+// The members every store's publish plan shares, read and written in this order before the
+// store's own kept sets.
+template <class Plan>
+void read_plan_members(json::RecordReader& r, Plan& out) {
+    r.required("id", out.id);
+    r.required("operations", out.operations, read_publish_operation);
+    r.required("warnings", out.warnings);
+    r.required("remoteFingerprint", out.remote_fingerprint);
+    r.required("expiresAt", out.expires_at);
+}
+
+template <class Plan>
+json::Json plan_members_json(const Plan& plan) {
+    json::Json out = json::Json::object();
+    out["id"] = plan.id;
+    out["operations"] = to_json(plan.operations);
+    out["warnings"] = plan.warnings;
+    out["remoteFingerprint"] = plan.remote_fingerprint;
+    out["expiresAt"] = plan.expires_at;
+    return out;
+}
 
 }  // namespace talvoy::models

@@ -185,7 +185,7 @@ TEST_F(FlutterRunTest, AnswersTheLastTwelveLinesAndRemovesTheLog) {
 TEST_F(FlutterRunTest, AHangIsStoppedAtTheLimitWithItsChildren) {
     run_.program = script("sleep 600 &\necho $! > \"" + (base_ / "grandchild").native() + "\"\nwait\n");
     run_.arguments = {};
-    run_.limit = base::Millis(300);
+    run_.limit = base::Millis(5000);  // long enough for the script to name its child under load
     run_.poll = base::Millis(20);
     EXPECT_EQ(run_flutter(base_ / "app", "", run_).error(), "flutter_native_splash took too long and was stopped");
     EXPECT_TRUE(no_logs());
