@@ -1,5 +1,7 @@
 #include "app/command.h"
 
+#include <algorithm>
+
 namespace talvoy::app {
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
@@ -9,6 +11,11 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 }
 
 Result<const json::Json*> Invocation::member_of(std::string_view key, bool required) const {
+    if (std::find(declared_.begin(), declared_.end(), key) == declared_.end()) {
+        return fail(invalid_args(key, call_.name,
+                                 "command " + call_.name + " reads key " + std::string(key) +
+                                     " that its table entry does not declare"));
+    }
     if (has_bytes()) {
         return fail(invalid_args(key, call_.name,
                                  "command " + call_.name + " expected a value for key " + std::string(key) +
@@ -34,13 +41,13 @@ Result<std::string> Invocation::calling_window() const {
     return *call_.window;
 }
 
-void CommandTable::add(std::string name, Mode mode, Handler handler) {
+void CommandTable::add(std::string name, Mode mode, Handler handler, std::vector<std::string> args) {
     if (const auto it = index_.find(name); it != index_.end()) {
-        commands_[it->second] = Command{std::move(name), mode, std::move(handler)};
+        commands_[it->second] = Command{std::move(name), mode, std::move(handler), std::move(args)};
         return;
     }
     index_.emplace(name, commands_.size());
-    commands_.push_back(Command{std::move(name), mode, std::move(handler)});
+    commands_.push_back(Command{std::move(name), mode, std::move(handler), std::move(args)});
 }
 
 const Command* CommandTable::find(std::string_view name) const {
@@ -76,12 +83,12 @@ platform::InvokeHandler make_invoke_handler(std::shared_ptr<const CommandTable> 
         const Command* command = table->find(call.name);
         if (command == nullptr) return false;
         if (command->mode == Mode::Sync) {
-            Invocation invocation(std::move(call), shell, *services);
+            Invocation invocation(std::move(call), shell, *services, command->args);
             answer_call(*command, invocation);
             return true;
         }
         // The task owns the call and keeps the table and services alive until it has answered.
-        auto invocation = std::make_unique<Invocation>(std::move(call), shell, *services);
+        auto invocation = std::make_unique<Invocation>(std::move(call), shell, *services, command->args);
         services->executor.spawn([table, services, command, invocation = std::move(invocation)]() mutable {
             answer_call(*command, *invocation);
         });

@@ -71,8 +71,10 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 // One call being answered: its arguments, headers, the calling window and the application.
 class Invocation {
 public:
-    Invocation(platform::CommandCall call, platform::Shell& shell, Services& services)
-        : call_(std::move(call)), shell_(shell), services_(services) {}
+    // `declared` names the payload members the command may read; reading another one fails.
+    Invocation(platform::CommandCall call, platform::Shell& shell, Services& services,
+               const std::vector<std::string>& declared)
+        : call_(std::move(call)), shell_(shell), services_(services), declared_(declared) {}
 
     std::string_view name() const { return call_.name; }
     const platform::Payload& payload() const { return call_.payload; }
@@ -133,6 +135,7 @@ private:
     platform::CommandCall call_;
     platform::Shell& shell_;
     Services& services_;
+    const std::vector<std::string>& declared_;
 };
 
 enum class Mode { Sync, Async };
@@ -143,13 +146,16 @@ struct Command {
     std::string name;
     Mode mode;
     Handler handler;
+    // The payload members the handler reads: the command's argument keys as callers send them.
+    std::vector<std::string> args;
 };
 
 // Every command by name. Names match exactly, byte for byte.
 class CommandTable {
 public:
-    // Adds a command; a name given twice replaces the earlier entry in place.
-    void add(std::string name, Mode mode, Handler handler);
+    // Adds a command with the payload members it reads; a name given twice replaces the
+    // earlier entry in place.
+    void add(std::string name, Mode mode, Handler handler, std::vector<std::string> args = {});
     const Command* find(std::string_view name) const;
     const std::vector<Command>& commands() const { return commands_; }
 

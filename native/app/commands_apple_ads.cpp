@@ -174,19 +174,19 @@ Result<Reply> unbind_apple_ads_project(Invocation& call) {
 void add_apple_ads_commands(CommandTable& t) {
     t.add("generate_apple_ads_key", Mode::Sync, generate_apple_ads_key);
     t.add("pending_apple_ads_key", Mode::Sync, pending_apple_ads_key);
-    t.add("save_apple_ads_credential", Mode::Async, save_apple_ads_credential);
-    t.add("disconnect_apple_ads", Mode::Async, disconnect_apple_ads);
-    t.add("list_apple_ads_orgs", Mode::Async, list_apple_ads_orgs);
-    t.add("bind_apple_ads_project", Mode::Sync, bind_apple_ads_project);
-    t.add("get_apple_ads_project_credential", Mode::Sync, get_apple_ads_project_credential);
-    t.add("unbind_apple_ads_project", Mode::Sync, unbind_apple_ads_project);
-    t.add("list_apple_ads_campaigns", Mode::Async, list_apple_ads_campaigns);
-    t.add("create_apple_ads_campaign", Mode::Async, create_apple_ads_campaign);
-    t.add("update_apple_ads_campaign", Mode::Async, update_apple_ads_campaign);
-    t.add("set_apple_ads_campaign_status", Mode::Async, set_apple_ads_campaign_status);
-    t.add("sync_apple_ads_keywords", Mode::Async, sync_apple_ads_keywords);
-    t.add("set_apple_ads_keyword_status", Mode::Async, set_apple_ads_keyword_status);
-    t.add("get_apple_ads_campaign_report", Mode::Async, get_apple_ads_campaign_report);
+    t.add("save_apple_ads_credential", Mode::Async, save_apple_ads_credential, {"input"});
+    t.add("disconnect_apple_ads", Mode::Async, disconnect_apple_ads, {"input"});
+    t.add("list_apple_ads_orgs", Mode::Async, list_apple_ads_orgs, {"input"});
+    t.add("bind_apple_ads_project", Mode::Sync, bind_apple_ads_project, {"input"});
+    t.add("get_apple_ads_project_credential", Mode::Sync, get_apple_ads_project_credential, {"input"});
+    t.add("unbind_apple_ads_project", Mode::Sync, unbind_apple_ads_project, {"input"});
+    t.add("list_apple_ads_campaigns", Mode::Async, list_apple_ads_campaigns, {"input"});
+    t.add("create_apple_ads_campaign", Mode::Async, create_apple_ads_campaign, {"input"});
+    t.add("update_apple_ads_campaign", Mode::Async, update_apple_ads_campaign, {"input"});
+    t.add("set_apple_ads_campaign_status", Mode::Async, set_apple_ads_campaign_status, {"input"});
+    t.add("sync_apple_ads_keywords", Mode::Async, sync_apple_ads_keywords, {"input"});
+    t.add("set_apple_ads_keyword_status", Mode::Async, set_apple_ads_keyword_status, {"input"});
+    t.add("get_apple_ads_campaign_report", Mode::Async, get_apple_ads_campaign_report, {"input"});
 }
 
 }  // namespace talvoy::app

@@ -91,17 +91,17 @@ Result<Reply> download_asc_screenshot(Invocation& call) {
 }  // namespace
 
 void add_asc_commands(CommandTable& t) {
-    t.add("test_asc_connection", Mode::Async, test_asc_connection);
-    t.add("list_asc_apps", Mode::Async, list_asc_apps);
-    t.add("asc_team_id", Mode::Async, asc_team_id);
-    t.add("list_asc_versions", Mode::Async, list_asc_versions);
-    t.add("create_asc_version", Mode::Async, create_asc_version);
-    t.add("bind_asc_project", Mode::Sync, bind_asc_project);
-    t.add("get_asc_project_credential", Mode::Sync, get_asc_project_credential);
-    t.add("pull_asc_project", Mode::Async, pull_asc_project);
-    t.add("download_asc_screenshot", Mode::Async, download_asc_screenshot);
-    t.add("plan_asc_publish", Mode::Async, not_available({value("input")}));
-    t.add("execute_asc_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}));
+    t.add("test_asc_connection", Mode::Async, test_asc_connection, {"input"});
+    t.add("list_asc_apps", Mode::Async, list_asc_apps, {"input"});
+    t.add("asc_team_id", Mode::Async, asc_team_id, {"input"});
+    t.add("list_asc_versions", Mode::Async, list_asc_versions, {"input"});
+    t.add("create_asc_version", Mode::Async, create_asc_version, {"input"});
+    t.add("bind_asc_project", Mode::Sync, bind_asc_project, {"input"});
+    t.add("get_asc_project_credential", Mode::Sync, get_asc_project_credential, {"input"});
+    t.add("pull_asc_project", Mode::Async, pull_asc_project, {"input"});
+    t.add("download_asc_screenshot", Mode::Async, download_asc_screenshot, {"input"});
+    t.add("plan_asc_publish", Mode::Async, not_available({value("input")}), {"input"});
+    t.add("execute_asc_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}), {"input"});
 }
 
 }  // namespace talvoy::app

@@ -74,11 +74,11 @@ Result<Reply> auth_get_access_token(Invocation& call) {
 }  // namespace
 
 void add_auth_commands(CommandTable& t) {
-    t.add("auth_start", Mode::Async, auth_start);
-    t.add("auth_handle_callback", Mode::Async, auth_handle_callback);
-    t.add("auth_get_current_user", Mode::Async, auth_get_current_user);
-    t.add("auth_get_access_token", Mode::Async, auth_get_access_token);
-    t.add("auth_sign_out", Mode::Async, auth_sign_out);
+    t.add("auth_start", Mode::Async, auth_start, {"input"});
+    t.add("auth_handle_callback", Mode::Async, auth_handle_callback, {"input"});
+    t.add("auth_get_current_user", Mode::Async, auth_get_current_user, {"config"});
+    t.add("auth_get_access_token", Mode::Async, auth_get_access_token, {"config", "forceRefreshToken"});
+    t.add("auth_sign_out", Mode::Async, auth_sign_out, {"config"});
 }
 
 }  // namespace talvoy::app

@@ -175,18 +175,18 @@ Result<Reply> upload_creative_video_part(Invocation& call) {
 }  // namespace
 
 void add_creative_video_commands(CommandTable& t) {
-    t.add("approve_media_file", Mode::Async, approve_media_file);
-    t.add("upload_media_file_part", Mode::Async, upload_media_file_part);
-    t.add("release_media_file", Mode::Sync, release_media_file);
-    t.add("render_creative_video", Mode::Async, render_creative_video);
-    t.add("start_creative_stream", Mode::Async, start_creative_stream);
+    t.add("approve_media_file", Mode::Async, approve_media_file, {"path"});
+    t.add("upload_media_file_part", Mode::Async, upload_media_file_part, {"handle", "number", "partSize", "url"});
+    t.add("release_media_file", Mode::Sync, release_media_file, {"handle"});
+    t.add("render_creative_video", Mode::Async, render_creative_video, {"id", "input"});
+    t.add("start_creative_stream", Mode::Async, start_creative_stream, {"id", "input"});
     t.add("push_creative_frame", Mode::Async, push_creative_frame);
-    t.add("finish_creative_stream", Mode::Async, finish_creative_stream);
-    t.add("save_creative_video", Mode::Async, save_creative_video);
-    t.add("release_creative_video", Mode::Sync, release_creative_video);
-    t.add("upload_creative_video_part", Mode::Async, upload_creative_video_part);
-    t.add("cancel_creative_video", Mode::Sync, cancel_creative_video);
-    t.add("prepare_creative_video", Mode::Sync, prepare_creative_video);
+    t.add("finish_creative_stream", Mode::Async, finish_creative_stream, {"id"});
+    t.add("save_creative_video", Mode::Async, save_creative_video, {"folder", "id", "name"});
+    t.add("release_creative_video", Mode::Sync, release_creative_video, {"id"});
+    t.add("upload_creative_video_part", Mode::Async, upload_creative_video_part, {"id", "number", "url"});
+    t.add("cancel_creative_video", Mode::Sync, cancel_creative_video, {"id"});
+    t.add("prepare_creative_video", Mode::Sync, prepare_creative_video, {"id"});
 }
 
 }  // namespace talvoy::app

@@ -37,9 +37,9 @@ Result<Reply> save_google_play_credential(Invocation& call) {
 }  // namespace
 
 void add_credential_commands(CommandTable& t) {
-    t.add("save_asc_credential", Mode::Sync, save_asc_credential);
+    t.add("save_asc_credential", Mode::Sync, save_asc_credential, {"input"});
     t.add("list_credentials", Mode::Sync, list_credentials);
-    t.add("save_google_play_credential", Mode::Sync, save_google_play_credential);
+    t.add("save_google_play_credential", Mode::Sync, save_google_play_credential, {"input"});
 }
 
 }  // namespace talvoy::app

@@ -53,7 +53,7 @@ Result<Reply> write_export_file(Invocation& call) {
 
 void add_export_commands(CommandTable& t) {
     t.add("choose_export_folder", Mode::Async, choose_export_folder);
-    t.add("use_downloads_export_folder", Mode::Sync, use_downloads_export_folder);
+    t.add("use_downloads_export_folder", Mode::Sync, use_downloads_export_folder, {"parts"});
     t.add("write_export_file", Mode::Sync, write_export_file);
 }
 

@@ -149,17 +149,17 @@ Result<Reply> unbind_google_ads_project(Invocation& call) {
 }  // namespace
 
 void add_google_ads_commands(CommandTable& t) {
-    t.add("connect_google_ads", Mode::Async, connect_google_ads);
-    t.add("disconnect_google_ads", Mode::Async, disconnect_google_ads);
-    t.add("list_google_ads_customers", Mode::Async, list_google_ads_customers);
-    t.add("bind_google_ads_project", Mode::Sync, bind_google_ads_project);
-    t.add("get_google_ads_project_credential", Mode::Sync, get_google_ads_project_credential);
-    t.add("unbind_google_ads_project", Mode::Sync, unbind_google_ads_project);
-    t.add("list_google_ads_campaigns", Mode::Async, list_google_ads_campaigns);
-    t.add("create_google_ads_campaign", Mode::Async, create_google_ads_campaign);
-    t.add("update_google_ads_campaign", Mode::Async, update_google_ads_campaign);
-    t.add("set_google_ads_campaign_status", Mode::Async, set_google_ads_campaign_status);
-    t.add("get_google_ads_campaign_report", Mode::Async, get_google_ads_campaign_report);
+    t.add("connect_google_ads", Mode::Async, connect_google_ads, {"input"});
+    t.add("disconnect_google_ads", Mode::Async, disconnect_google_ads, {"input"});
+    t.add("list_google_ads_customers", Mode::Async, list_google_ads_customers, {"input"});
+    t.add("bind_google_ads_project", Mode::Sync, bind_google_ads_project, {"input"});
+    t.add("get_google_ads_project_credential", Mode::Sync, get_google_ads_project_credential, {"input"});
+    t.add("unbind_google_ads_project", Mode::Sync, unbind_google_ads_project, {"input"});
+    t.add("list_google_ads_campaigns", Mode::Async, list_google_ads_campaigns, {"input"});
+    t.add("create_google_ads_campaign", Mode::Async, create_google_ads_campaign, {"input"});
+    t.add("update_google_ads_campaign", Mode::Async, update_google_ads_campaign, {"input"});
+    t.add("set_google_ads_campaign_status", Mode::Async, set_google_ads_campaign_status, {"input"});
+    t.add("get_google_ads_campaign_report", Mode::Async, get_google_ads_campaign_report, {"input"});
 }
 
 }  // namespace talvoy::app

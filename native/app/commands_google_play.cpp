@@ -128,16 +128,16 @@ JobExecutors::TwoArgs play_publish_executor(base::Executor& executor, base::Cloc
 }
 
 void add_google_play_commands(CommandTable& t) {
-    t.add("test_play_connection", Mode::Async, test_play_connection);
-    t.add("bind_play_project", Mode::Sync, bind_play_project);
-    t.add("get_play_project_credential", Mode::Sync, get_play_project_credential);
-    t.add("pull_play_project", Mode::Async, pull_play_project);
-    t.add("download_play_image", Mode::Async, download_play_image);
-    t.add("plan_play_publish", Mode::Async, plan_play_publish);
-    t.add("execute_play_publish", Mode::Sync, execute_play_publish);
-    t.add("get_play_release_status", Mode::Async, get_play_release_status);
-    t.add("release_play_bundle", Mode::Async, release_play_bundle);
-    t.add("update_play_rollout", Mode::Async, update_play_rollout);
+    t.add("test_play_connection", Mode::Async, test_play_connection, {"input"});
+    t.add("bind_play_project", Mode::Sync, bind_play_project, {"input"});
+    t.add("get_play_project_credential", Mode::Sync, get_play_project_credential, {"input"});
+    t.add("pull_play_project", Mode::Async, pull_play_project, {"input"});
+    t.add("download_play_image", Mode::Async, download_play_image, {"input"});
+    t.add("plan_play_publish", Mode::Async, plan_play_publish, {"input"});
+    t.add("execute_play_publish", Mode::Sync, execute_play_publish, {"input"});
+    t.add("get_play_release_status", Mode::Async, get_play_release_status, {"input"});
+    t.add("release_play_bundle", Mode::Async, release_play_bundle, {"input"});
+    t.add("update_play_rollout", Mode::Async, update_play_rollout, {"input"});
 }
 
 }  // namespace talvoy::app

@@ -42,8 +42,8 @@ Result<Reply> retry_job(Invocation& call) {
 
 void add_jobs_commands(CommandTable& t) {
     t.add("list_jobs", Mode::Sync, list_jobs);
-    t.add("cancel_job", Mode::Sync, cancel_job);
-    t.add("retry_job", Mode::Sync, retry_job);
+    t.add("cancel_job", Mode::Sync, cancel_job, {"input"});
+    t.add("retry_job", Mode::Sync, retry_job, {"input"});
 }
 
 }  // namespace talvoy::app

@@ -180,19 +180,19 @@ Result<Reply> mcp_revoke(Invocation& call) {
 
 void add_mcp_commands(CommandTable& t) {
     t.add("mcp_inspect_image", Mode::Async, mcp_inspect_image);
-    t.add("mcp_find_operation", Mode::Sync, mcp_find_operation);
-    t.add("mcp_validate_request", Mode::Sync, mcp_validate_request);
-    t.add("mcp_journal", Mode::Sync, mcp_journal);
-    t.add("mcp_reply", Mode::Sync, mcp_reply);
-    t.add("mcp_validate", Mode::Sync, mcp_validate);
-    t.add("mcp_revoke", Mode::Sync, mcp_revoke);
-    t.add("mcp_connection_config", Mode::Sync, mcp_connection_config);
-    t.add("mcp_add_connection", Mode::Sync, mcp_add_connection);
-    t.add("mcp_connect_assistant", Mode::Async, mcp_connect_assistant);
-    t.add("mcp_configure", Mode::Async, mcp_configure);
+    t.add("mcp_find_operation", Mode::Sync, mcp_find_operation, {"id"});
+    t.add("mcp_validate_request", Mode::Sync, mcp_validate_request, {"id"});
+    t.add("mcp_journal", Mode::Sync, mcp_journal, {"entry"});
+    t.add("mcp_reply", Mode::Sync, mcp_reply, {"error", "id", "result"});
+    t.add("mcp_validate", Mode::Sync, mcp_validate, {"connectionId"});
+    t.add("mcp_revoke", Mode::Sync, mcp_revoke, {"id"});
+    t.add("mcp_connection_config", Mode::Sync, mcp_connection_config, {"id"});
+    t.add("mcp_add_connection", Mode::Sync, mcp_add_connection, {"name"});
+    t.add("mcp_connect_assistant", Mode::Async, mcp_connect_assistant, {"assistant"});
+    t.add("mcp_configure", Mode::Async, mcp_configure, {"enabled", "port"});
     t.add("mcp_status", Mode::Async, mcp_status);
     t.add("mcp_suspend", Mode::Sync, mcp_suspend);
-    t.add("mcp_register", Mode::Async, mcp_register);
+    t.add("mcp_register", Mode::Async, mcp_register, {"tools", "userId"});
 }
 
 }  // namespace talvoy::app

@@ -258,19 +258,19 @@ Result<Reply> optimize_image(Invocation& call) {
 void add_project_commands(CommandTable& t) {
     t.add("choose_project_folder", Mode::Async, choose_project_folder);
     t.add("pick_project_folder", Mode::Async, pick_project_folder);
-    t.add("pick_project_file", Mode::Async, pick_project_file);
-    t.add("find_project_icon", Mode::Async, find_project_icon);
-    t.add("find_splash_logo", Mode::Async, find_splash_logo);
-    t.add("scan_splash_setup", Mode::Async, scan_splash_setup);
-    t.add("read_app_manifests", Mode::Async, read_manifests<project::app_manifests::read>);
-    t.add("read_installer_configs", Mode::Async, read_manifests<project::app_manifests::read_installer_configs>);
-    t.add("write_splash_files", Mode::Async, write_splash_files);
-    t.add("run_flutter_splash", Mode::Async, run_flutter_splash);
-    t.add("read_project_file", Mode::Async, read_project_file);
-    t.add("write_project_file", Mode::Async, write_project_file);
-    t.add("scan_app_link_files", Mode::Async, scan_app_link_files);
-    t.add("write_app_link_files", Mode::Async, write_app_link_files);
-    t.add("read_approved_project_files", Mode::Async, read_approved_project_files);
+    t.add("pick_project_file", Mode::Async, pick_project_file, {"root"});
+    t.add("find_project_icon", Mode::Async, find_project_icon, {"root"});
+    t.add("find_splash_logo", Mode::Async, find_splash_logo, {"preferred", "root"});
+    t.add("scan_splash_setup", Mode::Async, scan_splash_setup, {"root"});
+    t.add("read_app_manifests", Mode::Async, read_manifests<project::app_manifests::read>, {"root"});
+    t.add("read_installer_configs", Mode::Async, read_manifests<project::app_manifests::read_installer_configs>, {"root"});
+    t.add("write_splash_files", Mode::Async, write_splash_files, {"root", "files"});
+    t.add("run_flutter_splash", Mode::Async, run_flutter_splash, {"appDir", "root"});
+    t.add("read_project_file", Mode::Async, read_project_file, {"path", "root"});
+    t.add("write_project_file", Mode::Async, write_project_file, {"content", "path", "root"});
+    t.add("scan_app_link_files", Mode::Async, scan_app_link_files, {"root"});
+    t.add("write_app_link_files", Mode::Async, write_app_link_files, {"root", "files"});
+    t.add("read_approved_project_files", Mode::Async, read_approved_project_files, {"paths"});
     t.add("import_policy_file", Mode::Async, import_policy_file);
     t.add("optimize_image", Mode::Async, optimize_image);
 }

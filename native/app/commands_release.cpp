@@ -133,20 +133,20 @@ Result<Reply> asc_creative_request(Invocation& call) {
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
-    t.add("asc_creative_request", Mode::Async, asc_creative_request);
-    t.add("upload_asc_creative", Mode::Async, not_available({value("input")}));
+    t.add("asc_creative_request", Mode::Async, asc_creative_request, {"input"});
+    t.add("upload_asc_creative", Mode::Async, not_available({value("input")}), {"input"});
     t.add("get_apple_release_status", Mode::Async,
-          release_command(asc_release::read_apple_release_status_input, asc_release::get_status));
+          release_command(asc_release::read_apple_release_status_input, asc_release::get_status), {"input"});
     t.add("submit_apple_review", Mode::Async,
-          release_command(asc_release::read_submit_apple_review_input, asc_release::submit));
+          release_command(asc_release::read_submit_apple_review_input, asc_release::submit), {"input"});
     t.add("cancel_apple_review", Mode::Async,
-          release_command(asc_release::read_cancel_apple_review_input, asc_release::cancel));
+          release_command(asc_release::read_cancel_apple_review_input, asc_release::cancel), {"input"});
     t.add("release_apple_version", Mode::Async,
-          release_command(asc_release::read_release_apple_version_input, asc_release::release));
-    t.add("find_local_builds", Mode::Async, find_local_builds);
-    t.add("pick_build_file", Mode::Async, pick_build_file);
-    t.add("start_build_upload", Mode::Async, start_build_upload);
-    t.add("mcp_build_digest", Mode::Async, not_available({text("path")}));
+          release_command(asc_release::read_release_apple_version_input, asc_release::release), {"input"});
+    t.add("find_local_builds", Mode::Async, find_local_builds, {"input"});
+    t.add("pick_build_file", Mode::Async, pick_build_file, {"kind", "root"});
+    t.add("start_build_upload", Mode::Async, start_build_upload, {"input"});
+    t.add("mcp_build_digest", Mode::Async, not_available({text("path")}), {"path"});
 }
 
 }  // namespace talvoy::app

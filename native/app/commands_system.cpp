@@ -66,7 +66,7 @@ Result<Reply> pick_screen_color(Invocation& call) {
 void add_system_commands(CommandTable& t) {
     t.add("os_version", Mode::Sync, os_version);
     t.add("applications_folder_icon", Mode::Async, applications_folder_icon);
-    t.add("set_traffic_lights_visible", Mode::Sync, set_traffic_lights_visible);
+    t.add("set_traffic_lights_visible", Mode::Sync, set_traffic_lights_visible, {"visible"});
     t.add("pick_screen_color", Mode::Async, pick_screen_color);
     t.add("quit_ack", Mode::Sync, quit_ack);
 }

@@ -50,12 +50,18 @@ TEST_F(Download, FailuresInOrder) {
         {"not a url", "Invalid asset URL"},
         {image_url("/missing.png"), "Asset download failed with HTTP 404"},
         {image_url("/hop"), "Asset download failed with HTTP 302"},
-        {"https://asset.invalid/a.png", "Could not download asset"},
     };
     for (const auto& c2 : cases) {
         const auto result = download_bytes(c.http(), c2.url);
         EXPECT_EQ(result.ok() ? "" : result.error(), c2.error) << c2.url;
     }
+    // A host that cannot be reached: mapped to a loopback port where nothing listens.
+    http::Settings unreachable;
+    unreachable.network = fake_.network();
+    unreachable.network.connect_to.push_back({"asset.invalid", 443, "127.0.0.1", 1});
+    unreachable.max_body_bytes = kMaxAssetBytes;
+    EXPECT_EQ(download_bytes(http::Client(unreachable), "https://asset.invalid/a.png").error(),
+              "Could not download asset");
     std::size_t hops = 0;
     for (const auto& r : fake_.server().requests()) hops += r.path == "/hop" ? 1 : 0;
     EXPECT_EQ(hops, 5u);  // the first request and four redirects

@@ -97,13 +97,15 @@ class Session:
         self.port = _free_port()
         # Nothing of a test run may reach a production host. Crash reports are off; the update
         # check and the outside services' hosts go to a loopback port that refuses connections,
-        # unless the caller's env points them at a fake of its own (talvoy-fakes' mapping).
+        # unless the caller's env points them at a fake of its own (talvoy-fakes' mapping); the
+        # page's own requests beyond loopback go to that port as their proxy.
         self._refusing = _closed_loopback_port()
         refusing = self._refusing.getsockname()[1]
         full_env = dict(os.environ)
         full_env.update({
             "TALVOY_TEST_CRASH_DSN": "",
             "TALVOY_TEST_UPDATE_SERVER": f"{refusing}:{os.devnull}",
+            "TALVOY_TEST_PAGE_PROXY": f"http://127.0.0.1:{refusing}",
             "TALVOY_TEST_CONNECT_TO": ",".join(f"{host}:443:127.0.0.1:{refusing}" for host in OUTSIDE_HOSTS),
         })
         full_env.update(env)

@@ -251,7 +251,8 @@ void list_commands() {
     for (const auto& command : table->commands())
         out.line({{"name", command.name},
                   {"mode", command.mode == app::Mode::Sync ? "sync" : "async"},
-                  {"built", !app::is_placeholder(command.handler)}});
+                  {"built", !app::is_placeholder(command.handler)},
+                  {"args", command.args}});
 }
 
 int start(const Options& options) {

@@ -193,13 +193,14 @@ def list_commands(call, _fakes_program, home):
     entries = [json.loads(line) for line in run.stdout.splitlines()]
     names = {e["name"] for e in entries}
     check("--list names all 119 commands once each", len(entries) == 119 and len(names) == 119, len(entries))
-    check("every entry has exactly a name, a mode and whether it is built",
-          all(set(e) == {"name", "mode", "built"} and e["mode"] in ("sync", "async") and isinstance(e["built"], bool)
-              for e in entries), entries[:3])
+    check("every entry has exactly a name, a mode, whether it is built and the keys it reads",
+          all(set(e) == {"name", "mode", "built", "args"} and e["mode"] in ("sync", "async")
+              and isinstance(e["built"], bool) and isinstance(e["args"], list) for e in entries), entries[:3])
     by_name = {e["name"]: e for e in entries}
     check("built commands and placeholders are told apart",
-          by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True}
-          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False},
+          by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True, "args": ["input"]}
+          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False,
+                                                 "args": ["input"]},
           [by_name.get("list_asc_apps"), by_name.get("execute_asc_publish")])
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 

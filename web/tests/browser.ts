@@ -40,6 +40,9 @@ export function startBrowser(viewport: { width: number; height: number }): Brows
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        // Chromium's own services (sign-in, updates, autofill) ask for their hosts even so: no
+        // name but loopback resolves, so a test run reaches nothing beyond this machine.
+        "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
       ],
     });
     mkdirSync(resultsDir, { recursive: true });

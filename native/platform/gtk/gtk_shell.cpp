@@ -191,6 +191,19 @@ std::filesystem::path cache_dir(std::string_view identifier) {
     return std::filesystem::temp_directory_path() / std::string(identifier);
 }
 
+// A test window may send everything the page addresses, loopback aside, through a proxy the
+// test names in TALVOY_TEST_PAGE_PROXY (a loopback port that refuses, say), so no page of a
+// test run reaches a production host. Honoured only under automation.
+void apply_test_page_proxy(const Impl& impl, WebKitWebsiteDataManager* manager) {
+    if (!impl.automation) return;
+    const char* proxy = std::getenv("TALVOY_TEST_PAGE_PROXY");
+    if (proxy == nullptr || *proxy == '\0') return;
+    const char* const loopback[] = {"localhost", "127.0.0.1", "::1", nullptr};
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy, loopback);
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
 Result<void> create_web_context(Impl& impl) {
     const auto& identifier = impl.context->config.identifier;
     TALVOY_TRY(auto data_dir, xdg_data_dir(identifier));
@@ -198,6 +211,7 @@ Result<void> create_web_context(Impl& impl) {
     const std::string cache = (cache_dir(identifier) / "webview").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    apply_test_page_proxy(impl, manager);
     impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                  (data_dir / "webview" / "cookies.sqlite").c_str(),

@@ -74,7 +74,7 @@ export function ProjectsPage() {
     setDeleteError(null);
     try {
       if (native) {
-        await invokeCommand("unbind_google_ads_project", { projectId: project.id });
+        await invokeCommand("unbind_google_ads_project", { input: { projectId: project.id } });
         await removeRemote({ projectId: project.id });
       }
       uiStore.getState().removeProject(project.id);

@@ -133,7 +133,7 @@ describe("ProjectsSync and the projects page", () => {
     expect(del.disabled).toBe(false);
     fireEvent.click(del);
     await vi.waitFor(() => expect(uiStore.getState().projects.map((p) => p.id)).toEqual(["p2"]));
-    expect(bridge.calls("unbind_google_ads_project")).toEqual([{ projectId: "p1" }]);
+    expect(bridge.calls("unbind_google_ads_project")).toEqual([{ input: { projectId: "p1" } }]);
     expect(backend.calls.filter((c) => c.name === "projects:remove").map((c) => c.args)).toEqual([{ projectId: "p1" }]);
     expect(uiStore.getState().activeProjectId).toBeNull();
     expect(uiStore.getState().view).toBe("projects");
