@@ -52,6 +52,7 @@ export interface BackendRecords {
 export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let projects = [...records.projects];
   let user = { ...records.user };
+  let syncRunCount = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
 
   return createFakeBackend({
@@ -78,6 +79,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
         return null;
       },
       "feedback:submit": () => null,
+      "syncRuns:create": () => `demo-sync-run-${++syncRunCount}`,
+      "syncRuns:update": () => null,
+      "projectWorkspace:setActiveVersion": () => null,
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {
