@@ -112,21 +112,20 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     return outcome;
   };
 
-  const cancelReview = async () => {
-    const submission = status?.submission;
-    if (!credential || !appId || !current || !submission) return;
-    const yes = await confirmAction({ title: "Cancel the review?", message: "The version goes back to draft. You can send it again.", confirmLabel: "Cancel review", destructive: true });
-    if (!yes) return;
-    setBusy("cancel");
+  /** Cancel and release: ask first, then run the recorded command and show the status it answers. */
+  const changeRelease = async (
+    kind: "cancel" | "release",
+    question: Parameters<typeof confirmAction>[0],
+    command: () => Promise<AppleReleaseStatus>,
+    summary: string,
+    done: string,
+  ) => {
+    if (!(await confirmAction(question))) return;
+    setBusy(kind);
     setActionError(null);
     try {
-      const answer = await record(
-        "cancel_review",
-        () => client.cancelAppleReview({ credentialId: credential, appId, submissionId: submission.id }),
-        () => ({ summary: `${current.versionString} review cancelled` }),
-      );
-      setStatus(answer);
-      setNotice("Review cancelled.");
+      setStatus(await record(kind === "cancel" ? "cancel_review" : "release_build", command, () => ({ summary })));
+      setNotice(done);
     } catch (failure) {
       setActionError(failureMessage(failure));
     } finally {
@@ -134,25 +133,27 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     }
   };
 
-  const release = async () => {
+  const cancelReview = () => {
+    const submission = status?.submission;
+    if (!credential || !appId || !current || !submission) return;
+    void changeRelease(
+      "cancel",
+      { title: "Cancel the review?", message: "The version goes back to draft. You can send it again.", confirmLabel: "Cancel review", destructive: true },
+      () => client.cancelAppleReview({ credentialId: credential, appId, submissionId: submission.id }),
+      `${current.versionString} review cancelled`,
+      "Review cancelled.",
+    );
+  };
+
+  const release = () => {
     if (!credential || !appId || !current) return;
-    const yes = await confirmAction({ title: `Release ${current.versionString} now?`, message: "It goes live on the App Store. This can't be undone.", confirmLabel: "Release" });
-    if (!yes) return;
-    setBusy("release");
-    setActionError(null);
-    try {
-      const answer = await record(
-        "release_build",
-        () => client.releaseAppleVersion({ credentialId: credential, appId, versionId: current.id }),
-        () => ({ summary: `${current.versionString} released` }),
-      );
-      setStatus(answer);
-      setNotice(`${current.versionString} is on its way to the App Store.`);
-    } catch (failure) {
-      setActionError(failureMessage(failure));
-    } finally {
-      setBusy(null);
-    }
+    void changeRelease(
+      "release",
+      { title: `Release ${current.versionString} now?`, message: "It goes live on the App Store. This can't be undone.", confirmLabel: "Release" },
+      () => client.releaseAppleVersion({ credentialId: credential, appId, versionId: current.id }),
+      `${current.versionString} released`,
+      `${current.versionString} is on its way to the App Store.`,
+    );
   };
 
   const menu: HeaderMenuEntry[] = links
@@ -285,8 +286,8 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
               buildNumber={current.build?.buildNumber}
               since={status.submission?.submittedAt}
               busy={busy}
-              onCancel={status.submission ? () => void cancelReview() : undefined}
-              onRelease={() => void release()}
+              onCancel={status.submission ? cancelReview : undefined}
+              onRelease={release}
               onOpen={links ? () => void openExternal(links.version) : undefined}
             />
           </Card>
