@@ -4,3 +4,4 @@ export { STORE_TOOL_HANDLERS, StoreToolError, operationSummary, type StoreToolHa
 export { operationAnswer, type HandledBuild, type OperationAnswer, type OperationRecord, type StoreContext, type StoreToolHost } from "./host";
 export { canonicalJson, contentDigest, sha256Hex } from "./canonicalJson";
 export { askAssistantPermission } from "./permission";
+export { nativeBuildDigest, nativeStoreToolParts } from "./nativeParts";
