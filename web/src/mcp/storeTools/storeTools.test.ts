@@ -6,6 +6,9 @@ import { canonicalJson, contentDigest, withoutFetchedAt } from "./canonicalJson"
 import { STORE_TOOL_CATALOGUE, type StoreToolName } from "./catalogue";
 import { STORE_TOOL_HANDLERS, operationSummary } from "./handlers";
 import type { OperationRecord, StoreCommands, StoreToolHost } from "./host";
+import { nativeBuildDigest } from "./nativeParts";
+import { askAssistantPermission } from "./permission";
+import { installFakeBridge } from "../../testing/fakeBridge";
 
 const APPLE_STATUS: AppleReleaseStatus = {
   live: { id: "v12", versionString: "1.2", state: "READY_FOR_SALE", phase: "live" },
@@ -323,5 +326,21 @@ describe("argument schemas", () => {
 
   it("marks only the reading tools read-only", () => {
     expect(Object.entries(STORE_TOOL_CATALOGUE).filter(([, e]) => e.readOnly).map(([n]) => n)).toEqual(["get_store_status", "list_builds", "operation_status"]);
+  });
+});
+
+describe("native parts", () => {
+  it("asks with the application's warning dialog and reads the digest by path", async () => {
+    const bridge = installFakeBridge({ "plugin:dialog|message": () => false, mcp_build_digest: () => "b".repeat(64) });
+    try {
+      await expect(askAssistantPermission("Your assistant wants to release on Google Play.")).resolves.toBe(false);
+      expect(bridge.calls("plugin:dialog|message")).toEqual([
+        { message: "Your assistant wants to release on Google Play.", title: "Allow your assistant?", kind: "warning", buttons: "OkCancel", okLabel: "Allow", cancelLabel: "Deny" },
+      ]);
+      await expect(nativeBuildDigest("/home/u/orbit/build/Orbit.ipa")).resolves.toBe("b".repeat(64));
+      expect(bridge.calls("mcp_build_digest")).toEqual([{ path: "/home/u/orbit/build/Orbit.ipa" }]);
+    } finally {
+      bridge.remove();
+    }
   });
 });
