@@ -143,6 +143,7 @@ async function uploadSnapshot(args: Args, host: StoreToolHost, context: StoreCon
 
 async function releaseSnapshot(args: Args, host: StoreToolHost, context: StoreContext) {
   const store = args.store as Store;
+  checkReleaseArguments(store, args);
   const status = await readStatus(host, context, store);
   if (store === "apple") checkAppleAction(status as AppleReleaseStatus, args);
   return { app: context.app, remote: withoutFetchedAt(status) };
@@ -155,7 +156,6 @@ function prepare(snapshot: Snapshot) {
     if (!record) throw new Error("A prepare call needs its operation record");
     if (waitingOperations(host) >= MAX_WAITING_OPERATIONS) fail("BUSY:Execute pending operations first");
     const store = args.store as Store;
-    if (record.tool === "prepare_release") checkReleaseArguments(store, args);
     const context = await storeContext(host, String(args.projectId), store);
     const made = await snapshot(args, host, context);
     const fingerprint = await host.publicationFingerprint(record.projectId);
