@@ -29,7 +29,16 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
     ...(targets ? { targets } : {}),
   });
   return [
-    make(1, "Habit Garden", ["iphone-6.9", "android-phone"], "synced", ["en-US", "de-DE", "fr-FR"]),
+    {
+      ...make(1, "Habit Garden", ["iphone-6.9", "android-phone"], "synced", ["en-US", "de-DE", "fr-FR"]),
+      // Connected to the demonstration back end's sample app, so the store views have something to show.
+      ascAppId: "6450000001",
+      ascBundleId: "app.demo",
+      ascVersionId: "version-140",
+      ascVersionString: "1.4.0",
+      playPackageName: "app.demo",
+      localFolderPath: "/demo/sample-ios-app",
+    },
     make(2, "Trail Notes", ["iphone-6.9", "ipad-13"], "draft", ["en-US"]),
     make(3, "Pocket Ledger", undefined, "draft", ["en-US", "es-ES"]),
     make(4, "Studio Timer", ["mac", "windows"], "draft", ["en-US"]),
@@ -52,6 +61,7 @@ export interface BackendRecords {
 export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let projects = [...records.projects];
   let user = { ...records.user };
+  let syncRunCount = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
 
   return createFakeBackend({
@@ -78,6 +88,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
         return null;
       },
       "feedback:submit": () => null,
+      "syncRuns:create": () => `demo-sync-run-${++syncRunCount}`,
+      "syncRuns:update": () => null,
+      "projectWorkspace:setActiveVersion": () => null,
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {

@@ -46,7 +46,7 @@ const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType 
 export const SECTION_PAGES: Record<SectionId, Page> = {
   general: notYetBuilt(),
   stores: notYetBuilt(),
-  release: notYetBuilt(),
+  release: lazy(() => import("../release/ReleasePage")),
   screenshots: notYetBuilt(),
   "3d-studio": notYetBuilt(),
   "app-icon": notYetBuilt(),

@@ -11,6 +11,8 @@ function demo() {
 }
 
 const appleInput = { credentialId: "c", appId: "a" };
+const versionInput = { ...appleInput, versionId: "version-demo" };
+const uploadInput = { credentialId: "c", app: "a" };
 const playInput = { credentialId: "c", packageName: "app.demo" };
 
 describe("demo App Store release", () => {
@@ -27,7 +29,7 @@ describe("demo App Store release", () => {
   it("walks a release after approval to live in two status requests", async () => {
     const { backend } = demo();
     const outcome = await backend.submitAppleReview({
-      ...appleInput,
+      ...versionInput,
       buildId: "build-52",
       usesNonExemptEncryption: false,
       releaseType: "AFTER_APPROVAL",
@@ -43,22 +45,22 @@ describe("demo App Store release", () => {
 
   it("stops a manual release at pending release until it is released", async () => {
     const { backend } = demo();
-    await backend.submitAppleReview({ ...appleInput, buildId: "build-52", usesNonExemptEncryption: false, releaseType: "MANUAL" });
+    await backend.submitAppleReview({ ...versionInput, buildId: "build-52", usesNonExemptEncryption: false, releaseType: "MANUAL" });
     await backend.getAppleReleaseStatus(appleInput);
     await backend.getAppleReleaseStatus(appleInput);
     const pending = await backend.getAppleReleaseStatus(appleInput);
     expect(pending.current).toMatchObject({ phase: "pending_release", state: "PENDING_DEVELOPER_RELEASE" });
-    const released = await backend.releaseAppleVersion(appleInput);
+    const released = await backend.releaseAppleVersion(versionInput);
     expect(released.live?.versionString).toBe("1.4.0");
     expect(released.current).toBeUndefined();
   });
 
   it("asks for the export-compliance answer, then proceeds", async () => {
     const { backend } = demo();
-    const first = await backend.submitAppleReview({ ...appleInput, buildId: "build-53", releaseType: "MANUAL" });
+    const first = await backend.submitAppleReview({ ...versionInput, buildId: "build-53", releaseType: "MANUAL" });
     expect(first).toEqual({ submitted: false, issues: [{ kind: "export_compliance", detail: "" }] });
     const second = await backend.submitAppleReview({
-      ...appleInput,
+      ...versionInput,
       buildId: "build-53",
       usesNonExemptEncryption: false,
       releaseType: "MANUAL",
@@ -69,7 +71,7 @@ describe("demo App Store release", () => {
 
   it("refuses build 51 with two issues and the unchanged status", async () => {
     const { backend } = demo();
-    const outcome = await backend.submitAppleReview({ ...appleInput, buildId: "build-51", releaseType: "MANUAL" });
+    const outcome = await backend.submitAppleReview({ ...versionInput, buildId: "build-51", releaseType: "MANUAL" });
     expect(outcome.submitted).toBe(false);
     expect(outcome.issues.map((i) => i.kind)).toEqual(["app_privacy", "age_rating"]);
     expect(outcome.status?.current?.phase).toBe("draft");
@@ -77,7 +79,7 @@ describe("demo App Store release", () => {
 
   it("fails for an unknown build", async () => {
     const { backend } = demo();
-    await expect(backend.submitAppleReview({ ...appleInput, buildId: "nope", releaseType: "MANUAL" })).rejects.toThrow(
+    await expect(backend.submitAppleReview({ ...versionInput, buildId: "nope", releaseType: "MANUAL" })).rejects.toThrow(
       "App Store Connect 404: not found",
     );
   });
@@ -123,7 +125,7 @@ describe("demo build uploads and jobs", () => {
   it("advances an App Store upload and publishes build 54", async () => {
     const { backend, advance } = demo();
     const [ipa] = await backend.findLocalBuilds({ downloads: false, kind: "ipa" });
-    const job = await backend.startBuildUpload({ path: ipa!.path, store: "apple" });
+    const job = await backend.startBuildUpload({ ...uploadInput, path: ipa!.path, store: "apple" });
     expect(job).toMatchObject({ type: "asc_build_upload", status: "running", phase: "uploading_build", progress: 0.02 });
     advance(2700);
     expect((await backend.listJobs())[0]).toMatchObject({ phase: "apple_processing", status: "running", progress: 0.9 });
@@ -139,9 +141,9 @@ describe("demo build uploads and jobs", () => {
 
   it("uploads from Downloads as build 55 and a bundle to Google Play", async () => {
     const { backend, advance } = demo();
-    await backend.startBuildUpload({ path: "/elsewhere/x.ipa", store: "apple" });
+    await backend.startBuildUpload({ ...uploadInput, path: "/elsewhere/x.ipa", store: "apple" });
     const [aab] = await backend.findLocalBuilds({ downloads: false, kind: "aab" });
-    await backend.startBuildUpload({ path: aab!.path, store: "google_play", track: "beta" });
+    await backend.startBuildUpload({ ...uploadInput, path: aab!.path, store: "google_play", track: "beta" });
     advance(2900);
     expect((await backend.listJobs()).map((j) => j.phase)).toEqual(["apple_processing", "committing"]);
     advance(100);
@@ -156,7 +158,7 @@ describe("demo build uploads and jobs", () => {
 
   it("cancels uploads and answers unknown jobs, and never retries", async () => {
     const { backend } = demo();
-    const job = await backend.startBuildUpload({ path: "/x.ipa", store: "apple" });
+    const job = await backend.startBuildUpload({ ...uploadInput, path: "/x.ipa", store: "apple" });
     expect(await backend.cancelJob(job.id)).toMatchObject({ status: "cancelled", cancellable: false });
     expect((await backend.listJobs())[0]?.status).toBe("cancelled");
     expect(await backend.cancelJob("other")).toMatchObject({ id: "other", type: "asc_publish", status: "cancelled" });

@@ -40,13 +40,19 @@ export interface AppleReleaseStatusInput {
 }
 
 export interface SubmitAppleReviewInput extends AppleReleaseStatusInput {
+  versionId: string;
   buildId: string;
   usesNonExemptEncryption?: boolean;
   releaseType: string;
 }
 
-export type CancelAppleReviewInput = AppleReleaseStatusInput;
-export type ReleaseAppleVersionInput = AppleReleaseStatusInput;
+export interface CancelAppleReviewInput extends AppleReleaseStatusInput {
+  submissionId: string;
+}
+
+export interface ReleaseAppleVersionInput extends AppleReleaseStatusInput {
+  versionId: string;
+}
 
 export interface ReleaseIssue {
   kind: string;
@@ -127,8 +133,12 @@ export interface FindLocalBuildsInput {
 }
 
 export interface StartBuildUploadInput {
-  path: string;
+  credentialId: string;
   store: "apple" | "google_play";
+  app: string;
+  expectedId?: string;
+  expectedSha256?: string;
+  path: string;
   track?: string;
   [key: string]: unknown;
 }

@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1440, height: 900 });
+
+const P8 = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
+
+describe("the Builds section in demonstration mode", () => {
+  it("sends the App Store version to review and uploads a build to the end", async () => {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/`);
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+
+    // An App Store Connect key, as the user adds it in Settings.
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await page.getByRole("textbox", { name: "Key ID" }).fill("ABC1234567");
+    await page.getByRole("textbox", { name: "Issuer ID" }).fill("69a6de70-03db-47e3-e053-5b8c7c11a4d1");
+    await page.locator("[data-testid=asc-private-key-file] input[type=file]").setInputFiles({ name: "AuthKey_ABC1234567.p8", mimeType: "application/pkcs8", buffer: Buffer.from(P8) });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByText("Saved in keyring").waitFor();
+
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Builds" }).click();
+    const builds = page.getByRole("radiogroup", { name: "Build" });
+    await builds.waitFor();
+    await page.getByText("Processing").first().waitFor();
+    await expectAccessible(page, "the App Store release panel");
+    await page.screenshot({ path: join(resultsDir, "release-draft.png") });
+
+    await page.getByRole("button", { name: "Send to review" }).click();
+    const dialog = page.getByRole("dialog", { name: "Send to review" });
+    await dialog.waitFor();
+    await expectAccessible(page, "the send to review dialog");
+    await dialog.getByRole("button", { name: "Send", exact: true }).click();
+    await page.getByText("1.4.0 is waiting for App Review.").waitFor();
+    await page.getByRole("button", { name: "Cancel review" }).waitFor();
+    await page.screenshot({ path: join(resultsDir, "release-waiting.png") });
+
+    await page.getByRole("button", { name: "More" }).click();
+    await page.getByRole("menuitem", { name: "Upload build…" }).click();
+    const upload = page.getByRole("dialog", { name: "Upload build" });
+    await upload.getByRole("radiogroup", { name: "Build file" }).waitFor();
+    await expectAccessible(page, "the upload dialog");
+    await upload.getByRole("button", { name: "Upload", exact: true }).click();
+    await upload.getByText("Uploaded", { exact: true }).waitFor({ timeout: 30_000 });
+    expect(await upload.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").count()).toBe(1);
+    await page.screenshot({ path: join(resultsDir, "release-uploaded.png") });
+    await upload.getByRole("button", { name: "Done" }).click();
+
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
