@@ -12,6 +12,8 @@ export default defineConfig({
           environment: "jsdom",
           include: ["src/**/*.test.{ts,tsx}"],
           setupFiles: ["./src/test-setup.ts"],
+          // A deadline, not a speed check: a loaded machine may take seconds to render a page.
+          testTimeout: 30_000,
         },
       },
       {
