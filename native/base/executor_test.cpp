@@ -1,4 +1,5 @@
 #include "base/executor.h"
+#include "base/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Polls `condition` in real time for up to five seconds.
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 5000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
+using base::testing::eventually;
 
 TEST(Executor, WaitingTasksNeverStarveTheTasksTheyWaitFor) {
     Executor executor(Executor::Options{.workers = 2});

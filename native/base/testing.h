@@ -1,11 +1,14 @@
 // Test helpers: a private temporary folder, environment variables set for one scope and restored
-// after it, and whether a missing tool fails a test instead of skipping it.
+// after it, a wait for a condition, and whether a missing tool fails a test instead of skipping it.
 #pragma once
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,19 @@
 #include <vector>
 
 namespace talvoy::base::testing {
+
+// Waits in real time until `condition` holds, up to a deadline generous enough for a loaded
+// machine; answers whether it held. For what another thread or process does, not for time rules
+// (those take the injected clock).
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // A fresh folder of its own under the temporary folder (mkdtemp), removed with everything in it
 // when the object goes. Tests write only here, so parallel runs never meet.

@@ -24,15 +24,7 @@ constexpr const char* kId = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 constexpr const char* kOther = "0d6f7a7e-5c4b-4a39-8f2e-1b3c5d7e9f00";
 
 // Waits in real time (up to a generous deadline) until `done` holds.
-template <class F>
-bool eventually(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using base::testing::eventually;
 
 class ExportsTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 
 #include "jobs/native_jobs.h"
 #include "jobs/test_support.h"
+#include "base/testing.h"
 
 namespace talvoy::jobs {
 namespace {
@@ -49,14 +50,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::yield();
-    }
-    return condition();
-}
+using base::testing::eventually;
 
 TEST_F(ConcurrencyTest, AWriterWaitsForAnotherProcessesLockAndGoesOnWhenItIsReleased) {
     auto job = create(db_, "plan");

@@ -1,12 +1,15 @@
 #include "project/splash.h"
 
 #include <cstdlib>
+#include <future>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include "base/clock.h"
 #include "base/encoding.h"
+#include "base/testing.h"
 #include "project/test_support.h"
 #include "system/raster.h"
 
@@ -185,12 +188,20 @@ TEST_F(FlutterRunTest, AnswersTheLastTwelveLinesAndRemovesTheLog) {
 TEST_F(FlutterRunTest, AHangIsStoppedAtTheLimitWithItsChildren) {
     run_.program = script("sleep 600 &\necho $! > \"" + (base_ / "grandchild").native() + "\"\nwait\n");
     run_.arguments = {};
-    run_.limit = base::Millis(5000);  // long enough for the script to name its child under load
-    run_.poll = base::Millis(20);
-    EXPECT_EQ(run_flutter(base_ / "app", "", run_).error(), "flutter_native_splash took too long and was stopped");
+    base::FakeClock clock;
+    run_.clock = &clock;
+    run_.limit = base::Millis(5000);
+    auto running = std::async(std::launch::async, [&] { return run_flutter(base_ / "app", "", run_); });
+    // Time stands still until the script has named its child, however slowly it starts.
+    const auto named = [&] {
+        const std::string text = slurp(base_ / "grandchild");
+        return !text.empty() && text.back() == '\n';
+    };
+    ASSERT_TRUE(base::testing::eventually(named));
+    clock.advance(run_.limit);
+    EXPECT_EQ(running.get().error(), "flutter_native_splash took too long and was stopped");
     EXPECT_TRUE(no_logs());
     const std::string grandchild = slurp(base_ / "grandchild");
-    ASSERT_FALSE(grandchild.empty());
     // the generator's own children were stopped too (a zombie has no cmdline left)
     EXPECT_TRUE(slurp("/proc/" + grandchild.substr(0, grandchild.find('\n')) + "/cmdline").empty());
 }
