@@ -203,7 +203,8 @@ TEST_F(FlutterRunTest, AHangIsStoppedAtTheLimitWithItsChildren) {
     EXPECT_TRUE(no_logs());
     const std::string grandchild = slurp(base_ / "grandchild");
     // the generator's own children were stopped too (a zombie has no cmdline left)
-    EXPECT_TRUE(slurp("/proc/" + grandchild.substr(0, grandchild.find('\n')) + "/cmdline").empty());
+    const std::string cmdline = "/proc/" + grandchild.substr(0, grandchild.find('\n')) + "/cmdline";
+    EXPECT_TRUE(base::testing::eventually([&] { return slurp(cmdline).empty(); }));
 }
 
 TEST_F(FlutterRunTest, TheLoginShellFindsDartThroughTheProfile) {
