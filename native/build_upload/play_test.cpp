@@ -211,10 +211,7 @@ TEST_F(PlayUploadTest, TrackAndCommitRules) {
     set_tracks({Json::parse(R"({"track":"beta","releases":[{"versionCodes":["1"],"status":"completed"},
                                                           {"versionCodes":["0"],"status":"draft"}]})")});
     fake_.server().clear_log();
-    fake_.server().script("POST", kEdits + "/edit-5:commit",
-                          fakes::google_error_answer(400, "Changes cannot be sent for review automatically. Please set the "
-                                                          "query parameter changesNotSentForReview to true.",
-                                                     "FAILED_PRECONDITION", "badRequest"));
+    fake_.refuse_next_commit_sent_for_review();
     const auto second = run(start(path, "beta"));
     EXPECT_EQ(second.status, "completed") << second.error.value_or("");
     EXPECT_EQ(track("beta")["releases"], Json::parse(R"([{"versionCodes":["1"],"status":"completed"},

@@ -237,6 +237,13 @@ Answer FakeGooglePlay::api(const RecordedRequest& request) {
     if (edit == edits_.end() || edit->second.package_name != package_name) return not_found();
     if (!action.empty()) {
         if (request.method != "POST" || parts.size() != 6) return not_found();
+        if (action == "commit" && refuse_commit_sent_for_review_ && request.param("changesNotSentForReview") != "true") {
+            refuse_commit_sent_for_review_ = false;
+            return google_error_answer(400,
+                                       "Changes cannot be sent for review automatically. Please set the query parameter "
+                                       "changesNotSentForReview to true.",
+                                       "FAILED_PRECONDITION", "badRequest");
+        }
         return finish_edit(id, action);
     }
     if (parts.size() == 6 && request.method == "DELETE") {

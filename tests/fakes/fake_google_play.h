@@ -62,6 +62,9 @@ public:
     // more than the app's highest), and a next chunk of which only the first `bytes` are kept.
     void set_bundle_version_code(json::Json version_code);
     void keep_of_next_chunk(std::uint64_t bytes);
+    // The next commit without ?changesNotSentForReview=true is refused as Google refuses edits
+    // whose earlier changes were rejected.
+    void refuse_next_commit_sent_for_review();
 
 private:
     struct Edit {
@@ -99,6 +102,7 @@ private:
     std::map<std::string, BundleSession> sessions_;
     std::optional<json::Json> bundle_version_code_;
     std::optional<std::uint64_t> keep_of_next_chunk_;
+    bool refuse_commit_sent_for_review_ = false;
 };
 
 // Google's error body: {"error":{"code","message","status","errors":[{"reason","message"}]}}.

@@ -41,6 +41,11 @@ void FakeGooglePlay::keep_of_next_chunk(std::uint64_t bytes) {
     keep_of_next_chunk_ = bytes;
 }
 
+void FakeGooglePlay::refuse_next_commit_sent_for_review() {
+    std::lock_guard lock(mutex_);
+    refuse_commit_sent_for_review_ = true;
+}
+
 Answer FakeGooglePlay::start_bundle_session(const std::string& edit_id, const RecordedRequest& request) {
     const std::string length = request.header("X-Upload-Content-Length");
     if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos || !request.body.empty())
