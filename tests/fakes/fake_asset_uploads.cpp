@@ -164,7 +164,8 @@ Answer FakeAssetUploads::read(const RecordedRequest& request, bool video) {
         if (!video)
             for (const auto& image : asc_.library_images())
                 if (image.id == id)
-                    return Answer::json(200, {{"data", {{"type", type_of(false)}, {"id", id}, {"attributes", image.attributes}}}});
+                    return Answer::json(200, {{"data", {{"type", type_of(false)}, {"id", id}, {"attributes", image.attributes}}},
+                                              {"links", {{"self", kBase + request.path}}}});
         return not_found(video, id);
     }
     if (asset->state == "PROCESSING" && asset->polls_left-- <= 0) asset->state = final_state_;
