@@ -135,5 +135,23 @@ TEST_F(BuildCommandsTest, StartingAnUploadTakesOnlyApprovedBuilds) {
     EXPECT_EQ(log_.entries(), std::vector<std::string>{expected});
 }
 
+TEST_F(BuildCommandsTest, DigestsOnlyApprovedBuilds) {
+    start();
+    fs::create_symlink(project_ / "ios", work_ / "ios-link");
+    const auto digest = [&](const fs::path& path) { return call("mcp_build_digest", Json{{"path", path.native()}}); };
+    EXPECT_EQ(digest(project_ / "ios/App.ipa"), "failure: Choose the build file in Talvoy first");
+    EXPECT_EQ(digest(work_ / "gone.ipa"), "failure: Build not found");
+    EXPECT_EQ(call("mcp_build_digest", Json::object()), "failure: invalid args `path` for command `mcp_build_digest`: command mcp_build_digest missing required key path");
+    ASSERT_EQ(found({{"root", project_.native()}, {"downloads", false}}), (Names{"App.ipa", "app.aab"}));
+    const std::string sha_of_x = "\"2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881\"";
+    EXPECT_EQ(digest(project_ / "ios/App.ipa"), sha_of_x);
+    EXPECT_EQ(digest(work_ / "ios-link/App.ipa"), sha_of_x);  // other spellings of the same file
+    EXPECT_EQ(digest(project_ / "android/../ios/App.ipa"), sha_of_x);
+    auto state = shell_->states().get<NativeState>();
+    EXPECT_THROW(state->approved_builds.with("", [](std::set<fs::path>&) -> Result<void> { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_EQ(digest(project_ / "ios/App.ipa"), "failure: Build state unavailable");
+}
+
 }  // namespace
 }  // namespace talvoy::app::testing

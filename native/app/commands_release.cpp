@@ -10,11 +10,13 @@
 #include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "asc_creatives/proxy.h"
+#include "asc_creatives/upload.h"
 #include "asc_release/review.h"
 #include "asc_release/status.h"
 #include "build_files/approve.h"
 #include "build_files/find.h"
 #include "build_files/inspect.h"
+#include "build_upload/helpers.h"
 #include "build_upload/prepare.h"
 #include "jobs/native_jobs.h"
 #include "project/linked_roots.h"
@@ -130,11 +132,38 @@ Result<Reply> asc_creative_request(Invocation& call) {
     return document;
 }
 
+// The digest of an approved build, for the agents' upload tools.
+Result<Reply> mcp_build_digest(Invocation& call) {
+    TALVOY_TRY(const auto path, call.arg<std::string>("path"));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    std::error_code error;
+    const auto canonical = fs::canonical(path, error);
+    if (error) return fail("Build not found");
+    TALVOY_CHECK(state->approved_builds.with("Build state unavailable", [&](const PathSet& approved) -> Result<void> {
+        if (!approved.contains(canonical)) return fail("Choose the build file in Talvoy first");
+        return {};
+    }));
+    TALVOY_TRY(const auto digest, blocking(call, "Could not read approved build",
+                                           [canonical]() { return build_upload::file_sha256(canonical); }));
+    return digest;
+}
+
+// Puts one exported creative into the app's asset library, staged under the recovery folder.
+Result<Reply> upload_asc_creative(Invocation& call) {
+    TALVOY_TRY(const auto input, call.arg<asc_creatives::Upload>("input", asc_creatives::read_upload));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    const fs::path base = state->recovery_dir;
+    TALVOY_TRY(auto document, with_store_environment<json::Json>(call, [input, base](const asc::Environment& env) {
+                   return asc_creatives::upload(env, base, input);
+               }));
+    return document;
+}
+
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
     t.add("asc_creative_request", Mode::Async, asc_creative_request, {"input"});
-    t.add("upload_asc_creative", Mode::Async, not_available({value("input")}), {"input"});
+    t.add("upload_asc_creative", Mode::Async, upload_asc_creative, {"input"});
     t.add("get_apple_release_status", Mode::Async,
           release_command(asc_release::read_apple_release_status_input, asc_release::get_status), {"input"});
     t.add("submit_apple_review", Mode::Async,
@@ -146,7 +175,7 @@ void add_release_commands(CommandTable& t) {
     t.add("find_local_builds", Mode::Async, find_local_builds, {"input"});
     t.add("pick_build_file", Mode::Async, pick_build_file, {"kind", "root"});
     t.add("start_build_upload", Mode::Async, start_build_upload, {"input"});
-    t.add("mcp_build_digest", Mode::Async, not_available({text("path")}), {"path"});
+    t.add("mcp_build_digest", Mode::Async, mcp_build_digest, {"path"});
 }
 
 }  // namespace talvoy::app

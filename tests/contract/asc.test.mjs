@@ -46,10 +46,36 @@ test('samples of every endpoint used so far are present', { skip: !samplesPath }
 test('fake answers and client request bodies match the published schemas', { skip: !samplesPath }, () => {
   const samples = JSON.parse(readFileSync(samplesPath, 'utf8'));
   const schemaFor = validator();
-  for (const sample of samples) {
+  for (const sample of samples.filter((s) => !s.schema.startsWith('example:'))) {
     const validate = schemaFor(sample.schema);
     const valid = validate(sample.document);
     assert.ok(valid, `${sample.name} is not a valid ${sample.schema}: ${JSON.stringify(validate.errors)}`);
+  }
+});
+
+// Every member's path with its JSON type ("data.attributes.fileSize: number").
+function shape(value, prefix = '') {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
+    return [`${prefix}: ${Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value}`];
+  }
+  return Object.entries(value).flatMap(([key, member]) => shape(member, prefix ? `${prefix}.${key}` : key));
+}
+
+test("asset library bodies have the members and types of Apple's example requests", { skip: !samplesPath }, () => {
+  const examples = JSON.parse(readFileSync(new URL('./asset_library_requests.json', import.meta.url), 'utf8'));
+  const videoCommit = structuredClone(examples.AppAssetLibraryImageUpdateRequest);
+  videoCommit.data.type = 'appAssetLibraryVideos';
+  examples.AppAssetLibraryVideoUpdateRequest = videoCommit;
+  const samples = JSON.parse(readFileSync(samplesPath, 'utf8')).filter((s) => s.schema.startsWith('example:'));
+  const kinds = new Set(samples.map((s) => s.schema));
+  assert.equal(kinds.size, 4, `samples of the four bodies: ${[...kinds]}`);
+  for (const sample of samples) {
+    const example = examples[sample.schema.slice('example:'.length)];
+    assert.equal(sample.document.data.type, example.data.type, sample.name);
+    // The poster frame is the one member a body may leave out.
+    const expected = shape(example).filter((m) => !m.startsWith('data.attributes.previewFrameTimeCode') ||
+      sample.document.data.attributes.previewFrameTimeCode !== undefined);
+    assert.deepEqual(shape(sample.document).sort(), expected.sort(), sample.name);
   }
 });
 

@@ -12,7 +12,10 @@
 #include "asc/pull/pull.h"
 #include "asc/screenshot_upload.h"
 #include "asc/test_support.h"
+#include "asc_creatives/upload.h"
 #include "base/files.h"
+#include "base/hash.h"
+#include "fakes/fake_asset_uploads.h"
 
 using namespace talvoy;
 
@@ -33,6 +36,11 @@ std::string request_schema(const fakes::RecordedRequest& r) {
         return "AppScreenshotSetAppScreenshotsLinkagesRequest";
     if (r.path == "/v1/appScreenshots" && r.method == "POST") return "AppScreenshotCreateRequest";
     if (is(r, "PATCH", "/v1/appScreenshots/")) return "AppScreenshotUpdateRequest";
+    // The asset library: checked against the example requests of Apple's reference.
+    if (r.path == "/v1/appAssetLibraryImages" && r.method == "POST") return "example:AppAssetLibraryImageCreateRequest";
+    if (r.path == "/v1/appAssetLibraryVideos" && r.method == "POST") return "example:AppAssetLibraryVideoCreateRequest";
+    if (is(r, "PATCH", "/v1/appAssetLibraryImages/")) return "example:AppAssetLibraryImageUpdateRequest";
+    if (is(r, "PATCH", "/v1/appAssetLibraryVideos/")) return "example:AppAssetLibraryVideoUpdateRequest";
     return "";
 }
 
@@ -119,6 +127,23 @@ bool run_listing(const asc::Environment& env, const std::string& reference) {
     return ok;
 }
 
+// An image and a video with a poster frame put into the asset library.
+bool run_creatives(const asc::Environment& env, fakes::FakeAssetUploads& uploads, const std::string& reference) {
+    const auto folder = std::filesystem::temp_directory_path() / ("talvoy-contract-creatives-" + std::to_string(::getpid()));
+    bool ok = true;
+    for (const bool video : {false, true}) {
+        const std::string bytes = video ? "a short film" : "a picture";
+        uploads.serve(video ? "/film.mp4" : "/shot.png", bytes);
+        asc_creatives::Upload input{reference, "6446000001",
+                                    std::string("https://") + fakes::kCreativeHost + (video ? "/film.mp4" : "/shot.png"),
+                                    video ? "film.mp4" : "shot.png", base::sha256_hex(bytes), "APP_SCREENSHOTS_AND_PREVIEWS",
+                                    video, video ? std::optional<std::string>("00:00:03:00") : std::nullopt};
+        ok = asc_creatives::upload(env, folder, input).ok() && ok;
+    }
+    std::filesystem::remove_all(folder);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +152,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pem = asc::test::new_p8_key();
-    fakes::FakeAppStoreConnect fake(asc::test::authority());
+    fakes::FakeAppStoreConnect fake(asc::test::authority(), {fakes::kAssetPartHost, fakes::kCreativeHost});
+    fakes::FakeAssetUploads asset_uploads(fake);
     fake.trust_key(asc::test::kKeyId, pem);
     fake.set_page_size(2);
     fake.add_app({"6446000001", "Tide", "com.example.tide", "", "en-US"});
@@ -159,6 +185,7 @@ int main(int argc, char** argv) {
     ok = asc::team_id(env, {reference, "com.example.tide"}).ok() && ok;
     seed_listing(fake);
     ok = run_listing(env, reference) && ok;
+    ok = run_creatives(env, asset_uploads, reference) && ok;
     if (!ok) {
         std::cerr << "asc_contract_samples: an operation did not behave as expected\n";
         return 1;

@@ -18,7 +18,7 @@ const samplesPath = process.env.TALVOY_PLAY_SAMPLES;
 const samples = samplesPath ? JSON.parse(readFileSync(samplesPath, 'utf8')) : { requests: [], encodings: [] };
 
 const TYPES = ['AppEdit', 'AppDetails', 'Listing', 'ListingsListResponse', 'ImagesListResponse',
-  'ImagesUploadResponse', 'Track', 'TracksListResponse', 'BundlesListResponse'];
+  'ImagesUploadResponse', 'Track', 'TracksListResponse', 'BundlesListResponse', 'Bundle'];
 
 // One schema per type; `closed` forbids members the type does not declare, at every level.
 function schemas(closed) {
@@ -73,11 +73,48 @@ test("the fake's answers are the published types", { skip: !samplesPath }, () =>
 test("every request is one of the package's methods", { skip: !samplesPath }, () => {
   const table = methodTable();
   assert.ok(table.length > 50, 'the method table reads');
-  for (const r of samples.requests) {
+  for (const r of samples.requests.filter((s) => !s.session)) {
     const kind = r.path.startsWith('/upload/') ? 'mediaUrl' : 'url';
     const path = r.path.replace(/^\/upload/, '/upload');
     const found = table.find((m) => m.kind === kind && m.method === r.method && m.regex.test(path));
     assert.ok(found, `${r.method} ${r.path} is no method of the package`);
+  }
+});
+
+// Members of one of the package's parameter interfaces ("Edits$Commit": Params$Resource$Edits$Commit).
+function parameters(name) {
+  const source = readFileSync(`${packageDir}build/v3.d.ts`, 'utf8');
+  const block = new RegExp(`interface Params\\$Resource\\$${name.replace('$', '\\$')} extends StandardParameters \\{([^}]*)\\}`).exec(source);
+  assert.ok(block, `no parameters ${name}`);
+  return new Set([...block[1].matchAll(/(\w+)\?:/g)].map((m) => m[1]));
+}
+
+test('the bundle session: started on the upload method, chunks to its path', { skip: !samplesPath }, () => {
+  const table = methodTable();
+  const starts = samples.requests.filter((r) => r.method === 'POST' && r.path.endsWith('/bundles'));
+  assert.equal(starts.length, 1);
+  const upload = table.find((m) => m.kind === 'mediaUrl' && m.method === 'POST' && m.regex.test(starts[0].path));
+  assert.ok(upload && upload.path.endsWith('/bundles'), 'the session starts on bundles.upload');
+  assert.equal(starts[0].query, 'uploadType=resumable');
+  const chunks = samples.requests.filter((r) => r.session);
+  assert.ok(chunks.length >= 2, 'a bundle of two chunks');
+  for (const chunk of chunks) {
+    assert.equal(chunk.method, 'PUT');
+    assert.equal(chunk.path, starts[0].path);
+    assert.match(chunk.query, /^uploadType=resumable&upload_id=[^&]+$/);
+  }
+});
+
+test("our query parameters are the called methods' own", { skip: !samplesPath }, () => {
+  const commit = parameters('Edits$Commit');
+  for (const r of samples.requests.filter((s) => s.query && !s.session)) {
+    const keys = [...new URLSearchParams(r.query).keys()];
+    if (r.path.startsWith('/upload/')) {
+      assert.deepEqual(keys, ['uploadType'], `${r.method} ${r.path}`);
+    } else {
+      assert.ok(r.path.endsWith(':commit'), `${r.method} ${r.path}?${r.query} has no parameter table here`);
+      for (const key of keys) assert.ok(commit.has(key), `${key} is no parameter of edits.commit`);
+    }
   }
 });
 

@@ -1,15 +1,19 @@
 // Runs the Google Play operations against the fake (connection test, pull, plan, publishing job,
-// release and rollout) and writes what crossed the wire, with our encoding of path names, as
+// release and rollout, a bundle upload) and writes what crossed the wire, with our encoding of path names, as
 // samples for play.test.mjs, which checks them against Google's published client package.
 #include <fstream>
 #include <iostream>
 
+#include "build_files/test_support.h"
+#include "build_upload/job.h"
+#include "build_upload/prepare.h"
 #include "google_play/connection.h"
 #include "google_play/plan.h"
 #include "google_play/publish_job.h"
 #include "google_play/pull.h"
 #include "google_play/rules.h"
 #include "google_play/test_support.h"
+#include "jobs/build_uploads.h"
 #include "jobs/native_jobs.h"
 #include "play_release/release.h"
 
@@ -33,11 +37,31 @@ std::string type_of(const fakes::RecordedRequest& r, bool answer) {
     if (r.method == "GET" && p.ends_with("/details")) return "AppDetails";
     if (r.method == "GET" && p.ends_with("/listings")) return "ListingsListResponse";
     if (r.method == "GET" && p.find("/listings/") != std::string::npos) return "ImagesListResponse";
-    if (r.method == "POST" && p.starts_with("/upload/")) return "ImagesUploadResponse";
+    if (r.method == "POST" && p.starts_with("/upload/")) return p.ends_with("/bundles") ? "" : "ImagesUploadResponse";
+    if (r.method == "PUT" && !r.param("upload_id").empty()) return r.answered_status == 200 ? "Bundle" : "";
     if (r.method == "GET" && p.ends_with("/tracks")) return "TracksListResponse";
     if (p.find("/tracks/") != std::string::npos) return "Track";
     if (r.method == "GET" && p.ends_with("/bundles")) return "BundlesListResponse";
     return "";
+}
+
+// A bundle upload job whose commit is first refused for want of changesNotSentForReview.
+bool upload_bundle(const google_play::Environment& env, fakes::FakeGooglePlay& fake, const std::filesystem::path& db,
+                   const std::filesystem::path& folder, const std::string& reference) {
+    const auto aab = folder / "app.aab";
+    build_files::testing::write_zip(
+        aab, {{"base/manifest/AndroidManifest.xml",
+               build_files::testing::manifest({build_files::testing::attribute("package", google_play::test::kPackage)})},
+              {"base/dex/classes.dex", base::random_bytes(9 * 1024 * 1024)}});
+    build_upload::StartBuildUploadInput input{reference, "google_play", google_play::test::kPackage, std::nullopt,
+                                              std::nullopt, aab.string(), "beta"};
+    auto prepared = build_upload::prepare(input);
+    if (!prepared) return false;
+    auto started = jobs::start_build_upload(db, build_upload::to_json(prepared->upload), prepared->job_type);
+    if (!started) return false;
+    fake.refuse_next_commit_sent_for_review();
+    build_upload::execute_job(env, db, started->job.id);
+    return jobs::get(db, started->job.id)->status == "completed";
 }
 
 }  // namespace
@@ -109,13 +133,15 @@ int main(int argc, char** argv) {
     release.release_notes = {{"de-DE", "Neu"}};
     ok = play_release::release(env, release).ok() && ok;  // staged
     ok = play_release::update_rollout(env, {reference, package, "percent", 50, true}).ok() && ok;
+    ok = upload_bundle(env, fake, db, folder, reference) && ok;
 
     Json requests = Json::array();
     for (const auto& r : fake.server().requests()) {
         if (r.host != fakes::kPlayApiHost) continue;
         Json entry = {{"method", r.method}, {"path", r.path}, {"query", r.query}, {"status", r.answered_status},
                       {"bodyType", type_of(r, false)}, {"answerType", type_of(r, true)}};
-        entry["body"] = r.method == "POST" && r.path.starts_with("/upload/") ? Json() : r.json();
+        entry["body"] = r.path.starts_with("/upload/") ? Json() : r.json();
+        entry["session"] = !r.param("upload_id").empty();  // a chunk sent to the upload session
         entry["answer"] = json::parse(r.answered_body).ok() ? *json::parse(r.answered_body) : Json();
         requests.push_back(entry);
     }

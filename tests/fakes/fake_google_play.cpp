@@ -210,6 +210,8 @@ std::optional<Answer> FakeGooglePlay::check_bearer(const RecordedRequest& reques
 }
 
 Answer FakeGooglePlay::api(const RecordedRequest& request) {
+    // A session's chunks carry no token: the session address is the credential.
+    if (request.method == "PUT" && !request.param("upload_id").empty()) return receive_chunk(request);
     if (auto refused = check_bearer(request)) return *refused;
     auto parts = segments(request.path);
     const bool upload = !parts.empty() && parts[0] == "upload";
@@ -235,6 +237,13 @@ Answer FakeGooglePlay::api(const RecordedRequest& request) {
     if (edit == edits_.end() || edit->second.package_name != package_name) return not_found();
     if (!action.empty()) {
         if (request.method != "POST" || parts.size() != 6) return not_found();
+        if (action == "commit" && refuse_commit_sent_for_review_ && request.param("changesNotSentForReview") != "true") {
+            refuse_commit_sent_for_review_ = false;
+            return google_error_answer(400,
+                                       "Changes cannot be sent for review automatically. Please set the query parameter "
+                                       "changesNotSentForReview to true.",
+                                       "FAILED_PRECONDITION", "badRequest");
+        }
         return finish_edit(id, action);
     }
     if (parts.size() == 6 && request.method == "DELETE") {
@@ -244,6 +253,9 @@ Answer FakeGooglePlay::api(const RecordedRequest& request) {
     if (parts.size() == 6 && request.method == "GET")
         return Answer::json(200, Json{{"id", id}, {"expiryTimeSeconds", "1900000000"}});
     std::vector<std::string> rest(parts.begin() + 6, parts.end());
+    if (upload && rest == std::vector<std::string>{"bundles"} && request.method == "POST" &&
+        request.param("uploadType") == "resumable")
+        return start_bundle_session(id, request);
     if (upload && !(rest.size() == 3 && rest[0] == "listings" && request.method == "POST")) return not_found();
     return in_edit(request.method, edit->second, rest, request);
 }

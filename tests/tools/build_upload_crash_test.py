@@ -1,6 +1,6 @@
-"""Crash safety of App Store build uploads: talvoy-call is killed (SIGKILL) while the fake holds
-one request of the upload, then a new talvoy-call with --resume finishes the job. The key lives
-in a keyring on a private session bus, so it survives the kill.
+"""Crash safety of App Store and Google Play build uploads: talvoy-call is killed (SIGKILL) while
+the fake holds one request of the upload, then a new talvoy-call with --resume finishes the job.
+The key lives in a keyring on a private session bus, so it survives the kill.
 
     build_upload_crash_test.py <talvoy-call> <talvoy-fakes>
 """
@@ -28,6 +28,102 @@ KILL_POINTS = {
     "with the commit unanswered": "PATCH:/v1/buildUploadFiles/*",
     "during the polls": "GET:/v1/buildUploads/*",
 }
+
+
+PACKAGE = "com.example.tide"
+PLAY_API = "androidpublisher.googleapis.com"
+# Where a Google Play upload is killed: the n-th request of the Play fake held unanswered (1 is the
+# token, 2 the edit, 3 the session start, 4 and 5 the two chunks, 6 the track read, 7 its write,
+# 8 the validation, 9 the commit), with the request that must be the one held.
+PLAY_KILL_POINTS = {
+    "after the session start": (4, "PUT", "/bundles"),
+    "after a chunk": (5, "PUT", "/bundles"),
+    "before the commit": (9, "POST", ":commit"),
+}
+
+
+def protobuf_field(number, payload):
+    def varint(n):
+        out = b""
+        while True:
+            byte, n = n & 0x7F, n >> 7
+            out += bytes([byte | (0x80 if n else 0)])
+            if not n:
+                return out
+    return varint(number << 3 | 2) + varint(len(payload)) + payload
+
+
+def write_aab(path):
+    attribute = (protobuf_field(1, b"http://schemas.android.com/apk/res/android") + protobuf_field(2, b"package")
+                 + protobuf_field(3, PACKAGE.encode()))
+    manifest = protobuf_field(1, protobuf_field(3, b"manifest") + protobuf_field(4, attribute))
+    with zipfile.ZipFile(path, "w") as aab:
+        aab.writestr("base/manifest/AndroidManifest.xml", manifest)
+        aab.writestr("base/dex/classes.dex", os.urandom(12 * 1024 * 1024), zipfile.ZIP_STORED)
+
+
+def rsa_key(home):
+    path = os.path.join(home, "play-key.pem")
+    subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path],
+                   check=True, capture_output=True)
+    with open(path) as f:
+        return f.read()
+
+
+def kill_and_resume_play(call, fakes_program, home, name, point):
+    nth, method, path_end = point
+    env = private_env(home)
+    os.makedirs(os.path.join(home, "Downloads"))
+    build = os.path.join(home, "Downloads", "Tide.aab")
+    write_aab(build)
+    pem = rsa_key(home)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"google_play": {"keys": [pem], "apps": {PACKAGE: {
+            "details": {"defaultLanguage": "en-US"},
+            "tracks": [{"track": "internal", "releases": [{"versionCodes": ["1"], "status": "completed"}]}],
+            "bundles": [{"versionCode": 1}]}}}}, f)
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log)
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        key_file = json.dumps({"type": "service_account", "client_email": "ci@example.iam.gserviceaccount.com",
+                               "private_key": pem, "token_uri": "https://oauth2.googleapis.com/token"})
+        saved = first.send({"command": "save_google_play_credential", "args": {"input": {
+            "label": "Play", "serviceAccountJson": key_file}}})
+        credential = saved.get("ok", {}).get("id", "")
+        found = first.send({"command": "find_local_builds", "args": {"input": {"downloads": True}}})
+        check(f"{name}: the bundle in Downloads is found", [b.get("fileName") for b in found.get("ok", [])] == ["Tide.aab"],
+              found)
+        fakes.process.stdin.write(json.dumps({"hold_nth": nth, "host": PLAY_API}) + "\n")
+        fakes.process.stdin.flush()
+        started = first.send({"command": "start_build_upload", "args": {"input": {
+            "credentialId": credential, "store": "google_play", "app": PACKAGE, "path": build}}})
+        job = started.get("ok", {}).get("id", "")
+        check(f"{name}: the upload job starts", bool(job), started)
+        check(f"{name}: the fake holds a request", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+
+        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+        ended = second.send({"wait_job": job, "timeout_ms": 90000})
+        check(f"{name}: the resumed job completes", ended.get("ok", {}).get("status") == "completed", ended)
+        second.close()
+    finally:
+        fakes.close()
+
+    with open(log) as f:
+        requests = [json.loads(line) for line in f]
+    held = [(r["method"], r["path"]) for r in requests if r.get("held")]
+    check(f"{name}: the held request is the one named", len(held) == 1 and held[0][0] == method
+          and held[0][1].endswith(path_end), held)
+    commits = [r for r in requests if r["path"].endswith(":commit") and r.get("status") == 200]
+    check(f"{name}: one edit is committed", len(commits) == 1, [(r["method"], r["path"]) for r in requests])
+    writes = [json.loads(r["body"]) for r in requests if r["method"] == "PUT" and r["path"].endswith("/tracks/internal")]
+    drafts = [rel for rel in (writes[-1]["releases"] if writes else []) if rel.get("status") == "draft"]
+    check(f"{name}: the track gets one new draft beside its live release",
+          writes and drafts == [{"versionCodes": ["2"], "status": "draft"}]
+          and writes[-1]["releases"][0] == {"versionCodes": ["1"], "status": "completed"}, writes)
 
 
 def write_ipa(path):
@@ -103,6 +199,10 @@ def on_bus(call, fakes_program, home):
         case_home = os.path.join(home, f"case-{index}")
         os.makedirs(case_home)
         kill_and_resume(call, fakes_program, case_home, name, hold)
+    for index, (name, point) in enumerate(PLAY_KILL_POINTS.items()):
+        case_home = os.path.join(home, f"play-{index}")
+        os.makedirs(case_home)
+        kill_and_resume_play(call, fakes_program, case_home, name, point)
 
 
 def main():
