@@ -60,16 +60,18 @@ export function drawBlurredFill(ctx: CanvasRenderingContext2D, draw: Draw, width
     ctx.filter = `blur(${BLUR_PX}px)`;
     draw(ctx);
   } else {
+    // Blurred with the margin around it, as the filter sees the picture beyond the canvas edge.
     const off = document.createElement("canvas");
-    off.width = width;
-    off.height = height;
+    off.width = width + 2 * MARGIN;
+    off.height = height + 2 * MARGIN;
     const offCtx = off.getContext("2d", { willReadFrequently: true });
     if (!offCtx) throw new Error("Could not create the Google Ads image canvas");
+    offCtx.translate(MARGIN, MARGIN);
     draw(offCtx);
-    const pixels = offCtx.getImageData(0, 0, width, height);
-    gaussianBlur(pixels.data, width, height, BLUR_PX);
+    const pixels = offCtx.getImageData(0, 0, off.width, off.height);
+    gaussianBlur(pixels.data, off.width, off.height, BLUR_PX);
     offCtx.putImageData(pixels, 0, 0);
-    ctx.drawImage(off, 0, 0);
+    ctx.drawImage(off, MARGIN, MARGIN, width, height, 0, 0, width, height);
   }
   ctx.restore();
 }
