@@ -173,15 +173,16 @@ private:
 };
 
 // A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
-// now on at the server of host H; {"release": true} lets every held request go on. Other lines
-// are ignored. Answers a complaint, or "".
+// now on at the server of host H; {"release": true} lets every held request go on;
+// {"apple_search_ads_client": {...}} registers an Apple Ads client key. Other lines are ignored.
+// Answers a complaint, or "".
 std::string control(const std::vector<fakes::FakeServer*>& servers, fakes::FakeAppleSearchAds& apple_search_ads,
                     const std::string& line) {
     auto command = json::parse(line);
     if (!command || !command->is_object()) return "";
     try {
         if (command->contains("apple_search_ads_client")) {
-            // A public key the test uploaded "at Apple" after the fakes started (a generated key).
+            // A key the program generated after the fakes started, as a user uploads it to Apple.
             const Json& client = command->at("apple_search_ads_client");
             apple_search_ads.register_client(
                 {text(client, "client_id"), text(client, "team_id"), text(client, "key_id"), text(client, "public_key_pem")});
