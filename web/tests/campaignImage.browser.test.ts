@@ -142,7 +142,7 @@ describe("campaign images", () => {
       const original = HTMLCanvasElement.prototype.toDataURL;
       HTMLCanvasElement.prototype.toDataURL = function (type?: string, quality?: unknown) {
         if (type === "image/jpeg") qualities.push(Number(quality));
-        return original.call(this, type, quality);
+        return original.call(this, type, quality as number);
       };
       try {
         await window.marketing.prepareCampaignImage({ assetId: "n", kind: "screenshot", name: "Noise", url }, "portrait", { maxBytes: 10_000 });
