@@ -244,3 +244,29 @@ export function rowsInRange(metrics: readonly DailyMetric[], campaignId: string,
   const start = new Date(Date.parse(`${today}T00:00:00Z`) - (rangeDays - 1) * 86_400_000).toISOString().slice(0, 10);
   return metrics.filter((m) => m.campaignId === campaignId && m.date >= start);
 }
+
+/** A campaign form's footer: the first failed check or the error in red, else the saving note. */
+export function FormFooter({ message, saving, primary, primaryDisabled, onCancel, onPrimary }: {
+  message: string | null;
+  saving: boolean;
+  primary: string;
+  primaryDisabled: boolean;
+  onCancel: () => void;
+  onPrimary: () => void;
+}) {
+  return (
+    <div className="mk-footer">
+      <span className={message ? "mk-footer-message is-error" : "mk-footer-message"} role={message ? "alert" : undefined}>
+        {message ?? (saving ? "This can take a minute." : "")}
+      </span>
+      <div className="mk-footer-buttons">
+        <Button variant="secondary" disabled={saving} onClick={onCancel}>
+          Cancel
+        </Button>
+        <Button loading={saving} disabled={primaryDisabled} onClick={onPrimary}>
+          {primary}
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Button, Dialog, Field, Section, SegmentedControl, Select, TextInput } from "../../kit";
-import { CheckboxGroup } from "../pieces";
+import { Dialog, Field, Section, SegmentedControl, Select, TextInput } from "../../kit";
+import { CheckboxGroup, FormFooter } from "../pieces";
 import { limitText } from "../format";
 import type { AdCampaignRecord, StoredKeyword } from "../records";
 import { KeywordListEditor } from "./KeywordListEditor";
@@ -29,21 +29,15 @@ export function AppleAdsCampaignDialog(props: AppleAdsCampaignDialogProps) {
   const negatives = values.negativeKeywords.length;
 
   const footer = (
-    <div className="mk-footer">
-      <span className={message ? "mk-footer-message is-error" : "mk-footer-message"} role={message ? "alert" : undefined}>
-        {message ?? (saving ? "This can take a minute." : "")}
-      </span>
-      <div className="mk-footer-buttons">
-        <Button variant="secondary" disabled={saving} onClick={onClose}>
-          Cancel
-        </Button>
-        <Button loading={saving} disabled={problem !== null} onClick={() => onSave({ ...values, name: values.name.trim() })}>
-          {record ? "Save" : "Create paused"}
-        </Button>
-      </div>
-    </div>
+    <FormFooter
+      message={message}
+      saving={saving}
+      primary={record ? "Save" : "Create paused"}
+      primaryDisabled={problem !== null}
+      onCancel={onClose}
+      onPrimary={() => onSave({ ...values, name: values.name.trim() })}
+    />
   );
-
   return (
     <Dialog title={record ? record.name : "New campaign"} size="lg" dismissable={!saving} closeOnBackdrop={!saving} onClose={onClose} footer={footer}>
       <div className="mk-form">

@@ -1,13 +1,14 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useRef, useState, type ReactNode } from "react";
 import { api, useMutation, useQuery } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
 import { Badge, Button, Card, CardHeader, Field, RadioList, TextInput, Tooltip, confirmDialog } from "../../kit";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
-import { daysAgo, errorMessage, exactMicros, formatMoney, isoDate } from "../format";
+import { daysAgo, exactMicros, formatMoney, isoDate } from "../format";
 import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, StoredKeyword } from "../records";
+import { usePanelActions, useFirstSync } from "../panelState";
 import { useAdOperations } from "../useAdOperations";
 import { AppleAdsCampaignDialog } from "./AppleAdsCampaignDialog";
 import {
@@ -63,25 +64,11 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
   const [orgs, setOrgs] = useState<T.AppleAdsOrg[] | null>(null);
   const [orgId, setOrgId] = useState("");
   const [limit, setLimit] = useState("20");
-  const [busy, setBusy] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, act } = usePanelActions();
   const [dialog, setDialog] = useState<{ editing: AppleCampaignRecord | null } | null>(null);
   const [rangeDays, setRangeDays] = useState(30);
   const latest = useRef(workspace);
   latest.current = workspace;
-
-  /** Runs one action with its busy key; its failure becomes the view's error. */
-  const act = useCallback(async (key: string, work: () => Promise<void>) => {
-    setBusy(key);
-    setError(null);
-    try {
-      await work();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setBusy(null);
-    }
-  }, []);
 
   const findAccounts = () =>
     act("orgs", async () => {
@@ -122,13 +109,8 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
     [act, credentialId, markSynced, projectId, upsertCampaign],
   );
 
-  const autoSynced = useRef(new Set<string>());
   const connection = workspace?.connection ?? null;
-  useEffect(() => {
-    if (!connection || connection.lastSyncedAt !== undefined || autoSynced.current.has(connection._id)) return;
-    autoSynced.current.add(connection._id);
-    void sync();
-  }, [connection, sync]);
+  useFirstSync(connection, sync);
 
   const toggleStatus = async (record: AppleCampaignRecord) => {
     if (!connection) return;

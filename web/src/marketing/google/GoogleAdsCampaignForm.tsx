@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { Button, Dialog, Field, HelpHint, Select, TextInput } from "../../kit";
+import { Dialog, Field, HelpHint, Select, TextInput } from "../../kit";
 import { CheckIcon } from "../../kit/icons";
-import { CheckboxGroup } from "../pieces";
+import { CheckboxGroup, FormFooter } from "../pieces";
 import type { MarketingAsset } from "../records";
 import { AdTextListEditor } from "./AdTextListEditor";
 import {
@@ -43,19 +43,14 @@ export function GoogleAdsCampaignForm({ title, appId, currency, initial, assets,
   const setFormat = (assetId: string, format: ImageFormat) => set({ images: draft.images.map((i) => (i.assetId === assetId ? { ...i, format } : i)) });
 
   const footer = (
-    <div className="mk-footer">
-      <span className={message ? "mk-footer-message is-error" : "mk-footer-message"} role={message ? "alert" : undefined}>
-        {message ?? (saving ? "This can take a minute." : "")}
-      </span>
-      <div className="mk-footer-buttons">
-        <Button variant="secondary" disabled={saving} onClick={onClose}>
-          Cancel
-        </Button>
-        <Button loading={saving} disabled={problem !== null} onClick={() => onSubmit(submittedDraft(draft))}>
-          {title === null ? "Create paused" : "Save"}
-        </Button>
-      </div>
-    </div>
+    <FormFooter
+      message={message}
+      saving={saving}
+      primary={title === null ? "Create paused" : "Save"}
+      primaryDisabled={problem !== null}
+      onCancel={onClose}
+      onPrimary={() => onSubmit(submittedDraft(draft))}
+    />
   );
   const heading =
     title === null ? (

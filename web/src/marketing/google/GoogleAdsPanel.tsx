@@ -1,13 +1,14 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useRef, useState, type ReactNode } from "react";
 import { api, useMutation, useQuery } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
 import { Badge, Button, Card, CardHeader, RadioList } from "../../kit";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
-import { PREVIEW_NOTE, daysAgo, errorMessage, formatMoney, isoDate } from "../format";
+import { PREVIEW_NOTE, daysAgo, formatMoney, isoDate } from "../format";
 import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, MarketingAsset, StoredCampaignImage } from "../records";
+import { usePanelActions, useFirstSync } from "../panelState";
 import { useAdOperations } from "../useAdOperations";
 import { prepareCampaignImage } from "./campaignImage";
 import { GoogleAdsCampaignForm } from "./GoogleAdsCampaignForm";
@@ -71,24 +72,11 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
 
   const [customers, setCustomers] = useState<T.GoogleAdsCustomer[] | null>(null);
   const [customerId, setCustomerId] = useState("");
-  const [busy, setBusy] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, act } = usePanelActions();
   const [form, setForm] = useState<{ editing: GoogleCampaignRecord | null } | null>(null);
   const [rangeDays, setRangeDays] = useState(30);
   const latest = useRef(workspace);
   latest.current = workspace;
-
-  const act = useCallback(async (key: string, work: () => Promise<void>) => {
-    setBusy(key);
-    setError(null);
-    try {
-      await work();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setBusy(null);
-    }
-  }, []);
 
   const store = useCallback(
     (remote: T.GoogleAdsCampaignRemote) => {
@@ -147,13 +135,8 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
     });
   }, [act, credentialId, markSynced, store]);
 
-  const autoSynced = useRef(new Set<string>());
   const connection = workspace?.connection ?? null;
-  useEffect(() => {
-    if (!connection || connection.lastSyncedAt !== undefined || autoSynced.current.has(connection._id)) return;
-    autoSynced.current.add(connection._id);
-    void sync();
-  }, [connection, sync]);
+  useFirstSync(connection, sync);
 
   const login = connection?.config.loginCustomerId ? { loginCustomerId: connection.config.loginCustomerId } : {};
 
