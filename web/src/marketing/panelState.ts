@@ -1,5 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorMessage } from "./format";
+import { api, useMutation, useQuery } from "../backend";
+import { daysAgo, errorMessage, isoDate } from "./format";
+import type { AdProvider } from "./records";
+import { useAdOperations } from "./useAdOperations";
 
 /**
  * The busy key and error of a network view: `act` runs one action under its key, clears the
@@ -30,4 +33,25 @@ export function useFirstSync(connection: { _id: string; lastSyncedAt?: number } 
     synced.current.add(connection._id);
     void sync();
   }, [connection, sync]);
+}
+
+/**
+ * The live workspace of one network for the project (metrics from 89 days before the day the view
+ * opened), the latest answer for work that outlives a render, the mutations both views call and
+ * the operation runner.
+ */
+export function useAdWorkspace<W>(projectId: string, provider: AdProvider) {
+  const [metricsStartDate] = useState(() => isoDate(daysAgo(89)));
+  const workspace = useQuery<W>(api.adCampaigns.workspace, { projectId, provider, metricsStartDate });
+  const latest = useRef(workspace);
+  latest.current = workspace;
+  return {
+    workspace,
+    latest,
+    bindConnection: useMutation(api.adCampaigns.bindConnection),
+    markSynced: useMutation(api.adCampaigns.markConnectionSynced),
+    upsertCampaign: useMutation<string>(api.adCampaigns.upsertCampaign),
+    upsertMetrics: useMutation(api.adCampaigns.upsertDailyMetrics),
+    ops: useAdOperations(projectId, provider),
+  };
 }

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type ReactNode } from "react";
+import { useCallback, useState, type ReactNode } from "react";
 import { api, useMutation, useQuery } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
@@ -8,8 +8,7 @@ import type * as T from "../../native/types/ads";
 import { daysAgo, exactMicros, formatMoney, isoDate } from "../format";
 import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, StoredKeyword } from "../records";
-import { usePanelActions, useFirstSync } from "../panelState";
-import { useAdOperations } from "../useAdOperations";
+import { useAdWorkspace, useFirstSync, usePanelActions } from "../panelState";
 import { AppleAdsCampaignDialog } from "./AppleAdsCampaignDialog";
 import {
   campaignDraft,
@@ -52,14 +51,11 @@ function accountBadge(paymentModel: string | undefined) {
 type Workspace = AdWorkspace<AppleConnection, AppleCampaignRecord>;
 
 export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialId, network, notice }: AppleSearchAdsPanelProps) {
-  const [metricsStartDate] = useState(() => isoDate(daysAgo(89)));
-  const workspace = useQuery<Workspace>(api.adCampaigns.workspace, { projectId, provider: "apple_search_ads", metricsStartDate });
-  const bindConnection = useMutation(api.adCampaigns.bindConnection);
-  const markSynced = useMutation(api.adCampaigns.markConnectionSynced);
-  const upsertCampaign = useMutation<string>(api.adCampaigns.upsertCampaign);
+  const { workspace, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
+    projectId,
+    "apple_search_ads",
+  );
   const upsertKeywords = useMutation(api.adCampaigns.upsertKeywords);
-  const upsertMetrics = useMutation(api.adCampaigns.upsertDailyMetrics);
-  const ops = useAdOperations(projectId, "apple_search_ads");
 
   const [orgs, setOrgs] = useState<T.AppleAdsOrg[] | null>(null);
   const [orgId, setOrgId] = useState("");
@@ -67,8 +63,6 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
   const { busy, error, setError, act } = usePanelActions();
   const [dialog, setDialog] = useState<{ editing: AppleCampaignRecord | null } | null>(null);
   const [rangeDays, setRangeDays] = useState(30);
-  const latest = useRef(workspace);
-  latest.current = workspace;
 
   const findAccounts = () =>
     act("orgs", async () => {
@@ -106,7 +100,7 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
         }
         await markSynced({ connectionId: connection._id });
       }),
-    [act, credentialId, markSynced, projectId, upsertCampaign],
+    [act, credentialId, latest, markSynced, projectId, upsertCampaign],
   );
 
   const connection = workspace?.connection ?? null;

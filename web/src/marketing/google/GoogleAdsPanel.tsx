@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type ReactNode } from "react";
+import { useCallback, useState, type ReactNode } from "react";
 import { api, useMutation, useQuery } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
@@ -8,8 +8,7 @@ import type * as T from "../../native/types/ads";
 import { PREVIEW_NOTE, daysAgo, formatMoney, isoDate } from "../format";
 import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, MarketingAsset, StoredCampaignImage } from "../records";
-import { usePanelActions, useFirstSync } from "../panelState";
-import { useAdOperations } from "../useAdOperations";
+import { useAdWorkspace, useFirstSync, usePanelActions } from "../panelState";
 import { prepareCampaignImage } from "./campaignImage";
 import { GoogleAdsCampaignForm } from "./GoogleAdsCampaignForm";
 import {
@@ -61,22 +60,17 @@ function customerBadge(c: T.GoogleAdsCustomer) {
 const usable = (c: T.GoogleAdsCustomer) => c.testAccount && !c.manager;
 
 export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, assets, network, notice }: GoogleAdsPanelProps) {
-  const [metricsStartDate] = useState(() => isoDate(daysAgo(89)));
-  const workspace = useQuery<Workspace>(api.adCampaigns.workspace, { projectId, provider: "google_ads", metricsStartDate });
-  const bindConnection = useMutation(api.adCampaigns.bindConnection);
-  const markSynced = useMutation(api.adCampaigns.markConnectionSynced);
-  const upsertCampaign = useMutation<string>(api.adCampaigns.upsertCampaign);
+  const { workspace, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
+    projectId,
+    "google_ads",
+  );
   const replaceAssets = useMutation(api.adCampaigns.replaceAssets);
-  const upsertMetrics = useMutation(api.adCampaigns.upsertDailyMetrics);
-  const ops = useAdOperations(projectId, "google_ads");
 
   const [customers, setCustomers] = useState<T.GoogleAdsCustomer[] | null>(null);
   const [customerId, setCustomerId] = useState("");
   const { busy, error, setError, act } = usePanelActions();
   const [form, setForm] = useState<{ editing: GoogleCampaignRecord | null } | null>(null);
   const [rangeDays, setRangeDays] = useState(30);
-  const latest = useRef(workspace);
-  latest.current = workspace;
 
   const store = useCallback(
     (remote: T.GoogleAdsCampaignRemote) => {
@@ -84,7 +78,7 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
       if (!connection) throw new Error("Google Ads connection is missing");
       return upsertCampaign(upsertArgs(projectId, connection, remote));
     },
-    [projectId, upsertCampaign],
+    [latest, projectId, upsertCampaign],
   );
 
   const findAccounts = () =>
@@ -133,7 +127,7 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
       }
       await markSynced({ connectionId: connection._id });
     });
-  }, [act, credentialId, markSynced, store]);
+  }, [act, credentialId, latest, markSynced, store]);
 
   const connection = workspace?.connection ?? null;
   useFirstSync(connection, sync);
