@@ -133,9 +133,19 @@ def open_marketing(session):
     return click(session, "Marketing", "nav button")
 
 
-def save_window(x, path):
-    image = screenshot.capture(x, x.find_window("Talvoy"))
-    image.save_png(path)
+def save_window(session, x, path):
+    """Saves the window once the page has drawn two more frames and two captures agree."""
+    session.run("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));")
+    window = x.find_window("Talvoy")
+    last = [screenshot.capture(x, window)]
+
+    def settled():
+        image = screenshot.capture(x, window)
+        same = image.rows == last[0].rows
+        last[0] = image
+        return same
+    wait_until(settled, seconds=30)
+    last[0].save_png(path)
 
 
 def apple_ads(session, fakes, log, x, results):
@@ -176,7 +186,7 @@ def apple_ads(session, fakes, log, x, results):
         return badge ? badge.textContent : null;
     """)
     check("the row reads Paused", badge == "Paused", badge)
-    save_window(x, os.path.join(results, "marketing-apple.png"))
+    save_window(session, x, os.path.join(results, "marketing-apple.png"))
 
 
 def google_ads(session, log, opened, fakes_ready, x, results):
@@ -230,7 +240,7 @@ def google_ads(session, log, opened, fakes_ready, x, results):
         return format && format.textContent.includes("1.91:1") ? format.textContent : null;
     """)
     check("the picture is chosen in the 1.91:1 format", chosen, chosen)
-    save_window(x, os.path.join(results, "marketing-google-form.png"))
+    save_window(session, x, os.path.join(results, "marketing-google-form.png"))
     click(session, "Create paused")
     closed = session.wait_for("return document.querySelector('[role=dialog]') === null;", seconds=90)
     check("the dialog closes after the campaign is made", closed,
@@ -252,7 +262,7 @@ def google_ads(session, log, opened, fakes_ready, x, results):
         return row ? row.innerText : null;
     """)
     check("the campaign is listed paused", row and "Paused" in row, row)
-    save_window(x, os.path.join(results, "marketing-google.png"))
+    save_window(session, x, os.path.join(results, "marketing-google.png"))
 
 
 def main():
@@ -277,6 +287,12 @@ def main():
             setTimeout(() => location.reload(), 50);""")
         check("the seeded project is listed", shown(session, "Harbor Log", seconds=60))
         session.set_window_rect(1480, 960)
+        draws = session.run("""
+            const ctx = Object.assign(document.createElement("canvas"), { width: 9, height: 9 }).getContext("2d");
+            ctx.filter = "blur(2px)";
+            ctx.fillRect(4, 4, 1, 1);
+            return ctx.getImageData(1, 4, 1, 1).data[3] > 0;""")
+        print("the webview's canvas filter blurs:", draws, "(campaign images use", "it)" if draws else "our own blur)")
         apple_ads(session, fakes, log, x, results)
         google_ads(session, log, opened, ready, x, results)
     finally:
