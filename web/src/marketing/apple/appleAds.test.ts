@@ -50,6 +50,7 @@ describe("the Apple Ads account", () => {
       dailyBudgetCeilingMicros: 35_000_000,
     });
     expect("paymentModel" in connectionConfig(org("B"), "1")).toBe(false);
+    expect(connectionConfig(org("B"), "0").dailyBudgetCeilingMicros).toBe(1_000_000);
   });
 });
 

@@ -97,7 +97,7 @@ export function preselectOrg(orgs: readonly T.AppleAdsOrg[]): string {
   return (orgs.find((o) => !o.paymentModel) ?? orgs[0])?.orgId ?? "";
 }
 
-/** The connection's config for an organisation and the typed daily limit (empty counts as "20"). */
+/** The connection's config for an organisation and the typed daily limit (empty counts as "20", at least 1). */
 export function connectionConfig(org: T.AppleAdsOrg, limitText: string): AppleAdsConnectionConfig {
   return {
     kind: "apple_search_ads",
@@ -105,7 +105,8 @@ export function connectionConfig(org: T.AppleAdsOrg, limitText: string): AppleAd
     orgId: org.orgId,
     roleNames: org.roleNames,
     ...(org.paymentModel ? { paymentModel: org.paymentModel } : {}),
-    dailyBudgetCeilingMicros: exactMicros(limitText.trim() === "" ? "20" : limitText),
+    // A whole number of at least 1: the field's minimum holds even for a typed 0.
+    dailyBudgetCeilingMicros: Math.max(1_000_000, exactMicros(limitText.trim() === "" ? "20" : limitText)),
   };
 }
 
