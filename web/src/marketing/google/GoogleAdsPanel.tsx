@@ -244,7 +244,7 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
           <CardHeader title="Google Ads account" hint="Only test client accounts can be connected. New campaigns are always created paused." actions={action} />
           {customers && customers.length > 0 && (
             <RadioList
-              ariaLabel="google-account"
+              ariaLabel="Google Ads accounts"
               value={customerId}
               onChange={setCustomerId}
               options={customers.map((c) => ({
