@@ -11,6 +11,7 @@ export default defineConfig({
           name: "unit",
           environment: "jsdom",
           include: ["src/**/*.test.{ts,tsx}"],
+          benchmark: { include: [] },
           setupFiles: ["./src/test-setup.ts"],
           // A deadline, not a speed check: a loaded machine may take seconds to render a page.
           testTimeout: 30_000,
@@ -22,6 +23,7 @@ export default defineConfig({
           name: "browser",
           environment: "node",
           include: ["tests/**/*.browser.test.ts"],
+          benchmark: { include: ["tests/**/*.bench.ts"] },
           // One build of the pages, served once for every file of the run.
           globalSetup: ["./tests/browserServer.ts"],
           testTimeout: 60_000,

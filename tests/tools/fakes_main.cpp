@@ -180,13 +180,20 @@ private:
 };
 
 // A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
-// now on at the server of host H; {"release": true} lets every held request go on. Other lines
-// are ignored. Answers a complaint, or "".
-std::string control(const std::vector<fakes::FakeServer*>& servers, const std::string& line) {
+// now on at the server of host H; {"release": true} lets every held request go on;
+// {"apple_search_ads_client": {...}} registers an Apple Ads client key. Other lines are ignored.
+// Answers a complaint, or "".
+std::string control(const std::vector<fakes::FakeServer*>& servers, fakes::FakeAppleSearchAds& apple_search_ads,
+                    const std::string& line) {
     auto command = json::parse(line);
     if (!command || !command->is_object()) return "";
     try {
-        if (command->contains("hold_nth")) {
+        if (command->contains("apple_search_ads_client")) {
+            // A key the program generated after the fakes started, as a user uploads it to Apple.
+            const Json& client = command->at("apple_search_ads_client");
+            apple_search_ads.register_client(
+                {text(client, "client_id"), text(client, "team_id"), text(client, "key_id"), text(client, "public_key_pem")});
+        } else if (command->contains("hold_nth")) {
             const std::string host = text(*command, "host");
             for (auto* server : servers)
                 if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
@@ -272,7 +279,7 @@ int serve(const Options& options) {
     std::printf("%s\n", json::compact(ready).c_str());
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {
-        if (auto failed = control(servers, line); !failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+        if (auto failed = control(servers, apple_search_ads, line); !failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
     }
     for (auto* server : servers) server->on_request(nullptr);
     apple_search_ads.on_replaced(nullptr);

@@ -1,4 +1,5 @@
 import type { Args } from "./client";
+import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 
 /** A project record as the backend's list holds it. */
@@ -27,6 +28,7 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
     locales,
     primaryLocale: locales[0]!,
     ...(targets ? { targets } : {}),
+    ...(targets?.some((t) => t.startsWith("iphone")) ? { ascAppId: String(6_450_000_000 + n) } : {}),
   });
   return [
     {
@@ -51,6 +53,16 @@ export interface BackendRecords {
   workspace: { _id: string; name: string };
   user: { _id: string; heardFrom?: string };
   projects: ProjectRecord[];
+  /** Project images: icons and uploaded editor assets, each with its project. */
+  images?: ProjectImageRecord[];
+}
+
+export interface ProjectImageRecord {
+  _id: string;
+  projectId: string;
+  kind: string;
+  fileName?: string;
+  url?: string | null;
 }
 
 /**
@@ -63,15 +75,22 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let user = { ...records.user };
   let syncRunCount = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
+  const images = (args: Args, icons: boolean) =>
+    (records.images ?? []).filter((i) => i.projectId === args.projectId && (i.kind === "icon") === icons);
+  const ads = createAdCampaignStore().handlers;
 
   return createFakeBackend({
     queries: {
+      ...ads.queries,
+      "assets:listIcons": (args) => images(args, true),
+      "assets:listEditorAssets": (args) => images(args, false).filter((i) => !args.uploadedOnly || i.url),
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
       "appVersion:minimumDesktopVersion": () => null,
     },
     mutations: {
+      ...ads.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
@@ -106,5 +125,20 @@ export function createDemoBackendClient(now: number = Date.now()): FakeBackend {
     workspace: { _id: "demo-workspace", name: "Demo workspace" },
     user: { _id: "demo-user", heardFrom: "google" },
     projects: sampleProjectRecords(now),
+    images: sampleProjectImages(),
   });
+}
+
+/** A sample picture as an SVG data address (a data address loads with anonymous cross-origin access). */
+function samplePicture(background: string, accent: string): string {
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><rect width="800" height="600" fill="${background}"/><circle cx="400" cy="300" r="180" fill="${accent}"/></svg>`;
+  return `data:image/svg+xml;base64,${btoa(svg)}`;
+}
+
+/** Images of the first sample project, for the campaign forms of the demonstration mode. */
+function sampleProjectImages(): ProjectImageRecord[] {
+  return [
+    { _id: "demo-icon-1", projectId: "demo-project-1", kind: "icon", fileName: "icon.png", url: samplePicture("#14532d", "#86efac") },
+    { _id: "demo-asset-1", projectId: "demo-project-1", kind: "screenshot", fileName: "garden.png", url: samplePicture("#1e3a8a", "#fbbf24") },
+  ];
 }

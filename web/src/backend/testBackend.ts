@@ -1,5 +1,5 @@
 import { automationSetting, automationUserOn, TEST_BACKEND_KEY } from "./automation";
-import { createRecordsBackend, type ProjectRecord } from "./demoBackend";
+import { createRecordsBackend, type ProjectImageRecord, type ProjectRecord } from "./demoBackend";
 import type { FakeBackend } from "./fakeBackend";
 
 /**
@@ -11,6 +11,7 @@ export interface TestBackendSeed {
   workspace?: { _id: string; name: string };
   user?: { _id: string; heardFrom?: string };
   projects?: ProjectRecord[];
+  images?: ProjectImageRecord[];
   [member: string]: unknown;
 }
 
@@ -43,6 +44,7 @@ export function createTestBackend(seed: TestBackendSeed): TestBackend {
     workspace: seed.workspace ?? { _id: "test-workspace", name: "Test workspace" },
     user: seed.user ?? { _id: "automation-user", heardFrom: "skip" },
     projects: seed.projects ?? [],
+    ...(seed.images ? { images: seed.images } : {}),
   });
   return Object.assign(backend, { seed });
 }

@@ -51,6 +51,6 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   "3d-studio": notYetBuilt(),
   "app-icon": notYetBuilt(),
   splash: notYetBuilt(),
-  marketing: notYetBuilt(),
+  marketing: lazy(() => import("../marketing/MarketingPage")),
   pages: notYetBuilt(),
 };

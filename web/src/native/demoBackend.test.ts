@@ -197,18 +197,22 @@ describe("demo credentials, bindings and campaigns", () => {
 
   it("creates Google Ads campaigns with resource names from the time", async () => {
     const { backend } = demo();
-    const { campaign, completedSteps } = await backend.createGoogleAdsCampaign({
+    const draft = {
+      operationId: "op",
+      projectId: "p",
       credentialId: "c",
       customerId: "123",
       appId: "app",
       name: "Launch",
       budgetMicros: 1,
+      targetCpaMicros: 1,
       locationIds: [],
       languageIds: [],
       headlines: [],
       descriptions: [],
-      images: [{ name: "a", width: 1, height: 1 }],
-    });
+      images: [{ assetId: "a1", name: "a", mimeType: "image/jpeg", dataBase64: "", width: 1, height: 1 }],
+    };
+    const { campaign, completedSteps } = await backend.createGoogleAdsCampaign(draft);
     const t = String(T0);
     expect(campaign).toMatchObject({
       id: t,
@@ -220,16 +224,25 @@ describe("demo credentials, bindings and campaigns", () => {
     expect(completedSteps).toEqual(["budget", "campaign", "targeting", "ad_group", "ad"]);
     expect(await backend.listGoogleAdsCampaigns({ credentialId: "c", customerId: "123", appId: "app" })).toHaveLength(1);
     await expect(
-      backend.updateGoogleAdsCampaign({ ...campaign, credentialId: "c", customerId: "123", campaignResourceName: "none", adGroupResourceName: "g" }),
+      backend.updateGoogleAdsCampaign({
+        ...draft,
+        campaignResourceName: "none",
+        budgetResourceName: "b",
+        adGroupResourceName: "g",
+        currentAdResourceName: "a",
+        status: "PAUSED",
+        replaceAd: false,
+      }),
     ).rejects.toThrow("Demo campaign not found");
   });
 
   it("gives Apple Ads campaigns the serving reason of their organisation", async () => {
     const { backend } = demo();
     const draft = {
-      credentialId: "c", adamId: "1", currency: "EUR", name: "n", dailyBudgetAmount: 5, countriesOrRegions: ["DE"],
-      adChannelType: "SEARCH", supplySources: ["APPSTORE_SEARCH_RESULTS"], billingEvent: "TAPS", biddingStrategy: "MAX_CPT",
-      adGroupName: "g", defaultBidAmount: 1, keywords: [{ text: "stars", matchType: "EXACT" }], negativeKeywords: [],
+      operationId: "op", projectId: "p", credentialId: "c", adamId: "1", currency: "EUR", name: "n", dailyBudgetAmount: "5",
+      countriesOrRegions: ["DE"], adChannelType: "SEARCH", supplySources: ["APPSTORE_SEARCH_RESULTS"], billingEvent: "TAPS",
+      biddingStrategy: "MANUAL_CPT", adGroupName: "g", defaultBidAmount: "1", dailyBudgetCeilingMicros: 20_000_000,
+      keywords: [{ text: "stars", matchType: "EXACT", status: "ACTIVE" }], negativeKeywords: [],
     };
     const live = await backend.createAppleAdsCampaign({ ...draft, orgId: "777002" });
     expect(live.campaign.servingStateReasons).toEqual(["PAUSED_BY_USER"]);

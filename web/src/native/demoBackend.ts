@@ -175,13 +175,33 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     }
   };
 
+  const imageAssets = (input: T.GoogleAdsCampaignDraft, base: string, t: string): T.GoogleAdsImageAsset[] =>
+    input.images.map((image, index) => ({
+      assetId: image.assetId,
+      resourceName: `${base}/assets/${t}${index}`,
+      name: image.name,
+      width: image.width,
+      height: image.height,
+    }));
+  /** A month of made-up daily figures for a campaign, the same on every call. */
+  const sampleReport = (campaignId: string, endDate: string): T.GoogleAdsMetric[] => {
+    const seed = [...campaignId].reduce((a, c) => a + c.charCodeAt(0), 0);
+    const end = Date.parse(`${endDate}T00:00:00Z`);
+    return Array.from({ length: 30 }, (_, i) => {
+      const impressions = 200 + ((seed * (i + 3)) % 180);
+      const clicks = Math.round(impressions * 0.06);
+      const conversions = Math.round(clicks * 0.4);
+      return { date: iso(end - i * 86_400_000).slice(0, 10), impressions, clicks, costMicros: clicks * 450_000, conversions };
+    });
+  };
+
   const keyword = (input: T.AppleAdsKeywordInput, adGroupId: string): T.AppleAdsKeyword => {
     const out: T.AppleAdsKeyword = {
       id: String(Math.floor(Math.random() * 1e9)),
       adGroupId,
       text: input.text,
       matchType: input.matchType,
-      status: input.status ?? "ACTIVE",
+      status: input.status,
       deleted: false,
     };
     if (input.bidAmount !== undefined) out.bidAmount = input.bidAmount;
@@ -460,7 +480,8 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
 
     // Google Ads
     listGoogleAdsCustomers: async () => sampleGoogleAdsCustomers,
-    listGoogleAdsCampaigns: async (input) => googleCampaigns.filter((c) => c.appId === input.appId),
+    listGoogleAdsCampaigns: async (input) =>
+      googleCampaigns.filter((c) => c.appId === input.appId).map((c) => ({ ...copy(c), managed: false })),
     createGoogleAdsCampaign: async (input) => {
       const t = String(now());
       const base = `customers/${input.customerId}`;
@@ -480,16 +501,10 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
         languageIds: input.languageIds,
         headlines: input.headlines,
         descriptions: input.descriptions,
-        imageAssets: (input.images ?? []).map((image, index) => ({
-          assetId: image.assetId,
-          resourceName: `${base}/assets/${t}${index}`,
-          name: image.name,
-          width: image.width,
-          height: image.height,
-        })),
+        imageAssets: imageAssets(input, base, t),
       };
       googleCampaigns = [campaign, ...googleCampaigns];
-      return { campaign, completedSteps: ["budget", "campaign", "targeting", "ad_group", "ad"] };
+      return { campaign: copy(campaign), completedSteps: ["budget", "campaign", "targeting", "ad_group", "ad"] };
     },
     updateGoogleAdsCampaign: async (input) => {
       const campaign = googleCampaigns.find((c) => c.resourceName === input.campaignResourceName);
@@ -500,11 +515,16 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
         targetCpaMicros: input.targetCpaMicros,
         locationIds: input.locationIds,
         languageIds: input.languageIds,
-        headlines: input.headlines,
-        descriptions: input.descriptions,
-        adResourceName: `${input.adGroupResourceName}~${now()}`,
       });
-      return { campaign, completedSteps: ["budget", "campaign", "targeting", "creative"] };
+      if (input.replaceAd) {
+        Object.assign(campaign, {
+          headlines: input.headlines,
+          descriptions: input.descriptions,
+          adResourceName: `${input.adGroupResourceName}~${now()}`,
+          imageAssets: imageAssets(input, `customers/${input.customerId}`, String(now())),
+        });
+      }
+      return { campaign: copy(campaign), completedSteps: input.replaceAd ? ["budget", "campaign", "targeting", "creative"] : ["budget", "campaign", "targeting"] };
     },
     setGoogleAdsCampaignStatus: async (input) => {
       const campaign = googleCampaigns.find((c) => c.resourceName === input.campaignResourceName);
@@ -516,13 +536,12 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     // Apple Ads
     listAppleAdsOrgs: async () => sampleAppleAdsOrgs,
     listAppleAdsCampaigns: async (input) =>
-      appleCampaigns.filter((c) => c.adamId === input.adamId && c.orgId === input.orgId),
+      appleCampaigns.filter((c) => c.adamId === input.adamId && c.orgId === input.orgId).map((c) => ({ ...copy(c), managed: false })),
     createAppleAdsCampaign: async (input) => {
       const t = String(now());
       const org = sampleAppleAdsOrgs.find((o) => o.orgId === input.orgId);
       const campaign: T.AppleAdsCampaignRemote = {
         id: t,
-        adGroupId: `${t}1`,
         orgId: input.orgId,
         adamId: input.adamId,
         currency: input.currency,
@@ -536,6 +555,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
         adGroupName: input.adGroupName,
         defaultBidAmount: input.defaultBidAmount,
         status: "PAUSED",
+        adGroupId: `${t}1`,
         displayStatus: "PAUSED",
         servingStatus: "NOT_RUNNING",
         servingStateReasons: org?.paymentModel ? ["PAUSED_BY_USER"] : ["NO_PAYMENT_METHOD_ON_FILE"],
@@ -543,9 +563,9 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       };
       if (input.targetCpaAmount !== undefined) campaign.targetCpaAmount = input.targetCpaAmount;
       appleCampaigns = [campaign, ...appleCampaigns];
-      const sets = keywordSets(input, campaign.adGroupId);
+      const sets = keywordSets(input, `${t}1`);
       appleKeywords.set(campaign.id, sets);
-      return { campaign, ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
+      return { campaign: copy(campaign), ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
     },
     updateAppleAdsCampaign: async (input) => {
       const campaign = appleCampaigns.find((c) => c.id === input.campaignId);
@@ -562,7 +582,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       });
       const sets = keywordSets(input, input.adGroupId);
       appleKeywords.set(campaign.id, sets);
-      return { campaign, ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
+      return { campaign: copy(campaign), ...sets, completedSteps: ["campaign", "adGroup", "keywords"] };
     },
     setAppleAdsCampaignStatus: async (input) => {
       const campaign = appleCampaigns.find((c) => c.id === input.campaignId);
@@ -579,7 +599,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       if (found) found.status = input.status;
       return null;
     },
-    getAppleAdsCampaignReport: async () => [],
+    getAppleAdsCampaignReport: async (input) => sampleReport(input.campaignId, input.endDate),
 
     // Sign-in
     authStart: async () => null,

@@ -22,52 +22,57 @@ export type BindAppleAdsProjectInput = BindProjectInput;
 export interface GoogleAdsListInput {
   credentialId: string;
   customerId: string;
+  loginCustomerId?: string;
   appId: string;
-  [key: string]: unknown;
 }
 
+/** One prepared campaign image: a JPEG in one of the three Google Ads ratios, as base64. */
 export interface GoogleAdsImageInput {
-  assetId?: string;
+  assetId: string;
   name: string;
+  mimeType: string;
+  dataBase64: string;
   width: number;
   height: number;
-  [key: string]: unknown;
 }
 
 export interface GoogleAdsImageAsset {
   assetId?: string;
   resourceName: string;
   name: string;
-  width: number;
-  height: number;
+  width?: number;
+  height?: number;
 }
 
+/** Micros are whole numbers of the account currency's millionths. */
 export interface GoogleAdsCampaignDraft {
+  operationId: string;
+  projectId: string;
   credentialId: string;
   customerId: string;
+  loginCustomerId?: string;
   appId: string;
   name: string;
   budgetMicros: number;
-  targetCpaMicros?: number;
+  targetCpaMicros: number;
   locationIds: string[];
   languageIds: string[];
   headlines: string[];
   descriptions: string[];
   images: GoogleAdsImageInput[];
-  [key: string]: unknown;
 }
 
 export interface GoogleAdsCampaignRemote {
   id: string;
   resourceName: string;
-  budgetResourceName: string;
-  adGroupResourceName: string;
-  adResourceName: string;
+  budgetResourceName?: string;
+  adGroupResourceName?: string;
+  adResourceName?: string;
   name: string;
   appId: string;
   status: string;
   budgetMicros: number;
-  targetCpaMicros?: number;
+  targetCpaMicros: number;
   managed: boolean;
   locationIds: string[];
   languageIds: string[];
@@ -76,10 +81,13 @@ export interface GoogleAdsCampaignRemote {
   imageAssets: GoogleAdsImageAsset[];
 }
 
-export interface GoogleAdsCampaignUpdateInput extends Omit<GoogleAdsCampaignDraft, "images"> {
+export interface GoogleAdsCampaignUpdateInput extends GoogleAdsCampaignDraft {
   campaignResourceName: string;
+  budgetResourceName: string;
   adGroupResourceName: string;
-  images?: GoogleAdsImageInput[];
+  currentAdResourceName: string;
+  status: string;
+  replaceAd: boolean;
 }
 
 export interface GoogleAdsCampaignResult {
@@ -90,14 +98,36 @@ export interface GoogleAdsCampaignResult {
 export interface GoogleAdsStatusInput {
   credentialId: string;
   customerId: string;
+  loginCustomerId?: string;
   campaignResourceName: string;
   status: string;
-  [key: string]: unknown;
 }
 
-export type GoogleAdsReportInput = Record<string, unknown>;
-export type AppleAdsReportInput = Record<string, unknown>;
-export type GoogleAdsMetric = Record<string, unknown>;
+export interface GoogleAdsReportInput {
+  credentialId: string;
+  customerId: string;
+  loginCustomerId?: string;
+  campaignId: string;
+  startDate: string;
+  endDate: string;
+}
+
+export interface AppleAdsReportInput {
+  credentialId: string;
+  orgId: string;
+  campaignId: string;
+  startDate: string;
+  endDate: string;
+}
+
+/** One day of a campaign's figures, in both networks' reports. */
+export interface GoogleAdsMetric {
+  date: string;
+  impressions: number;
+  clicks: number;
+  costMicros: number;
+  conversions: number;
+}
 
 export interface AppleAdsGeneratedKey {
   keyRef: string;
@@ -125,14 +155,14 @@ export interface AppleAdsListInput {
   credentialId: string;
   orgId: string;
   adamId: string;
-  [key: string]: unknown;
 }
 
+/** A wanted keyword; amounts are decimal text in the currency's units. */
 export interface AppleAdsKeywordInput {
   text: string;
   matchType: string;
-  bidAmount?: number;
-  status?: string;
+  bidAmount?: string;
+  status: string;
 }
 
 export interface AppleAdsKeyword {
@@ -140,61 +170,64 @@ export interface AppleAdsKeyword {
   adGroupId: string;
   text: string;
   matchType: string;
-  bidAmount?: number;
+  bidAmount?: string;
   status: string;
   deleted: boolean;
 }
 
-/** The settings a campaign is made with and that the remote campaign reports back. */
-export interface AppleAdsCampaignSettings {
+/** What creates a campaign; amounts are decimal text in the currency's units. */
+export interface AppleAdsCampaignDraft {
+  operationId: string;
+  projectId: string;
+  credentialId: string;
   orgId: string;
   adamId: string;
   currency: string;
   name: string;
-  dailyBudgetAmount: number;
+  dailyBudgetAmount: string;
   countriesOrRegions: string[];
   adChannelType: string;
   supplySources: string[];
   billingEvent: string;
   biddingStrategy: string;
-  targetCpaAmount?: number;
+  targetCpaAmount?: string;
   adGroupName: string;
-  defaultBidAmount: number;
-}
-
-export interface AppleAdsCampaignDraft extends AppleAdsCampaignSettings {
-  credentialId: string;
+  defaultBidAmount: string;
+  customProductPageId?: string;
   keywords: AppleAdsKeywordInput[];
   negativeKeywords: AppleAdsKeywordInput[];
-  [key: string]: unknown;
+  dailyBudgetCeilingMicros: number;
 }
 
-export interface AppleAdsCampaignRemote extends AppleAdsCampaignSettings {
-  id: string;
-  adGroupId: string;
-  status: string;
-  displayStatus: string;
-  servingStatus: string;
-  servingStateReasons: string[];
-  managed: boolean;
-}
-
-export interface AppleAdsCampaignUpdateInput {
-  credentialId: string;
-  orgId: string;
+export interface AppleAdsCampaignUpdateInput extends AppleAdsCampaignDraft {
   campaignId: string;
   adGroupId: string;
-  name: string;
-  dailyBudgetAmount: number;
-  countriesOrRegions: string[];
-  biddingStrategy: string;
-  targetCpaAmount?: number;
-  adGroupName: string;
-  defaultBidAmount: number;
   status: string;
-  keywords: AppleAdsKeywordInput[];
-  negativeKeywords: AppleAdsKeywordInput[];
-  [key: string]: unknown;
+}
+
+export interface AppleAdsCampaignRemote {
+  id: string;
+  adGroupId?: string;
+  adId?: string;
+  orgId: string;
+  adamId: string;
+  name: string;
+  dailyBudgetAmount: string;
+  countriesOrRegions: string[];
+  adChannelType: string;
+  supplySources: string[];
+  billingEvent: string;
+  biddingStrategy: string;
+  targetCpaAmount?: string;
+  adGroupName: string;
+  defaultBidAmount: string;
+  customProductPageId?: string;
+  status: string;
+  displayStatus?: string;
+  servingStatus?: string;
+  servingStateReasons: string[];
+  currency: string;
+  managed: boolean;
 }
 
 export interface AppleAdsKeywordSets {
@@ -212,7 +245,6 @@ export interface AppleAdsStatusInput {
   orgId: string;
   campaignId: string;
   status: string;
-  [key: string]: unknown;
 }
 
 export interface AppleAdsKeywordSyncInput {
@@ -220,17 +252,16 @@ export interface AppleAdsKeywordSyncInput {
   orgId: string;
   campaignId: string;
   adGroupId: string;
+  currency: string;
   keywords: AppleAdsKeywordInput[];
   negativeKeywords: AppleAdsKeywordInput[];
-  [key: string]: unknown;
 }
 
 export interface AppleAdsKeywordStatusInput {
   credentialId: string;
   orgId: string;
   campaignId: string;
-  adGroupId?: string;
+  adGroupId: string;
   keywordId: string;
   status: string;
-  [key: string]: unknown;
 }

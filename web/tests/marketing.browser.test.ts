@@ -1,0 +1,107 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1440, height: 900 });
+
+const shot = (page: Page, name: string) => page.screenshot({ path: join(resultsDir, `marketing-${name}.png`) });
+
+/** Signs in to the demonstration mode and connects both ad networks in Settings. */
+async function connectNetworks(page: Page) {
+  await page.goto(`${session.address()}/`);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.getByRole("heading", { name: "Projects" }).waitFor();
+  await page.getByRole("button", { name: "Settings" }).click();
+
+  await page.getByRole("button", { name: /^Apple Search Ads/ }).click();
+  await page.getByRole("button", { name: "Generate key" }).click();
+  await page.getByRole("textbox", { name: "Public key" }).waitFor();
+  await page.getByLabel("Client ID").fill("SEARCHADS.demo");
+  await page.getByLabel("Team ID").fill("SEARCHADS.demo");
+  await page.getByLabel("Key ID").fill("demo-key");
+  await page.getByRole("button", { name: "Connect", exact: true }).click();
+  await page.getByRole("button", { name: "Disconnect" }).waitFor();
+
+  await page.getByRole("button", { name: /^Google Ads/ }).click();
+  await page.getByLabel("Developer token").fill("demo-developer-token-22");
+  await page.getByLabel("Client ID").fill("demo.apps.googleusercontent.com");
+  await page.getByLabel("Client secret").fill("demo-secret");
+  await page.getByRole("button", { name: "Connect", exact: true }).click();
+  await page.getByRole("button", { name: "Disconnect" }).waitFor();
+}
+
+async function openMarketing(page: Page) {
+  await page.getByRole("button", { name: "Projects", exact: true }).click();
+  await page.locator(".fr-grid").getByText("Habit Garden").click();
+  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Marketing" }).click();
+}
+
+describe("the Marketing section in demonstration mode", () => {
+  it("connects Apple Ads, creates a paused campaign and checks the dialog; connects Google Ads and creates a campaign with an image", async () => {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    const errors = collectErrors(page, "failed-requests");
+    await connectNetworks(page);
+    await openMarketing(page);
+
+    // Apple Ads
+    await page.getByRole("button", { name: "Find accounts" }).click();
+    await page.getByRole("radio", { name: /Sandbox Org/ }).waitFor();
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    await page.getByText("No campaigns yet").waitFor();
+    await page.getByRole("button", { name: /New campaign/ }).click();
+    const dialog = page.getByRole("dialog");
+    expect(await dialog.getByLabel("Name").inputValue()).toBe("Habit Garden – App Store Search");
+    await dialog.getByRole("button", { name: "Create paused" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const row = page.locator(".mk-row", { hasText: "Habit Garden – App Store Search" });
+    // The sandbox organisation has no payment method, which the row explains.
+    await row.getByText("Why: No payment method.").waitFor();
+    await row.getByRole("button", { name: "Refresh stats" }).click();
+    await row.getByText("CPI").waitFor();
+    await page.waitForFunction(() => !document.querySelector(".mk-row [aria-busy]"));
+    expect(await row.locator(".mk-stat dd").first().textContent()).not.toBe("0");
+    await expectAccessible(page, "the Apple Ads view", { include: ".mk-page" });
+    await shot(page, "apple-connected");
+
+    await row.getByRole("button", { name: "Edit" }).click();
+    await dialog.getByLabel("Daily budget (EUR)").fill("25");
+    await dialog.getByText("The daily budget is above the project limit of 20.").waitFor();
+    expect(await dialog.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await expectAccessible(page, "the Apple Ads campaign dialog", { include: "[role=dialog]" });
+    await shot(page, "apple-dialog-check");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+
+    // Google Ads
+    await page.getByRole("button", { name: "Ad network" }).click();
+    await page.getByRole("option", { name: /Google Ads/ }).click();
+    await page.getByRole("button", { name: "Find accounts" }).click();
+    await page.getByText("Production", { exact: true }).waitFor();
+    await page.getByText("Test client", { exact: true }).waitFor();
+    await expectAccessible(page, "the Google Ads account picker", { include: ".mk-page" });
+    await shot(page, "google-not-connected");
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    await page.getByText("No campaigns yet").waitFor();
+
+    await page.getByRole("button", { name: /New campaign/ }).click();
+    await dialog.getByRole("button", { name: "garden.png" }).click();
+    await dialog.getByRole("combobox", { name: "Format" }).click();
+    await page.getByRole("option", { name: "1.91:1 · 1200×628" }).click();
+    await expectAccessible(page, "the Google Ads campaign form", { include: "[role=dialog]" });
+    await shot(page, "google-form");
+    await dialog.getByRole("button", { name: "Create paused" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const googleRow = page.locator(".mk-row", { hasText: "Habit Garden – iOS Installs – Test" });
+    await googleRow.getByText("No data").waitFor();
+    await googleRow.getByText("Paused").first().waitFor();
+    await expectAccessible(page, "the Google Ads panel", { include: ".mk-page" });
+    await shot(page, "google-connected");
+
+    // The choice of network stays with the project.
+    expect(await page.evaluate(() => localStorage.getItem("talvoy:ad-network:demo-project-1"))).toBe("google_ads");
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
