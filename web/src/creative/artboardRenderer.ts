@@ -15,15 +15,19 @@ import { shaderHost } from "./shaderHost";
 import { animatedUniforms } from "./shaderSource";
 import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
 import { exactDownscale, flattenOntoWhite } from "./imageExport";
+import { drawPicture } from "./pictureLevels";
+import { blurredCopy } from "./blur";
+import { NEUTRAL_EFFECT, setPostEffect, type PostEffect } from "./postEffects";
 
-export type UrlLookup = ReadonlyMap<string, string> | Record<string, string | undefined>;
-const urlOf = (urls: UrlLookup, id: string | undefined): string | undefined =>
-  id === undefined ? undefined : urls instanceof Map ? urls.get(id) : (urls as Record<string, string | undefined>)[id];
+import { urlOf, type UrlLookup } from "./layerKeys";
+export type { UrlLookup } from "./layerKeys";
 
 export interface BuildOptions {
   scale: number;
   failOnMissing?: boolean;
   quietScreens?: boolean;
+  /** The artboard being drawn; a layer's still blur is a fraction of its shorter side. */
+  stage?: { width: number; height: number };
 }
 
 export class MissingPicture extends Error {}
@@ -152,23 +156,29 @@ function fittedPicture(
     ctx.beginPath();
     ctx.roundRect(0, 0, visible.width, visible.height, r);
     ctx.clip();
-    ctx.drawImage(source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
+    drawPicture(ctx, source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
     if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
   }
   const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
-  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength;
+  wrapper.shadowStrength = 1;
   wrapper._render = function render(target: CanvasRenderingContext2D) {
     target.save();
     target.translate(-visible.width / 2, -visible.height / 2);
-    if (shadow && ctx) drawShadow(target, layer, shadow, extras.scale);
+    if (shadow && ctx) drawShadow(target, layer, shadow, extras.scale, wrapper.shadowStrength);
     target.drawImage(layer, 0, 0, visible.width, visible.height);
     target.restore();
   };
   return wrapper;
 }
 
+/** Picture objects with a shadow: the animated strength its opacity is multiplied by. */
+export interface ShadowStrength {
+  shadowStrength: number;
+}
+
 /** The layer's silhouette in the shadow colour, blurred, under the picture at its offsets. */
-function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, shadow: PictureShadow, scale: number): void {
+function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, shadow: PictureShadow, scale: number, strength: number): void {
   const blur = shadow.blur * scale;
   const pad = Math.ceil(2 * blur);
   const silhouette = Object.assign(document.createElement("canvas"), { width: layer.width + 2 * pad, height: layer.height + 2 * pad });
@@ -179,10 +189,10 @@ function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, 
   s.fillStyle = shadow.color;
   s.fillRect(0, 0, silhouette.width, silhouette.height);
   target.save();
-  target.globalAlpha *= shadow.opacity;
+  target.globalAlpha *= shadow.opacity * strength;
   if (shadow.blendMode && shadow.blendMode !== "normal") target.globalCompositeOperation = shadow.blendMode as GlobalCompositeOperation;
-  if (blur > 0) target.filter = `blur(${blur}px)`;
-  target.drawImage(silhouette, shadow.offsetX * scale - pad, shadow.offsetY * scale - pad);
+  const soft = blur > 0 ? (blurredCopy(silhouette, blur) ?? silhouette) : silhouette;
+  target.drawImage(soft, shadow.offsetX * scale - pad, shadow.offsetY * scale - pad);
   target.restore();
 }
 
@@ -215,43 +225,138 @@ function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject {
   const width = layer.transform.width * scale;
   const height = layer.transform.height * scale;
   const fill = canvasFill(layer.fill, width, height);
-  if (layer.shape === "rectangle") {
-    const r = Math.min(layer.cornerRadius * scale, width / 2, height / 2);
-    return placed(new Rect({ width, height, rx: r, ry: r, fill, strokeWidth: 0 }), layer, scale);
+  const radius = Math.min(layer.cornerRadius * scale, width / 2, height / 2);
+  const blur = (layer.blur ?? 0) * scale;
+  const backdrop = (layer.backdropBlur ?? 0) * scale;
+  if (!(blur > 0) && !(backdrop > 0)) {
+    if (layer.shape === "rectangle") return placed(new Rect({ width, height, rx: radius, ry: radius, fill, strokeWidth: 0 }), layer, scale);
+    if (layer.shape === "ellipse") return placed(new Ellipse({ rx: width / 2, ry: height / 2, fill, strokeWidth: 0 }), layer, scale);
   }
-  if (layer.shape === "ellipse") return placed(new Ellipse({ rx: width / 2, ry: height / 2, fill, strokeWidth: 0 }), layer, scale);
   const stroke = (layer.strokeWidth ?? 4) * scale;
   const ink = layer.fill.kind === "solid" ? layer.fill.color : "#000000";
-  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false });
-  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
-    ctx.save();
-    ctx.translate(-width / 2, -height / 2);
+  const paint = (ctx: CanvasRenderingContext2D) => {
     ctx.lineCap = "round";
     ctx.lineJoin = "round";
     ctx.strokeStyle = ink;
     ctx.lineWidth = stroke;
-    drawShape(ctx, layer, width, height, stroke, fill);
+    drawShape(ctx, layer, width, height, stroke, fill, radius);
+  };
+  const blurred = new ReusedRaster();
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-width / 2, -height / 2);
+    if (backdrop > 0) drawBackdrop(ctx, shapeOutline(layer, width, height, radius), width, height, backdrop);
+    if (blur > 0) drawBlurred(ctx, blurred, paint, width, height, blur);
+    else paint(ctx);
     ctx.restore();
   };
   return placed(wrapper, layer, scale);
 }
 
-function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: number, h: number, stroke: number, fill: ReturnType<typeof canvasFill>): void {
+/** The filled outline of a shape, or its box for the stroked kinds. */
+function shapeOutline(layer: ElementOf<"shape">, w: number, h: number, radius: number): Path2D {
+  const path = new Path2D();
+  switch (layer.shape) {
+    case "rectangle":
+      path.roundRect(0, 0, w, h, radius);
+      return path;
+    case "ellipse":
+      path.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, 2 * Math.PI);
+      return path;
+    case "blob":
+      return smoothClosedPath(blobPoints(layer.id, layer.points ?? 6, w, h));
+    case "burst":
+      burstPoints(layer.points ?? 12, w, h).forEach(([x, y], i) => (i ? path.lineTo(x, y) : path.moveTo(x, y)));
+      path.closePath();
+      return path;
+    default:
+      path.rect(0, 0, w, h);
+      return path;
+  }
+}
+
+const drawingScale = (ctx: CanvasRenderingContext2D) => {
+  const m = ctx.getTransform();
+  return Math.hypot(m.a, m.b) || 1;
+};
+
+/** An off-screen picture kept while the drawing scale it was made at stays the same. */
+class ReusedRaster {
+  private canvas: HTMLCanvasElement | null = null;
+  private density = 0;
+
+  get(density: number, make: () => HTMLCanvasElement | null): HTMLCanvasElement | null {
+    if (!this.canvas || Math.abs(density - this.density) > 0.001) {
+      this.canvas = make();
+      this.density = density;
+    }
+    return this.canvas;
+  }
+}
+
+/** Paints into an off-screen canvas padded by twice the blur, blurs it and draws it back. */
+function drawBlurred(ctx: CanvasRenderingContext2D, reused: ReusedRaster, paint: (c: CanvasRenderingContext2D) => void, w: number, h: number, blur: number): void {
+  const density = drawingScale(ctx);
+  const pad = Math.ceil(2 * blur);
+  const picture = reused.get(density, () => {
+    const canvas = Object.assign(document.createElement("canvas"), {
+      width: Math.max(1, Math.ceil((w + 2 * pad) * density)),
+      height: Math.max(1, Math.ceil((h + 2 * pad) * density)),
+    });
+    const off = canvas.getContext("2d");
+    if (!off) return null;
+    off.scale(density, density);
+    off.translate(pad, pad);
+    paint(off);
+    return blurredCopy(canvas, blur * density);
+  });
+  if (picture) ctx.drawImage(picture, -pad, -pad, w + 2 * pad, h + 2 * pad);
+  else paint(ctx);
+}
+
+/** What is already drawn under the box (padded), blurred and drawn inside the outline. */
+function drawBackdrop(ctx: CanvasRenderingContext2D, outline: Path2D, w: number, h: number, radius: number): void {
+  const m = ctx.getTransform();
+  const density = drawingScale(ctx);
+  const pad = Math.ceil(2 * radius);
+  const corners = [[-pad, -pad], [w + pad, -pad], [w + pad, h + pad], [-pad, h + pad]].map(([x, y]) => m.transformPoint(new DOMPoint(x, y)));
+  const x0 = Math.max(0, Math.floor(Math.min(...corners.map((p) => p.x))));
+  const y0 = Math.max(0, Math.floor(Math.min(...corners.map((p) => p.y))));
+  const x1 = Math.min(ctx.canvas.width, Math.ceil(Math.max(...corners.map((p) => p.x))));
+  const y1 = Math.min(ctx.canvas.height, Math.ceil(Math.max(...corners.map((p) => p.y))));
+  if (x1 <= x0 || y1 <= y0) return;
+  let under: ImageData;
+  try {
+    under = ctx.getImageData(x0, y0, x1 - x0, y1 - y0);
+  } catch {
+    return; // a picture from another origin made the canvas unreadable
+  }
+  const copy = Object.assign(document.createElement("canvas"), { width: x1 - x0, height: y1 - y0 });
+  copy.getContext("2d")?.putImageData(under, 0, 0);
+  const soft = blurredCopy(copy, radius * density);
+  if (!soft) return;
+  ctx.save();
+  ctx.clip(outline);
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.globalCompositeOperation = "source-over";
+  ctx.drawImage(soft, x0, y0);
+  ctx.restore();
+}
+
+function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: number, h: number, stroke: number, fill: ReturnType<typeof canvasFill>, radius: number): void {
   const paint = (path: Path2D) => {
     ctx.fillStyle = typeof fill === "string" ? fill : fill.toLive(ctx);
     ctx.fill(path);
   };
   switch (layer.shape) {
+    case "rectangle":
+    case "ellipse":
     case "blob":
-      paint(smoothClosedPath(blobPoints(layer.id, layer.points ?? 6, w, h)));
+    case "burst":
+      paint(shapeOutline(layer, w, h, radius));
       return;
-    case "burst": {
-      const path = new Path2D();
-      burstPoints(layer.points ?? 12, w, h).forEach(([x, y], i) => (i ? path.lineTo(x, y) : path.moveTo(x, y)));
-      path.closePath();
-      paint(path);
-      return;
-    }
     case "line":
       ctx.beginPath();
       ctx.moveTo(0, h / 2);
@@ -356,7 +461,7 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
     ctx.clip();
     if (shot) {
       const { source } = coverPlacement(shot.width, shot.height, screen);
-      ctx.drawImage(shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
+      drawPicture(ctx, shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
     } else if (options.quietScreens) {
       ctx.fillStyle = "#0b1220";
       ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
@@ -560,6 +665,15 @@ function particlesObject(layer: ElementOf<"particles">, scale: number): FabricOb
 
 /** The canvas object of one layer, or nothing for kinds this renderer does not draw yet. */
 export async function buildLayerObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
+  const object = await buildPlainObject(layer, urls, options);
+  const still = layer.type !== "shape" && "blur" in layer ? (layer.blur ?? 0) : 0;
+  if (object && options.stage && still > 0) {
+    setPostEffect(object, { ...NEUTRAL_EFFECT, blur: still * Math.min(options.stage.width, options.stage.height) });
+  }
+  return object;
+}
+
+async function buildPlainObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
   switch (layer.type) {
     case "image":
       return imageObject(layer, urls, options);
@@ -598,7 +712,7 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     const visible = artboard.elements.filter((e) => !e.hidden);
     const built = await Promise.all(
       visible.map((layer) =>
-        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
           if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
           throw error;
         }),
@@ -626,6 +740,14 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     void canvas.dispose();
   }
 }
+
+/** Where a layer stands at a time; the post effect and shadow strength when the caller computes them. */
+export type FramePlacement = { x: number; y: number; rotation: number; opacity: number; scaleX: number; scaleY: number; skewX: number } & Partial<PostEffect> & {
+  shadowOpacity?: number;
+};
+
+const isPostEffect = (p: FramePlacement): p is FramePlacement & PostEffect =>
+  typeof p.blur === "number" && typeof p.brightness === "number" && typeof p.reveal === "number";
 
 interface PlacedObject {
   layer: Element;
@@ -658,7 +780,7 @@ export class ArtboardFrameRenderer {
     const objects: PlacedObject[] = [];
     try {
       for (const layer of artboard.elements.filter((e) => !e.hidden)) {
-        const object = await buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false }).catch((error) => {
+        const object = await buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
           if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
           throw error;
         });
@@ -682,7 +804,7 @@ export class ArtboardFrameRenderer {
   }
 
   /** Renders every layer at its placement at time t; answers the canvas. */
-  render(t: number, placement: (layer: Element, artboard: Artboard, t: number) => { x: number; y: number; rotation: number; opacity: number; scaleX: number; scaleY: number; skewX: number }): HTMLCanvasElement {
+  render(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): HTMLCanvasElement {
     for (const { layer, object, offsetX, offsetY, scaleX, scaleY } of this.objects) {
       const p = placement(layer, this.artboard, t);
       object.set({
@@ -695,6 +817,8 @@ export class ArtboardFrameRenderer {
         skewX: p.skewX,
       });
       setMediaTime(object, t, this.artboard.motion?.duration, (p as { uniforms?: Record<string, number> }).uniforms);
+      if (isPostEffect(p)) setPostEffect(object, p);
+      if (typeof p.shadowOpacity === "number" && "shadowStrength" in object) (object as FabricObject & ShadowStrength).shadowStrength = p.shadowOpacity;
     }
     this.canvas.renderAll();
     return this.element;

@@ -1,6 +1,8 @@
 // Exposes the creative drawing modules to the browser tests, which call them
 // through page.evaluate.
-import { ArtboardFrameRenderer, renderStill } from "../../src/creative/artboardRenderer";
+import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
+import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
+import { snapshotObject } from "../../src/creative/snapshot";
 import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
@@ -10,7 +12,7 @@ import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {

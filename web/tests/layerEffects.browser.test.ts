@@ -1,0 +1,173 @@
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startBrowser } from "./browser";
+
+const session = startBrowser({ width: 400, height: 400 });
+
+async function openPage(): Promise<Page> {
+  const page = await session.newPage();
+  await page.goto(`${session.address()}/tests/pages/creative.html`);
+  await page.waitForFunction(() => window.creative !== undefined);
+  return page;
+}
+
+describe("blur", () => {
+  it("probes the filter and falls back to a picture close to it", async () => {
+    const page = await openPage();
+    const out = await page.evaluate(() => {
+      const src = Object.assign(document.createElement("canvas"), { width: 64, height: 64 });
+      const s = src.getContext("2d")!;
+      s.fillRect(20, 20, 24, 24);
+      const alpha = (useFilter: boolean) => {
+        const d = window.creative.blurredCopy(src, 6, useFilter)!.getContext("2d")!.getImageData(0, 0, 64, 64).data;
+        return Array.from({ length: 64 * 64 }, (_, i) => d[i * 4 + 3]!);
+      };
+      return { works: window.creative.blurFilterWorks(), filter: alpha(true), fallback: alpha(false) };
+    });
+    expect(out.works).toBe(true);
+    const at = (a: number[], x: number, y: number) => a[y * 64 + x]!;
+    for (const a of [out.filter, out.fallback]) {
+      expect(at(a, 16, 32)).toBeGreaterThan(0); // spread past the square's edge
+      expect(at(a, 32, 32)).toBeGreaterThan(230);
+      expect(at(a, 21, 32)).toBeLessThan(200); // softened inside it
+    }
+    const diffs = out.filter.map((v, i) => Math.abs(v - out.fallback[i]!));
+    expect(diffs.reduce((n, d) => n + d, 0) / diffs.length).toBeLessThan(6);
+    expect(Math.max(...diffs)).toBeLessThan(40);
+  });
+});
+
+/** Draws a 100 × 100 artboard (white) through the frame renderer and answers the RGBA of some pixels. */
+async function framePixels(page: Page, elements: unknown[], effect: Record<string, unknown>, points: [number, number][]): Promise<number[][]> {
+  return page.evaluate(
+    async ({ elements, effect, points }) => {
+      const artboard = { id: "a", name: "A", width: 100, height: 100, revision: 0, background: { kind: "solid", color: "#ffffff" }, elements };
+      const renderer = await window.creative.ArtboardFrameRenderer.create(artboard as never, {}, { width: 100, height: 100 });
+      const canvas = renderer.render(0, (layer, board, t) => ({ ...window.creative.layerPlacement(layer, board, t), ...effect }));
+      const ctx = canvas.getContext("2d")!;
+      const answer = points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+      renderer.dispose();
+      return answer;
+    },
+    { elements, effect, points },
+  );
+}
+
+const rect = (id: string, box: { x: number; y: number; width: number; height: number }, color: string, extra: Record<string, unknown> = {}) => ({
+  id, name: id, type: "shape", shape: "rectangle", fill: { kind: "solid", color }, cornerRadius: 0,
+  transform: { ...box, rotation: 0, opacity: 1 }, locked: false, hidden: false, ...extra,
+});
+
+describe("post effects", () => {
+  const full = rect("r", { x: 0, y: 0, width: 100, height: 100 }, "#ff0000");
+  const red = [255, 0, 0, 255];
+  const white = [255, 255, 255, 255];
+  it.each<[string, Record<string, unknown>, [number, number][], number[][]]>([
+    ["reveal from the left", { reveal: 0.5, revealFrom: "left" }, [[25, 50], [75, 50]], [red, white]],
+    ["reveal from the bottom", { reveal: 0.3, revealFrom: "bottom" }, [[50, 20], [50, 90]], [white, red]],
+    ["reveal a circle", { reveal: 0.5, revealFrom: "circle" }, [[50, 50], [3, 3]], [red, white]],
+    ["brightness 0", { brightness: 0 }, [[50, 50]], [[0, 0, 0, 255]]],
+    ["brightness 2", { brightness: 2 }, [[50, 50]], [white]],
+    ["a full tint", { color: "#0000ff", colorAmount: 1 }, [[50, 50]], [[0, 0, 255, 255]]],
+    ["a neutral effect", { blur: 0.01, brightness: 1.0005, reveal: 0.9995 }, [[50, 50], [99, 99]], [red, red]],
+  ])("%s", async (_, effect, points, expected) => {
+    const page = await openPage();
+    expect(await framePixels(page, [full], effect, points)).toEqual(expected);
+  });
+
+  it("blurs by the drawing scale and leaves the neighbourhood alone", async () => {
+    const page = await openPage();
+    const square = rect("r", { x: 30, y: 30, width: 40, height: 40 }, "#000000");
+    const [edgeOut, centre, far] = await framePixels(page, [square], { blur: 4 }, [[27, 50], [50, 50], [5, 5]]);
+    expect(edgeOut![0]).toBeLessThan(250);
+    expect(centre).toEqual([0, 0, 0, 255]);
+    expect(far).toEqual([255, 255, 255, 255]);
+  });
+});
+
+/** Renders a 100 × 100 still and answers the RGBA of some pixels. */
+async function stillPixels(page: Page, elements: unknown[], points: [number, number][]): Promise<number[][]> {
+  return page.evaluate(
+    async ({ elements, points }) => {
+      const artboard = { id: "a", name: "A", width: 100, height: 100, revision: 0, background: { kind: "solid", color: "#ffffff" }, elements };
+      const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, {}));
+      const canvas = Object.assign(document.createElement("canvas"), { width: 100, height: 100 });
+      const ctx = canvas.getContext("2d")!;
+      ctx.drawImage(bitmap, 0, 0);
+      return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+    },
+    { elements, points },
+  );
+}
+
+describe("shape blurs", () => {
+  it("draws a blurred shape beyond its outline", async () => {
+    const page = await openPage();
+    const [outside, centre] = await stillPixels(page, [rect("r", { x: 30, y: 30, width: 40, height: 40 }, "#000000", { shape: "ellipse", blur: 4 })], [[28, 50], [50, 50]]);
+    expect(outside![0]).toBeLessThan(250);
+    expect(centre![0]).toBeLessThan(10);
+  });
+
+  it("blurs what lies under a backdrop inside the outline only", async () => {
+    const page = await openPage();
+    // Black left half; a clear glass panel over the middle with a backdrop blur.
+    const layers = [rect("b", { x: 0, y: 0, width: 50, height: 100 }, "#000000"), rect("g", { x: 30, y: 30, width: 40, height: 40 }, "rgba(0,0,0,0)", { backdropBlur: 6 })];
+    const [insideEdge, outsideEdge, leftOfPanel] = await stillPixels(page, layers, [[50, 50], [50, 20], [28, 50]]);
+    expect(insideEdge![0]).toBeGreaterThan(40);
+    expect(insideEdge![0]).toBeLessThan(215);
+    expect(outsideEdge).toEqual([255, 255, 255, 255]);
+    expect(leftOfPanel).toEqual([0, 0, 0, 255]);
+  });
+
+  it("applies a picture layer's still blur as a fraction of the artboard's shorter side", async () => {
+    const page = await openPage();
+    const pic = await page.evaluate(() => {
+      const c = Object.assign(document.createElement("canvas"), { width: 10, height: 10 });
+      c.getContext("2d")!.fillRect(0, 0, 10, 10);
+      return c.toDataURL();
+    });
+    const layer = { ...rect("i", { x: 30, y: 30, width: 40, height: 40 }, "#000"), type: "image", assetId: pic, fit: "fill", blur: 0.04 };
+    const sharp = { ...layer, blur: 0 };
+    const read = (l: unknown) =>
+      page.evaluate(async ({ l, pic }) => {
+        const artboard = { id: "a", name: "A", width: 100, height: 100, revision: 0, background: { kind: "solid", color: "#ffffff" }, elements: [l] };
+        const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, { [pic]: pic }));
+        const ctx = Object.assign(document.createElement("canvas"), { width: 100, height: 100 }).getContext("2d")!;
+        ctx.drawImage(bitmap, 0, 0);
+        return Array.from(ctx.getImageData(27, 50, 1, 1).data);
+      }, { l, pic });
+    expect(await read(sharp)).toEqual([255, 255, 255, 255]);
+    expect((await read(layer))[0]).toBeLessThan(250);
+  });
+});
+
+describe("object snapshots", () => {
+  it("cuts to the visible pixels, limits the longer side and fills the rest white", async () => {
+    const page = await openPage();
+    const out = await page.evaluate(async () => {
+      const layer = {
+        id: "s", name: "s", type: "shape", shape: "burst", points: 5, fill: { kind: "solid", color: "#ff0000" }, cornerRadius: 0,
+        transform: { x: 0, y: 0, width: 300, height: 200, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const object = (await window.creative.buildLayerObject(layer as never, {}, { scale: 1 }))!;
+      const size = async (blob: Blob) => {
+        const b = await createImageBitmap(blob);
+        const ctx = Object.assign(document.createElement("canvas"), { width: b.width, height: b.height }).getContext("2d")!;
+        ctx.drawImage(b, 0, 0);
+        return { width: b.width, height: b.height, corner: Array.from(ctx.getImageData(0, 0, 1, 1).data), type: blob.type };
+      };
+      return {
+        whole: await size(await window.creative.snapshotObject(object)),
+        trimmed: await size(await window.creative.snapshotObject(object, { trimTransparent: true })),
+        small: await size(await window.creative.snapshotObject(object, { maxSide: 30 })),
+      };
+    });
+    expect(out.whole).toEqual({ width: 300, height: 200, corner: [255, 255, 255, 255], type: "image/png" });
+    // A five-point star touches its box only at the top: about 0.95 of the width and 0.9 of the height.
+    expect(out.trimmed.width).toBeGreaterThan(280);
+    expect(out.trimmed.width).toBeLessThan(292);
+    expect(out.trimmed.height).toBeGreaterThan(175);
+    expect(out.trimmed.height).toBeLessThan(185);
+    expect(out.small).toMatchObject({ width: 30, height: 20 });
+  });
+});
