@@ -2,8 +2,9 @@
 // artboard into a still picture. Built so far: backgrounds, pictures (fit, crop, corner
 // radius), rectangles and ellipses, text with per-character run styles, and device frames
 // with their screenshot.
-import { FabricObject, Ellipse, Gradient, Rect, StaticCanvas, Textbox } from "fabric";
-import type { Artboard, Background, Element, ElementOf, Fill } from "./schema";
+import { FabricObject, Ellipse, Gradient, Rect, StaticCanvas } from "fabric";
+import type { Artboard, Background, Element, ElementOf, Fill, TextRun } from "./schema";
+import { RunTextbox } from "./runText";
 import { coverPlacement, frameOrFallback, screenBox } from "./frames";
 import { fontStack } from "./fonts";
 import { fullPictureBox } from "./fills";
@@ -33,16 +34,16 @@ export interface BuildOptions {
 export class MissingPicture extends Error {}
 
 /** A fill as the canvas library draws it, in pixel units of a box. */
-export function canvasFill(fill: Background, width: number, height: number): string | Gradient<"linear"> | Gradient<"radial"> {
+export function canvasFill(fill: Background, width: number, height: number, offset = { x: 0, y: 0 }): string | Gradient<"linear"> | Gradient<"radial"> {
   if (fill.kind === "ai-chroma") return "#00ff00";
   if (fill.kind === "solid") return fill.color;
   const colorStops = sortStops(fill.stops).map((s) => ({ offset: s.offset, color: CSS.supports("color", s.color) ? s.color : "#000000" }));
   if (fill.kind === "radial-gradient") {
-    const x = fill.centerX * width;
-    const y = fill.centerY * height;
+    const x = offset.x + fill.centerX * width;
+    const y = offset.y + fill.centerY * height;
     return new Gradient({ type: "radial", gradientUnits: "pixels", coords: { x1: x, y1: y, r1: 0, x2: x, y2: y, r2: fill.radius * Math.max(width, height) }, colorStops });
   }
-  const line = linearGradientLine(fill as Extract<Fill, { kind: "linear-gradient" }>, width, height);
+  const line = linearGradientLine(fill as Extract<Fill, { kind: "linear-gradient" }>, width, height, offset);
   return new Gradient({ type: "linear", gradientUnits: "pixels", coords: line, colorStops });
 }
 
@@ -398,7 +399,21 @@ function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: 
   }
 }
 
-function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
+/** Loads every run's face; a face that fails is logged and the text drawn with the fallback. */
+async function loadRunFonts(runs: readonly TextRun[]): Promise<void> {
+  const faces = new Set(runs.map((r) => `${r.italic ? "italic " : ""}${r.fontWeight} 16px ${fontStack(r.fontFamily)}`));
+  await Promise.all(
+    [...faces].map((face) =>
+      document.fonts.load(face).then(
+        () => undefined,
+        (error: unknown) => console.warn("Could not load the editor font", face, error),
+      ),
+    ),
+  );
+}
+
+async function textObject(layer: ElementOf<"richText">, scale: number): Promise<FabricObject> {
+  await loadRunFonts(layer.runs);
   const text = layer.runs.map((r) => r.text).join("");
   const first = layer.runs[0]!;
   const styles: Record<number, Record<number, Record<string, unknown>>> = {};
@@ -406,7 +421,8 @@ function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
   let column = 0;
   for (const run of layer.runs) {
     const style = {
-      fill: run.fill.kind === "solid" ? run.fill.color : canvasFill(run.fill, layer.transform.width * scale, layer.transform.height * scale),
+      // Gradient runs get their gradient per line once the box is laid out.
+      fill: run.fill.kind === "solid" ? run.fill.color : "#000000",
       fontFamily: fontStack(run.fontFamily),
       fontSize: run.fontSize * scale,
       fontWeight: run.fontWeight,
@@ -424,7 +440,7 @@ function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
       column += 1;
     }
   }
-  const box = new Textbox(text, {
+  const box = new RunTextbox(text, {
     width: layer.transform.width * scale,
     fontFamily: fontStack(first.fontFamily),
     fontSize: first.fontSize * scale,
@@ -436,6 +452,11 @@ function textObject(layer: ElementOf<"richText">, scale: number): FabricObject {
     splitByGrapheme: false,
     styles,
   });
+  const shadows = layer.runs.map((r) =>
+    r.shadow && !r.shadow.hidden ? { color: r.shadow.color, blur: r.shadow.blur * scale, offsetX: r.shadow.offsetX * scale, offsetY: r.shadow.offsetY * scale } : undefined,
+  );
+  box.useRuns(layer.runs, shadows, canvasFill);
+  box.setControlsVisibility({ tl: false, tr: false, bl: false, br: false, mt: false, mb: false });
   return placed(box, layer, scale);
 }
 
@@ -680,7 +701,7 @@ async function buildPlainObject(layer: Element, urls: UrlLookup, options: BuildO
     case "shape":
       return shapeObject(layer, options.scale);
     case "richText":
-      return textObject(layer, options.scale);
+      return await textObject(layer, options.scale);
     case "deviceFrame":
       return deviceObject(layer, urls, options);
     case "effect":
@@ -818,6 +839,9 @@ export class ArtboardFrameRenderer {
       });
       setMediaTime(object, t, this.artboard.motion?.duration, (p as { uniforms?: Record<string, number> }).uniforms);
       if (isPostEffect(p)) setPostEffect(object, p);
+      if (object instanceof RunTextbox && layer.animation?.text) {
+        object.textMotion = { animation: layer.animation.text, t, easings: this.artboard.motion?.easings, artboard: this.artboard };
+      }
       if (typeof p.shadowOpacity === "number" && "shadowStrength" in object) (object as FabricObject & ShadowStrength).shadowStrength = p.shadowOpacity;
     }
     this.canvas.renderAll();
