@@ -17,6 +17,7 @@ import { animatedUniforms } from "./shaderSource";
 import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
 import { exactDownscale, flattenOntoWhite } from "./imageExport";
 import { drawPicture } from "./pictureLevels";
+import { Recording, recordingTime } from "./recordings";
 import { blurredCopy } from "./blur";
 import { NEUTRAL_EFFECT, setPostEffect, type PostEffect } from "./postEffects";
 
@@ -29,6 +30,8 @@ export interface BuildOptions {
   quietScreens?: boolean;
   /** The artboard being drawn; a layer's still blur is a fraction of its shorter side. */
   stage?: { width: number; height: number };
+  /** The picture of a 3D layer; its stored render when not given. */
+  scene3dPicture?: Scene3dPictureSource;
 }
 
 export class MissingPicture extends Error {}
@@ -58,7 +61,7 @@ async function loadImage(url: string): Promise<HTMLImageElement | ImageBitmap> {
   return createImageBitmap(await loadPictureFile(url));
 }
 
-async function picture(url: string | undefined, options: BuildOptions, what: string): Promise<HTMLImageElement | ImageBitmap | null> {
+async function picture(url: string | undefined, options: Pick<BuildOptions, "failOnMissing">, what: string): Promise<HTMLImageElement | ImageBitmap | null> {
   if (!url) {
     if (options.failOnMissing) throw new MissingPicture(what);
     return null;
@@ -128,8 +131,13 @@ export function applyFades(ctx: CanvasRenderingContext2D, width: number, height:
 }
 
 /** A picture fitted into a box, cut to the visible part with rounded corners, faded and shadowed. */
+/** Picture objects whose source changes (recordings) repaint their off-screen layer on demand. */
+export interface Repaintable {
+  repaint(): void;
+}
+
 function fittedPicture(
-  source: HTMLImageElement | ImageBitmap,
+  source: HTMLImageElement | ImageBitmap | HTMLCanvasElement,
   full: { width: number; height: number },
   fit: "cover" | "contain" | "fill",
   crop: { left: number; top: number },
@@ -153,16 +161,22 @@ function fittedPicture(
   const h = Math.max(1, Math.round(visible.height));
   const layer = Object.assign(document.createElement("canvas"), { width: w, height: h });
   const ctx = layer.getContext("2d");
-  if (ctx) {
+  const paint = () => {
+    if (!ctx) return;
+    ctx.save();
+    ctx.clearRect(0, 0, w, h);
     ctx.beginPath();
     ctx.roundRect(0, 0, visible.width, visible.height, r);
     ctx.clip();
     drawPicture(ctx, source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
     if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
-  }
+    ctx.restore();
+  };
+  paint();
   const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
-  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength;
+  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength & Repaintable;
   wrapper.shadowStrength = 1;
+  wrapper.repaint = paint;
   wrapper._render = function render(target: CanvasRenderingContext2D) {
     target.save();
     target.translate(-visible.width / 2, -visible.height / 2);
@@ -198,7 +212,7 @@ function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, 
 }
 
 /** A flipped picture is built with swapped fades and negated shadow offsets, then mirrored. */
-function flippedExtras(layer: ElementOf<"image">, scale: number) {
+function flippedExtras(layer: ElementOf<"image"> | ElementOf<"video">, scale: number) {
   let fade = layer.fade;
   let shadow = layer.shadow;
   if (fade && layer.flipX) fade = { ...fade, left: fade.right, right: fade.left };
@@ -209,17 +223,144 @@ function flippedExtras(layer: ElementOf<"image">, scale: number) {
   return { fade, shadow, scale };
 }
 
-async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
-  const s = options.scale;
+const NO_CROP = { top: 0, right: 0, bottom: 0, left: 0 };
+
+/** A picture or recording frame in a layer's box: fitted, cropped, rounded, faded, shadowed, flipped. */
+function pictureLayer(
+  layer: ElementOf<"image"> | ElementOf<"video">,
+  source: HTMLImageElement | ImageBitmap | HTMLCanvasElement,
+  s: number,
+): FabricObject & Repaintable {
   const visible = { width: layer.transform.width * s, height: layer.transform.height * s };
-  const crop = layer.crop ?? { top: 0, right: 0, bottom: 0, left: 0 };
+  const crop = layer.crop ?? NO_CROP;
   const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
-  const source = await picture(urlOf(urls, layer.assetId), options, "image asset");
-  const object = source
-    ? fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s, flippedExtras(layer, s))
-    : panel(visible.width, visible.height, layer.cornerRadius * s, options.quietScreens ?? false);
+  const object = fittedPicture(source, full, layer.fit, crop, visible, layer.cornerRadius * s, flippedExtras(layer, s)) as FabricObject & Repaintable;
   object.set({ flipX: layer.flipX ?? false, flipY: layer.flipY ?? false });
   return placed(object, layer, s);
+}
+
+/** What shows where a picture or recording is missing: the export's dark panel or the editor's light one. */
+function missingPanel(layer: Element & { cornerRadius: number }, options: BuildOptions): FabricObject {
+  const s = options.scale;
+  return placed(panel(layer.transform.width * s, layer.transform.height * s, layer.cornerRadius * s, options.quietScreens ?? false), layer, s);
+}
+
+/** An image whose asset has no address yet, in the editor. */
+function importedImagePlaceholder(layer: ElementOf<"image">, s: number): FabricObject {
+  const w = layer.transform.width * s;
+  const h = layer.transform.height * s;
+  const r = Math.min(layer.cornerRadius * s, w / 2, h / 2);
+  const wrapper = new Rect({ width: w, height: h, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-w / 2, -h / 2);
+    ctx.fillStyle = "#dbeafe";
+    ctx.beginPath();
+    ctx.roundRect(0, 0, w, h, r);
+    ctx.fill();
+    ctx.font = `600 14px ${fontStack("Inter")}`;
+    ctx.fillStyle = "#2563eb";
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    ctx.fillText("Imported image", w / 2, h / 2, w);
+    ctx.restore();
+  };
+  return placed(wrapper, layer, s);
+}
+
+async function imageObject(layer: ElementOf<"image">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const url = urlOf(urls, layer.assetId);
+  if (!url && !options.failOnMissing && !options.quietScreens) return importedImagePlaceholder(layer, options.scale);
+  const source = await picture(url, options, "image asset");
+  return source ? pictureLayer(layer, source, options.scale) : missingPanel(layer, options);
+}
+
+/** A recording shown by an object, brought to a time by `bringMediaTo`. */
+export interface MediaAttachment {
+  recording: Recording;
+  trimStart: number;
+  loop: boolean;
+  /** Draws the recording's current frame into the object. */
+  redraw(): void;
+}
+
+type MediaHolder = FabricObject & { media?: MediaAttachment };
+
+export const mediaOf = (object: FabricObject): MediaAttachment | undefined => (object as MediaHolder).media;
+
+async function recordingOrNull(url: string | undefined, options: BuildOptions, what: string, failure: string, assetId: string | undefined): Promise<Recording | null> {
+  if (!url) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    return null;
+  }
+  try {
+    return await Recording.load(url);
+  } catch (error) {
+    if (options.failOnMissing) throw new MissingPicture(what);
+    console.warn(failure, assetId, error);
+    return null;
+  }
+}
+
+async function videoObject(layer: ElementOf<"video">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const recording = await recordingOrNull(urlOf(urls, layer.assetId), options, "video asset", "Failed to load video asset", layer.assetId);
+  if (!recording) return missingPanel(layer, options);
+  const trimStart = layer.trimStart ?? 0;
+  await recording.seek(trimStart);
+  recording.capture();
+  const object = pictureLayer(layer, recording.frame, options.scale);
+  (object as MediaHolder).media = {
+    recording,
+    trimStart,
+    loop: layer.loop ?? false,
+    redraw: () => {
+      recording.capture();
+      object.repaint();
+    },
+  };
+  return object;
+}
+
+/** Where a 3D layer's picture comes from; the 3D studio may give its own renders. */
+export type Scene3dPictureSource = (layer: ElementOf<"scene3d">, urls: UrlLookup, options: BuildOptions) => Promise<HTMLImageElement | ImageBitmap | HTMLCanvasElement | null>;
+
+/** By default a 3D layer shows its stored render, loaded like any picture. */
+export const storedScene3dRender: Scene3dPictureSource = (layer, urls, options) =>
+  layer.renderAssetId ? picture(urlOf(urls, layer.renderAssetId), options, "3D render") : Promise.resolve(null);
+
+function scene3dPlaceholder(w: number, h: number): FabricObject {
+  const wrapper = new Rect({ width: w, height: h, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  wrapper._render = function render(ctx: CanvasRenderingContext2D) {
+    ctx.save();
+    ctx.translate(-w / 2, -h / 2);
+    ctx.beginPath();
+    ctx.roundRect(0, 0, w, h, Math.min(24, w / 2, h / 2));
+    ctx.fillStyle = "#e8edff";
+    ctx.fill();
+    ctx.setLineDash([8, 8]);
+    ctx.strokeStyle = "#a5b4fc";
+    ctx.stroke();
+    const size = 0.06 * w;
+    ctx.font = `700 ${size}px ${fontStack("Inter")}`;
+    ctx.fillStyle = "#4f46e5";
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    ctx.fillText("3D render", w / 2, 0.42 * h - (1.3 * size) / 2, 0.8 * w);
+    ctx.fillText("Open Advanced to edit", w / 2, 0.42 * h + (1.3 * size) / 2, 0.8 * w);
+    ctx.restore();
+  };
+  return wrapper;
+}
+
+async function scene3dObject(layer: ElementOf<"scene3d">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const visible = { width: layer.transform.width * s, height: layer.transform.height * s };
+  const source = await (options.scene3dPicture ?? storedScene3dRender)(layer, urls, options);
+  if (!source) return placed(scene3dPlaceholder(visible.width, visible.height), layer, s);
+  const crop = layer.crop ?? NO_CROP;
+  const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
+  const shadow = layer.shadow;
+  return placed(fittedPicture(source, full, "contain", crop, visible, 0, { fade: layer.fade, shadow, scale: s }), layer, s);
 }
 
 function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject {
@@ -470,9 +611,12 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   const fh = frame.intrinsicSize.height * k;
   const screen = screenBox(frame, fw, fh);
   const framePicture = await picture(frame.assetUrl, options, "device frame");
+  const videoUrl = urlOf(urls, layer.screenVideoAssetId);
+  const recording = videoUrl ? await recordingOrNull(videoUrl, options, "screen recording", "Failed to load screen recording", layer.screenVideoAssetId) : null;
   const shotUrl = urlOf(urls, layer.screenshotAssetId);
-  const shot = shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
-  const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  const shot = recording ? recording.frame : shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
+  const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & { media?: MediaAttachment };
+  if (recording) wrapper.media = { recording, trimStart: 0, loop: true, redraw: () => recording.capture() };
   wrapper._render = function render(ctx: CanvasRenderingContext2D) {
     ctx.save();
     ctx.translate(-boxW / 2 + (boxW - fw) / 2, -boxH / 2 + (boxH - fh) / 2);
@@ -517,6 +661,36 @@ export function setMediaTime(object: FabricObject, time: number, loopLength?: nu
   if (loopLength !== undefined) timed.loopLength = loopLength;
   if (uniforms) timed.uniforms = uniforms;
   return true;
+}
+
+/**
+ * Brings an object's timed content to a time: effects, particles and shaders, and its recording —
+ * seeked exactly without `playing` (exports), followed loosely during playback. Answers whether
+ * the object holds any timed content.
+ */
+export async function bringMediaTo(object: FabricObject, time: number, playing?: boolean): Promise<boolean> {
+  const timed = setMediaTime(object, time);
+  const media = mediaOf(object);
+  if (!media) return timed;
+  const at = recordingTime(time, media.recording.duration, media.trimStart, media.loop);
+  if (playing === undefined) await media.recording.seek(at);
+  else media.recording.follow(at, playing);
+  media.redraw();
+  return true;
+}
+
+/** Stops and releases every recording the objects hold. */
+export function disposeMedia(objects: readonly (FabricObject | null | undefined)[]): void {
+  for (const object of objects) if (object) mediaOf(object)?.recording.release();
+}
+
+/** Waits for every build; when one failed, releases what the others loaded and fails with the first reason. */
+export async function settleAll(builds: readonly Promise<FabricObject | null>[]): Promise<(FabricObject | null)[]> {
+  const settled = await Promise.allSettled(builds);
+  const failed = settled.find((r): r is PromiseRejectedResult => r.status === "rejected");
+  if (!failed) return settled.map((r) => (r as PromiseFulfilledResult<FabricObject | null>).value);
+  disposeMedia(settled.map((r) => (r.status === "fulfilled" ? r.value : null)));
+  throw failed.reason;
 }
 
 function timedWrapper(width: number, height: number, draw: (ctx: CanvasRenderingContext2D, self: TimedObject) => void, time = 0): FabricObject {
@@ -607,7 +781,13 @@ function effectObject(layer: ElementOf<"effect">, scale: number): FabricObject {
   );
 }
 
-function shaderObject(layer: ElementOf<"shader">, scale: number): FabricObject {
+/** A shader's texture pictures; one that is missing or fails leaves its channel empty. */
+async function shaderTextures(layer: ElementOf<"shader">, urls: UrlLookup): Promise<(TexImageSource | undefined)[]> {
+  const ids = (layer.textures ?? []).slice(0, 2);
+  return Promise.all(ids.map(async (id) => (await picture(urlOf(urls, id), { failOnMissing: false }, "shader texture")) ?? undefined));
+}
+
+function shaderObject(layer: ElementOf<"shader">, scale: number, channels: (TexImageSource | undefined)[] = []): FabricObject {
   const w = layer.transform.width * scale;
   const h = layer.transform.height * scale;
   const raster = document.createElement("canvas");
@@ -620,7 +800,7 @@ function shaderObject(layer: ElementOf<"shader">, scale: number): FabricObject {
         const uniforms = animatedUniforms(layer.uniforms ?? {}, self.uniforms ?? {});
         let error: string | undefined;
         try {
-          error = shaderHost().draw({ code: layer.code, uniforms, width: Math.max(1, Math.round(w * density)), height: Math.max(1, Math.round(h * density)), time: self.mediaTime, channels: [], target: raster });
+          error = shaderHost().draw({ code: layer.code, uniforms, width: Math.max(1, Math.round(w * density)), height: Math.max(1, Math.round(h * density)), time: self.mediaTime, channels, target: raster });
         } catch (e) {
           error = e instanceof Error ? e.message : String(e);
         }
@@ -707,7 +887,11 @@ async function buildPlainObject(layer: Element, urls: UrlLookup, options: BuildO
     case "effect":
       return effectObject(layer, options.scale);
     case "shader":
-      return shaderObject(layer, options.scale);
+      return shaderObject(layer, options.scale, await shaderTextures(layer, urls));
+    case "video":
+      return videoObject(layer, urls, options);
+    case "scene3d":
+      return scene3dObject(layer, urls, options);
     case "particles":
       return particlesObject(layer, options.scale);
     default:
@@ -729,9 +913,10 @@ export const missingImageMessage = (artboard: Artboard) => `An image on "${artbo
 export async function renderStill(artboard: Artboard, urls: UrlLookup, options: StillOptions = {}): Promise<Blob> {
   const element = document.createElement("canvas");
   const canvas = new StaticCanvas(element, { width: artboard.width, height: artboard.height, enableRetinaScaling: false, renderOnAddRemove: false });
+  let built: (FabricObject | null)[] = [];
   try {
     const visible = artboard.elements.filter((e) => !e.hidden);
-    const built = await Promise.all(
+    built = await settleAll(
       visible.map((layer) =>
         buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
           if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
@@ -758,6 +943,7 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     }
     return blob;
   } finally {
+    disposeMedia(built);
     void canvas.dispose();
   }
 }
@@ -798,34 +984,55 @@ export class ArtboardFrameRenderer {
     const canvas = new StaticCanvas(element, { width: size.width, height: size.height, enableRetinaScaling: false, renderOnAddRemove: false });
     const zoom = Math.min(size.width / artboard.width, size.height / artboard.height);
     canvas.setZoom(zoom);
-    const objects: PlacedObject[] = [];
+    const layers = artboard.elements.filter((e) => !e.hidden);
+    let built: (FabricObject | null)[];
     try {
-      for (const layer of artboard.elements.filter((e) => !e.hidden)) {
-        const object = await buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
-          if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
-          throw error;
-        });
-        if (!object) continue;
-        canvas.add(object);
-        objects.push({
-          layer,
-          object,
-          offsetX: (object.left ?? 0) - layer.transform.x,
-          offsetY: (object.top ?? 0) - layer.transform.y,
-          scaleX: object.scaleX ?? 1,
-          scaleY: object.scaleY ?? 1,
-        });
-      }
+      built = await settleAll(
+        layers.map((layer) =>
+          buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
+            if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
+            throw error;
+          }),
+        ),
+      );
     } catch (error) {
       void canvas.dispose();
       throw error;
     }
+    const objects: PlacedObject[] = [];
+    built.forEach((object, i) => {
+      if (!object) return;
+      const layer = layers[i]!;
+      canvas.add(object);
+      objects.push({
+        layer,
+        object,
+        offsetX: (object.left ?? 0) - layer.transform.x,
+        offsetY: (object.top ?? 0) - layer.transform.y,
+        scaleX: object.scaleX ?? 1,
+        scaleY: object.scaleY ?? 1,
+      });
+    });
     canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
     return new ArtboardFrameRenderer(artboard, canvas, element, objects);
   }
 
-  /** Renders every layer at its placement at time t; answers the canvas. */
+  /** Renders every layer at its placement at time t, recordings as they stand; answers the canvas. */
   render(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): HTMLCanvasElement {
+    this.place(t, placement);
+    this.canvas.renderAll();
+    return this.element;
+  }
+
+  /** Renders the frame at time t with every recording seeked exactly to it (exports). */
+  async renderExactly(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): Promise<HTMLCanvasElement> {
+    this.place(t, placement);
+    await Promise.all(this.objects.map(({ object }) => bringMediaTo(object, t)));
+    this.canvas.renderAll();
+    return this.element;
+  }
+
+  private place(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): void {
     for (const { layer, object, offsetX, offsetY, scaleX, scaleY } of this.objects) {
       const p = placement(layer, this.artboard, t);
       object.set({
@@ -844,11 +1051,10 @@ export class ArtboardFrameRenderer {
       }
       if (typeof p.shadowOpacity === "number" && "shadowStrength" in object) (object as FabricObject & ShadowStrength).shadowStrength = p.shadowOpacity;
     }
-    this.canvas.renderAll();
-    return this.element;
   }
 
   dispose(): void {
+    disposeMedia(this.objects.map((o) => o.object));
     void this.canvas.dispose();
   }
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { fallbackSteps } from "./blur";
 import { aiCompositeIndex, aiPaintedLayers, layerAssetKey } from "./layerKeys";
 import { pictureLevel } from "./pictureLevels";
+import { frameSize, recordingTime, seekTarget } from "./recordings";
 import { isNeutral, NEUTRAL_EFFECT, revealShape } from "./postEffects";
 import type { Element } from "./schema";
 import { opaqueBounds } from "./snapshot";
@@ -95,5 +96,24 @@ describe("snapshot trimming", () => {
     rgba[(1 * 5 + 1) * 4 + 3] = 1;
     rgba[(2 * 5 + 3) * 4 + 3] = 255;
     expect(opaqueBounds(rgba, 5, 4)).toEqual({ x: 1, y: 1, width: 3, height: 2 });
+  });
+});
+
+describe("recording time", () => {
+  it.each([
+    // t, duration, trimStart, loop → recording time
+    [0.5, 2, 0, false, 0.5],
+    [5, 2, 0, false, 2 - 1 / 30], // holds a frame before the end
+    [2.5, 2, 0, true, 0.5],
+    [2.5, 3, 1, true, 1.5], // span 2: 1 + 0.5
+    [1.5, 2, 1.99, false, 1.99 + 0.04 - 1 / 30], // span at least 0.04
+  ])("at %d of a %d s recording trimmed by %d (loop %s) is %d", (t, duration, trim, loop, expected) => {
+    expect(recordingTime(t, duration, trim, loop)).toBeCloseTo(expected, 9);
+  });
+
+  it("seeks inside the recording and decodes at most 2400 pixels long", () => {
+    expect([seekTarget(-1, 2), seekTarget(5, 2), seekTarget(1, 2)]).toEqual([0, 1.98, 1]);
+    expect(frameSize(4800, 1200)).toEqual({ width: 2400, height: 600 });
+    expect(frameSize(640, 480)).toEqual({ width: 640, height: 480 });
   });
 });
