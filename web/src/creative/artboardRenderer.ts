@@ -12,6 +12,7 @@ import { linearGradientLine, sortStops } from "./fills";
 import { loadPictureFile } from "./pictures";
 import { CONFETTI_COLORS, effectParticles } from "./effects";
 import { drawnParticles, particleFrame, simulatorFor } from "./particles";
+import { drawParticle, starPath } from "./particleSprites";
 import { shaderHost } from "./shaderHost";
 import { animatedUniforms } from "./shaderSource";
 import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
@@ -708,17 +709,6 @@ function timedWrapper(width: number, height: number, draw: (ctx: CanvasRendering
   return wrapper;
 }
 
-function star(ctx: CanvasRenderingContext2D, points: number, outer: number, inner: number): void {
-  ctx.beginPath();
-  for (let i = 0; i < 2 * points; i++) {
-    const r = i % 2 === 0 ? outer : inner;
-    const a = -Math.PI / 2 + (i * Math.PI) / points;
-    if (i === 0) ctx.moveTo(Math.cos(a) * r, Math.sin(a) * r);
-    else ctx.lineTo(Math.cos(a) * r, Math.sin(a) * r);
-  }
-  ctx.closePath();
-  ctx.fill();
-}
 
 function effectObject(layer: ElementOf<"effect">, scale: number): FabricObject {
   const w = layer.transform.width * scale;
@@ -749,7 +739,8 @@ function effectObject(layer: ElementOf<"effect">, scale: number): FabricObject {
             break;
           case "sparkles":
             ctx.rotate(r);
-            star(ctx, 8, e, 0.22 * e);
+            starPath(ctx, 8, e, 0.22 * e);
+            ctx.fill();
             break;
           case "bokeh": {
             const g = ctx.createRadialGradient(0, 0, 0, 0, 0, e);
@@ -823,7 +814,14 @@ function shaderObject(layer: ElementOf<"shader">, scale: number, channels: (TexI
   );
 }
 
-function particlesObject(layer: ElementOf<"particles">, scale: number): FabricObject {
+/** The picture of an "image" sprite: none without an address; a picture that fails fails the build. */
+async function spritePicture(layer: ElementOf<"particles">, urls: UrlLookup): Promise<HTMLImageElement | ImageBitmap | null> {
+  if (layer.sprite !== "image") return null;
+  const url = urlOf(urls, layer.assetId);
+  return url ? loadImage(url) : null;
+}
+
+function particlesObject(layer: ElementOf<"particles">, scale: number, sprite: HTMLImageElement | ImageBitmap | null = null): FabricObject {
   const w = layer.transform.width * scale;
   const h = layer.transform.height * scale;
   const unit = Math.min(w, h);
@@ -841,23 +839,7 @@ function particlesObject(layer: ElementOf<"particles">, scale: number): FabricOb
         ctx.ellipse(r.x * unit, r.y * unit, r.radius * unit, 0.275 * r.radius * unit, 0, 0, 2 * Math.PI);
         ctx.stroke();
       }
-      if (layer.sprite === "image") return;
-      for (const p of drawn.particles) {
-        const a = Math.max(0.3, p.size * unit);
-        ctx.globalAlpha = Math.min(1, p.alpha);
-        ctx.fillStyle = ctx.strokeStyle = p.color;
-        ctx.beginPath();
-        if (layer.sprite === "line") {
-          ctx.lineWidth = Math.max(0.5, 0.12 * a);
-          ctx.lineCap = "round";
-          ctx.moveTo(p.x * unit - Math.cos(p.heading) * a, p.y * unit - Math.sin(p.heading) * a);
-          ctx.lineTo(p.x * unit + Math.cos(p.heading) * a, p.y * unit + Math.sin(p.heading) * a);
-          ctx.stroke();
-        } else {
-          ctx.arc(p.x * unit, p.y * unit, a, 0, 2 * Math.PI);
-          ctx.fill();
-        }
-      }
+      for (const p of drawn.particles) drawParticle(ctx, p, unit, layer.sprite, sprite);
     }),
     layer,
     scale,
@@ -893,7 +875,7 @@ async function buildPlainObject(layer: Element, urls: UrlLookup, options: BuildO
     case "scene3d":
       return scene3dObject(layer, urls, options);
     case "particles":
-      return particlesObject(layer, options.scale);
+      return particlesObject(layer, options.scale, await spritePicture(layer, urls));
     default:
       return null;
   }
