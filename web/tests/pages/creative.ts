@@ -3,6 +3,8 @@
 import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
 import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
 import { snapshotObject } from "../../src/creative/snapshot";
+import { planInstallerInstall } from "../../src/creative/installerFiles";
+import { renderPreviewShots } from "../../src/creative/storePreview";
 import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { readMediaProperties } from "../../src/creative/mediaImport";
@@ -12,7 +14,7 @@ import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { exportVideo } from "../../src/creative/videoExport";
 
-const creative = { buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
