@@ -7,14 +7,15 @@ import { planInstallerInstall } from "../../src/creative/installerFiles";
 import { renderPreviewShots } from "../../src/creative/storePreview";
 import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
+import { buildDesignScene } from "../../src/creative/designSceneBuilder";
 import { readMediaProperties } from "../../src/creative/mediaImport";
 import { buildSceneLayers, buildStandardScene, composeScene } from "../../src/creative/sceneLayers";
 import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
-import { exportVideo } from "../../src/creative/videoExport";
+import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 
-const creative = { planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
