@@ -141,6 +141,61 @@ describe("shape blurs", () => {
   });
 });
 
+describe("shapes with crop, fades and shadow", () => {
+  const black = [0, 0, 0, 255];
+  const white = [255, 255, 255, 255];
+  it.each<[string, Record<string, unknown>, [number, number][], number[][]]>([
+    // A 100 × 100 ellipse cut to the left half of a 200-wide one: full black at the right edge.
+    ["a crop", { shape: "ellipse", crop: { top: 0, right: 0.5, bottom: 0, left: 0 } }, [[97, 50], [3, 3]], [black, white]],
+    ["a left fade", { fade: { top: 0, right: 0, bottom: 0, left: 1 } }, [[0, 50], [99, 50]], [white, black]],
+    ["a shadow", { shadow: { color: "#ff0000", opacity: 1, blur: 0, offsetX: 10, offsetY: 0 } }, [[50, 50]], [black]],
+  ])("draws %s", async (_, extra, points, expected) => {
+    const page = await openPage();
+    const layer = rect("s", { x: 0, y: 0, width: 100, height: 100 }, "#000000", extra);
+    const got = await stillPixels(page, [layer], points);
+    got.forEach((pixel, i) => pixel.forEach((v, c) => expect(Math.abs(v - expected[i]![c]!)).toBeLessThanOrEqual(3)));
+    await page.close();
+  });
+
+  it("casts the shadow outside the box at its offset", async () => {
+    const page = await openPage();
+    const layer = rect("s", { x: 20, y: 20, width: 40, height: 40 }, "#000000", { shadow: { color: "#ff0000", opacity: 1, blur: 0, offsetX: 20, offsetY: 0 } });
+    expect(await stillPixels(page, [layer], [[70, 40], [50, 40], [10, 40]])).toEqual([[255, 0, 0, 255], [0, 0, 0, 255], [255, 255, 255, 255]]);
+    await page.close();
+  });
+});
+
+describe("pictures that are not there", () => {
+  it("shows the editor's placeholder without an address and a struck-through picture when loading fails", async () => {
+    const page = await openPage();
+    const out = await page.evaluate(async () => {
+      const layer = {
+        id: "i", name: "i", type: "image", assetId: "pic", fit: "cover", cornerRadius: 0,
+        transform: { x: 0, y: 0, width: 200, height: 100, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const look = async (urls: Record<string, string>) => {
+        const object = (await window.creative.buildLayerObject(layer as never, urls, { scale: 1 }))!;
+        const data = object.toCanvasElement({ enableRetinaScaling: false }).getContext("2d")!.getImageData(0, 0, 200, 100).data;
+        let icon = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] === 0x94 && data[i + 1] === 0xa3 && data[i + 2] === 0xb8) icon++;
+        return { corner: Array.from(data.slice(0, 3)), icon };
+      };
+      const warn = console.warn;
+      console.warn = () => undefined;
+      try {
+        return { placeholder: await look({}), failed: await look({ pic: "data:image/png;base64,AAAA" }) };
+      } finally {
+        console.warn = warn;
+      }
+    });
+    expect(out.placeholder.corner).toEqual([0xdb, 0xea, 0xfe]);
+    expect(out.failed.corner).toEqual([0xf1, 0xf5, 0xf9]);
+    expect(out.failed.icon).toBeGreaterThan(20);
+    expect(out.placeholder.icon).toBe(0);
+    await page.close();
+  });
+});
+
 describe("object snapshots", () => {
   it("cuts to the visible pixels, limits the longer side and fills the rest white", async () => {
     const page = await openPage();

@@ -93,10 +93,40 @@ function placed<T extends FabricObject>(object: T, layer: Element, scale: number
 }
 
 function panel(width: number, height: number, radius: number, quiet: boolean): Rect {
-  const fill = quiet
-    ? new Gradient({ type: "linear", gradientUnits: "pixels", coords: { x1: 0, y1: 0, x2: width, y2: height }, colorStops: [{ offset: 0, color: "#1f2937" }, { offset: 1, color: "#0b1220" }] })
-    : "#f1f5f9";
-  return new Rect({ width, height, rx: radius, ry: radius, fill, strokeWidth: 0 });
+  const r = Math.min(radius, width / 2, height / 2);
+  if (quiet) {
+    const fill = new Gradient({ type: "linear", gradientUnits: "pixels", coords: { x1: 0, y1: 0, x2: width, y2: height }, colorStops: [{ offset: 0, color: "#1f2937" }, { offset: 1, color: "#0b1220" }] });
+    return new Rect({ width, height, rx: r, ry: r, fill, strokeWidth: 0 });
+  }
+  const missing = new Rect({ width, height, rx: r, ry: r, fill: "#f1f5f9", strokeWidth: 0, objectCaching: false });
+  const plain = missing._render.bind(missing);
+  missing._render = function render(ctx: CanvasRenderingContext2D) {
+    plain(ctx);
+    crossedOutPicture(ctx, Math.max(0.16 * Math.min(width, height), 12) / 24);
+  };
+  return missing;
+}
+
+/** A 24-unit picture icon (frame, sun, hills) struck through, centred at the origin. */
+function crossedOutPicture(ctx: CanvasRenderingContext2D, k: number): void {
+  ctx.save();
+  ctx.scale(k, k);
+  ctx.translate(-12, -12);
+  ctx.strokeStyle = "#94a3b8";
+  ctx.lineWidth = 2 / k;
+  ctx.lineCap = "round";
+  ctx.lineJoin = "round";
+  ctx.beginPath();
+  ctx.roundRect(3, 3, 18, 18, 2);
+  ctx.moveTo(10.5, 9);
+  ctx.arc(9, 9, 1.5, 0, 2 * Math.PI);
+  ctx.moveTo(21, 15);
+  ctx.lineTo(16, 10);
+  ctx.lineTo(5, 21);
+  ctx.moveTo(2, 2);
+  ctx.lineTo(22, 22);
+  ctx.stroke();
+  ctx.restore();
 }
 
 type Sides = { top: number; right: number; bottom: number; left: number };
@@ -144,8 +174,8 @@ function fittedPicture(
   crop: { left: number; top: number },
   visible: { width: number; height: number },
   radius: number,
-  extras: { fade?: Sides | undefined; shadow?: PictureShadow | undefined; scale: number },
-): FabricObject {
+  extras: PictureExtras,
+): FabricObject & Repaintable {
   const pw = Math.max(1, source.width);
   const ph = Math.max(1, source.height);
   let sx = full.width / pw;
@@ -157,27 +187,42 @@ function fittedPicture(
   const srcY = (ph - drawnH / sy) / 2;
   const destX = (full.width - drawnW) / 2 - crop.left * full.width;
   const destY = (full.height - drawnH) / 2 - crop.top * full.height;
+  return pictureWrapper(visible, radius, extras, (ctx) => drawPicture(ctx, source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH));
+}
+
+type PictureExtras = { fade?: Sides | undefined; shadow?: PictureShadow | undefined; scale: number };
+
+/**
+ * A wrapper of the visible box that shows what `paint` draws, clipped to a rounded rectangle,
+ * from an off-screen layer with the edge fades applied, over its shadow; `repaint` redraws it.
+ */
+function pictureWrapper(
+  visible: { width: number; height: number },
+  radius: number,
+  extras: PictureExtras,
+  paint: (ctx: CanvasRenderingContext2D) => void,
+): Rect & ShadowStrength & Repaintable {
   const r = Math.min(radius, visible.width / 2, visible.height / 2);
   const w = Math.max(1, Math.round(visible.width));
   const h = Math.max(1, Math.round(visible.height));
   const layer = Object.assign(document.createElement("canvas"), { width: w, height: h });
   const ctx = layer.getContext("2d");
-  const paint = () => {
+  const repaint = () => {
     if (!ctx) return;
     ctx.save();
     ctx.clearRect(0, 0, w, h);
     ctx.beginPath();
     ctx.roundRect(0, 0, visible.width, visible.height, r);
     ctx.clip();
-    drawPicture(ctx, source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH);
-    if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
+    paint(ctx);
     ctx.restore();
+    if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
   };
-  paint();
+  repaint();
   const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
   const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength & Repaintable;
   wrapper.shadowStrength = 1;
-  wrapper.repaint = paint;
+  wrapper.repaint = repaint;
   wrapper._render = function render(target: CanvasRenderingContext2D) {
     target.save();
     target.translate(-visible.width / 2, -visible.height / 2);
@@ -856,7 +901,41 @@ export async function buildLayerObject(layer: Element, urls: UrlLookup, options:
   return object;
 }
 
+const hasSides = (sides: Sides | undefined) => !!sides && (sides.top > 0 || sides.right > 0 || sides.bottom > 0 || sides.left > 0);
+
+/**
+ * A shape or device frame with crop, fades or a shadow: built at its full (uncropped) box, then
+ * shown through a picture wrapper of the visible box.
+ */
+async function framedObject(layer: ElementOf<"shape"> | ElementOf<"deviceFrame">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
+  const s = options.scale;
+  const crop = layer.crop ?? NO_CROP;
+  const visible = { width: layer.transform.width * s, height: layer.transform.height * s };
+  const full = fullPictureBox({ x: 0, y: 0, ...visible, rotation: 0 }, crop);
+  const whole = { ...layer, transform: { ...layer.transform, width: full.width / s, height: full.height / s } };
+  const inner = whole.type === "shape" ? shapeObject(whole, s) : await deviceObject(whole, urls, options);
+  inner.set({ left: 0, top: 0, angle: 0, opacity: 1, globalCompositeOperation: "source-over" });
+  const wrapper = pictureWrapper(visible, 0, { fade: layer.fade, shadow: layer.shadow, scale: s }, (ctx) => {
+    ctx.translate(-crop.left * full.width, -crop.top * full.height);
+    inner.render(ctx);
+  });
+  const media = mediaOf(inner);
+  if (media) {
+    (wrapper as MediaHolder).media = {
+      ...media,
+      redraw: () => {
+        media.redraw();
+        wrapper.repaint();
+      },
+    };
+  }
+  return placed(wrapper, layer, s);
+}
+
 async function buildPlainObject(layer: Element, urls: UrlLookup, options: BuildOptions): Promise<FabricObject | null> {
+  if ((layer.type === "shape" || layer.type === "deviceFrame") && (hasSides(layer.crop) || hasSides(layer.fade) || (layer.shadow && !layer.shadow.hidden))) {
+    return framedObject(layer, urls, options);
+  }
   switch (layer.type) {
     case "image":
       return imageObject(layer, urls, options);
