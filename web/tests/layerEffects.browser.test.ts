@@ -165,6 +165,32 @@ describe("shapes with crop, fades and shadow", () => {
   });
 });
 
+describe("picture layers in large exports", () => {
+  it("paint their layer at the export's scale, so a picture keeps its detail", async () => {
+    const page = await openPage();
+    const sharp = await page.evaluate(async () => {
+      // 1-pixel stripes, 200 wide, in a 100-wide box: only a layer at scale 2 keeps them.
+      const stripes = Object.assign(document.createElement("canvas"), { width: 200, height: 10 });
+      const s = stripes.getContext("2d")!;
+      for (let x = 0; x < 200; x += 2) s.fillRect(x, 0, 1, 10);
+      const layer = {
+        id: "i", name: "i", type: "image", assetId: "pic", fit: "fill", cornerRadius: 0,
+        transform: { x: 0, y: 0, width: 100, height: 10, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const artboard = { id: "a", name: "A", width: 100, height: 10, revision: 0, background: { kind: "solid", color: "#ffffff" }, elements: [layer] };
+      const bitmap = await createImageBitmap(await window.creative.renderStill(artboard as never, { pic: stripes.toDataURL() }, { size: { width: 200, height: 20 } }));
+      const ctx = Object.assign(document.createElement("canvas"), { width: 200, height: 20 }).getContext("2d")!;
+      ctx.drawImage(bitmap, 0, 0);
+      const row = ctx.getImageData(0, 10, 200, 1).data;
+      let clear = 0;
+      for (let i = 0; i < row.length; i += 4) if (row[i]! < 40 || row[i]! > 215) clear++;
+      return clear;
+    });
+    expect(sharp).toBeGreaterThan(180);
+    await page.close();
+  });
+});
+
 describe("pictures that are not there", () => {
   it("shows the editor's placeholder without an address and a struck-through picture when loading fails", async () => {
     const page = await openPage();

@@ -190,6 +190,8 @@ function fittedPicture(
   return pictureWrapper(visible, radius, extras, (ctx) => drawPicture(ctx, source, srcX, srcY, drawnW / sx, drawnH / sy, destX, destY, drawnW, drawnH));
 }
 
+const MAX_PICTURE_LAYER_PIXELS = 16_000_000;
+
 type PictureExtras = { fade?: Sides | undefined; shadow?: PictureShadow | undefined; scale: number };
 
 /**
@@ -203,30 +205,44 @@ function pictureWrapper(
   paint: (ctx: CanvasRenderingContext2D) => void,
 ): Rect & ShadowStrength & Repaintable {
   const r = Math.min(radius, visible.width / 2, visible.height / 2);
-  const w = Math.max(1, Math.round(visible.width));
-  const h = Math.max(1, Math.round(visible.height));
-  const layer = Object.assign(document.createElement("canvas"), { width: w, height: h });
+  const layer = document.createElement("canvas");
   const ctx = layer.getContext("2d");
+  let density = 0;
   const repaint = () => {
     if (!ctx) return;
+    layer.width = Math.max(1, Math.round(visible.width * density));
+    layer.height = Math.max(1, Math.round(visible.height * density));
     ctx.save();
-    ctx.clearRect(0, 0, w, h);
+    ctx.scale(layer.width / visible.width, layer.height / visible.height);
     ctx.beginPath();
     ctx.roundRect(0, 0, visible.width, visible.height, r);
     ctx.clip();
     paint(ctx);
     ctx.restore();
-    if (extras.fade) applyFades(ctx, visible.width, visible.height, extras.fade);
+    if (extras.fade) applyFades(ctx, layer.width, layer.height, extras.fade);
   };
-  repaint();
+  /** The layer follows the drawing scale, up to 16,000,000 pixels. */
+  const paintAt = (scale: number) => {
+    const wanted = Math.min(scale, Math.sqrt(MAX_PICTURE_LAYER_PIXELS / Math.max(1, visible.width * visible.height)));
+    if (Math.abs(wanted - density) <= 0.001) return;
+    density = wanted;
+    repaint();
+  };
+  paintAt(1);
   const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
   const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength & Repaintable;
   wrapper.shadowStrength = 1;
   wrapper.repaint = repaint;
   wrapper._render = function render(target: CanvasRenderingContext2D) {
+    paintAt(drawingScale(target));
     target.save();
     target.translate(-visible.width / 2, -visible.height / 2);
-    if (shadow && ctx) drawShadow(target, layer, shadow, extras.scale, wrapper.shadowStrength);
+    if (shadow && ctx) {
+      target.save();
+      target.scale(visible.width / layer.width, visible.height / layer.height);
+      drawShadow(target, layer, shadow, extras.scale * density, wrapper.shadowStrength);
+      target.restore();
+    }
     target.drawImage(layer, 0, 0, visible.width, visible.height);
     target.restore();
   };
