@@ -220,6 +220,32 @@ describe("pictures that are not there", () => {
     expect(out.placeholder.icon).toBe(0);
     await page.close();
   });
+
+  it("shows a device screen whose screenshot failed as missing, and one still loading with its hint", async () => {
+    const page = await openPage();
+    const colours = await page.evaluate(async () => {
+      const layer = {
+        id: "d", name: "d", type: "deviceFrame", frameAssetId: "builtin:iphone-frame", screenshotAssetId: "shot",
+        screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 },
+        transform: { x: 0, y: 0, width: 878, height: 1784, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const warn = console.warn;
+      console.warn = () => undefined;
+      const at = async (urls: Record<string, string>, quietScreens: boolean) => {
+        const object = (await window.creative.buildLayerObject(layer as never, urls, { scale: 0.25, quietScreens }))!;
+        return Array.from(object.toCanvasElement({ enableRetinaScaling: false }).getContext("2d")!.getImageData(20, 220, 1, 1).data.slice(0, 3));
+      };
+      try {
+        return [await at({ shot: "data:image/png;base64,AAAA" }, false), await at({}, false), await at({ shot: "data:image/png;base64,AAAA" }, true)];
+      } finally {
+        console.warn = warn;
+      }
+    });
+    expect(colours[0]).toEqual([0xf1, 0xf5, 0xf9]);
+    expect(colours[1]).toEqual([0x11, 0x18, 0x27]);
+    expect(colours[2]![0]).toBeLessThan(0x1f + 1); // the dark diagonal panel
+    await page.close();
+  });
 });
 
 describe("object snapshots", () => {

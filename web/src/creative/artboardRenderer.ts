@@ -663,6 +663,30 @@ async function textObject(layer: ElementOf<"richText">, scale: number): Promise<
   return placed(box, layer, scale);
 }
 
+export const MAX_SCREEN_PIXELS = 4_000_000;
+
+/** Pixels per screen pixel of a device screen's raster: the picture's own detail, capped at 4,000,000 pixels. */
+export function screenDensity(pictureWidth: number, pictureHeight: number, screenWidth: number, screenHeight: number): number {
+  const detail = Math.max(1, pictureWidth / screenWidth, pictureHeight / screenHeight);
+  return Math.min(detail, Math.max(Math.sqrt(MAX_SCREEN_PIXELS / Math.max(1, screenWidth * screenHeight)), 1));
+}
+
+/** The screen's picture, placed by cover, in a raster of its own density. */
+function screenRaster(picture: HTMLImageElement | ImageBitmap | HTMLCanvasElement, screen: { width: number; height: number; radius: number }) {
+  const canvas = document.createElement("canvas");
+  const ctx = canvas.getContext("2d");
+  const repaint = () => {
+    if (!ctx) return;
+    const d = screenDensity(picture.width, picture.height, screen.width, screen.height);
+    canvas.width = Math.max(1, Math.round(screen.width * d));
+    canvas.height = Math.max(1, Math.round(screen.height * d));
+    const { source } = coverPlacement(picture.width, picture.height, screen);
+    drawPicture(ctx, picture, source.x, source.y, source.width, source.height, 0, 0, canvas.width, canvas.height);
+  };
+  repaint();
+  return { canvas, repaint };
+}
+
 async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
   const s = options.scale;
   const frame = frameOrFallback(layer.frameAssetId);
@@ -677,8 +701,19 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   const recording = videoUrl ? await recordingOrNull(videoUrl, options, "screen recording", "Failed to load screen recording", layer.screenVideoAssetId) : null;
   const shotUrl = urlOf(urls, layer.screenshotAssetId);
   const shot = recording ? recording.frame : shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
+  const raster = shot ? screenRaster(shot, screen) : null;
   const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & { media?: MediaAttachment };
-  if (recording) wrapper.media = { recording, trimStart: 0, loop: true, redraw: () => recording.capture() };
+  if (recording) {
+    wrapper.media = {
+      recording,
+      trimStart: 0,
+      loop: true,
+      redraw: () => {
+        recording.capture();
+        raster?.repaint();
+      },
+    };
+  }
   wrapper._render = function render(ctx: CanvasRenderingContext2D) {
     ctx.save();
     ctx.translate(-boxW / 2 + (boxW - fw) / 2, -boxH / 2 + (boxH - fh) / 2);
@@ -686,12 +721,12 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
     ctx.beginPath();
     ctx.roundRect(screen.x, screen.y, screen.width, screen.height, screen.radius);
     ctx.clip();
-    if (shot) {
-      const { source } = coverPlacement(shot.width, shot.height, screen);
-      drawPicture(ctx, shot, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
-    } else if (options.quietScreens) {
-      ctx.fillStyle = "#0b1220";
-      ctx.fillRect(screen.x, screen.y, screen.width, screen.height);
+    if (raster) {
+      ctx.drawImage(raster.canvas, screen.x, screen.y, screen.width, screen.height);
+    } else if (options.quietScreens || shotUrl) {
+      // A screenshot that failed to load: the export's dark panel or the missing-picture panel.
+      ctx.translate(screen.x, screen.y);
+      panel(screen.width, screen.height, 0, options.quietScreens ?? false).set({ left: 0, top: 0, originX: "left", originY: "top" }).render(ctx);
     } else {
       ctx.fillStyle = "#111827";
       ctx.fillRect(screen.x, screen.y, screen.width, screen.height);

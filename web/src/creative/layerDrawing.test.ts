@@ -3,6 +3,7 @@ import { fallbackSteps } from "./blur";
 import { aiCompositeIndex, aiPaintedLayers, layerAssetKey } from "./layerKeys";
 import { pictureLevel } from "./pictureLevels";
 import { frameSize, recordingTime, seekTarget } from "./recordings";
+import { screenDensity } from "./artboardRenderer";
 import { isNeutral, NEUTRAL_EFFECT, revealShape } from "./postEffects";
 import type { Element } from "./schema";
 import { opaqueBounds } from "./snapshot";
@@ -115,5 +116,16 @@ describe("recording time", () => {
     expect([seekTarget(-1, 2), seekTarget(5, 2), seekTarget(1, 2)]).toEqual([0, 1.98, 1]);
     expect(frameSize(4800, 1200)).toEqual({ width: 2400, height: 600 });
     expect(frameSize(640, 480)).toEqual({ width: 640, height: 480 });
+  });
+});
+
+describe("device screen rasters", () => {
+  it.each([
+    [1290, 2796, 645, 1398, 2], // the screenshot's own detail
+    [300, 600, 645, 1398, 1], // never below the screen
+    [12900, 27960, 645, 1398, Math.sqrt(4_000_000 / (645 * 1398))], // capped at 4,000,000 pixels
+    [4000, 4000, 4000, 4000, 1], // a screen above the cap keeps density 1
+  ])("a %d × %d picture on a %d × %d screen is drawn at density %d", (pw, ph, sw, sh, density) => {
+    expect(screenDensity(pw, ph, sw, sh)).toBeCloseTo(density, 9);
   });
 });
