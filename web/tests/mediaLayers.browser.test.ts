@@ -1,36 +1,13 @@
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startBrowser } from "./browser";
+import { creativePages, redThenBlueClip } from "./creativePage";
 
-const session = startBrowser({ width: 400, height: 400 });
-
-async function openPage(): Promise<Page> {
-  const page = await session.newPage();
-  await page.goto(`${session.address()}/tests/pages/creative.html`);
-  await page.waitForFunction(() => window.creative !== undefined);
-  return page;
-}
+const openPage = creativePages();
 
 /** A 2-second recording: one second red, then one second blue. */
 let clip = "";
 beforeAll(() => {
-  const folder = mkdtempSync(join(tmpdir(), "talvoy-layer-clip-"));
-  try {
-    const file = join(folder, "clip.webm");
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "lavfi", "-i", "color=c=red:s=64x64:d=1:r=30",
-      "-f", "lavfi", "-i", "color=c=blue:s=64x64:d=1:r=30",
-      "-filter_complex", "concat=n=2:v=1:a=0", "-c:v", "libvpx", "-b:v", "1M", file,
-    ]);
-    clip = readFileSync(file).toString("base64");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
+  clip = redThenBlueClip();
 });
 
 const box = { x: 0, y: 0, width: 100, height: 100, rotation: 0, opacity: 1 };
@@ -83,7 +60,7 @@ describe("video layers", () => {
   it("shows the recording at each frame's time, exactly, looping or holding its end", async () => {
     const page = await openPage();
     const [early, late, held] = await centreColours(page, video, [0.5, 1.5, 3]);
-    expect([isRed(early!), isBlue(late!), isBlue(held!)]).toEqual([true, true, true]);
+    expect([isRed(early!), isBlue(late!), isBlue(held!)], JSON.stringify([early, late, held])).toEqual([true, true, true]);
     const [looped] = await centreColours(page, { ...video, loop: true }, [2.5]);
     expect(isRed(looped!)).toBe(true);
     const [trimmedStill, trimmedEarly] = await centreColours(page, { ...video, trimStart: 1 }, [null, 0]);

@@ -1,15 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startBrowser } from "./browser";
+import { creativePages } from "./creativePage";
 
-const session = startBrowser({ width: 400, height: 400 });
-
-async function openPage(): Promise<Page> {
-  const page = await session.newPage();
-  await page.goto(`${session.address()}/tests/pages/creative.html`);
-  await page.waitForFunction(() => window.creative !== undefined);
-  return page;
-}
+const openPage = creativePages();
 
 /** One still particle of radius 20 in the middle of a 200 × 200 layer; answers the count of pixels over half alpha. */
 async function coveredPixels(page: Page, sprites: string[], urls: Record<string, string> = {}): Promise<number[]> {

@@ -1,15 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startBrowser } from "./browser";
+import { creativePages } from "./creativePage";
 
-const session = startBrowser({ width: 400, height: 400 });
-
-async function openPage(): Promise<Page> {
-  const page = await session.newPage();
-  await page.goto(`${session.address()}/tests/pages/creative.html`);
-  await page.waitForFunction(() => window.creative !== undefined);
-  return page;
-}
+const openPage = creativePages();
 
 const run = (text: string, extra: Record<string, unknown> = {}) => ({
   text, fill: { kind: "solid", color: "#000000" }, fontFamily: "Inter", fontSize: 40, fontWeight: 700, italic: false, underline: false, ...extra,

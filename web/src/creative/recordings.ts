@@ -5,7 +5,12 @@
 export const RECORDING_FAILED = "Recording could not be loaded";
 export const RECORDING_MAX_SIDE = 2400;
 const LOAD_TIMEOUT_MS = 30_000;
-const SEEK_WAIT_MS = 2_000;
+/**
+ * How long an exact seek may take before drawing goes on. Longer than playback would need: an
+ * export that went on early would put the previous frame into the film.
+ */
+const SEEK_WAIT_MS = 20_000;
+const FRAME_WAIT_MS = 250;
 
 /** The recording's own time at a layer time. */
 export function recordingTime(t: number, duration: number, trimStart = 0, loop = false): number {
@@ -58,11 +63,11 @@ export class Recording {
     return Number.isFinite(this.video.duration) ? this.video.duration : 0;
   }
 
-  /** Seeks exactly (exports); waits for the seek, at most 2 seconds. */
+  /** Seeks exactly (exports); waits for the seek, at most 20 seconds. */
   seek(time: number): Promise<void> {
     const target = seekTarget(time, this.duration);
     if (Math.abs(this.video.currentTime - target) <= 0.001) return Promise.resolve();
-    return new Promise((resolve) => {
+    return new Promise<void>((resolve) => {
       const done = () => {
         clearTimeout(timer);
         this.video.removeEventListener("seeked", done);
@@ -71,6 +76,21 @@ export class Recording {
       const timer = setTimeout(done, SEEK_WAIT_MS);
       this.video.addEventListener("seeked", done);
       this.video.currentTime = target;
+    }).then(() => this.framePresented());
+  }
+
+  /**
+   * After a seek the browser may hand out the new frame a little later than "seeked" (a busy
+   * machine drew black): wait for the frame to be presented, briefly.
+   */
+  private framePresented(): Promise<void> {
+    if (!("requestVideoFrameCallback" in this.video)) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = setTimeout(resolve, FRAME_WAIT_MS);
+      this.video.requestVideoFrameCallback(() => {
+        clearTimeout(timer);
+        resolve();
+      });
     });
   }
 
