@@ -3,7 +3,8 @@ import { fallbackSteps } from "./blur";
 import { aiCompositeIndex, aiPaintedLayers, layerAssetKey } from "./layerKeys";
 import { pictureLevel } from "./pictureLevels";
 import { frameSize, recordingTime, seekTarget } from "./recordings";
-import { screenDensity } from "./artboardRenderer";
+import type { FabricObject } from "fabric";
+import { screenDensity, settleAll } from "./artboardRenderer";
 import { isNeutral, NEUTRAL_EFFECT, revealShape } from "./postEffects";
 import type { Element } from "./schema";
 import { opaqueBounds } from "./snapshot";
@@ -127,5 +128,24 @@ describe("device screen rasters", () => {
     [4000, 4000, 4000, 4000, 1], // a screen above the cap keeps density 1
   ])("a %d × %d picture on a %d × %d screen is drawn at density %d", (pw, ph, sw, sh, density) => {
     expect(screenDensity(pw, ph, sw, sh)).toBeCloseTo(density, 9);
+  });
+});
+
+describe("settling layer builds", () => {
+  const holding = (release: () => void) => ({ media: { recording: { release } } }) as unknown as FabricObject;
+
+  it("answers every object, or releases what the others loaded and fails with the first reason", async () => {
+    const released: string[] = [];
+    const a = holding(() => released.push("a"));
+    expect(await settleAll([Promise.resolve(a), Promise.resolve(null)])).toEqual([a, null]);
+    expect(released).toEqual([]);
+    const failing = settleAll([
+      Promise.resolve(a),
+      Promise.reject(new Error("first")),
+      Promise.resolve(holding(() => released.push("c"))),
+      Promise.reject(new Error("second")),
+    ]);
+    await expect(failing).rejects.toThrow("first");
+    expect(released).toEqual(["a", "c"]);
   });
 });
