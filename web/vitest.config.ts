@@ -30,6 +30,22 @@ export default defineConfig({
           hookTimeout: 60_000,
         },
       },
+      // Benchmarks in Chromium run only when asked for: TALVOY_BENCH=1 npx vitest run --project bench
+      ...(process.env.TALVOY_BENCH
+        ? [
+            {
+              extends: true as const,
+              test: {
+                name: "bench",
+                environment: "node",
+                include: ["tests/**/*.bench.browser.ts"],
+                globalSetup: ["./tests/browserServer.ts"],
+                testTimeout: 600_000,
+                hookTimeout: 60_000,
+              },
+            },
+          ]
+        : []),
     ],
   },
 });

@@ -1,16 +1,9 @@
 import pixelmatch from "pixelmatch";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startBrowser } from "./browser";
+import { creativePages } from "./creativePage";
 
-const session = startBrowser({ width: 400, height: 400 });
-
-async function openPage(): Promise<Page> {
-  const page = await session.newPage();
-  await page.goto(`${session.address()}/tests/pages/creative.html`);
-  await page.waitForFunction(() => window.creative !== undefined);
-  return page;
-}
+const openPage = creativePages();
 
 interface Case {
   fit: "contain" | "cover" | "fill";

@@ -1,19 +1,7 @@
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
-import { startBrowser } from "./browser";
+import { creativePages, redThenBlueClip } from "./creativePage";
 
-const session = startBrowser({ width: 400, height: 400 });
-
-async function openPage(): Promise<Page> {
-  const page = await session.newPage();
-  await page.goto(`${session.address()}/tests/pages/creative.html`);
-  await page.waitForFunction(() => window.creative !== undefined);
-  return page;
-}
+const openPage = creativePages();
 
 // Three scenes of 2 + 2 + 1 s, each drawn in one flat colour: red, green, blue.
 const VIDEO = {
@@ -189,20 +177,7 @@ describe("video frames and the export driver in Chromium", () => {
   });
 
   it("seeks a recording exactly to each scene time", async () => {
-    const folder = mkdtempSync(join(tmpdir(), "talvoy-recording-"));
-    let clip: string;
-    try {
-      const file = join(folder, "clip.webm");
-      execFileSync("ffmpeg", [
-        "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "lavfi", "-i", "color=c=red:s=64x64:d=1:r=30",
-        "-f", "lavfi", "-i", "color=c=blue:s=64x64:d=1:r=30",
-        "-filter_complex", "concat=n=2:v=1:a=0", "-c:v", "libvpx", "-b:v", "1M", file,
-      ]);
-      clip = readFileSync(file).toString("base64");
-    } finally {
-      rmSync(folder, { recursive: true, force: true });
-    }
+    const clip = redThenBlueClip();
     const page = await openPage();
     const colours = await page.evaluate(async (b64) => {
       const url = URL.createObjectURL(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "video/webm" }));
@@ -222,9 +197,7 @@ describe("video frames and the export driver in Chromium", () => {
       return result;
     }, clip);
     const [early, late, back] = colours;
-    expect(early![0]).toBeGreaterThan(200);
-    expect(late![2]).toBeGreaterThan(200);
-    expect(back![0]).toBeGreaterThan(200);
+    expect([early![0], late![2], back![0]].map((v) => v! > 200), JSON.stringify(colours)).toEqual([true, true, true]);
     await page.close();
   });
 });

@@ -18,11 +18,11 @@ export async function buildDesignScene(
   const size = { width: Math.max(2, Math.round(artboard.width * scale)), height: Math.max(2, Math.round(artboard.height * scale)) };
   const renderer = await ArtboardFrameRenderer.create(artboard, urls, size);
   return {
-    draw(canvas, localTime) {
+    async draw(canvas, localTime) {
+      const frame = await renderer.renderExactly(localTime, layerPlacement);
       const ctx = canvas.getContext("2d")!;
       ctx.fillStyle = "#000000";
       ctx.fillRect(0, 0, canvas.width, canvas.height);
-      const frame = renderer.render(localTime, layerPlacement);
       ctx.drawImage(frame, (canvas.width - size.width) / 2, (canvas.height - size.height) / 2);
     },
     dispose: () => renderer.dispose(),

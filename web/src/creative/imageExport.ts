@@ -93,7 +93,7 @@ export function shrunkSize(width: number, height: number, longestSide: number): 
 
 type Drawable = CanvasImageSource & { width: number; height: number };
 
-function canvas2d(width: number, height: number): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } {
+export function canvas2d(width: number, height: number): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } {
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;

@@ -1,5 +1,6 @@
 // The layers of a video scene (background, foreground with device or logo, text
 // overlay) and how a scene is composed at a local time.
+import { Recording } from "./recordings";
 import { frameOrFallback } from "./frames";
 import { loadPictureFile } from "./pictures";
 import { safeArea, type Rect } from "./targets";
@@ -219,38 +220,15 @@ export function composeScene(
 
 export const SCENE_MEDIA_UNAVAILABLE = "Scene media is unavailable";
 
-/** A recording ready for exact seeks; frames are drawn at its decoded size. */
-async function loadRecording(url: string): Promise<HTMLVideoElement> {
-  const video = document.createElement("video");
-  video.crossOrigin = "anonymous";
-  video.muted = true;
-  video.preload = "auto";
-  await new Promise<void>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(MEDIA_UNAVAILABLE)), 20_000);
-    video.onloadeddata = () => (clearTimeout(timer), resolve());
-    video.onerror = () => (clearTimeout(timer), reject(new Error(MEDIA_UNAVAILABLE)));
-    video.src = url;
-  });
-  return video;
-}
-
-function seek(video: HTMLVideoElement, time: number): Promise<void> {
-  if (Math.abs(video.currentTime - time) < 1e-4) return Promise.resolve();
-  return new Promise((resolve) => {
-    video.onseeked = () => resolve();
-    video.currentTime = time;
-  });
-}
-
 /** Builds an image, video or card scene of a video for the film frame renderer. */
 export async function buildStandardScene(input: Omit<LayerInput, "loadImage">): Promise<import("./filmFrames").BuiltScene> {
   const { scene } = input;
   let picture: (CanvasImageSource & { width: number; height: number }) | null = null;
-  let recording: HTMLVideoElement | null = null;
+  let recording: Recording | null = null;
   if (scene.kind !== "card") {
     const url = input.urls[scene.localizedAssetIds?.[input.language] ?? scene.assetId];
     if (!url) throw new Error(SCENE_MEDIA_UNAVAILABLE);
-    if (scene.kind === "video") recording = await loadRecording(url);
+    if (scene.kind === "video") recording = await Recording.load(url, { maxSide: Math.max(input.width, input.height), waitMs: 20_000, failure: MEDIA_UNAVAILABLE });
     else picture = await loadPicture(url);
   }
   const layers = await buildSceneLayers(input);
@@ -258,18 +236,16 @@ export async function buildStandardScene(input: Omit<LayerInput, "loadImage">): 
     async draw(canvas, localTime) {
       let media: (CanvasImageSource & { width: number; height: number }) | null = picture;
       if (recording) {
-        await seek(recording, scene.trimStart + Math.min(localTime, scene.duration - 1 / 30));
-        media = Object.assign(recording, { width: recording.videoWidth, height: recording.videoHeight });
+        await recording.seek(scene.trimStart + Math.min(localTime, scene.duration - 1 / 30));
+        recording.capture();
+        media = recording.frame;
       }
       canvas.getContext("2d")!.clearRect(0, 0, canvas.width, canvas.height);
       composeScene(canvas, scene, layers, media, localTime);
     },
     dispose() {
       if (picture && "close" in picture) (picture as ImageBitmap).close();
-      if (recording) {
-        recording.removeAttribute("src");
-        recording.load();
-      }
+      recording?.release();
     },
   };
 }

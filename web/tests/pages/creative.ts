@@ -1,16 +1,21 @@
 // Exposes the creative drawing modules to the browser tests, which call them
 // through page.evaluate.
-import { ArtboardFrameRenderer, renderStill } from "../../src/creative/artboardRenderer";
+import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
+import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
+import { snapshotObject } from "../../src/creative/snapshot";
+import { planInstallerInstall } from "../../src/creative/installerFiles";
+import { renderPreviewShots } from "../../src/creative/storePreview";
 import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
+import { buildDesignScene } from "../../src/creative/designSceneBuilder";
 import { readMediaProperties } from "../../src/creative/mediaImport";
 import { buildSceneLayers, buildStandardScene, composeScene } from "../../src/creative/sceneLayers";
 import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
-import { exportVideo } from "../../src/creative/videoExport";
+import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 
-const creative = { renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {
