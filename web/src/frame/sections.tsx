@@ -44,7 +44,7 @@ const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType 
  * entry here as it lands.
  */
 export const SECTION_PAGES: Record<SectionId, Page> = {
-  general: notYetBuilt(),
+  general: lazy(() => import("../project/GeneralSection")),
   stores: notYetBuilt(),
   release: notYetBuilt(),
   screenshots: notYetBuilt(),
