@@ -139,7 +139,7 @@ export const writeLogoMode = (projectId: string, mode: LogoMode) => write(`logo-
 
 export function readLogoChoice(projectId: string): LogoChoice {
   const raw = read(`logo-choice:${projectId}`);
-  let value: unknown = null;
+  let value: unknown;
   try {
     value = raw ? JSON.parse(raw) : null;
   } catch {
