@@ -50,7 +50,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   screenshots: notYetBuilt(),
   "3d-studio": notYetBuilt(),
   "app-icon": notYetBuilt(),
-  splash: notYetBuilt(),
+  splash: lazy(() => import("../project/SplashEditorPage")),
   marketing: notYetBuilt(),
   pages: notYetBuilt(),
 };
