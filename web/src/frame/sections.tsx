@@ -49,7 +49,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   release: notYetBuilt(),
   screenshots: notYetBuilt(),
   "3d-studio": notYetBuilt(),
-  "app-icon": notYetBuilt(),
+  "app-icon": lazy(() => import("../project/IconGeneratorPage")),
   splash: lazy(() => import("../project/SplashEditorPage")),
   marketing: notYetBuilt(),
   pages: notYetBuilt(),

@@ -405,7 +405,7 @@ function SplashEditor({ project }: { project: UiProject }) {
     }
   };
 
-  if (!settings) return <EmptyState title="Loading…" />;
+  if (!settings) return <EmptyState title={<h1 className="pj-loading-title">Loading…</h1>} />;
 
   const modeSwitch = (
     <SegmentedControl
@@ -518,6 +518,7 @@ function SplashEditor({ project }: { project: UiProject }) {
     const start = { background: settings.background, textColor: brandColorFor(settings.background), logoAssetId: settings.logoAssetId ?? icons?.find((i) => i.isLogo)?.assetId };
     return (
       <div className="pj-splash">
+        <h1 className="u-sr-only">Splash</h1>
         {Designer ? (
           <Designer projectId={project.id} toolbarStart={modeSwitch} toolbarEnd={toolbarEnd} start={start} />
         ) : (
@@ -544,6 +545,7 @@ function SplashEditor({ project }: { project: UiProject }) {
   const ipadShown = shown.includes("ipad") && caps.ipadSize;
   return (
     <div className="pj-splash">
+      <h1 className="u-sr-only">Splash</h1>
       <Toolbar>
         {modeSwitch}
         <span className="pj-divider" />
