@@ -1,4 +1,4 @@
-import { lazy, Suspense, useMemo, useState, type ComponentType } from "react";
+import { lazy, Suspense, useMemo, useState } from "react";
 import { useMutation } from "../../backend/hooks";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { Button } from "../../kit/Button";
@@ -18,8 +18,8 @@ import { ProjectCard } from "./ProjectCard";
 
 export const SLOW_SYNC_MS = 15_000;
 
-/** The new-project wizard; until its module is part of the build it stays in its loading state. */
-const NewProjectWizard = lazy(() => new Promise<{ default: ComponentType<{ onClose: () => void }> }>(() => {}));
+/** The new-project wizard, loaded when it first opens. */
+const NewProjectWizard = lazy(() => import("../../project/NewProjectWizard"));
 
 function NewProjectTile({ disabled, onClick }: { disabled?: boolean; onClick: () => void }) {
   return (
