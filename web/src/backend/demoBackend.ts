@@ -1,5 +1,6 @@
 import type { Args } from "./client";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { projectHandlers } from "./fakeProject";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -54,14 +55,22 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let user = { ...records.user };
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
 
+  const forProjects = projectHandlers(
+    () => projects,
+    (list) => {
+      projects = list;
+    },
+  );
   return createFakeBackend({
     queries: {
+      ...forProjects.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
       "appVersion:minimumDesktopVersion": () => null,
     },
     mutations: {
+      ...forProjects.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
@@ -69,7 +78,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "projects:update": (args) => {
         const p = byId(args);
         if (!p) throw new Error("Project not found");
-        projects = projects.map((q) => (q === p ? { ...q, name: String(args.name), updatedAt: Date.now() } : q));
+        const change = { ...(args.name !== undefined ? { name: String(args.name) } : {}), ...(Array.isArray(args.targets) ? { targets: args.targets as string[] } : {}) };
+        projects = projects.map((q) => (q === p ? { ...q, ...change, updatedAt: Date.now() } : q));
         return null;
       },
       "projects:setLocalFolder": () => null,
@@ -81,6 +91,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {
+      ...forProjects.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },
