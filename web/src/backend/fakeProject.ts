@@ -42,6 +42,10 @@ export function projectHandlers(projects: () => ProjectRecord[], setProjects: (l
         assets.filter((a) => a.projectId === args.projectId && a.kind === "icon").map((a) => ({ assetId: a.assetId, url: a.url, isLogo: current.get(a.projectId)?.logo === a.assetId })),
       "assets:listLogoMarks": (args) =>
         assets.filter((a) => a.projectId === args.projectId && a.kind === "logo-mark").map((a) => ({ assetId: a.assetId, url: a.url, isCurrent: current.get(a.projectId)?.mark === a.assetId })),
+      "assets:listEditorAssets": (args) =>
+        assets
+          .filter((a) => a.projectId === args.projectId && a.kind === "image")
+          .map((a) => ({ assetId: a.assetId, url: a.url, fileName: a.fileName, displayType: a.displayType, logo: false, missing: false })),
       "ai/generations:logoHistory": () => [],
       "ai/imageJobs:forProject": () => [],
       "ai/imageJobs:mine": () => [],

@@ -102,7 +102,9 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
   const app = apps.find((a) => a.id === asc.appId);
   const sourceVersion = asc.createVersion ? latestVersion(versions) : versions.find((v) => v.id === asc.versionId);
 
-  useEffect(() => body.current?.scrollTo?.({ top: 0 }), [step]);
+  useEffect(() => {
+    body.current?.closest(".tv-dialog-body")?.scrollTo?.({ top: 0 });
+  }, [step]);
   useEffect(() => {
     if (step > steps.length - 1) setStep(steps.length - 1);
   }, [step, steps.length]);
@@ -131,7 +133,10 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
   }, [asc.on, play.on]);
 
   useEffect(() => {
-    if (!asc.on || !asc.credentialId) return setApps([]);
+    if (!asc.on || !asc.credentialId) {
+      setApps([]);
+      return;
+    }
     let live = true;
     commands()
       .listAscApps(asc.credentialId)
@@ -146,7 +151,10 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
   }, [asc.on, asc.credentialId]);
 
   useEffect(() => {
-    if (!asc.on || !asc.credentialId || !asc.appId) return setVersions([]);
+    if (!asc.on || !asc.credentialId || !asc.appId) {
+      setVersions([]);
+      return;
+    }
     let live = true;
     commands()
       .listAscVersions({ credentialId: asc.credentialId, appId: asc.appId })
@@ -172,7 +180,10 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
 
   const readKey = `${importChoice}|${targets.join(",")}|${ascComplete(links, latest) ? `${asc.credentialId}:${asc.appId}:${sourceVersion?.id}` : ""}|${playComplete(links) ? `${play.credentialId}:${play.packageName}` : ""}|${locale}`;
   useEffect(() => {
-    if (importChoice !== "import" || !possible) return setImported({ state: "idle" });
+    if (importChoice !== "import" || !possible) {
+      setImported({ state: "idle" });
+      return;
+    }
     let live = true;
     setImported({ state: "loading" });
     const useAsc = ascComplete(links, latest) && hasAppleDevice(targets) && sourceVersion;

@@ -405,7 +405,13 @@ function SplashEditor({ project }: { project: UiProject }) {
     }
   };
 
-  if (!settings) return <EmptyState title={<h1 className="pj-loading-title">Loading…</h1>} />;
+  if (!settings)
+    return (
+      <div className="pj-splash">
+        <h1 className="u-sr-only">Splash</h1>
+        <EmptyState title="Loading…" />
+      </div>
+    );
 
   const modeSwitch = (
     <SegmentedControl
