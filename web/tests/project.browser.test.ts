@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1440, height: 900 });
@@ -24,18 +25,21 @@ describe("project views", () => {
     const dialog = page.getByRole("dialog");
     await dialog.getByPlaceholder("App name").fill("Moon Journal");
     await shot(page, "wizard-app");
+    await expectAccessible(page, "the wizard's App step");
     await dialog.getByRole("button", { name: "Continue" }).click();
     await dialog.getByPlaceholder("What does the app do, and who is it for?").fill("A calm journal for night owls who want to write before bed.");
     await shot(page, "wizard-brief");
     await dialog.getByRole("button", { name: "Continue" }).click();
     await dialog.getByRole("group", { name: "Google Play" }).waitFor();
     await shot(page, "wizard-stores");
+    await expectAccessible(page, "the wizard's Stores step");
     await dialog.getByRole("button", { name: "Create project" }).click();
     await page.getByRole("navigation", { name: "Project sections" }).waitFor();
     await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "General" }).click();
     await page.getByRole("heading", { name: "General" }).waitFor();
     expect(await page.getByLabel("Name").inputValue()).toBe("Moon Journal");
     await shot(page, "general");
+    await expectAccessible(page, "General");
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -51,11 +55,13 @@ describe("project views", () => {
     await page.getByRole("radio", { name: "Dark" }).waitFor();
     expect(await preview.locator(".pj-splash-screen").first().evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(0, 0, 0)");
     await shot(page, "splash-dark");
+    await expectAccessible(page, "the splash editor");
     await page.getByRole("button", { name: "Install" }).click();
     const dialog = page.getByRole("dialog", { name: "Install into Flutter app" });
     await dialog.getByText("Add flutter_native_splash to dev_dependencies first.").waitFor();
     expect(await dialog.locator("code").allTextContents()).toEqual(["flutter_native_splash.yaml", "assets/splash"]);
     await shot(page, "splash-install");
+    await expectAccessible(page, "the install confirmation");
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -66,6 +72,7 @@ describe("project views", () => {
     await page.getByRole("button", { name: "Use as app icon" }).waitFor();
     expect(await page.locator(".pj-logo-main .pj-tile").count()).toBe(4);
     await shot(page, "logo-ideas");
+    await expectAccessible(page, "the Logo section");
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -732,6 +732,7 @@ function IconGenerator({ project }: { project: UiProject }) {
                     <button
                       type="button"
                       className="pj-round"
+                      aria-label={`${r.kind === "logos" ? "Finished" : "Ideas"} · ${new Date(r.createdAt).toLocaleString()}`}
                       aria-current={r.id === roundId}
                       onClick={() => void loadOutputs(r.id, r.kind === "logos" ? "final" : "concepts", r.images)}
                     >
