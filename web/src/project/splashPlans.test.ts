@@ -37,6 +37,7 @@ describe("Expo plan", () => {
     "{",
     '  "expo": {',
     '    "name": "Habit Garden",',
+    '    "slug": "habit-garden",',
     '    "splash": { "image": "./assets/old.png" },',
     '    "ios": { "bundleIdentifier": "com.example.garden", "splash": { "image": "x" } },',
     '    "android": { "adaptiveIcon": { "foregroundImage": "./assets/icon.png", "backgroundColor": "#ffffff" } },',
