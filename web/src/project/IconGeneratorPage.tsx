@@ -390,6 +390,15 @@ function IconGenerator({ project }: { project: UiProject }) {
     }
   };
 
+  /** Makes an earlier image (or none) the current app icon or logo. */
+  const choose = (kind: LogoMode, assetId: string | null, url: string | undefined) => {
+    const save = kind === "icon" ? setLogo : setLogoMark;
+    void save({ projectId: project.id, assetId }).then(
+      () => uiStore.getState().updateProject(project.id, kind === "icon" ? { logoUrl: url } : { logoMarkUrl: url }),
+      setCardError,
+    );
+  };
+
   const exportFormat = async (format: IconFormat, url: string) => {
     setBusy("export");
     setError(null);
@@ -442,15 +451,7 @@ function IconGenerator({ project }: { project: UiProject }) {
                 ...(currentIcon
                   ? [
                       ...formats.map((f) => ({ label: `Export ${f.label}`, run: () => void exportFormat(f, currentIcon) })),
-                      {
-                        label: "Remove app icon",
-                        danger: true,
-                        run: () =>
-                          void setLogo({ projectId: project.id, assetId: null }).then(
-                            () => uiStore.getState().updateProject(project.id, { logoUrl: undefined }),
-                            setCardError,
-                          ),
-                      },
+                      { label: "Remove app icon", danger: true, run: () => choose("icon", null, undefined) },
                     ]
                   : []),
               ],
@@ -472,12 +473,7 @@ function IconGenerator({ project }: { project: UiProject }) {
                     type="button"
                     className="pj-tile"
                     style={{ width: 40 }}
-                    onClick={() =>
-                      void setLogo({ projectId: project.id, assetId: i.assetId }).then(
-                        () => uiStore.getState().updateProject(project.id, { logoUrl: i.url }),
-                        setCardError,
-                      )
-                    }
+                    onClick={() => choose("icon", i.assetId, i.url)}
                   >
                     <img src={i.url} alt="Earlier app icon" />
                   </button>
@@ -521,15 +517,7 @@ function IconGenerator({ project }: { project: UiProject }) {
                 ...(!currentLogo && logoSource ? [{ label: "Choose an image", run: () => setPicker("logo") }] : []),
                 ...(currentLogo
                   ? [
-                      {
-                        label: "Remove logo",
-                        danger: true,
-                        run: () =>
-                          void setLogoMark({ projectId: project.id, assetId: null }).then(
-                            () => uiStore.getState().updateProject(project.id, { logoMarkUrl: undefined }),
-                            setCardError,
-                          ),
-                      },
+                      { label: "Remove logo", danger: true, run: () => choose("logo", null, undefined) },
                     ]
                   : []),
               ],
@@ -539,6 +527,22 @@ function IconGenerator({ project }: { project: UiProject }) {
           More
         </Button>
       </div>
+      {(marks ?? []).filter((m) => !m.isCurrent && m.url).length > 0 && (
+        <Field label="Earlier">
+          <div className="pj-row">
+            {(marks ?? [])
+              .filter((m) => !m.isCurrent && m.url)
+              .slice(0, 8)
+              .map((m) => (
+                <Tooltip key={m.assetId} label="Use this one">
+                  <button type="button" className="pj-tile pj-checker" style={{ width: 40 }} onClick={() => choose("logo", m.assetId, m.url)}>
+                    <img src={m.url} alt="Earlier logo" />
+                  </button>
+                </Tooltip>
+              ))}
+          </div>
+        </Field>
+      )}
       {mode === "logo" && cardError != null && <ErrorNotice error={cardError} onDismiss={() => setCardError(null)} />}
     </section>
   );

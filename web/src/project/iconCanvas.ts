@@ -1,13 +1,15 @@
+import { shrunkSize } from "../creative/imageExport";
 import { loadDrawableImage, type ImageLoader } from "./imageLoading";
 
 export type IconStyle = "store" | "square" | "mac";
 
-function canvasOf(size: number): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } | null {
+/** A canvas with high-quality smoothing; fails with `message` when there is no 2D context. */
+export function drawingSurface(width: number, height: number, message: string): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } {
   const canvas = document.createElement("canvas");
-  canvas.width = size;
-  canvas.height = size;
+  canvas.width = width;
+  canvas.height = height;
   const ctx = canvas.getContext("2d");
-  if (!ctx) return null;
+  if (!ctx) throw new Error(message);
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = "high";
   return { canvas, ctx };
@@ -33,9 +35,7 @@ function roundedRect(ctx: CanvasRenderingContext2D, x: number, y: number, w: num
 /** Draws the picture at `url` as an app icon of size × size in one of the three styles. */
 export async function renderIcon(url: string, size = 1024, style: IconStyle = "store", load?: ImageLoader): Promise<Blob> {
   const image = await loadDrawableImage(url, load);
-  const surface = canvasOf(size);
-  if (!surface) throw new Error("Could not create icon canvas");
-  const { canvas, ctx } = surface;
+  const { canvas, ctx } = drawingSurface(size, size, "Could not create icon canvas");
   if (style === "store") {
     ctx.fillStyle = "#ffffff";
     ctx.fillRect(0, 0, size, size);
@@ -73,18 +73,8 @@ export async function downscaleImage(source: string | Blob, load?: ImageLoader):
     } catch {
       throw new Error("Could not read the reference image");
     }
-    const w = image.naturalWidth || image.width;
-    const h = image.naturalHeight || image.height;
-    const scale = Math.min(1, 1024 / Math.max(w, h, 1));
-    const width = Math.max(1, Math.round(w * scale));
-    const height = Math.max(1, Math.round(h * scale));
-    const canvas = document.createElement("canvas");
-    canvas.width = width;
-    canvas.height = height;
-    const ctx = canvas.getContext("2d");
-    if (!ctx) throw new Error("Could not export the image");
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = "high";
+    const { width, height } = shrunkSize(image.naturalWidth || image.width || 1, image.naturalHeight || image.height || 1, 1024);
+    const { canvas, ctx } = drawingSurface(width, height, "Could not export the image");
     ctx.drawImage(image, 0, 0, width, height);
     const png = await toPng(canvas);
     if (!png) throw new Error("Could not export the image");
@@ -101,8 +91,7 @@ export async function projectIconPng(file: Blob, load?: ImageLoader): Promise<Bl
     const image = await loadDrawableImage(url, load).catch(() => {
       throw new Error("Could not read this image");
     });
-    const surface = canvasOf(256);
-    if (!surface) throw new Error("Could not read this image");
+    const surface = drawingSurface(256, 256, "Could not read this image");
     const w = image.naturalWidth || 256;
     const h = image.naturalHeight || 256;
     const scale = Math.min(256 / w, 256 / h);

@@ -22,6 +22,17 @@ export interface InstallPlan {
 
 const join = (...parts: string[]) => parts.filter((p) => p !== "").join("/");
 
+/** Collects rendered pictures under "<dir>/assets/splash" and answers how the configuration refers to each. */
+function splashImages(dir: string, referencePrefix: string) {
+  const folder = join(dir, "assets/splash");
+  const files: PlanFile[] = [];
+  const image = async (name: string, make: () => Promise<string>) => {
+    files.push({ path: join(folder, name), base64: await make() });
+    return `${referencePrefix}${name}`;
+  };
+  return { folder, files, image };
+}
+
 /** The settings a plan uses: custom mode takes the design's background and drops dark mode, brand and circles. */
 export function settingsForPlan(settings: SplashSettings, customBackground?: string): SplashSettings {
   if (settings.mode !== "custom") return settings;
@@ -82,12 +93,7 @@ export async function expoPlan(
   render: SplashRenderer,
 ): Promise<InstallPlan> {
   const { dark, darkLogo } = darkState(settings, setup);
-  const folder = join(setup.dir, "assets/splash");
-  const files: PlanFile[] = [];
-  const image = async (name: string, make: () => Promise<string>) => {
-    files.push({ path: join(folder, name), base64: await make() });
-    return `./assets/splash/${name}`;
-  };
+  const { folder, files, image } = splashImages(setup.dir, "./assets/splash/");
   const phone = settings.logoSize;
   const tablet = settings.tabletLogoSize;
   const widest = Math.max(phone, tablet);
@@ -177,12 +183,7 @@ export async function flutterPlan(
   render: SplashRenderer,
 ): Promise<InstallPlan> {
   const { dark, darkLogo } = darkState(settings, setup);
-  const folder = join(setup.dir, "assets/splash");
-  const files: PlanFile[] = [];
-  const image = async (name: string, make: () => Promise<string>) => {
-    files.push({ path: join(folder, name), base64: await make() });
-    return `assets/splash/${name}`;
-  };
+  const { folder, files, image } = splashImages(setup.dir, "assets/splash/");
   const line = (indent: number, key: string, value: string | number) => `${" ".repeat(indent)}${key}: ${yamlValue(value)}`;
   const logo = settings.logoSize * 4;
   const circle = Boolean(settings.iconBackground);

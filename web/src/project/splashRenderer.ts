@@ -3,8 +3,10 @@ import { renderStill } from "../creative/artboardRenderer";
 import type { ArtboardRow, DesignRow } from "../creative/assemble";
 import { referencedAssets } from "../creative/document";
 import { fontStack } from "../creative/fonts";
+import { bytesToBase64 } from "../creative/imageExport";
 import { artboard as artboardSchema, type Artboard, type Background } from "../creative/schema";
 import { findTarget } from "../creative/targets";
+import { drawingSurface } from "./iconCanvas";
 import { loadDrawableImage } from "./imageLoading";
 import { LOGO_RADIUS, type SplashSettings } from "./splashModel";
 import type { SplashRenderer } from "./splashPlans";
@@ -15,16 +17,7 @@ export interface SplashPictures {
   brandImageUrl?: string;
 }
 
-function surface(width: number, height: number) {
-  const canvas = document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  const ctx = canvas.getContext("2d");
-  if (!ctx) throw new Error("Could not create icon canvas");
-  ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = "high";
-  return { canvas, ctx };
-}
+const surface = (width: number, height: number) => drawingSurface(width, height, "Could not create icon canvas");
 
 /** Base64 PNG of the canvas, without the data-URL prefix. */
 function base64Png(canvas: HTMLCanvasElement): string {
@@ -138,10 +131,7 @@ export function createSplashRenderer(settings: SplashSettings, pictures: SplashP
       if (!found) throw new Error("Design the custom splash first");
       const target = findTarget(tablet ? "splash-tablet" : "splash-phone")!;
       const blob = await renderStill(found.artboard, found.urls, { format: "png", size: { width: target.width, height: target.height } });
-      const bytes = new Uint8Array(await blob.arrayBuffer());
-      let binary = "";
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(binary);
+      return bytesToBase64(new Uint8Array(await blob.arrayBuffer()));
     },
   };
 }
