@@ -44,7 +44,8 @@ EXPECTED_YAML = """flutter_native_splash:
 
 CLICK_TEXT = """
     const [selector, text] = arguments;
-    const found = [...document.querySelectorAll(selector)].find(e => e.textContent.trim() === text && !e.disabled);
+    const label = e => (e.querySelector(".fr-ellipsis") ?? e).textContent.trim();
+    const found = [...document.querySelectorAll(selector)].find(e => label(e) === text && !e.disabled);
     if (!found) return false;
     found.click();
     return true;
