@@ -62,7 +62,12 @@ export function IconImage({ url, name, size, alt }: { url: string | undefined; n
   );
 }
 
+function FolderProjectIcon({ folderPath, name, size, alt }: { folderPath: string; name: string; size: number; alt?: string }) {
+  return <IconImage url={useFolderIcon(folderPath)} name={name} size={size} alt={alt} />;
+}
+
 export function ProjectIcon({ project, size, alt }: { project: UiProject; size: number; alt?: string }) {
-  const url = useProjectIconUrl(project);
-  return <IconImage url={url} name={project.name} size={size} alt={alt} />;
+  const own = projectIconUrl(project);
+  if (own || !project.folderPath) return <IconImage url={own} name={project.name} size={size} alt={alt} />;
+  return <FolderProjectIcon folderPath={project.folderPath} name={project.name} size={size} alt={alt} />;
 }
