@@ -66,6 +66,24 @@ describe("project views", () => {
     await page.close();
   });
 
+  it("offers the current App Store screenshots in the wizard's Screenshots step", async () => {
+    const { page, errors } = await open("/tests/pages/project.html?view=wizard");
+    const dialog = page.getByRole("dialog");
+    await dialog.getByPlaceholder("App name").fill("Habit Garden");
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByRole("button", { name: "Skip" }).click();
+    await dialog.getByRole("switch", { name: "App Store Connect" }).click();
+    await page.waitForFunction(() => !document.querySelector("[role=dialog] .tv-dialog-footer button:last-child")?.hasAttribute("disabled"));
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByText("Use current store screenshots").click();
+    await dialog.getByText("3 from version 1.3").waitFor();
+    await dialog.getByText("iPhone Dynamic Island (large): 3").waitFor();
+    await shot(page, "wizard-screenshots");
+    await expectAccessible(page, "the wizard's Screenshots step");
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("shows the Logo section with a round of ideas", async () => {
     const { page, errors } = await open("/tests/pages/project.html?view=logo");
     await page.getByRole("button", { name: "Idea" }).first().waitFor();

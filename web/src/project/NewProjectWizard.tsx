@@ -38,6 +38,7 @@ import {
   type PlayPulledImage,
   type StoreLinks,
 } from "./wizardModel";
+import { SwitchRow } from "./SwitchRow";
 import "./project.css";
 
 interface Candidate {
@@ -400,7 +401,7 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
                             options={versions.filter((v) => v.editable).map((v) => ({ value: v.id, label: v.versionString }))}
                             placeholder={versions.some((v) => v.editable) ? "Select" : "None, create one below"}
                           />
-                          <Switch label="Create new version" checked={asc.createVersion} onChange={(createVersion) => setAsc((a) => ({ ...a, createVersion }))} />
+                          <SwitchRow label="Create new version" checked={asc.createVersion} onChange={(createVersion) => setAsc((a) => ({ ...a, createVersion }))} />
                           <p className="pj-note">Apple only lets you edit versions that are not published yet.</p>
                           {asc.createVersion && (
                             <>
@@ -470,7 +471,7 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
                     </Badge>
                   ))}
                 </div>
-                {total > 0 && <Switch label="Place in device frames" checked={framesOn} onChange={setFramesOn} />}
+                {total > 0 && <SwitchRow label="Place in device frames" checked={framesOn} onChange={setFramesOn} />}
                 {total > 0 && <p className="pj-note">For plain app screens. Off keeps each screenshot as the whole artboard.</p>}
               </>
             )}

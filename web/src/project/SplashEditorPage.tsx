@@ -5,7 +5,7 @@ import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
 import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
-import { Checkbox, SegmentedControl, Slider, Switch, ToggleChip } from "../kit/controls";
+import { Checkbox, SegmentedControl, Slider, ToggleChip } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";
 import { EmptyState, PanelSection, Toolbar } from "../kit/layout";
@@ -45,6 +45,7 @@ import { installPlan } from "./splashInstall";
 import { backgroundColor, createSplashRenderer, customArtboardLoader } from "./splashRenderer";
 import { useFolderDetection, useSplashSettings, type FolderDetection } from "./splashState";
 import { useLinkFolder } from "./useLinkFolder";
+import { SwitchRow } from "./SwitchRow";
 import "./project.css";
 
 const devicesKey = (projectId: string | undefined) => appKey(`splash-devices:${projectId ?? "none"}`);
@@ -684,7 +685,7 @@ function SplashEditor({ project }: { project: UiProject }) {
             )}
           </PanelSection>
           <PanelSection title="Brand" hint={caps.brand ? "Text or a small image at the bottom." : "Expo splash screens show only the logo. Use Custom for a full design."}>
-            <Switch
+            <SwitchRow
               label="Show brand"
               disabled={!caps.brand}
               checked={Boolean(settings.brand)}
@@ -705,7 +706,7 @@ function SplashEditor({ project }: { project: UiProject }) {
             )}
           </PanelSection>
           <PanelSection title="Dark mode" hint={caps.darkMode ? undefined : "Your app is set to light mode only."}>
-            <Switch
+            <SwitchRow
               label="Dark mode"
               disabled={!caps.darkMode}
               checked={settings.darkMode}

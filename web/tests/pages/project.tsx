@@ -1,5 +1,5 @@
 // The project views on their own, as inside the application (./projectBridge), with the
-// in-memory backend, for the browser tests. "?view=splash" or "?view=logo" picks the view.
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo" or "?view=wizard" picks the view.
 import { SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
@@ -9,6 +9,7 @@ import "../../src/creative/fonts";
 import { createRecordsBackend } from "../../src/backend/demoBackend";
 import { BackendContext } from "../../src/backend/hooks";
 import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
+import { NewProjectWizard } from "../../src/project/NewProjectWizard";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
 import { uiStore } from "../../src/store/uiStore";
 
@@ -55,6 +56,6 @@ uiStore.setState({
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : <SplashEditorPage />}</BackendContext.Provider>
+    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : <SplashEditorPage />}</BackendContext.Provider>
   </StrictMode>,
 );

@@ -19,6 +19,28 @@ const answers: Record<string, (payload: unknown) => unknown> = {
   find_splash_logo: () => LOGO,
   find_project_icon: () => LOGO,
   write_splash_files: () => null,
+  list_credentials: () => [{ id: "asc-1", kind: "app_store_connect", label: "Team key", configured: true }],
+  list_asc_apps: () => [{ id: "app-1", name: "Habit Garden", bundleId: "com.example.garden", platform: "IOS" }],
+  list_asc_versions: () => [
+    { id: "v1", versionString: "1.2", platform: "IOS", state: "READY_FOR_SALE", editable: false },
+    { id: "v2", versionString: "1.3", platform: "IOS", state: "PREPARE_FOR_SUBMISSION", editable: true },
+  ],
+  pull_asc_project: () => ({
+    appId: "app-1",
+    versionId: "v2",
+    fingerprint: "f",
+    pulledAt: 0,
+    localizations: [],
+    screenshots: [1, 2, 3].map((order) => ({
+      displayType: "APP_IPHONE_67",
+      downloadUrl: `https://example.com/shot-${order}.png`,
+      locale: "en-US",
+      fileName: `shot-${order}.png`,
+      width: 1290,
+      height: 2796,
+      order,
+    })),
+  }),
   run_flutter_splash: () => "",
 };
 
