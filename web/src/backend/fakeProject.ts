@@ -50,6 +50,7 @@ export function projectHandlers(projects: () => ProjectRecord[], setProjects: (l
       "ai/imageJobs:forProject": () => [],
       "ai/imageJobs:mine": () => [],
       "splash:get": (args) => splash.get(String(args.projectId)) ?? null,
+      "designs:getBase": () => null,
     },
     mutations: {
       "projects:create": (args) => {
