@@ -325,7 +325,7 @@ function SplashEditor({ project }: { project: UiProject }) {
     try {
       const planSettings =
         settings.mode === "custom"
-          ? settingsForPlan(settings, await customArtboardLoader(backend, project.id, project.document)(false).then((f) => (f ? backgroundColor(f.artboard.background as never) : undefined)))
+          ? settingsForPlan(settings, await customArtboardLoader(backend, project.id, project.document)(false).then((f) => (f ? backgroundColor(f.artboard.background) : undefined)))
           : settings;
       const plan = await planFor(planSettings, setup, detection);
       setInstall({ kind: "confirm", plan, setup });
