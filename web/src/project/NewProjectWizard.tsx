@@ -334,8 +334,9 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
   );
 
   return (
-    <Dialog title={STEP_TITLES[current]} headerActions={header} footer={footer} onClose={onClose} closeOnBackdrop={false} dismissable={busy === null} size="lg" bodyClassName="pj-wizard-body">
+    <Dialog title="New project" headerActions={header} footer={footer} onClose={onClose} closeOnBackdrop={false} dismissable={busy === null} size="lg" bodyClassName="pj-wizard-body">
       <div ref={body}>
+        <h3 className="pj-step-title">{STEP_TITLES[current]}</h3>
         {current === "app" && (
           <>
             <Field label="Name">
