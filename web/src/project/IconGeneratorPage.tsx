@@ -40,6 +40,7 @@ import {
 import { createObjectUrls } from "./objectUrls";
 import { useActiveProject } from "./projectHooks";
 import { downloadImage, useSaveLogo } from "./useSaveLogo";
+import { EarlierPictures, PictureFileInput } from "./pictureInputs";
 import "./project.css";
 
 export const LOGO_GUIDE: SetupGuide = {
@@ -128,19 +129,7 @@ function PickerDialog({
             Cancel
           </Button>
           <Button onClick={() => input.current?.click()}>Upload new</Button>
-          <input
-            ref={input}
-            type="file"
-            hidden
-            tabIndex={-1}
-            accept="image/png,image/jpeg,image/webp"
-            data-testid="logo-picker-file"
-            onChange={(e) => {
-              const file = e.target.files?.[0];
-              e.target.value = "";
-              if (file && file.type.startsWith("image/")) onPick({ file });
-            }}
-          />
+          <PictureFileInput ref={input} testId="logo-picker-file" onFile={(file) => onPick({ file })} />
         </>
       }
     >
@@ -461,27 +450,7 @@ function IconGenerator({ project }: { project: UiProject }) {
           More
         </Button>
       </div>
-      {(icons ?? []).filter((i) => !i.isLogo && i.url).length > 0 && (
-        <Field label="Earlier">
-          <div className="pj-row">
-            {(icons ?? [])
-              .filter((i) => !i.isLogo && i.url)
-              .slice(0, 8)
-              .map((i) => (
-                <Tooltip key={i.assetId} label="Use this one">
-                  <button
-                    type="button"
-                    className="pj-tile"
-                    style={{ width: 40 }}
-                    onClick={() => choose("icon", i.assetId, i.url)}
-                  >
-                    <img src={i.url} alt="Earlier app icon" />
-                  </button>
-                </Tooltip>
-              ))}
-          </div>
-        </Field>
-      )}
+      <EarlierPictures items={(icons ?? []).filter((i) => !i.isLogo)} alt="Earlier app icon" onUse={(id, url) => choose("icon", id, url)} />
       {mode === "icon" && cardError != null && <ErrorNotice error={cardError} onDismiss={() => setCardError(null)} />}
     </section>
   );
@@ -527,22 +496,7 @@ function IconGenerator({ project }: { project: UiProject }) {
           More
         </Button>
       </div>
-      {(marks ?? []).filter((m) => !m.isCurrent && m.url).length > 0 && (
-        <Field label="Earlier">
-          <div className="pj-row">
-            {(marks ?? [])
-              .filter((m) => !m.isCurrent && m.url)
-              .slice(0, 8)
-              .map((m) => (
-                <Tooltip key={m.assetId} label="Use this one">
-                  <button type="button" className="pj-tile pj-checker" style={{ width: 40 }} onClick={() => choose("logo", m.assetId, m.url)}>
-                    <img src={m.url} alt="Earlier logo" />
-                  </button>
-                </Tooltip>
-              ))}
-          </div>
-        </Field>
-      )}
+      <EarlierPictures items={(marks ?? []).filter((m) => !m.isCurrent)} alt="Earlier logo" checker onUse={(id, url) => choose("logo", id, url)} />
       {mode === "logo" && cardError != null && <ErrorNotice error={cardError} onDismiss={() => setCardError(null)} />}
     </section>
   );

@@ -46,6 +46,7 @@ import { backgroundColor, createSplashRenderer, customArtboardLoader } from "./s
 import { useFolderDetection, useSplashSettings, type FolderDetection } from "./splashState";
 import { useLinkFolder } from "./useLinkFolder";
 import { SwitchRow } from "./SwitchRow";
+import { PictureFileInput } from "./pictureInputs";
 import "./project.css";
 
 const devicesKey = (projectId: string | undefined) => appKey(`splash-devices:${projectId ?? "none"}`);
@@ -504,19 +505,7 @@ function SplashEditor({ project }: { project: UiProject }) {
           <p>{install.note}</p>
         </Dialog>
       )}
-      <input
-        ref={fileInput}
-        type="file"
-        hidden
-        tabIndex={-1}
-        accept="image/png,image/jpeg,image/webp"
-        data-testid="splash-file"
-        onChange={(e) => {
-          const file = e.target.files?.[0];
-          e.target.value = "";
-          if (file) void upload(file, uploadTarget.current);
-        }}
-      />
+      <PictureFileInput ref={fileInput} testId="splash-file" onFile={(file) => void upload(file, uploadTarget.current)} />
     </>
   );
 
