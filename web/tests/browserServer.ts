@@ -34,6 +34,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           signIn: join(webDir, "tests/pages/sign-in.html"),
           creative: join(webDir, "tests/pages/creative.html"),
           marketing: join(webDir, "tests/pages/marketing.html"),
+          project: join(webDir, "tests/pages/project.html"),
         },
       },
     },

@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { projectHandlers } from "./fakeProject";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -79,11 +80,18 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     (records.images ?? []).filter((i) => i.projectId === args.projectId && (i.kind === "icon") === icons);
   const ads = createAdCampaignStore().handlers;
 
+  const forProjects = projectHandlers(
+    () => projects,
+    (list) => {
+      projects = list;
+    },
+  );
   return createFakeBackend({
     queries: {
       ...ads.queries,
       "assets:listIcons": (args) => images(args, true),
       "assets:listEditorAssets": (args) => images(args, false).filter((i) => !args.uploadedOnly || i.url),
+      ...forProjects.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
@@ -91,6 +99,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     mutations: {
       ...ads.mutations,
+      ...forProjects.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
@@ -98,7 +107,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "projects:update": (args) => {
         const p = byId(args);
         if (!p) throw new Error("Project not found");
-        projects = projects.map((q) => (q === p ? { ...q, name: String(args.name), updatedAt: Date.now() } : q));
+        const change = { ...(args.name !== undefined ? { name: String(args.name) } : {}), ...(Array.isArray(args.targets) ? { targets: args.targets as string[] } : {}) };
+        projects = projects.map((q) => (q === p ? { ...q, ...change, updatedAt: Date.now() } : q));
         return null;
       },
       "projects:setLocalFolder": () => null,
@@ -113,6 +123,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {
+      ...forProjects.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

@@ -5,6 +5,7 @@ import { hasNativeBridge } from "../native/bridge";
 import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "./QuitListener";
+import { AiJobNotices } from "../project/AiJobNotices";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
 import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
@@ -82,6 +83,11 @@ export function AppRoot() {
     <EyedropperContext.Provider value={pickColorWithEyedropper}>
       {native && <UpdateNotice />}
       {native && <QuitListener />}
+      {native && (
+        <QuietBoundary name="AI job notices">
+          <AiJobNotices />
+        </QuietBoundary>
+      )}
       <QuietBoundary name="Minimum version check">
         <MinimumVersionDialog />
       </QuietBoundary>

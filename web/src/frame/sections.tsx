@@ -44,13 +44,13 @@ const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType 
  * entry here as it lands.
  */
 export const SECTION_PAGES: Record<SectionId, Page> = {
-  general: notYetBuilt(),
+  general: lazy(() => import("../project/GeneralSection")),
   stores: notYetBuilt(),
   release: lazy(() => import("../release/ReleasePage")),
   screenshots: notYetBuilt(),
   "3d-studio": notYetBuilt(),
-  "app-icon": notYetBuilt(),
-  splash: notYetBuilt(),
+  "app-icon": lazy(() => import("../project/IconGeneratorPage")),
+  splash: lazy(() => import("../project/SplashEditorPage")),
   marketing: lazy(() => import("../marketing/MarketingPage")),
   pages: notYetBuilt(),
 };

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useMemo, useState, type ComponentType } from "react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { useMutation } from "../../backend/hooks";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { Button } from "../../kit/Button";
@@ -18,8 +18,8 @@ import { ProjectCard } from "./ProjectCard";
 
 export const SLOW_SYNC_MS = 15_000;
 
-/** The new-project wizard; until its module is part of the build it stays in its loading state. */
-const NewProjectWizard = lazy(() => new Promise<{ default: ComponentType<{ onClose: () => void }> }>(() => {}));
+/** The new-project wizard, loaded when it first opens. */
+const NewProjectWizard = lazy(() => import("../../project/NewProjectWizard"));
 
 function NewProjectTile({ disabled, onClick }: { disabled?: boolean; onClick: () => void }) {
   return (
@@ -47,7 +47,21 @@ export function ProjectsPage() {
   const [deleteBusy, setDeleteBusy] = useState(false);
   const [deleteError, setDeleteError] = useState<unknown>(null);
   const [pageError, setPageError] = useState<unknown>(null);
-  const [wizard, setWizard] = useState(false);
+  const [wizard, setWizardOpen] = useState(false);
+  // The wizard's dialog replaces its loading dialog, so the opener is remembered here and gets
+  // the focus back when the wizard closes with the focus nowhere.
+  const wizardOpener = useRef<HTMLElement | null>(null);
+  const setWizard = (open: boolean) => {
+    if (open && document.activeElement instanceof HTMLElement) wizardOpener.current = document.activeElement;
+    setWizardOpen(open);
+  };
+  useEffect(() => {
+    if (wizard || !wizardOpener.current) return;
+    const opener = wizardOpener.current;
+    wizardOpener.current = null;
+    const now = document.activeElement;
+    if ((!now || now === document.body) && opener.isConnected) opener.focus({ preventScroll: true });
+  }, [wizard]);
 
   const syncing = native && cloudSyncState !== "ready";
   const empty = projects.length === 0;

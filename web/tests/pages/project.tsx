@@ -1,0 +1,61 @@
+// The project views on their own, as inside the application (./projectBridge), with the
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo" or "?view=wizard" picks the view.
+import { SAMPLE_LOGO } from "./projectBridge";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "../../src/kit/kit.css";
+import "../../src/frame/frame.css";
+import "../../src/creative/fonts";
+import { createRecordsBackend } from "../../src/backend/demoBackend";
+import { BackendContext } from "../../src/backend/hooks";
+import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
+import { NewProjectWizard } from "../../src/project/NewProjectWizard";
+import { SplashEditorPage } from "../../src/project/SplashEditorPage";
+import { uiStore } from "../../src/store/uiStore";
+
+const view = new URLSearchParams(location.search).get("view");
+const backend = createRecordsBackend({
+  workspace: { _id: "w1", name: "Workspace" },
+  user: { _id: "u1" },
+  projects: [],
+});
+const idea = (fill: string) =>
+  `data:image/svg+xml;base64,${btoa(`<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256"><rect width="256" height="256" fill="${fill}"/><circle cx="128" cy="128" r="70" fill="#fff"/></svg>`)}`;
+backend.handle({
+  queries: {
+    "ai/generations:logoHistory": () => [
+      {
+        id: "round-1",
+        mode: "icon",
+        kind: "concepts",
+        createdAt: Date.UTC(2026, 11, 17, 9, 30),
+        images: ["#0ea5e9", "#22c55e", "#f97316", "#a855f7"].map((c, i) => ({ storageId: `s${i}`, url: idea(c) })),
+      },
+    ],
+  },
+});
+
+uiStore.setState({
+  user: { id: "u1" },
+  view: "project",
+  activeProjectId: "p1",
+  projects: [
+    {
+      id: "p1",
+      name: "Habit Garden",
+      updatedAt: 0,
+      document: null,
+      documentHydrated: false,
+      targets: ["iphone-69-portrait", "ipad-13-portrait", "play-phone", "play-tablet-10"],
+      folderPath: "/home/user/garden",
+      folderName: "garden",
+      logoUrl: SAMPLE_LOGO,
+    },
+  ],
+});
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : <SplashEditorPage />}</BackendContext.Provider>
+  </StrictMode>,
+);

@@ -1,0 +1,53 @@
+// A stand-in for the desktop shell's bridge, installed before any module of the interface loads,
+// so the project views run as inside the application against a sample Flutter app.
+
+const LOGO = `data:image/svg+xml;base64,${btoa(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512"><rect width="512" height="512" rx="96" fill="#0ea5e9"/><circle cx="256" cy="230" r="120" fill="#f8fafc"/><path d="M176 400h160" stroke="#f8fafc" stroke-width="40" stroke-linecap="round"/></svg>',
+)}`;
+
+const SCAN = {
+  appJson: [],
+  appConfig: [],
+  pubspec: [{ path: "pubspec.yaml", content: "name: garden\nflutter:\n  uses-material-design: true\n" }],
+  splashYaml: [{ path: "flutter_native_splash.yaml", content: 'flutter_native_splash:\n  color: "#0F766E"\n' }],
+  storyboards: [],
+  assetCatalogs: [],
+};
+
+const answers: Record<string, (payload: unknown) => unknown> = {
+  scan_splash_setup: () => SCAN,
+  find_splash_logo: () => LOGO,
+  find_project_icon: () => LOGO,
+  write_splash_files: () => null,
+  list_credentials: () => [{ id: "asc-1", kind: "app_store_connect", label: "Team key", configured: true }],
+  list_asc_apps: () => [{ id: "app-1", name: "Habit Garden", bundleId: "com.example.garden", platform: "IOS" }],
+  list_asc_versions: () => [
+    { id: "v1", versionString: "1.2", platform: "IOS", state: "READY_FOR_SALE", editable: false },
+    { id: "v2", versionString: "1.3", platform: "IOS", state: "PREPARE_FOR_SUBMISSION", editable: true },
+  ],
+  pull_asc_project: () => ({
+    appId: "app-1",
+    versionId: "v2",
+    fingerprint: "f",
+    pulledAt: 0,
+    localizations: [],
+    screenshots: [1, 2, 3].map((order) => ({
+      displayType: "APP_IPHONE_67",
+      downloadUrl: `https://example.com/shot-${order}.png`,
+      locale: "en-US",
+      fileName: `shot-${order}.png`,
+      width: 1290,
+      height: 2796,
+      order,
+    })),
+  }),
+  run_flutter_splash: () => "",
+};
+
+window.__TALVOY_BRIDGE__ = {
+  invoke: async (command: string, payload: unknown) => (answers[command] ? answers[command]!(payload) : null),
+  registerCallback: () => 1,
+  unregisterCallback: () => {},
+};
+
+export const SAMPLE_LOGO = LOGO;
