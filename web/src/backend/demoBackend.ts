@@ -76,8 +76,6 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let user = { ...records.user };
   let syncRunCount = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
-  const images = (args: Args, icons: boolean) =>
-    (records.images ?? []).filter((i) => i.projectId === args.projectId && (i.kind === "icon") === icons);
   const ads = createAdCampaignStore().handlers;
 
   const forProjects = projectHandlers(
@@ -85,12 +83,11 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     (list) => {
       projects = list;
     },
+    records.images,
   );
   return createFakeBackend({
     queries: {
       ...ads.queries,
-      "assets:listIcons": (args) => images(args, true),
-      "assets:listEditorAssets": (args) => images(args, false).filter((i) => !args.uploadedOnly || i.url),
       ...forProjects.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,

@@ -1,6 +1,6 @@
 import type { Args } from "./client";
 import type { FakeHandlers } from "./fakeBackend";
-import type { ProjectRecord } from "./demoBackend";
+import type { ProjectImageRecord, ProjectRecord } from "./demoBackend";
 
 interface ProjectAsset {
   assetId: string;
@@ -15,8 +15,19 @@ interface ProjectAsset {
  * The project views' functions over the in-memory records: creation and its undo, links, the
  * brief, icons and logos, designed targets, splash settings, image jobs and the AI brief.
  */
-export function projectHandlers(projects: () => ProjectRecord[], setProjects: (list: ProjectRecord[]) => void): FakeHandlers {
-  const assets: ProjectAsset[] = [];
+export function projectHandlers(
+  projects: () => ProjectRecord[],
+  setProjects: (list: ProjectRecord[]) => void,
+  seed: readonly ProjectImageRecord[] = [],
+): FakeHandlers {
+  // Seeded images: icons stay icons, everything else is an uploaded editor asset.
+  const assets: ProjectAsset[] = seed.map((image) => ({
+    assetId: image._id,
+    projectId: image.projectId,
+    kind: image.kind === "icon" ? "icon" : "image",
+    url: image.url ?? "",
+    fileName: image.fileName,
+  }));
   const splash = new Map<string, Record<string, unknown>>();
   const designed = new Map<string, Set<string>>();
   const current = new Map<string, { logo?: string; mark?: string }>();
@@ -44,7 +55,7 @@ export function projectHandlers(projects: () => ProjectRecord[], setProjects: (l
         assets.filter((a) => a.projectId === args.projectId && a.kind === "logo-mark").map((a) => ({ assetId: a.assetId, url: a.url, isCurrent: current.get(a.projectId)?.mark === a.assetId })),
       "assets:listEditorAssets": (args) =>
         assets
-          .filter((a) => a.projectId === args.projectId && a.kind === "image")
+          .filter((a) => a.projectId === args.projectId && a.kind === "image" && (!args.uploadedOnly || a.url))
           .map((a) => ({ assetId: a.assetId, url: a.url, fileName: a.fileName, displayType: a.displayType, logo: false, missing: false })),
       "ai/generations:logoHistory": () => [],
       "ai/imageJobs:forProject": () => [],
