@@ -1,5 +1,6 @@
 import type { Args } from "./client";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -42,6 +43,8 @@ export interface BackendRecords {
   workspace: { _id: string; name: string };
   user: { _id: string; heardFrom?: string };
   projects: ProjectRecord[];
+  /** The store views' rows (listing drafts, sync runs, pages …). */
+  stores?: StoreSeed;
 }
 
 /**
@@ -53,15 +56,26 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let projects = [...records.projects];
   let user = { ...records.user };
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
+  const stores = createStoreHandlers(
+    {
+      get: (id) => projects.find((p) => p._id === id),
+      patch: (id, changes) => {
+        projects = projects.map((p) => (p._id === id ? { ...p, ...changes, updatedAt: Date.now() } : p));
+      },
+    },
+    records.stores,
+  ).handlers;
 
   return createFakeBackend({
     queries: {
+      ...stores.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
       "appVersion:minimumDesktopVersion": () => null,
     },
     mutations: {
+      ...stores.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
@@ -81,6 +95,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {
+      ...stores.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

@@ -1,6 +1,7 @@
 import { automationSetting, automationUserOn, TEST_BACKEND_KEY } from "./automation";
 import { createRecordsBackend, type ProjectRecord } from "./demoBackend";
 import type { FakeBackend } from "./fakeBackend";
+import type { StoreSeed } from "./fakeStores";
 
 /**
  * The document an end-to-end test stores under TEST_BACKEND_KEY. Members left out start empty;
@@ -43,6 +44,7 @@ export function createTestBackend(seed: TestBackendSeed): TestBackend {
     workspace: seed.workspace ?? { _id: "test-workspace", name: "Test workspace" },
     user: seed.user ?? { _id: "automation-user", heardFrom: "skip" },
     projects: seed.projects ?? [],
+    stores: seed as StoreSeed,
   });
   return Object.assign(backend, { seed });
 }
