@@ -83,7 +83,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "projects:update": (args) => {
         const p = byId(args);
         if (!p) throw new Error("Project not found");
-        projects = projects.map((q) => (q === p ? { ...q, name: String(args.name), updatedAt: Date.now() } : q));
+        const { projectId: _id, ...changes } = args;
+        void _id;
+        projects = projects.map((q) => (q === p ? { ...q, ...changes, updatedAt: Date.now() } : q));
         return null;
       },
       "projects:setLocalFolder": () => null,

@@ -101,6 +101,8 @@ export interface ActiveVersion {
 export interface TargetArtboard {
   _id: string;
   revision: number;
+  /** When the artboard last changed, in milliseconds since the Unix epoch. */
+  updatedAt?: number;
   document: { id: string; excluded?: boolean; [key: string]: unknown };
 }
 

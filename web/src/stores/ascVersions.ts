@@ -76,13 +76,15 @@ export type VersionFinding =
 export function versionFinding(
   versions: readonly AscVersionSummary[],
   project: { versionId?: string | undefined; versionString?: string | undefined },
+  /** Versions the project was already moved to once: never moved to again. */
+  movedBefore: (versionId: string) => boolean = () => false,
 ): VersionFinding {
   const current = versions.find((v) => v.id === project.versionId);
   if (current?.editable) return { kind: "ok" };
   const editable = versions.filter((v) => v.editable);
   const latest = latestVersion(versions);
-  if (editable.length === 1) return { kind: "move", to: editable[0]! };
-  if (editable.length === 0 && latest && latest.id !== project.versionId) return { kind: "move", to: latest };
+  const target = editable.length === 1 ? editable[0]! : editable.length === 0 && latest && latest.id !== project.versionId ? latest : null;
+  if (target && !movedBefore(target.id)) return { kind: "move", to: target };
   const version = current?.versionString ?? project.versionString ?? "";
   const inFlight = versions.find((v) => !v.editable && v.id !== project.versionId && !SETTLED_STATES.has(v.state));
   return {
