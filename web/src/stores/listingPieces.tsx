@@ -42,7 +42,7 @@ export function CounterField({ label, value, onChange, min, max, count, countLab
   const action = max !== undefined ? <Counter count={count ?? value.length} min={min} max={max} label={countLabel} /> : footer;
   return (
     <div className="st-counter-field">
-      <Field label={label} hint={hint} action={action} error={error}>
+      <Field label={label} description={hint} action={action} error={error}>
         <TextInput value={value} disabled={disabled} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
       </Field>
       {max !== undefined && footer}
@@ -79,7 +79,7 @@ export function CounterTextArea({
     </span>
   );
   return (
-    <Field label={label} hint={hint} action={counter} error={error}>
+    <Field label={label} description={hint} action={counter} error={error}>
       <TextArea value={value} rows={rows} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
     </Field>
   );

@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import type { SyncRun } from "../backend/storeRecords";
 import { failureMessage } from "../errors/failure";
+import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button } from "../kit/Button";
 import { Checkbox, SegmentedControl, ToggleChip } from "../kit/controls";
@@ -26,10 +27,7 @@ export type ScreenshotMode = "keep" | "replace";
 
 /** Lower-case hex SHA-256 of bytes. */
 export async function sha256Hex(bytes: ArrayBuffer | Uint8Array | Blob): Promise<string> {
-  const data = bytes instanceof Blob ? await bytes.arrayBuffer() : bytes;
-  // A fresh copy, so bytes from another realm (a frame, a worker) are accepted too.
-  const digest = await crypto.subtle.digest("SHA-256", Uint8Array.from(new Uint8Array(data)));
-  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return bytes instanceof Blob ? blobSha256Hex(bytes) : bytesSha256Hex(bytes);
 }
 
 export interface SourceAsset {

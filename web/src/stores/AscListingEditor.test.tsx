@@ -1,0 +1,112 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { AscVersionSummary } from "../native/types";
+import { uiStore } from "../store/uiStore";
+import { AscListingEditor } from "./AscListingEditor";
+import { advance, boundCommands, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "./storeTesting";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
+
+async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[] } = {}) {
+  const { commands } = await boundCommands();
+  if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
+  const pull = vi.spyOn(commands, "pullAscProject");
+  const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
+  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())] }, record);
+  const project = uiProject(record);
+  uiStore.setState({ projects: [project], activeProjectId: project.id });
+  renderWith(backend, <AscListingEditor project={project} commands={commands} />);
+  await advance();
+  return { commands, backend, pull };
+}
+
+const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "storeListings:saveDraft").map((c) => c.args);
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+describe("AscListingEditor", () => {
+  it("saves 700 ms after the last change with the stored revision, and never an over-long name", async () => {
+    const { backend } = await openEditor();
+    fireEvent.change(field("Subtitle"), { target: { value: "Plan" } });
+    await advance(500);
+    fireEvent.change(field("Subtitle"), { target: { value: "Plan nights" } });
+    await advance(699);
+    expect(saves(backend)).toEqual([]);
+    await advance(1);
+    expect(saves(backend)).toEqual([
+      { projectId: "p1", locale: "en-US", schemaVersion: 2, expectedRevision: 1, draft: expect.objectContaining({ subtitle: "Plan nights" }) },
+    ]);
+
+    fireEvent.change(field("Name"), { target: { value: "x".repeat(31) } });
+    await advance(2000);
+    expect(saves(backend)).toHaveLength(1);
+    expect(screen.getByText("App name can contain at most 30 characters")).toBeTruthy();
+    expect(screen.getByText("31/30").getAttribute("data-bad")).toBe("true");
+
+    fireEvent.change(field("Name"), { target: { value: "x".repeat(30) } });
+    await advance(700);
+    expect(saves(backend).at(-1)).toMatchObject({ expectedRevision: 2, draft: { name: "x".repeat(30) } });
+  });
+
+  it("shares a changed support link with every language unless the language keeps its own", async () => {
+    const { backend } = await openEditor({ rows: [listingRow(validListing()), listingRow(validListing("de-DE"))], locales: ["en-US", "de-DE"] });
+    fireEvent.change(field("Support URL"), { target: { value: "https://new.example/help" } });
+    await advance(700);
+    expect(saves(backend).map((s) => [s.locale, (s.draft as { supportUrl: string }).supportUrl])).toEqual([
+      ["en-US", "https://new.example/help"],
+      ["de-DE", "https://new.example/help"],
+    ]);
+
+    fireEvent.click(screen.getByLabelText("Same links in every language"));
+    fireEvent.change(field("Support URL"), { target: { value: "https://own.example" } });
+    await advance(700);
+    expect(saves(backend).slice(2).map((s) => s.locale)).toEqual(["en-US"]);
+  });
+
+  it("moves a version in review to the only editable one, once, and pulls it", async () => {
+    const { backend, pull } = await openEditor({
+      versions: [version("demo-version", "1.0", "WAITING_FOR_REVIEW", false), version("v2", "1.1", "PREPARE_FOR_SUBMISSION", true)],
+    });
+    await advance();
+    expect(backend.calls.filter((c) => c.name === "projects:bindAsc").map((c) => c.args.versionId)).toEqual(["v2"]);
+    expect(pull).toHaveBeenCalledWith({ credentialId: expect.any(String), appId: "1234567890", versionId: "v2" });
+    expect(uiStore.getState().projects[0]).toMatchObject({ ascVersionId: "v2", ascVersionString: "1.1" });
+  });
+
+  it("locks the form when the only version is in review and offers a new version, whose 409 has its own text", async () => {
+    const { commands } = await openEditor({ versions: [version("demo-version", "1.0", "WAITING_FOR_REVIEW", false)] });
+    await advance();
+    expect(screen.getByText("Version 1.0 is waiting for review on Apple and can no longer be changed. Create a new version to carry on.")).toBeTruthy();
+    expect(field("Name").closest("fieldset")!.disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(true);
+
+    vi.spyOn(commands, "createAscVersion").mockRejectedValueOnce("App Store Connect 409 Conflict: ENTITY_ERROR");
+    fireEvent.click(screen.getByRole("button", { name: "New version" }));
+    expect(field("Version").value).toBe("1.1");
+    fireEvent.click(screen.getByRole("button", { name: "Create" }));
+    await advance();
+    expect(screen.getByText("Apple allows one version in progress at a time. Finish or cancel the other one in App Store Connect first.")).toBeTruthy();
+  });
+
+  it("treats What's New as empty before the first release, and saves it so", async () => {
+    const { backend } = await openEditor({ versions: [version("demo-version", "1.0", "PREPARE_FOR_SUBMISSION", true)] });
+    const whatsNew = screen.getByLabelText("What’s new") as HTMLTextAreaElement;
+    expect(whatsNew.value).toBe("");
+    expect(whatsNew.disabled).toBe(true);
+    expect(screen.getByText("Only for updates after the first version.")).toBeTruthy();
+    fireEvent.change(field("Subtitle"), { target: { value: "New" } });
+    await advance(700);
+    expect(saves(backend)[0]!.draft).toMatchObject({ subtitle: "New", whatsNew: "" });
+  });
+
+  it("refreshes: pulls, reports the counts and enables Publish once everything is saved", async () => {
+    await openEditor({ rows: [] });
+    expect(screen.getByText("Next: click Refresh to load the listing from Apple.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await advance();
+    expect(screen.getByText("Pulled 1 language and 2 screenshots.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+});
