@@ -210,8 +210,9 @@ export function PlanChangeRow({
           <AlertIcon /> Replaces
         </Badge>
       ) : (
-        <span className="st-plan-ok" aria-label="Safe change">
+        <span className="st-plan-ok">
           <CheckIcon />
+          <span className="u-sr-only">Safe change</span>
         </span>
       )}
     </li>
