@@ -1,5 +1,6 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { EditorAsset } from "../backend/storeRecords";
 import type { AscVersionSummary } from "../native/types";
 import { uiStore } from "../store/uiStore";
 import { AscListingEditor } from "./AscListingEditor";
@@ -10,12 +11,12 @@ afterEach(() => vi.useRealTimers());
 
 const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
 
-async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[] } = {}) {
+async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[] } = {}) {
   const { commands } = await boundCommands();
   if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
   const pull = vi.spyOn(commands, "pullAscProject");
   const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
-  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())] }, record);
+  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())], assets: options.assets ?? [] }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <AscListingEditor project={project} commands={commands} />);
@@ -108,5 +109,43 @@ describe("AscListingEditor", () => {
     await advance();
     expect(screen.getByText("Pulled 1 language and 2 screenshots.")).toBeTruthy();
     expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("imports the primary language's App Store screenshots, in order, as the phone design", async () => {
+    const shot = (order: number, locale: string): EditorAsset => ({
+      _id: `a-${locale}-${order}`,
+      projectId: "p1",
+      origin: "asc",
+      kind: "screenshot",
+      locale,
+      displayType: "APP_IPHONE_67",
+      order,
+      width: 1290,
+      height: 2796,
+      url: `https://storage.example/${locale}/${order}.png`,
+      fileName: `${order}.png`,
+    });
+    const fetched: string[] = [];
+    vi.stubGlobal("fetch", async (url: string) => {
+      fetched.push(url);
+      return new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": "image/png" } });
+    });
+    try {
+      const { backend } = await openEditor({ assets: [shot(1, "en-US"), shot(0, "en-US"), shot(0, "de-DE"), shot(1, "de-DE"), shot(2, "de-DE")] });
+      fireEvent.click(screen.getByRole("button", { name: "Import from App Store" }));
+      await advance();
+      expect(fetched.sort()).toEqual(["https://storage.example/en-US/0.png", "https://storage.example/en-US/1.png"]);
+      const created = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string; artboards: { id: string; elements: { assetId?: string }[] }[] } };
+      expect(created.name).toBe("iPhone Dynamic Island (large) from App Store");
+      expect(created.document.target).toBe("iphone-69-portrait");
+      const registered = backend.calls.filter((c) => c.name === "assets:register").map((c) => c.args.order);
+      expect(created.document.artboards).toHaveLength(2);
+      expect(registered).toEqual([0, 1]);
+      expect(screen.getByText("Imported 2 screenshots from App Store. Edit them in the Screenshots tab.")).toBeTruthy();
+      // The phone target now has a design: nothing more to import.
+      expect(screen.queryByRole("button", { name: "Import from App Store" })).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

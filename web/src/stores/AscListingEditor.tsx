@@ -18,10 +18,13 @@ import type { CommandOperations } from "../native/operations";
 import type { AscVersionSummary, CredentialSummary, ListingLocale } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
+import { importedStoreDesign } from "../creative/specialStarters";
+import { findTarget } from "../creative/targets";
+import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";
 import { storageFunctions, storeBackend } from "./storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
-import { pullAscListing } from "./ascPull";
+import { mapLimited, PULL_CONCURRENCY, pullAscListing } from "./ascPull";
 import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding, type VersionProblem } from "./ascVersions";
 import { ascConsoleLinks } from "./consoleLinks";
 import { designServices, type DesignServices } from "./designServices";
@@ -100,6 +103,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [active, setActive] = useState(() => toAppStoreLocale(project.primaryLocale ?? "") ?? project.primaryLocale ?? "en-US");
   const [changes, setChanges] = useState(0);
+  const [importing, setImporting] = useState(false);
   const [failedChange, setFailedChange] = useState(-1);
   const movedTo = useRef(new Set<string>());
   const supportFilled = useRef(false);
@@ -463,6 +467,60 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     }
   };
 
+  // Importing the App Store's screenshots as the phone target's design.
+  const phoneTarget =
+    design.storeTargets("apple").find((t) => t.family === "phone" && (project.targets ?? []).includes(t.id)) ?? findTarget("iphone-69-portrait")!;
+  const phoneDesigned = targetDesigns.some((d) => d.target === phoneTarget.id && d.designs.some((x) => x.artboards.length > 0));
+  const importSource = useMemo(() => {
+    const shots = assets.filter((a) => a.origin === "asc" && a.displayType === phoneTarget.slot && a.url);
+    const byLocale = new Map<string, EditorAsset[]>();
+    for (const shot of shots) byLocale.set(String(shot.locale), [...(byLocale.get(String(shot.locale)) ?? []), shot]);
+    const chosen = byLocale.get(primary) ?? [...byLocale.values()].sort((a, b) => b.length - a.length)[0] ?? [];
+    return [...chosen].sort((a, b) => Number(a.order ?? 0) - Number(b.order ?? 0)).slice(0, phoneTarget.maxScreenshots);
+  }, [assets, phoneTarget, primary]);
+
+  const importScreenshots = async () => {
+    setImporting(true);
+    try {
+      const storage = storageFunctions(backend);
+      const ids = await mapLimited(importSource, PULL_CONCURRENCY, async (shot) => {
+        let body: Blob;
+        try {
+          const response = await fetch(shot.url!);
+          if (!response.ok) throw new Error(String(response.status));
+          body = await response.blob();
+        } catch (e) {
+          throw new Error("Could not read a store screenshot.", { cause: e });
+        }
+        const fileName = shot.fileName ?? "screenshot.png";
+        const stored = await uploadToStorage(storage, { projectId, fileName, mimeType: body.type || "image/png", body, thumbnail: true });
+        return sb.registerAsset({
+          projectId,
+          kind: "screenshot",
+          locale: shot.locale,
+          displayType: phoneTarget.slot,
+          order: shot.order ?? 0,
+          width: shot.width ?? phoneTarget.width,
+          height: shot.height ?? phoneTarget.height,
+          objectKey: stored.objectKey,
+          fileName: stored.fileName,
+          mimeType: stored.mimeType,
+          size: stored.size,
+          checksum: stored.checksum,
+          ...thumbnailFields(stored),
+        });
+      });
+      await sb.removeDesignTarget(projectId, phoneTarget.id);
+      const document = importedStoreDesign({ projectId, locale: primary }, phoneTarget.id, ids);
+      await sb.createDesign({ projectId, name: `${phoneTarget.label} from App Store`, document });
+      setMessage({ tone: "success", text: `Imported ${ids.length} screenshots from App Store. Edit them in the Screenshots tab.` });
+    } catch (e) {
+      showError(e);
+    } finally {
+      setImporting(false);
+    }
+  };
+
   // Derived state of the form.
   const activeDraft = effective(active);
   const issues = listingIssues(activeDraft);
@@ -691,13 +749,13 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
                 uiStore.getState().openScreenshotsFor(projectId, targetId);
               }}
               addingTarget={null}
-              importable={0}
-              importing={false}
+              importable={importSource.length}
+              importing={importing}
               copying={false}
               copySource={null}
-              onImport={() => {}}
+              onImport={() => void importScreenshots()}
               onCopy={() => {}}
-              phoneDesigned
+              phoneDesigned={phoneDesigned}
             />
             <HistoryPanel runs={runs} />
           </>

@@ -110,6 +110,8 @@ export function storeBackend(client: BackendClient) {
     removeArtifactsForRun: (syncRunId: string) => client.mutation<null>(api.publishArtifacts.removeForRun, { syncRunId }),
 
     designTargets: (projectId: string) => client.query<TargetDesigns[]>(api.designs.listTargets, { projectId }),
+    removeDesignTarget: (projectId: string, target: string) => client.mutation<null>(api.designs.removeTarget, { projectId, target }),
+    createDesign: (args: { projectId: string; name: string; document: unknown }) => client.mutation<{ designId: string }>(api.designs.create, { ...args }),
     editorAssets: (projectId: string) => client.query<EditorAsset[]>(api.assets.listEditorAssets, { projectId }),
     registerAsset: (args: Record<string, unknown> & { projectId: string }) => client.mutation<string>(api.assets.register, args),
     registerAscScreenshot: (args: AscScreenshotAsset) => client.mutation<string>(api.assets.registerAscScreenshot, { ...args }),
