@@ -85,7 +85,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
   const pages = useQuery<PagesList>(api.pages.list, { projectId });
   const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId }) ?? [];
-  const assets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId }) ?? [];
+  const listedAssets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  const assets = useMemo(() => listedAssets ?? [], [listedAssets]);
 
   const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
