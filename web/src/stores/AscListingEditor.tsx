@@ -819,7 +819,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       {dialog === "publish" && (
         <AscPublishDialog
           project={project}
-          isInitialVersion={firstVersion}
+          {...(released === "unknown" ? {} : { isInitialVersion: firstVersion })}
           commands={commands}
           design={design}
           assets={assets}

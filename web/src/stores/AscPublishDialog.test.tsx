@@ -214,6 +214,37 @@ describe("AscPublishDialog", () => {
       url: expect.stringMatching(/^https:\/\/storage\.talvoy\.invalid\//),
       sourceHash: expect.stringMatching(/^[0-9a-f]{64}$/),
     });
-    expect(runUpdates(backend)[0]).toBe("running: Rendering and validating App Store screenshots");
+    expect(screen.getByText("APP_IPHONE_67 · German · 3 new")).toBeTruthy();
+
+    fireEvent.click(screen.getByLabelText("I checked these changes"));
+    fireEvent.click(button("Publish"));
+    await advance();
+    await advance(5000);
+    expect(screen.getByText("Published to Apple")).toBeTruthy();
+    expect(runUpdates(backend)).toEqual([
+      "running: Rendering and validating App Store screenshots",
+      "waiting: Publish plan ready for confirmation",
+      "running: Native App Store publish job started",
+      "completed: Texts and screenshots published",
+    ]);
+  });
+
+  it("stops preparing at the next render when closed, and records the run as not published", async () => {
+    const { commands, backend, onClose } = await open();
+    let release!: () => void;
+    vi.spyOn(commands, "pullAscProject").mockImplementationOnce(async (input) => {
+      await new Promise<void>((r) => (release = r));
+      return { appId: input.appId, versionId: input.versionId, fingerprint: "f", pulledAt: 0, localizations: [], screenshots: [] };
+    });
+    const plan = vi.spyOn(commands, "planAscPublish");
+    fireEvent.click(button("Check changes"));
+    await advance();
+    expect(screen.getByText("Reading App Store")).toBeTruthy();
+    fireEvent.click(button("Cancel"));
+    release();
+    await advance();
+    expect(onClose).toHaveBeenCalled();
+    expect(plan).not.toHaveBeenCalled();
+    expect(runUpdates(backend)).toEqual(["running: Checking the listing texts", "cancelled: Not published"]);
   });
 });
