@@ -2,18 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { AscVersionSummary, ListingLocale } from "../native/types";
 import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding } from "./ascVersions";
 import { appStoreCopySchema, blankListing, isSavableDraft, listingIssues } from "./listingRules";
+import { validListing } from "./storeTesting";
 
-const valid: ListingLocale = {
-  locale: "en-US",
-  name: "Northstar",
-  subtitle: "Plan trips",
-  description: "A planner for dark skies.",
-  promotionalText: "",
-  keywords: "stars,sky",
-  supportUrl: "https://example.com/support",
-  marketingUrl: "",
-  whatsNew: "",
-};
+const valid = validListing("en-US", { whatsNew: "" });
 
 describe("listing rules", () => {
   it("passes a valid listing", () => expect(listingIssues(valid)).toEqual([]));
