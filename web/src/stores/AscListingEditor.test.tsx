@@ -4,7 +4,7 @@ import type { EditorAsset } from "../backend/storeRecords";
 import type { AscVersionSummary } from "../native/types";
 import { uiStore } from "../store/uiStore";
 import { AscListingEditor } from "./AscListingEditor";
-import { advance, boundCommands, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "./storeTesting";
+import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "./storeTesting";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -70,7 +70,7 @@ describe("AscListingEditor", () => {
     const { backend, pull } = await openEditor({
       versions: [version("demo-version", "1.0", "WAITING_FOR_REVIEW", false), version("v2", "1.1", "PREPARE_FOR_SUBMISSION", true)],
     });
-    await advance();
+    await until(() => pull.mock.calls.length > 0, "the pull of the new version");
     expect(backend.calls.filter((c) => c.name === "projects:bindAsc").map((c) => c.args.versionId)).toEqual(["v2"]);
     expect(pull).toHaveBeenCalledWith({ credentialId: expect.any(String), appId: "1234567890", versionId: "v2" });
     expect(uiStore.getState().projects[0]).toMatchObject({ ascVersionId: "v2", ascVersionString: "1.1" });
@@ -106,8 +106,7 @@ describe("AscListingEditor", () => {
     await openEditor({ rows: [] });
     expect(screen.getByText("Next: click Refresh to load the listing from Apple.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
-    await advance();
-    expect(screen.getByText("Pulled 1 language and 2 screenshots.")).toBeTruthy();
+    await until(() => screen.queryByText("Pulled 1 language and 2 screenshots.") !== null, "the pull's message");
     expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
@@ -133,6 +132,7 @@ describe("AscListingEditor", () => {
     try {
       const { backend } = await openEditor({ assets: [shot(1, "en-US"), shot(0, "en-US"), shot(0, "de-DE"), shot(1, "de-DE"), shot(2, "de-DE")] });
       fireEvent.click(screen.getByRole("button", { name: "Import from App Store" }));
+      await until(() => backend.calls.some((c) => c.name === "designs:create"), "the new design");
       await advance();
       expect(fetched.sort()).toEqual(["https://storage.example/en-US/0.png", "https://storage.example/en-US/1.png"]);
       const created = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string; artboards: { id: string; elements: { assetId?: string }[] }[] } };

@@ -6,7 +6,7 @@ import type { NativeJob } from "../native/types";
 import { AscPublishDialog } from "./AscPublishDialog";
 import type { DesignServices } from "./designServices";
 import { designServices } from "./designServices";
-import { advance, boundCommands, listingRow, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, validListing } from "./storeTesting";
+import { advance, boundCommands, until, listingRow, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, validListing } from "./storeTesting";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -195,6 +195,7 @@ describe("AscPublishDialog", () => {
     expect(screen.getByText("Replace with 3 designed")).toBeTruthy();
     expect(screen.getByText(/French: translated screenshots will not be sent\. Turn it on to include\./)).toBeTruthy();
     fireEvent.click(button("Check changes"));
+    await until(() => plan.mock.calls.length > 0, "the plan request");
     await advance();
     expect(rendered).toEqual(["a1", "a2", "a3"]);
     expect(upload.mock.calls.map((c) => c[1].optimize)).toEqual([false, false, false]);

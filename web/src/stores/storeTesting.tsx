@@ -82,6 +82,23 @@ export async function advance(ms = 0) {
   });
 }
 
+// Taken before any test installs fake timers.
+const realSetTimeout = globalThis.setTimeout;
+
+/**
+ * Waits until `condition` holds, for work that ends on real input and output (hashing in the crypto
+ * thread pool), which no fake clock drives: real time passes between the checks, and each check
+ * lets React render what arrived.
+ */
+export async function until(condition: () => boolean, what: string, attempts = 2000) {
+  for (let i = 0; i < attempts; i++) {
+    if (condition()) return;
+    await new Promise((resolve) => realSetTimeout(resolve, 5));
+    await advance();
+  }
+  throw new Error(`still waiting for ${what}`);
+}
+
 /** The `syncRuns:update` calls as "status: summary" texts. */
 export function runUpdates(backend: ReturnType<typeof storeBackendWith>): string[] {
   return backend.calls.filter((c) => c.name === "syncRuns:update").map((c) => `${String(c.args.status)}: ${String(c.args.summary ?? c.args.error ?? "")}`);
