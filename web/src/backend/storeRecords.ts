@@ -112,6 +112,7 @@ export interface TargetDesign {
   documentId?: string;
   locale: string;
   name: string;
+  theme?: unknown;
   artboards: TargetArtboard[];
 }
 

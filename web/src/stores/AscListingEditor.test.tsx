@@ -1,6 +1,6 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorAsset } from "../backend/storeRecords";
+import type { EditorAsset, TargetDesigns } from "../backend/storeRecords";
 import type { AscVersionSummary } from "../native/types";
 import { uiStore } from "../store/uiStore";
 import { AscListingEditor } from "./AscListingEditor";
@@ -11,12 +11,12 @@ afterEach(() => vi.useRealTimers());
 
 const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
 
-async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[] } = {}) {
+async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[]; designTargets?: TargetDesigns[] } = {}) {
   const { commands } = await boundCommands();
   if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
   const pull = vi.spyOn(commands, "pullAscProject");
   const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
-  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())], assets: options.assets ?? [] }, record);
+  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())], assets: options.assets ?? [], designTargets: { p1: options.designTargets ?? [] } }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <AscListingEditor project={project} commands={commands} />);
@@ -147,5 +147,23 @@ describe("AscListingEditor", () => {
     } finally {
       vi.unstubAllGlobals();
     }
+  });
+
+  it("copies the Google Play phone design into the App Store's phone frame while the App Store has none", async () => {
+    const artboard = (id: string) => ({ id, name: id, width: 1080, height: 1920, background: { kind: "solid", color: "#ffffff" }, elements: [], revision: 1 });
+    const { backend } = await openEditor({
+      designTargets: [{ target: "play-phone", designs: [{ _id: "d1", locale: "en-US", name: "Android", artboards: ["s1", "s2", "s3"].map((id) => ({ _id: id, revision: 1, document: artboard(id) })) }] }],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Copy Android phone design" }));
+    await advance();
+    const created = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string; artboards: { width: number; height: number }[] } };
+    expect(created.name).toBe("iPhone Dynamic Island (large)");
+    expect(created.document.target).toBe("iphone-69-portrait");
+    expect(created.document.artboards.map((a) => [a.width, a.height])).toEqual([
+      [1290, 2796],
+      [1290, 2796],
+      [1290, 2796],
+    ]);
+    expect(screen.getByText("Copied 3 screens from Android phone. Edit them in the Screenshots tab.")).toBeTruthy();
   });
 });

@@ -19,6 +19,9 @@ import type { AscVersionSummary, CredentialSummary, ListingLocale } from "../nat
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { importedStoreDesign } from "../creative/specialStarters";
+import { convertDocument } from "../creative/retarget";
+import type { Artboard, DesignDocument, Theme } from "../creative/schema";
+import { randomId } from "../creative/document";
 import { findTarget } from "../creative/targets";
 import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";
 import { storageFunctions, storeBackend } from "./storeBackend";
@@ -54,6 +57,9 @@ import { lastPublishedAt, publishErrorText } from "./publishShared";
 import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "./storeLocales";
 
 export const AUTOSAVE_DELAY_MS = 700;
+
+/** The theme a copied design starts from when its source keeps none. */
+const COPY_THEME: Theme = { colors: ["#ffffff", "#0b1220", "#2f5194"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 };
 
 type Busy = "save" | "ai" | "pull" | "binding" | null;
 type Tone = "success" | "warning" | "error";
@@ -105,6 +111,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const [active, setActive] = useState(() => toAppStoreLocale(project.primaryLocale ?? "") ?? project.primaryLocale ?? "en-US");
   const [changes, setChanges] = useState(0);
   const [importing, setImporting] = useState(false);
+  const [copying, setCopying] = useState(false);
   const [failedChange, setFailedChange] = useState(-1);
   const movedTo = useRef(new Set<string>());
   const supportFilled = useRef(false);
@@ -522,6 +529,36 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     }
   };
 
+  // Copying the Google Play phone design into the App Store's frames.
+  const playPhone = design.storeTargets("play").find((t) => t.family === "phone");
+  const appleDesigned = targetDesigns.some((d) => findTarget(d.target)?.store === "apple" && d.designs.some((x) => x.artboards.length > 0));
+  const playDesign = playPhone ? targetDesigns.find((d) => d.target === playPhone.id)?.designs.find((x) => x.artboards.length > 0) : undefined;
+  const copySource = playPhone && playDesign && !appleDesigned ? playPhone.label : null;
+
+  const copyPlayDesign = async () => {
+    if (!playPhone || !playDesign) return;
+    setCopying(true);
+    try {
+      const source: DesignDocument = {
+        schemaVersion: 1,
+        id: playDesign.documentId ?? playDesign._id,
+        projectId,
+        locale: playDesign.locale,
+        target: playPhone.id,
+        theme: (playDesign.theme as Theme | undefined) ?? COPY_THEME,
+        shelf: { elements: [], revision: 0 },
+        artboards: playDesign.artboards.map((a) => a.document as unknown as Artboard),
+      };
+      const { document } = convertDocument(source, playPhone, { to: phoneTarget, createId: randomId });
+      await sb.createDesign({ projectId, name: phoneTarget.label, document });
+      setMessage({ tone: "success", text: `Copied ${document.artboards.length} screens from ${playPhone.label}. Edit them in the Screenshots tab.` });
+    } catch (e) {
+      showError(e);
+    } finally {
+      setCopying(false);
+    }
+  };
+
   // Derived state of the form.
   const activeDraft = effective(active);
   const issues = listingIssues(activeDraft);
@@ -752,10 +789,10 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               addingTarget={null}
               importable={importSource.length}
               importing={importing}
-              copying={false}
-              copySource={null}
+              copying={copying}
+              copySource={copySource}
               onImport={() => void importScreenshots()}
-              onCopy={() => {}}
+              onCopy={() => void copyPlayDesign()}
               phoneDesigned={phoneDesigned}
             />
             <HistoryPanel runs={runs} />
