@@ -37,6 +37,7 @@ import {
   ChecksPanel,
   CounterField,
   CounterTextArea,
+  deviceTargets,
   HistoryPanel,
   LanguageSidebar,
   ScreenshotsPanel,
@@ -53,7 +54,7 @@ import {
   sameListing,
   type ListingField,
 } from "./listingRules";
-import { lastPublishedAt, publishErrorText } from "./publishShared";
+import { isImportedOnly, lastPublishedAt, publishErrorText } from "./publishShared";
 import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "./storeLocales";
 
 export const AUTOSAVE_DELAY_MS = 700;
@@ -612,7 +613,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     return null;
   })();
 
-  const deviceRows = useDeviceRows(project, targetDesigns, runs, rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? [], design);
+  const deviceRows = appStoreRows(project, targetDesigns, runs, rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? [], design);
 
   const openSettings = () => uiStore.getState().openSettings();
 
@@ -892,8 +893,8 @@ function hostedHint(value: string, address: string | null, exists: boolean, kind
   );
 }
 
-/** One row per App Store design target, with its design state and live count. */
-function useDeviceRows(
+/** The App Store's row texts: design state after the last publish, and the live count. */
+function appStoreRows(
   project: UiProject,
   targetDesigns: readonly TargetDesigns[],
   runs: readonly SyncRun[],
@@ -901,19 +902,14 @@ function useDeviceRows(
   design: DesignServices,
 ): DeviceRow[] {
   const published = lastPublishedAt(runs, "apple");
-  return design
-    .storeTargets("apple")
-    .filter((t) => (project.targets ?? []).includes(t.id) || t.family === "phone" || t.family === "tablet")
-    .map((t) => {
-      const added = (project.targets ?? []).includes(t.id);
-      const artboards = targetDesigns.find((d) => d.target === t.id)?.designs.flatMap((d) => d.artboards.filter((a) => !a.document.excluded)) ?? [];
-      const live = liveShots.filter((s) => s.displayType === t.slot).length;
-      const importedOnly = artboards.length > 0 && artboards.every((a) => (a.revision ?? 0) === 0 && a.document.id.startsWith("imported-"));
-      let status: string;
-      if (artboards.length === 0) status = "Not designed";
-      else if (importedOnly) status = "Same as the store";
-      else if (artboards.some((a) => (a.updatedAt ?? Infinity) > published)) status = `${artboards.length} designed · Not published`;
-      else status = `${artboards.length} designed · Published`;
-      return { targetId: t.id, label: t.label, added, status: live > 0 ? `${status} · ${live} live` : status };
-    });
+  return deviceTargets("apple", design.storeTargets("apple"), project.targets ?? [], targetDesigns).map(({ target, added, artboards }) => {
+    const live = liveShots.filter((s) => s.displayType === target.slot).length;
+    const importedOnly = isImportedOnly(artboards.map((a) => ({ revision: a.revision, documentId: a.document.id })));
+    let status: string;
+    if (artboards.length === 0) status = "Not designed";
+    else if (importedOnly) status = "Same as the store";
+    else if (artboards.some((a) => (a.updatedAt ?? Infinity) > published)) status = `${artboards.length} designed · Not published`;
+    else status = `${artboards.length} designed · Published`;
+    return { targetId: target.id, label: target.label, added, status: live > 0 ? `${status} · ${live} live` : status };
+  });
 }

@@ -1,6 +1,7 @@
 // Editor pieces both stores' listing editors share; each editor passes its store label and texts.
 import { useState, type ReactNode } from "react";
-import type { SyncRun } from "../backend/storeRecords";
+import type { SyncRun, TargetArtboard, TargetDesigns } from "../backend/storeRecords";
+import type { DesignTarget } from "../creative/targets";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -346,6 +347,26 @@ export function HistoryPanel({ runs }: { runs: readonly SyncRun[] }) {
       )}
     </section>
   );
+}
+
+/**
+ * The targets a store's Screenshots panel lists, with whether the project uses each and its
+ * artboards in use. The App Store offers targets the project does not use only when they are
+ * phones or tablets; Google Play offers all of them.
+ */
+export function deviceTargets(
+  store: "apple" | "play",
+  storeTargets: readonly DesignTarget[],
+  projectTargets: readonly string[],
+  designs: readonly TargetDesigns[],
+): { target: DesignTarget; added: boolean; artboards: TargetArtboard[] }[] {
+  return storeTargets
+    .filter((t) => store === "play" || projectTargets.includes(t.id) || t.family === "phone" || t.family === "tablet")
+    .map((target) => ({
+      target,
+      added: projectTargets.includes(target.id),
+      artboards: designs.find((d) => d.target === target.id)?.designs.flatMap((d) => d.artboards.filter((a) => !a.document.excluded)) ?? [],
+    }));
 }
 
 export interface DeviceRow {
