@@ -215,7 +215,7 @@ describe("AscPublishDialog", () => {
       url: expect.stringMatching(/^https:\/\/storage\.talvoy\.invalid\//),
       sourceHash: expect.stringMatching(/^[0-9a-f]{64}$/),
     });
-    expect(screen.getByText("APP_IPHONE_67 · German · 3 new")).toBeTruthy();
+    expect(screen.getByText("iPhone Dynamic Island (large) · German · 3 new")).toBeTruthy();
 
     fireEvent.click(screen.getByLabelText("I checked these changes"));
     fireEvent.click(button("Publish"));

@@ -512,7 +512,14 @@ export function AscPublishDialog({
             </PlanChangeList>
           )}
         </section>
-        {plan && plan.operations.length > 0 && <Preview current={pulledShots} uploads={uploads} names={names} />}
+        {plan && plan.operations.length > 0 && (
+          <Preview
+            current={pulledShots}
+            uploads={uploads}
+            names={names}
+            device={(slot) => design.storeTargets("apple").find((t) => t.slot === slot)?.label ?? slot}
+          />
+        )}
         {error !== null && (
           <PublishErrorNotice error={error} store="The App Store" rechecking={busy === "prepare"} onRecheck={checkAgain} onDismiss={() => setError(null)} />
         )}
@@ -631,7 +638,17 @@ function thumbnail(url: string): string | null {
   return url.replace(APPLE_IMAGE, `${width}x256bb.png`);
 }
 
-function Preview({ current, uploads, names }: { current: readonly RemoteScreenshot[]; uploads: readonly PublishArtifactInput[]; names: (code: string) => string }) {
+function Preview({
+  current,
+  uploads,
+  names,
+  device,
+}: {
+  current: readonly RemoteScreenshot[];
+  uploads: readonly PublishArtifactInput[];
+  names: (code: string) => string;
+  device: (slot: string) => string;
+}) {
   const replaced = new Set(uploads.map((u) => `${u.locale}/${u.displayType}`));
   const groups = new Map<string, { device: string; locale: string; count: number; kind: "new" | "kept" }>();
   for (const u of uploads) {
@@ -670,7 +687,7 @@ function Preview({ current, uploads, names }: { current: readonly RemoteScreensh
           <ul className="st-preview-groups">
             {[...groups.values()].map((g) => (
               <li key={`${g.kind}:${g.device}/${g.locale}`} className={g.kind === "kept" ? "is-dimmed" : undefined}>
-                {g.device} · {names(g.locale)} · {g.count} {g.kind}
+                {device(g.device)} · {names(g.locale)} · {g.count} {g.kind}
               </li>
             ))}
           </ul>
