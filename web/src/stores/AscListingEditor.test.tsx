@@ -102,6 +102,15 @@ describe("AscListingEditor", () => {
     expect(saves(backend)[0]!.draft).toMatchObject({ subtitle: "New", whatsNew: "" });
   });
 
+  it("saves pending edits before a refresh merges the store's texts", async () => {
+    const { backend } = await openEditor();
+    fireEvent.change(field("Subtitle"), { target: { value: "Mine" } });
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await until(() => backend.calls.some((c) => c.name === "storeListings:applyPull"), "the pull");
+    const order = backend.calls.map((c) => c.name).filter((n) => n === "storeListings:saveDraft" || n === "storeListings:applyPull");
+    expect(order.slice(0, 2)).toEqual(["storeListings:saveDraft", "storeListings:applyPull"]);
+  });
+
   it("refreshes: pulls, reports the counts and enables Publish once everything is saved", async () => {
     await openEditor({ rows: [] });
     expect(screen.getByText("Next: click Refresh to load the listing from Apple.")).toBeTruthy();

@@ -62,7 +62,7 @@ export const AUTOSAVE_DELAY_MS = 700;
 /** The theme a copied design starts from when its source keeps none. */
 const COPY_THEME: Theme = { colors: ["#ffffff", "#0b1220", "#2f5194"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 };
 
-type Busy = "save" | "ai" | "pull" | "binding" | null;
+type Busy = "ai" | "pull" | "binding" | null;
 type Tone = "success" | "warning" | "error";
 type Message = { tone: Tone; text: string } | null;
 
@@ -256,7 +256,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   }, [supportAddress, rows, locales, draftOf, markEdited]);
 
   // Autosave: the edited locales whose drafts may be saved, 700 ms after the last change.
-  const saving = busy === "save";
+  // Saving runs beside the other work (a pull, AI texts), so it keeps its own mark.
+  const [saving, setSaving] = useState(false);
   const latestLocal = useRef(local);
   latestLocal.current = local;
   const saveNow = useCallback(async () => {
@@ -264,7 +265,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     if (pending.length === 0) return;
     const saved = pending.map((code) => ({ code, draft: effective(code) }));
     const at = changes;
-    setBusy("save");
+    setSaving(true);
     try {
       for (const { code, draft } of saved) {
         await sb.saveDraft({ projectId, locale: code, expectedRevision: rowsByLocale.get(code)?.revision ?? 0, draft });
@@ -281,7 +282,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       setFailedChange(at);
       showError(e);
     } finally {
-      setBusy((b) => (b === "save" ? null : b));
+      setSaving(false);
     }
   }, [effective, changes, sb, projectId, rowsByLocale, firstVersion, showError]);
 
@@ -332,6 +333,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     }
     setBusy("pull");
     setPullProgress({ label: "Loading the listing from App Store Connect", done: 0, total: 0 });
+    // Edits reach the backend first, so the pull merges them instead of a later save overwriting it.
+    await saveNow();
     try {
       const outcome = await pullAscListing({
         commands,
