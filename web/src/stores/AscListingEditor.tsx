@@ -113,6 +113,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const [changes, setChanges] = useState(0);
   const [importing, setImporting] = useState(false);
   const [copying, setCopying] = useState(false);
+  const [adding, setAdding] = useState(false);
   const [failedChange, setFailedChange] = useState(-1);
   const movedTo = useRef(new Set<string>());
   const supportFilled = useRef(false);
@@ -433,6 +434,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   };
 
   const addLanguage = async (code: string, translate: boolean) => {
+    setAdding(true);
     try {
       await sb.addLocale(projectId, code);
       uiStore.getState().updateProject(projectId, { locales: [...(project.locales ?? []), code] });
@@ -442,6 +444,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       if (translate) await translateInto([code]);
     } catch (e) {
       showError(e);
+    } finally {
+      setAdding(false);
     }
   };
 
@@ -683,7 +687,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
             active={active}
             names={names}
             addable={addable}
-            adding={false}
+            adding={adding}
             status={status}
             sourceName={names(primary)}
             onSelect={setActive}
