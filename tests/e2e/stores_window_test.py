@@ -14,7 +14,7 @@ import sys
 import zlib
 
 from asc_keys import new_p8_key
-from webdriver import Session, WebDriverError, cleanup, invoke_script, private_home, wait_until
+from webdriver import Session, cleanup, invoke_script, private_home, reload_page
 from checks import check, summary
 
 KEY_ID = "2X9R4HXF34"
@@ -74,18 +74,6 @@ def requests_of(log):
         return [json.loads(line) for line in f]
 
 
-def reload(session):
-    before = session.run("setTimeout(() => location.reload(), 50); return performance.timeOrigin;")
-
-    def new_document():
-        try:
-            return session.run("return document.readyState === 'complete' ? performance.timeOrigin : null;") \
-                not in (None, before)
-        except WebDriverError:
-            return False
-    return bool(wait_until(new_document))
-
-
 def click(session, text, scope="button"):
     return session.wait_for(f"""
         const b = [...document.querySelectorAll({json.dumps(scope)})].find(
@@ -112,7 +100,7 @@ def connects_and_refreshes(binary, fakes_program):
         session.run(f"""
             localStorage.setItem('talvoy:automation-user', 'true');
             localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
-        check("the page reloads with the automation user and the seed", reload(session))
+        check("the page reloads with the automation user and the seed", reload_page(session))
         saved = session.run(invoke_script("save_asc_credential", json.dumps({"input": {
             "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}})))
         check("a key is saved through the bridge", str(saved.get("ok", {}).get("id", "")).startswith("asc:"), saved)
