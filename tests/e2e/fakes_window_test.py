@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 from asc_keys import new_p8_key
-from webdriver import Session, WebDriverError, app_name_owned, cleanup, invoke_script, private_home, wait_until
+from webdriver import Session, app_name_owned, cleanup, invoke_script, private_home, reload_page, wait_until
 from checks import check, summary
 
 APP_ID = "com.brenvaltiko.talvoy"
@@ -35,19 +35,6 @@ def start_fakes(program, home, pem):
     process = subprocess.Popen([program, "--state", state, "--log", log], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)
     return process, json.loads(process.stdout.readline()), log
-
-
-def reload(session):
-    """Reloads the page and waits until the new document answers."""
-    before = session.run("setTimeout(() => location.reload(), 50); return performance.timeOrigin;")
-
-    def new_document():
-        try:
-            return session.run("return document.readyState === 'complete' ? performance.timeOrigin : null;") \
-                not in (None, before)
-        except WebDriverError:
-            return False  # the old document went away in the middle of the script
-    return bool(wait_until(new_document))
 
 
 def click_button(session, scope, text):
@@ -75,7 +62,7 @@ def window_reaches_the_fakes(binary, fakes_program):
         session.run(f"""
             localStorage.setItem('talvoy:automation-user', 'true');
             localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
-        check("the page reloads with the automation user and the seed", reload(session))
+        check("the page reloads with the automation user and the seed", reload_page(session))
         names = session.wait_for("""
             const names = [...document.querySelectorAll(".fr-card-name")].map(n => n.textContent);
             return names.length === 2 ? names : null;

@@ -246,3 +246,16 @@ def invoke_script(command, payload="{}", headers="undefined"):
 
 def cleanup(home):
     shutil.rmtree(home, ignore_errors=True)
+
+
+def reload_page(session):
+    """Reloads the page and waits until the new document answers."""
+    before = session.run("setTimeout(() => location.reload(), 50); return performance.timeOrigin;")
+
+    def new_document():
+        try:
+            return session.run("return document.readyState === 'complete' ? performance.timeOrigin : null;") \
+                not in (None, before)
+        except WebDriverError:
+            return False  # the old document went away in the middle of the script
+    return bool(wait_until(new_document))

@@ -39,7 +39,7 @@ describe("the frame in demonstration mode", () => {
     await sections.waitFor();
     expect(await sections.getByRole("button").allTextContents()).toEqual(["General", "Stores", "Builds", "Store Media", "3D Studio", "Logo", "Splash", "Marketing", "Pages"]);
     expect(await sections.locator("[aria-current=page]").textContent()).toBe("Stores");
-    await page.getByText("Loading…").waitFor();
+    await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
     await sections.getByRole("button", { name: "Store Media" }).click();
     expect(await sections.locator("[aria-current=page]").textContent()).toBe("Store Media");
     await page.screenshot({ path: join(resultsDir, "frame-project.png") });

@@ -2,6 +2,7 @@ import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { projectHandlers } from "./fakeProject";
+import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -56,6 +57,8 @@ export interface BackendRecords {
   projects: ProjectRecord[];
   /** Project images: icons and uploaded editor assets, each with its project. */
   images?: ProjectImageRecord[];
+  /** The store views' rows (listing drafts, sync runs, pages …). */
+  stores?: StoreSeed;
 }
 
 export interface ProjectImageRecord {
@@ -74,9 +77,17 @@ export interface ProjectImageRecord {
 export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let projects = [...records.projects];
   let user = { ...records.user };
-  let syncRunCount = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
   const ads = createAdCampaignStore().handlers;
+  const stores = createStoreHandlers(
+    {
+      get: (id) => projects.find((p) => p._id === id),
+      patch: (id, changes) => {
+        projects = projects.map((p) => (p._id === id ? { ...p, ...changes, updatedAt: Date.now() } : p));
+      },
+    },
+    records.stores,
+  ).handlers;
 
   const forProjects = projectHandlers(
     () => projects,
@@ -85,10 +96,19 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     records.images,
   );
+  // The store views keep the editor assets and designs; icons and logo marks are the project
+  // views' own, so an icon upload makes it the project's current icon.
+  const projectOwned = (args: Args) => args.kind === "icon" || args.kind === "logo-mark";
+  const editorAssets = (args: Args) => [
+    ...(stores.queries!["assets:listEditorAssets"]!(args) as { _id: string }[]).map((a) => ({ assetId: a._id, ...a })),
+    ...(forProjects.queries!["assets:listEditorAssets"]!(args) as unknown[]),
+  ];
   return createFakeBackend({
     queries: {
       ...ads.queries,
       ...forProjects.queries,
+      ...stores.queries,
+      "assets:listEditorAssets": editorAssets,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
@@ -97,6 +117,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     mutations: {
       ...ads.mutations,
       ...forProjects.mutations,
+      ...stores.mutations,
+      "assets:register": (args) =>
+        (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
@@ -104,8 +127,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "projects:update": (args) => {
         const p = byId(args);
         if (!p) throw new Error("Project not found");
-        const change = { ...(args.name !== undefined ? { name: String(args.name) } : {}), ...(Array.isArray(args.targets) ? { targets: args.targets as string[] } : {}) };
-        projects = projects.map((q) => (q === p ? { ...q, ...change, updatedAt: Date.now() } : q));
+        const { projectId: _id, ...changes } = args;
+        void _id;
+        projects = projects.map((q) => (q === p ? { ...q, ...changes, updatedAt: Date.now() } : q));
         return null;
       },
       "projects:setLocalFolder": () => null,
@@ -114,13 +138,11 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
         return null;
       },
       "feedback:submit": () => null,
-      "syncRuns:create": () => `demo-sync-run-${++syncRunCount}`,
-      "syncRuns:update": () => null,
-      "projectWorkspace:setActiveVersion": () => null,
       "ai/uploads:createAiUploadUrl": () => "data:,",
     },
     actions: {
       ...forProjects.actions,
+      ...stores.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

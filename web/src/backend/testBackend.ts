@@ -1,6 +1,7 @@
 import { automationSetting, automationUserOn, TEST_BACKEND_KEY } from "./automation";
 import { createRecordsBackend, type ProjectImageRecord, type ProjectRecord } from "./demoBackend";
 import type { FakeBackend } from "./fakeBackend";
+import type { StoreSeed } from "./fakeStores";
 
 /**
  * The document an end-to-end test stores under TEST_BACKEND_KEY. Members left out start empty;
@@ -45,6 +46,7 @@ export function createTestBackend(seed: TestBackendSeed): TestBackend {
     user: seed.user ?? { _id: "automation-user", heardFrom: "skip" },
     projects: seed.projects ?? [],
     ...(seed.images ? { images: seed.images } : {}),
+    stores: seed as StoreSeed,
   });
   return Object.assign(backend, { seed });
 }

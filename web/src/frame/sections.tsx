@@ -45,7 +45,7 @@ const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType 
  */
 export const SECTION_PAGES: Record<SectionId, Page> = {
   general: lazy(() => import("../project/GeneralSection")),
-  stores: notYetBuilt(),
+  stores: lazy(() => import("../stores/StoreListingPage")),
   release: lazy(() => import("../release/ReleasePage")),
   screenshots: notYetBuilt(),
   "3d-studio": notYetBuilt(),

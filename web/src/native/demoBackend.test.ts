@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { sampleAscListing } from "./demoSamples";
 import { createDemoBackend } from "./demoBackend";
 
 const T0 = Date.UTC(2026, 0, 10, 12);
@@ -165,10 +166,34 @@ describe("demo build uploads and jobs", () => {
     await expect(backend.retryJob(job.id)).rejects.toThrow("No failed demo job");
   });
 
-  it("does not remember publish jobs", async () => {
+  it("walks an App Store publish one step per listing of the jobs, to completed", async () => {
     const { backend } = demo();
-    expect(await backend.executeAscPublish("plan")).toMatchObject({ type: "asc_publish", phase: "validating", progress: 0.08 });
-    expect(await backend.listJobs()).toEqual([]);
+    await expect(backend.executeAscPublish("unknown")).rejects.toThrow("This publish plan has expired. Check the changes again.");
+    const plan = await backend.planAscPublish({
+      projectId: "p",
+      credentialId: "c",
+      appId: "a",
+      versionId: "v",
+      expectedRemoteFingerprint: "f",
+      locales: [{ listing: { ...sampleAscListing } }],
+      artifacts: [],
+    });
+    expect(plan).toMatchObject({ remoteFingerprint: "f", keptScreenshotSets: [], operations: [{ locale: "en-US" }] });
+    const job = await backend.executeAscPublish(plan.id);
+    expect(job).toMatchObject({ type: "asc_publish", status: "running", phase: "validating", cancellable: true });
+    const seen: string[] = [];
+    for (let i = 0; i < 6; i++) {
+      const listed = (await backend.listJobs()).find((j) => j.id === job.id)!;
+      seen.push(`${listed.status}:${listed.phase}`);
+    }
+    expect(seen).toEqual([
+      "running:uploading",
+      "running:deleting_existing",
+      "running:updating_metadata",
+      "completed:verifying",
+      "completed:verifying",
+      "completed:verifying",
+    ]);
   });
 });
 

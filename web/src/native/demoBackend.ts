@@ -1,7 +1,9 @@
 import type { CommandOperations } from "./operations";
 import type * as T from "./types";
 import {
+  ASC_PUBLISH_STEPS,
   PLACEHOLDER_PUBLIC_KEY,
+  SAMPLE_PNG_BASE64,
   UPLOAD_DURATION_MS,
   downloadsBuild,
   iso,
@@ -9,6 +11,7 @@ import {
   sampleAppleRelease,
   sampleAscApp,
   sampleAscListing,
+  sampleAscScreenshots,
   sampleAscVersion,
   sampleFolderScan,
   sampleGoogleAdsCustomers,
@@ -68,6 +71,9 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
   let statusRequests = 0;
   const play = samplePlayRelease(loadedAt);
   const uploads = new Map<string, UploadRecord>();
+  /** App Store publish jobs: each listing of the jobs moves them one step. */
+  const publishes = new Map<string, { job: T.NativeJob; step: number }>();
+  const ascPlans = new Map<string, T.AscPublishPlan>();
 
   const addCredential = (summary: T.CredentialSummary) => {
     credentials.push(summary);
@@ -108,6 +114,22 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     remoteFingerprint: fingerprint,
     expiresAt: now() + 15 * 60_000,
   });
+
+  const advancePublish = (publish: { job: T.NativeJob; step: number }) => {
+    const { job } = publish;
+    if (job.status !== "running") return;
+    publish.step = Math.min(publish.step + 1, ASC_PUBLISH_STEPS.length - 1);
+    const step = ASC_PUBLISH_STEPS[publish.step]!;
+    job.phase = step.phase;
+    job.progress = step.progress;
+    job.updatedAt = now();
+    if (step.progress >= 1) {
+      job.status = "completed";
+      job.cancellable = false;
+    } else if (publish.step > 0) {
+      job.cancellable = false;
+    }
+  };
 
   const releaseCurrentVersion = () => {
     if (!apple.current) return;
@@ -321,19 +343,31 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       appId: input.appId,
       versionId: input.versionId,
       fingerprint: "demo-remote-fingerprint",
-      pulledAt: now(),
+      pulledAt: Math.floor(now() / 1000) * 1000,
       localizations: [
-        { listing: sampleAscListing, appInfoLocalizationId: "demo-info-loc", versionLocalizationId: "demo-version-loc" },
+        { listing: { ...sampleAscListing }, appInfoLocalizationId: "demo-info-loc", versionLocalizationId: "demo-version-loc" },
       ],
-      screenshots: [],
+      screenshots: sampleAscScreenshots(sampleAscListing.locale),
     }),
-    downloadAscScreenshot: async () => "",
-    planAscPublish: async (input) =>
-      plan(
-        input.expectedRemoteFingerprint,
-        input.locales.map((entry) => entry.listing.locale),
-      ),
-    executeAscPublish: async () => newJob({ id: uuid(), type: "asc_publish" }),
+    downloadAscScreenshot: async () => SAMPLE_PNG_BASE64,
+    planAscPublish: async (input) => {
+      const made: T.AscPublishPlan = {
+        ...plan(
+          input.expectedRemoteFingerprint,
+          input.locales.map((entry) => entry.listing.locale),
+        ),
+        keptScreenshotSets: [],
+      };
+      ascPlans.set(made.id, made);
+      return copy(made);
+    },
+    executeAscPublish: async (planId) => {
+      if (!ascPlans.has(planId)) fail("This publish plan has expired. Check the changes again.");
+      ascPlans.delete(planId);
+      const job = newJob({ id: uuid(), type: "asc_publish", phase: "validating", progress: 0.05 });
+      publishes.set(job.id, { job, step: 0 });
+      return copy(job);
+    },
 
     // Google Play
     testPlayConnection: async (input) => ({ packageName: input.packageName, name: "Northstar", defaultLanguage: "en-US" }),
@@ -465,11 +499,12 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     },
     listJobs: async () => {
       for (const upload of uploads.values()) advanceUpload(upload);
-      return [...uploads.values()].map((u) => copy(u.job));
+      for (const publish of publishes.values()) advancePublish(publish);
+      return [...uploads.values(), ...publishes.values()].map((u) => copy(u.job));
     },
     retryJob: async () => fail("No failed demo job"),
     cancelJob: async (jobId) => {
-      const upload = uploads.get(jobId);
+      const upload = uploads.get(jobId) ?? publishes.get(jobId);
       if (!upload) {
         return newJob({ id: jobId, type: "asc_publish", status: "cancelled", cancellable: false });
       }

@@ -78,6 +78,34 @@ export const sampleAscListing: T.AscListing = {
   whatsNew: "Bug fixes and a faster sky map.",
 };
 
+/** A 1 × 1 PNG: the bytes the demonstration answers for every store screenshot. */
+export const SAMPLE_PNG_BASE64 =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
+
+/** Two 6.9-inch screenshots of the sample listing; their addresses are data URLs, so nothing is fetched. */
+export function sampleAscScreenshots(locale: string): T.RemoteScreenshot[] {
+  return [0, 1].map((order) => ({
+    id: `demo-shot-${order + 1}`,
+    setId: "demo-set-iphone",
+    locale,
+    displayType: "APP_IPHONE_67",
+    fileName: `screen-${order + 1}.png`,
+    width: 1290,
+    height: 2796,
+    downloadUrl: `data:image/png;base64,${SAMPLE_PNG_BASE64}`,
+    order,
+  }));
+}
+
+/** The steps a demonstration App Store publish walks through, one per listing of the jobs. */
+export const ASC_PUBLISH_STEPS: readonly { phase: string; progress: number }[] = [
+  { phase: "validating", progress: 0.05 },
+  { phase: "uploading", progress: 0.3 },
+  { phase: "deleting_existing", progress: 0.65 },
+  { phase: "updating_metadata", progress: 0.85 },
+  { phase: "verifying", progress: 1 },
+];
+
 export const samplePlayListing: T.PlayListing = {
   language: "en-US",
   title: "Northstar",

@@ -9,7 +9,7 @@ import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { LocalBuild, NativeJob } from "../native/types";
 import type { UiProject } from "../store/uiStore";
-import { jobPhaseLabel, ProgressCard, type ProgressState } from "../stores/publishShared";
+import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/publishShared";
 import { ReleaseField, useNow } from "./pieces";
 import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, type PlayTrack } from "./releaseState";
 import { relativeTime } from "./relativeTime";
@@ -182,7 +182,7 @@ export function BuildUploadDialog({ project, store, credentialId, found, initial
           ? "Nothing was sent for review."
           : state === "failed"
             ? job.error || "The upload did not finish."
-            : `${shownBuild ? localBuildLabel(shownBuild) : ""} · ${jobPhaseLabel(job.phase)}`;
+            : `${shownBuild ? localBuildLabel(shownBuild) : ""} · ${publishPhaseLabel(job.phase)}`;
     const errorLine = state === "failed" ? (cancelled ? null : (job.error ?? null)) : state === "running" ? pollError : null;
     const actions =
       state === "running" ? (

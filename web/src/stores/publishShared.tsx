@@ -1,7 +1,423 @@
+// Pieces both stores' publish dialogs and the builds view share: plan rows, readiness, language and
+// screenshot choices, the job view, and the rules behind them. The store's name is a parameter.
 import type { ReactNode } from "react";
-import { AlertIcon, CheckCircleIcon, SpinnerIcon } from "../kit/icons";
-import { ProgressBar } from "../kit/status";
+import type { SyncRun } from "../backend/storeRecords";
+import { failureMessage } from "../errors/failure";
+import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
+import { ErrorNotice } from "../errors/ErrorNotice";
+import { Button } from "../kit/Button";
+import { Checkbox, SegmentedControl, ToggleChip } from "../kit/controls";
+import { localeCollator } from "../kit/collation";
+import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "../kit/icons";
+import { Badge, Notice, ProgressBar } from "../kit/status";
 import "./publishShared.css";
+
+export const TEXTS_AND_SCREENSHOTS_PUBLISHED = "Texts and screenshots published";
+export const TEXTS_PUBLISHED = "Texts published";
+
+const PUBLISHED_SUMMARIES = new Set([
+  TEXTS_AND_SCREENSHOTS_PUBLISHED,
+  "App Store metadata and screenshots verified",
+  "Google Play listing and images committed",
+]);
+
+export type ScreenshotMode = "keep" | "replace";
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+/** Lower-case hex SHA-256 of bytes. */
+export async function sha256Hex(bytes: ArrayBuffer | Uint8Array | Blob): Promise<string> {
+  return bytes instanceof Blob ? blobSha256Hex(bytes) : bytesSha256Hex(bytes);
+}
+
+export interface SourceAsset {
+  assetId: string;
+  url: string;
+}
+
+// One fixed locale: the hash is stored natively and compared by later plans, so it must not change
+// with the user's language settings.
+const assetOrder = localeCollator(undefined, ["en"]);
+
+/**
+ * The digest of what a rendered screenshot came from: slot, locale, the localized artboard's JSON
+ * text and the [asset id, URL] pairs of the assets that text names. An unchanged design gives the
+ * same digest, so a plan can keep the screenshots published from it.
+ */
+export async function designSourceHash(input: { slot: string; locale: string; artboard: unknown; assets: readonly SourceAsset[] }): Promise<string> {
+  const design = JSON.stringify(input.artboard);
+  const files = input.assets
+    .filter((a) => design.includes(a.assetId))
+    .map((a) => [a.assetId, a.url] as [string, string])
+    .sort((a, b) => assetOrder.compare(a[0], b[0]));
+  const text = JSON.stringify({ slot: input.slot, locale: input.locale, design, files });
+  return sha256Hex(new TextEncoder().encode(text));
+}
+
+/** The project name as it starts a file name: runs of other characters become "-". */
+export function fileSlug(name: string): string {
+  const slug = name
+    .trim()
+    .replace(/[^\p{L}\p{N}_-]+/gu, "-")
+    .replace(/^-+|-+$/g, "");
+  return slug === "" ? "screenshot" : slug;
+}
+
+/** The frame's mapped message of a failure. */
+export const publishErrorText = (error: unknown): string => failureMessage(error);
+
+export interface PublishFailure {
+  headline: string;
+  advice: string;
+  recoverable: boolean;
+}
+
+const KEY_ADVICE =
+  "In Play Console, open Users and permissions, give the service account Admin for this app, click Apply and Save changes, then publish again.";
+
+/** What a failed publish job's error means for the user. */
+export function classifyPublishFailure(error: string, store: string): PublishFailure {
+  const text = error.toLowerCase();
+  const has = (...words: string[]) => words.some((w) => text.includes(w));
+  if (has("submit for review", "can't delete screenshot")) {
+    return {
+      headline: `${store} has locked this version`,
+      advice: "It was submitted or released, so it can no longer be changed. Try again with a version that is still being prepared.",
+      recoverable: false,
+    };
+  }
+  if (has("process the asset", "rejected this asset")) {
+    return { headline: `${store} could not process a screenshot`, advice: "Fix the file below, then try again. Your designs are safe.", recoverable: true };
+  }
+  if (has("remote_changed", "changed")) {
+    return {
+      headline: `${store} changed while this was being sent`,
+      advice: `Someone edited the listing in ${store} meanwhile. Try again to see the new differences.`,
+      recoverable: true,
+    };
+  }
+  if (store === "Google Play" && has("403 at commit")) return { headline: "The key can't publish this app", advice: KEY_ADVICE, recoverable: false };
+  if (store === "Google Play" && has("users and permissions")) return { headline: "The key has no access to this app", advice: KEY_ADVICE, recoverable: false };
+  if (has("401", "403", "unauthor")) {
+    return { headline: `${store} refused the connection`, advice: "The key no longer has access. Reconnect it, then publish again.", recoverable: false };
+  }
+  if (has("timed out", "timeout", "network")) {
+    return { headline: `${store} could not be reached`, advice: "The connection dropped. Try again, your designs are safe.", recoverable: true };
+  }
+  return { headline: "Publishing did not finish", advice: `${store} rejected the change. Try again, your designs are safe.`, recoverable: true };
+}
+
+const PHASES: Readonly<Record<string, string>> = {
+  validating: "checking your changes",
+  backing_up: "saving a backup",
+  reserving: "preparing the screenshot upload",
+  uploading: "uploading screenshots",
+  processing: "Apple is processing screenshots",
+  deleting_existing: "replacing old screenshots",
+  updating_metadata: "updating App Store texts",
+  editing: "updating store texts",
+  committing: "finishing on Google Play",
+  verifying: "checking the published result",
+  rolling_back: "undoing the failed attempt",
+  uploading_build: "uploading the build",
+  apple_processing: "Apple is checking the build",
+};
+
+export function publishPhaseLabel(phase: string): string {
+  return Object.hasOwn(PHASES, phase) ? PHASES[phase]! : phase.replaceAll("_", " ");
+}
+
+/** Replace the store's screenshots when some are designed here and not merely imported. */
+export function defaultScreenshotMode(designedCount: number, importedOnly: boolean): ScreenshotMode {
+  return designedCount > 0 && !importedOnly ? "replace" : "keep";
+}
+
+/** True when every artboard is an untouched copy of a store's screenshot. */
+export function isImportedOnly(artboards: readonly { revision?: number | undefined; documentId?: string | undefined }[]): boolean {
+  return artboards.length > 0 && artboards.every((a) => (a.revision ?? 0) === 0 && (a.documentId ?? "").startsWith("imported-"));
+}
+
+export interface TargetCount {
+  label: string;
+  count: number;
+  minScreenshots: number;
+}
+
+/** The first target with some but too few screenshots, as the warning that says so. */
+export function tooFewScreenshots(store: string, targets: readonly TargetCount[]): string | null {
+  const short = targets.find((t) => t.count > 0 && t.count < t.minScreenshots);
+  if (!short) return null;
+  return `${store} needs at least ${short.minScreenshots} ${short.label} screenshots. Design ${short.minScreenshots - short.count} more, or keep the current ones.`;
+}
+
+/** When a store's listing was last published, from the sync runs; 0 when never. */
+export function lastPublishedAt(runs: readonly SyncRun[], provider: "apple" | "google_play"): number {
+  let latest = 0;
+  for (const run of runs) {
+    if (run.kind !== "publish" || run.status !== "completed") continue;
+    if ((run.provider ?? "apple") !== provider) continue;
+    if (!PUBLISHED_SUMMARIES.has(run.summary ?? "")) continue;
+    latest = Math.max(latest, run.updatedAt);
+  }
+  return latest;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+export function PlanChangeList({ children }: { children?: ReactNode }) {
+  return <ul className="st-plan-list">{children}</ul>;
+}
+
+const shown = (text: string) => (text === "" ? "(empty)" : text);
+
+export function PlanChangeRow({
+  icon,
+  title,
+  detail,
+  destructive,
+  before,
+  after,
+}: {
+  icon?: ReactNode;
+  title: ReactNode;
+  detail?: ReactNode;
+  destructive?: boolean;
+  before?: string | undefined;
+  after?: string | undefined;
+}) {
+  return (
+    <li className="st-plan-row">
+      <span className="st-plan-icon">{icon}</span>
+      <div className="st-plan-text">
+        <div className="st-plan-title">{title}</div>
+        {detail !== undefined && <div className="st-plan-detail">{detail}</div>}
+        {before !== undefined && after !== undefined && (
+          <div className="st-plan-compare">
+            <div>
+              <span className="st-plan-compare-label">Store</span>
+              <pre className="st-plan-box">{shown(before)}</pre>
+            </div>
+            <div>
+              <span className="st-plan-compare-label">Yours</span>
+              <pre className="st-plan-box">{shown(after)}</pre>
+            </div>
+          </div>
+        )}
+      </div>
+      {destructive ? (
+        <Badge tone="amber" title="Overwrites what the store has now.">
+          <AlertIcon /> Replaces
+        </Badge>
+      ) : (
+        <span className="st-plan-ok">
+          <CheckIcon />
+          <span className="u-sr-only">Safe change</span>
+        </span>
+      )}
+    </li>
+  );
+}
+
+export function PublishReadiness({ loading, ready, summary, issues }: { loading: boolean; ready: boolean; summary?: ReactNode; issues: readonly string[] }) {
+  return (
+    <div className="st-readiness">
+      <div className="st-readiness-row">
+        {loading ? (
+          <Badge tone="slate">
+            <SpinnerIcon /> Checking
+          </Badge>
+        ) : ready ? (
+          <Badge tone="green">Ready</Badge>
+        ) : (
+          <Badge tone="red">Fix first</Badge>
+        )}
+        {!loading && summary !== undefined && <span className="st-readiness-summary">{summary}</span>}
+      </div>
+      {issues.length > 0 && (
+        <Notice tone="error">
+          {issues.map((issue) => (
+            <div key={issue}>{issue}</div>
+          ))}
+        </Notice>
+      )}
+    </div>
+  );
+}
+
+export function PublishLocalePicker({
+  locales,
+  selected,
+  names,
+  onToggle,
+  replacing,
+  primary,
+  screenshotLocales,
+  onToggleScreenshots,
+  imageNoun,
+  untranslated,
+}: {
+  locales: readonly string[];
+  selected: readonly string[];
+  names: (code: string) => string;
+  onToggle: (code: string) => void;
+  replacing: boolean;
+  primary: string;
+  screenshotLocales: readonly string[];
+  onToggleScreenshots: (code: string) => void;
+  imageNoun: string;
+  /** Selected languages whose designs have their own content but are not sent with their own images. */
+  untranslated: readonly string[];
+}) {
+  return (
+    <>
+      <section className="st-publish-section" aria-label="Languages">
+        <h3>Languages</h3>
+        <div className="st-chips">
+          {locales.map((code) => (
+            <ToggleChip key={code} on={selected.includes(code)} onClick={() => onToggle(code)}>
+              {names(code)}
+            </ToggleChip>
+          ))}
+        </div>
+      </section>
+      {replacing && (
+        <section className="st-publish-section" aria-label="Localized screenshots">
+          <h3>Localized screenshots</h3>
+          <p className="st-hint">
+            Other languages use the {names(primary)} {imageNoun}.
+          </p>
+          <div className="st-chips">
+            {selected.map((code) => (
+              <ToggleChip
+                key={code}
+                on={code === primary || screenshotLocales.includes(code)}
+                disabled={code === primary}
+                onClick={() => onToggleScreenshots(code)}
+              >
+                {names(code)}
+              </ToggleChip>
+            ))}
+          </div>
+          {untranslated.length > 0 && (
+            <Notice tone="warning">
+              {untranslated.map(names).join(", ")}: translated {imageNoun} will not be sent. Turn {untranslated.length > 1 ? "them" : "it"} on to
+              include.
+            </Notice>
+          )}
+        </section>
+      )}
+    </>
+  );
+}
+
+export function PublishConfirmCheck({ checked, onChange, disabled }: { checked: boolean; onChange: (checked: boolean) => void; disabled?: boolean }) {
+  return <Checkbox label="I checked these changes" checked={checked} onChange={onChange} disabled={disabled ?? false} />;
+}
+
+export function PublishErrorNotice({
+  error,
+  store,
+  rechecking,
+  onRecheck,
+  onDismiss,
+}: {
+  error: unknown;
+  store: string;
+  rechecking: boolean;
+  onRecheck: () => void;
+  onDismiss?: () => void;
+}) {
+  const text = failureMessage(error);
+  if (text.includes("REMOTE_CHANGED")) {
+    return (
+      <Notice
+        tone="warning"
+        action={
+          <Button variant="secondary" size="sm" loading={rechecking} disabled={rechecking} onClick={onRecheck}>
+            Check again
+          </Button>
+        }
+      >
+        {store} changed while you were reviewing.
+      </Notice>
+    );
+  }
+  return <ErrorNotice error={error} {...(onDismiss ? { onDismiss } : {})} />;
+}
+
+export function PublishSections({ children }: { children?: ReactNode }) {
+  return <div className="st-publish-sections">{children}</div>;
+}
+
+export type JobViewState = "running" | "done" | "failed";
+
+export function PublishJobView({
+  state,
+  title,
+  detail,
+  progress,
+  error,
+  actions,
+}: {
+  state: JobViewState;
+  title: ReactNode;
+  detail?: ReactNode;
+  progress: number;
+  error?: string | undefined;
+  actions?: ReactNode;
+}) {
+  return (
+    <div className={`st-job st-job-${state}`} role="status">
+      <span className="st-job-icon">{state === "running" ? <SpinnerIcon /> : state === "done" ? <CheckCircleIcon /> : <AlertIcon />}</span>
+      <h3 className="st-job-title">{title}</h3>
+      {detail !== undefined && <p className="st-job-detail">{detail}</p>}
+      {state !== "failed" && <ProgressBar value={Math.round(progress * 100)} label="Publish progress" />}
+      {error && <pre className="st-job-error">{error}</pre>}
+      {actions && <div className="st-job-actions">{actions}</div>}
+    </div>
+  );
+}
+
+export function ScreenshotModePicker({
+  store,
+  live,
+  designed,
+  mode,
+  onChange,
+  tooFew,
+}: {
+  store: string;
+  live?: number | undefined;
+  designed: number;
+  mode: ScreenshotMode;
+  onChange: (mode: ScreenshotMode) => void;
+  tooFew: string | null;
+}) {
+  return (
+    <section className="st-publish-section" aria-label="Screenshots">
+      <h3>Screenshots</h3>
+      {designed === 0 ? (
+        <p className="st-hint">{live !== undefined ? `The ${live} screenshots on ${store} stay as they are.` : `Screenshots on ${store} stay as they are.`}</p>
+      ) : (
+        <>
+          <SegmentedControl<ScreenshotMode>
+            ariaLabel="Screenshots"
+            value={mode}
+            onChange={onChange}
+            options={[
+              { value: "keep", label: live !== undefined ? `Keep current (${live})` : "Keep current", description: `Publish texts only. ${store} keeps its screenshots.` },
+              { value: "replace", label: `Replace with ${designed} designed`, description: "Upload the screenshots designed in Talvoy instead." },
+            ]}
+          />
+          <p className="st-hint">{mode === "keep" ? `Publish texts only. ${store} keeps its screenshots.` : "Upload the screenshots designed in Talvoy instead."}</p>
+          {mode === "replace" && tooFew && <Notice tone="warning">{tooFew}</Notice>}
+        </>
+      )}
+    </section>
+  );
+}
 
 export type ProgressState = "running" | "done" | "failed";
 
@@ -32,18 +448,4 @@ export function ProgressCard({
       {actions && <div className="tv-actions ps-progress-actions">{actions}</div>}
     </div>
   );
-}
-
-const PHASES: Record<string, string> = {
-  uploading_build: "uploading the build",
-  apple_processing: "Apple is checking the build",
-  validating: "checking your changes",
-  editing: "updating store texts",
-  uploading: "uploading screenshots",
-  committing: "finishing on Google Play",
-};
-
-/** The words for a job's phase. */
-export function jobPhaseLabel(phase: string): string {
-  return Object.hasOwn(PHASES, phase) ? PHASES[phase]! : phase.replaceAll("_", " ");
 }

@@ -75,9 +75,14 @@ export function thumbnailSize(width: number, height: number): { width: number; h
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
 
-export async function blobSha256Hex(blob: Blob): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", await blob.arrayBuffer());
+/** Lower-case hex SHA-256 of bytes; they are copied first, so bytes of another realm are taken too. */
+export async function bytesSha256Hex(bytes: ArrayBuffer | Uint8Array): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", Uint8Array.from(new Uint8Array(bytes)));
   return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+export async function blobSha256Hex(blob: Blob): Promise<string> {
+  return bytesSha256Hex(await blob.arrayBuffer());
 }
 
 /** {thumbnailObjectKey, thumbnailSize} to spread into the call that registers the asset. */

@@ -43,6 +43,7 @@ export interface VersionsInput {
 
 export interface CreateAscVersionInput extends VersionsInput {
   versionString: string;
+  copyright?: string;
 }
 
 export type BindAscProjectInput = BindProjectInput;
@@ -55,32 +56,69 @@ export interface PullAscProjectInput {
   [key: string]: unknown;
 }
 
-export type AscListing = Record<string, string>;
-
-export interface AscPullLocalization {
-  listing: AscListing;
-  appInfoLocalizationId?: string;
-  versionLocalizationId?: string;
+/** The listing texts of one App Store language. */
+export interface ListingLocale {
+  locale: string;
+  name: string;
+  subtitle: string;
+  description: string;
+  promotionalText: string;
+  keywords: string;
+  supportUrl: string;
+  marketingUrl: string;
+  whatsNew: string;
 }
 
+export type AscListing = ListingLocale;
+
+/** A listing with the identifiers of the two App Store Connect resources that hold its texts. */
+export interface PulledLocalization {
+  listing: ListingLocale;
+  appInfoLocalizationId?: string;
+  versionLocalizationId: string;
+}
+
+/** One screenshot App Store Connect holds for the version. */
+export interface RemoteScreenshot {
+  id: string;
+  setId: string;
+  locale: string;
+  displayType: string;
+  fileName: string;
+  width: number;
+  height: number;
+  checksum?: string;
+  imageId?: string;
+  downloadUrl: string;
+  order: number;
+}
+
+/** The snapshot of one app version as `pull_asc_project` answers it. */
 export interface AscPullResult {
   appId: string;
   versionId: string;
   fingerprint: string;
   pulledAt: number;
-  localizations: AscPullLocalization[];
-  screenshots: unknown[];
+  localizations: PulledLocalization[];
+  screenshots: RemoteScreenshot[];
 }
 
-export type DownloadAscScreenshotInput = Record<string, unknown>;
+export interface DownloadAscScreenshotInput {
+  credentialId: string;
+  url: string;
+}
 export type DownloadPlayImageInput = Record<string, unknown>;
 
+/** One planned change of a publish plan. */
 export interface PublishOperation {
   id: string;
   kind: string;
   locale: string;
   destructive: boolean;
   summary: string;
+  field?: string;
+  before?: string;
+  after?: string;
 }
 
 export interface PublishPlan {
@@ -91,15 +129,43 @@ export interface PublishPlan {
   expiresAt: number;
 }
 
-export type AscPublishPlan = PublishPlan;
-export type PlayPublishPlan = PublishPlan;
+/** The plan `plan_asc_publish` answers; `keptScreenshotSets` holds "{locale}/{displayType}" texts. */
+export interface AscPublishPlan extends PublishPlan {
+  keptScreenshotSets: string[];
+}
+
+export interface PlayPublishPlan extends PublishPlan {
+  keptImageSets?: string[];
+}
+
+/** One language of a publish request. */
+export interface PublishLocaleInput {
+  listing: ListingLocale;
+  appInfoLocalizationId?: string;
+  versionLocalizationId?: string;
+}
+
+/** One screenshot file of a publish request. */
+export interface PublishArtifactInput {
+  locale: string;
+  displayType: string;
+  url: string;
+  fileName: string;
+  checksum: string;
+  order: number;
+  width: number;
+  height: number;
+  sourceHash?: string;
+}
 
 export interface PlanAscPublishInput {
-  credentialId?: string;
-  appId?: string;
+  projectId: string;
+  credentialId: string;
+  appId: string;
+  versionId: string;
   expectedRemoteFingerprint: string;
-  locales: { listing: { locale: string; [key: string]: unknown }; [key: string]: unknown }[];
-  [key: string]: unknown;
+  locales: PublishLocaleInput[];
+  artifacts: PublishArtifactInput[];
 }
 
 export interface PlanPlayPublishInput {

@@ -1,0 +1,699 @@
+// Publishing an App Store listing: check the changes (pull, render, stage, plan), confirm, follow
+// the job, undo or try again. Every attempt is a sync run, so a later opening can resume it.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { api } from "../backend/api";
+import { useBackend, useQuery } from "../backend/hooks";
+import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/storeRecords";
+import type { Artboard } from "../creative/schema";
+import { Button } from "../kit/Button";
+import { Dialog } from "../kit/Dialog";
+import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { client as defaultCommands } from "../native/client";
+import type { CommandOperations } from "../native/operations";
+import type { AscPublishPlan, NativeJob, PublishArtifactInput, PublishLocaleInput, RemoteScreenshot } from "../native/types";
+import type { UiProject } from "../store/uiStore";
+import { uploadToStorage } from "../uploads/r2Uploads";
+import { designServices, type DesignServices } from "./designServices";
+import { effectiveListing, listingIssues, trimmedListing } from "./listingRules";
+import {
+  classifyPublishFailure,
+  defaultScreenshotMode,
+  designSourceHash,
+  fileSlug,
+  isImportedOnly,
+  PlanChangeList,
+  PlanChangeRow,
+  publishErrorText,
+  PublishConfirmCheck,
+  PublishErrorNotice,
+  PublishJobView,
+  PublishLocalePicker,
+  publishPhaseLabel,
+  PublishReadiness,
+  PublishSections,
+  ScreenshotModePicker,
+  sha256Hex,
+  TEXTS_AND_SCREENSHOTS_PUBLISHED,
+  TEXTS_PUBLISHED,
+  tooFewScreenshots,
+  type ScreenshotMode,
+} from "./publishShared";
+import { appStoreLocaleName } from "./storeLocales";
+import { storageFunctions, storeBackend } from "./storeBackend";
+
+export const JOB_POLL_MS = 1000;
+const STORE = "Apple";
+const ENDED = new Set(["completed", "failed", "cancelled"]);
+
+export interface AscPublishDialogProps {
+  project: UiProject;
+  isInitialVersion?: boolean;
+  commands?: CommandOperations;
+  design?: DesignServices;
+  assets?: readonly EditorAsset[];
+  upload?: typeof uploadToStorage;
+  onClose: () => void;
+  onPublished: () => void;
+}
+
+class Cancelled extends Error {}
+
+export function AscPublishDialog({
+  project,
+  isInitialVersion,
+  commands = defaultCommands,
+  design = designServices,
+  assets: givenAssets,
+  upload = uploadToStorage,
+  onClose,
+  onPublished,
+}: AscPublishDialogProps) {
+  const backend = useBackend();
+  const sb = useMemo(() => storeBackend(backend), [backend]);
+  const projectId = project.id;
+  const rows = useQuery<StoreListingRow[]>(api.storeListings.byProject, { projectId });
+  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const queriedAssets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, givenAssets ? "skip" : { projectId });
+  const workspace = useQuery<{ activeVersion: { isFirstVersion: boolean } | null } | null>(
+    api.projectWorkspace.get,
+    isInitialVersion === undefined ? { projectId } : "skip",
+  );
+  const assets = givenAssets ?? queriedAssets ?? [];
+  const firstVersion = isInitialVersion ?? workspace?.activeVersion?.isFirstVersion ?? false;
+
+  const designLocale = (project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US";
+  const [selected, setSelected] = useState<string[]>([designLocale]);
+  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(project.screenshotLocales ?? [designLocale]);
+  const [chosenMode, setChosenMode] = useState<ScreenshotMode | null>(null);
+  const [credentialId, setCredentialId] = useState<string | null>(null);
+  const [pulledShots, setPulledShots] = useState<RemoteScreenshot[]>([]);
+  const [plan, setPlan] = useState<AscPublishPlan | null>(null);
+  const [uploads, setUploads] = useState<PublishArtifactInput[]>([]);
+  const [job, setJob] = useState<NativeJob | null>(null);
+  const [run, setRun] = useState<string | null>(null);
+  const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  const [pollError, setPollError] = useState<string | null>(null);
+  const [statusText, setStatusText] = useState<string | null>(null);
+  const [confirmed, setConfirmed] = useState(false);
+  const cancelled = useRef(false);
+  const discarded = useRef(new Set<string>());
+  const resumedArtifacts = useRef<number | null>(null);
+  const finished = useRef(new Set<string>());
+  const published = useRef(false);
+
+  // Drafts replace the first selection once they load.
+  const draftsSeen = useRef(false);
+  useEffect(() => {
+    if (!rows || draftsSeen.current) return;
+    draftsSeen.current = true;
+    if (rows.length > 0) setSelected(rows.map((r) => r.locale));
+  }, [rows]);
+
+  // Credential and resuming a running publish.
+  useEffect(() => {
+    let live = true;
+    Promise.all([commands.listCredentials(), commands.getAscProjectCredential(projectId)]).then(
+      ([list, bound]) => {
+        if (!live) return;
+        const offered = list.filter((c) => c.kind === "app_store_connect" && c.configured);
+        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
+      },
+      (e) => live && setError(e),
+    );
+    void (async () => {
+      try {
+        const latest = await sb.latestRun(projectId, "publish");
+        if (!live || !latest?.nativeJobId || latest.status === "completed" || latest.status === "cancelled" || discarded.current.has(latest._id)) return;
+        const found = (await commands.listJobs()).find((j) => j.id === latest.nativeJobId);
+        if (!live || !found) return;
+        resumedArtifacts.current = (await sb.artifactsForRun(latest._id)).length;
+        setRun(latest._id);
+        setJob(found);
+      } catch (e) {
+        if (live) setError(e);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [commands, sb, projectId]);
+
+  // Derived values.
+  const drafts = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
+  const available = [...new Set([designLocale, ...drafts.keys()])].filter((code) => drafts.has(code));
+  const targets = useMemo(
+    () =>
+      design.storeTargets("apple").map((target) => {
+        const designRow = targetDesigns?.find((d) => d.target === target.id)?.designs[0];
+        const artboards = (designRow?.artboards ?? []).filter((a) => !a.document.excluded);
+        return { target, designLocale: designRow?.locale ?? designLocale, artboards };
+      }),
+    [design, targetDesigns, designLocale],
+  );
+  const designed = targets.reduce((n, t) => n + t.artboards.length, 0);
+  const importedOnly = isImportedOnly(targets.flatMap((t) => t.artboards.map((a) => ({ revision: a.revision, documentId: a.document.id }))));
+  const mode = chosenMode ?? defaultScreenshotMode(designed, importedOnly);
+  const tooFew = tooFewScreenshots(
+    "App Store",
+    targets.map((t) => ({ label: t.target.label, count: t.artboards.length, minScreenshots: t.target.minScreenshots })),
+  );
+  const designRowLive = drafts.get(designLocale)?.remoteSnapshotV2;
+  const live = designRowLive ? designRowLive.screenshots.length : undefined;
+  const listings = selected.filter((code) => drafts.has(code)).map((code) => effectiveListing(drafts.get(code)!.draftV2, firstVersion));
+  const issues = [
+    ...(mode === "replace" && tooFew ? [tooFew] : []),
+    ...listings.flatMap((l) => listingIssues(l).map((i) => `${l.locale}: ${i.message}`)),
+  ];
+  const loaded = rows !== undefined && targetDesigns !== undefined;
+  const ready =
+    loaded &&
+    Boolean(project.ascAppId && project.ascVersionId) &&
+    Boolean(credentialId) &&
+    !(mode === "replace" && tooFew) &&
+    selected.length > 0 &&
+    selected.every((code) => drafts.has(code)) &&
+    issues.length === 0 &&
+    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+  const readinessSummary =
+    mode === "keep" ? "Texts only" : targets.filter((t) => t.artboards.length > 0).map((t) => `${t.artboards.length} ${t.target.label}`).join(" · ");
+  const hasOwnContent = (code: string) =>
+    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
+  const untranslated = selected.filter((code) => code !== designLocale && !screenshotLocales.includes(code) && hasOwnContent(code));
+
+  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
+  const toggleScreenshots = (code: string) => {
+    if (code === designLocale) return;
+    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
+    setScreenshotLocales(next);
+    void sb.setScreenshotLocales(projectId, next).catch(() => {});
+  };
+
+  const updateRunQuietly = (args: Parameters<typeof sb.updateRun>[0]) => sb.updateRun(args).catch(() => {});
+
+  // "Check changes": pull, run, render, stage, register, plan.
+  const checkChanges = async () => {
+    if (!credentialId || !project.ascAppId || !project.ascVersionId) return;
+    setBusy("prepare");
+    setError(null);
+    cancelled.current = false;
+    setStatusText("Reading App Store");
+    let runId: string | null = null;
+    try {
+      const pulled = await commands.pullAscProject({ credentialId, appId: project.ascAppId, versionId: project.ascVersionId });
+      setPulledShots(pulled.screenshots);
+      const { conflicted } = await sb.applyPull({
+        projectId,
+        fingerprint: pulled.fingerprint,
+        pulledAt: pulled.pulledAt,
+        localizations: pulled.localizations.map((l) => ({
+          listing: l.listing,
+          ...(l.appInfoLocalizationId !== undefined ? { appInfoLocalizationId: l.appInfoLocalizationId } : {}),
+          versionLocalizationId: l.versionLocalizationId,
+          screenshots: pulled.screenshots
+            .filter((s) => s.locale === l.listing.locale)
+            .map((s) => ({
+              id: s.id,
+              locale: s.locale,
+              displayType: s.displayType,
+              fileName: s.fileName,
+              width: s.width,
+              height: s.height,
+              ...(s.checksum !== undefined ? { checksum: s.checksum } : {}),
+              order: s.order,
+            })),
+        })),
+      });
+      if (conflicted.length > 0) {
+        throw new Error(`${conflicted.join(", ")} changed in App Store Connect as well as here. Resolve it in the Stores tab before publishing.`);
+      }
+      runId = await sb.createRun({ projectId, kind: "publish", remoteFingerprint: pulled.fingerprint });
+      setRun(runId);
+      await sb.updateRun({
+        syncRunId: runId,
+        status: "running",
+        summary: mode === "replace" ? "Rendering and validating App Store screenshots" : "Checking the listing texts",
+      });
+      const artifacts = mode === "replace" ? await renderArtifacts(runId) : [];
+      if (cancelled.current) throw new Cancelled();
+      setStatusText("Checking");
+      const locales: PublishLocaleInput[] = listings
+        .filter((l) => listingIssues(l).length === 0)
+        .map((l) => {
+          const row = drafts.get(l.locale);
+          return {
+            listing: trimmedListing(l),
+            ...(row?.ascAppInfoLocalizationId ? { appInfoLocalizationId: row.ascAppInfoLocalizationId } : {}),
+            ...(row?.ascVersionLocalizationId ? { versionLocalizationId: row.ascVersionLocalizationId } : {}),
+          };
+        });
+      const made = await commands.planAscPublish({
+        projectId,
+        credentialId,
+        appId: project.ascAppId,
+        versionId: project.ascVersionId,
+        expectedRemoteFingerprint: pulled.fingerprint,
+        locales,
+        artifacts,
+      });
+      const kept = new Set(made.keptScreenshotSets ?? []);
+      setUploads(artifacts.filter((a) => !kept.has(`${a.locale}/${a.displayType}`)));
+      setPlan(made);
+      await sb.updateRun({ syncRunId: runId, status: "waiting", summary: "Publish plan ready for confirmation" });
+    } catch (e) {
+      if (e instanceof Cancelled) {
+        if (runId) await updateRunQuietly({ syncRunId: runId, status: "cancelled", summary: "Not published" });
+      } else {
+        setError(e);
+        if (runId) await updateRunQuietly({ syncRunId: runId, status: "failed", error: publishErrorText(e) });
+      }
+    } finally {
+      setBusy(null);
+      setStatusText(null);
+    }
+  };
+
+  const renderArtifacts = async (runId: string): Promise<PublishArtifactInput[]> => {
+    const entries = targets.flatMap(({ target, artboards, designLocale: own }) =>
+      selected.flatMap((locale) => {
+        const docs = artboards.map((a) => a.document as unknown as Artboard);
+        const taken = locale === own || (screenshotLocales.includes(locale) && design.hasLocaleContent(docs, locale, own));
+        return taken ? docs.map((doc, index) => ({ target, locale, index, artboard: design.localize(doc, locale, own) })) : [];
+      }),
+    );
+    const urls = Object.fromEntries(assets.filter((a) => a.url).map((a) => [a._id, a.url!]));
+    const sourceAssets = assets.filter((a) => a.url).map((a) => ({ assetId: a._id, url: a.url! }));
+    const out: PublishArtifactInput[] = [];
+    for (const [k, { target, locale, index, artboard }] of entries.entries()) {
+      if (cancelled.current) throw new Cancelled();
+      setStatusText(`Rendering ${k + 1}/${entries.length}`);
+      const what = `${target.label} ${locale} screenshot ${index + 1}`;
+      let png: Blob;
+      try {
+        png = await design.renderPng(artboard, urls);
+      } catch (e) {
+        throw new Error(`Could not render ${what}: ${publishErrorText(e)}`, { cause: e });
+      }
+      const checksum = await sha256Hex(png);
+      const fileName = `${fileSlug(project.name)}-${target.id}-${locale}-${index + 1}.png`;
+      let stored;
+      try {
+        stored = await upload(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body: png, optimize: false });
+      } catch (e) {
+        throw new Error(`Could not stage ${what}: ${publishErrorText(e)}`, { cause: e });
+      }
+      const { url } = await sb.registerArtifact({
+        projectId,
+        syncRunId: runId,
+        objectKey: stored.objectKey,
+        locale,
+        displayType: target.slot,
+        order: index,
+        width: target.width,
+        height: target.height,
+        mimeType: "image/png",
+        size: stored.size,
+        checksum,
+      });
+      if (!url) throw new Error("Could not create a signed publish artifact URL");
+      out.push({
+        locale,
+        displayType: target.slot,
+        url,
+        fileName,
+        checksum,
+        order: index,
+        width: target.width,
+        height: target.height,
+        sourceHash: await designSourceHash({ slot: target.slot, locale, artboard, assets: sourceAssets }),
+      });
+    }
+    return out;
+  };
+
+  const checkAgain = () => {
+    setPlan(null);
+    setConfirmed(false);
+    setError(null);
+    void checkChanges();
+  };
+
+  const publish = async () => {
+    if (!plan) return;
+    setBusy("execute");
+    setError(null);
+    try {
+      const started = await commands.executeAscPublish(plan.id);
+      setJob(started);
+      if (run) await sb.updateRun({ syncRunId: run, status: "running", nativeJobId: started.id, summary: "Native App Store publish job started" });
+    } catch (e) {
+      setError(e);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  // Following the job.
+  const jobId = job?.id;
+  const jobEnded = job ? ENDED.has(job.status) : true;
+  useEffect(() => {
+    if (!jobId || jobEnded) return;
+    const timer = setInterval(() => {
+      commands.listJobs().then(
+        (jobs) => {
+          const found = jobs.find((j) => j.id === jobId);
+          if (found) setJob(found);
+          setPollError(null);
+        },
+        (e) => setPollError(publishErrorText(e)),
+      );
+    }, JOB_POLL_MS);
+    return () => clearInterval(timer);
+  }, [commands, jobId, jobEnded]);
+
+  const finish = useCallback(
+    async (ended: NativeJob, runId: string, staged: number) => {
+      const summary =
+        ended.status === "completed" ? (staged > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED) : `Publish ${ended.status}`;
+      await updateRunQuietly({
+        syncRunId: runId,
+        status: ended.status,
+        nativeJobId: ended.id,
+        summary,
+        ...(ended.error ? { error: ended.error } : {}),
+      });
+      if (ended.status === "completed") {
+        await sb.removeArtifactsForRun(runId).catch(() => {});
+        if (!published.current) {
+          published.current = true;
+          onPublished();
+        }
+      }
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [sb, onPublished],
+  );
+
+  useEffect(() => {
+    if (!job || !run || !ENDED.has(job.status)) return;
+    const key = `${job.id}:${job.status}:${job.updatedAt}`;
+    if (finished.current.has(key)) return;
+    finished.current.add(key);
+    void finish(job, run, resumedArtifacts.current ?? uploads.length);
+  }, [job, run, uploads.length, finish]);
+
+  const undo = async () => {
+    if (!job) return;
+    setBusy("retry");
+    try {
+      const retried = await commands.retryJob(job.id);
+      setJob(retried);
+      setError(null);
+      if (run) {
+        await sb.updateRun({
+          syncRunId: run,
+          status: "running",
+          nativeJobId: retried.id,
+          summary: job.recoveryAvailable ? "Restoring the previous App Store state" : "Retrying App Store publish",
+        });
+      }
+    } catch (e) {
+      setError(e);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const tryAgain = () => {
+    if (run) {
+      discarded.current.add(run);
+      void updateRunQuietly({ syncRunId: run, status: "cancelled", summary: "Failed publish attempt discarded" });
+    }
+    setJob(null);
+    setPlan(null);
+    setUploads([]);
+    setRun(null);
+    setError(null);
+    setConfirmed(false);
+    resumedArtifacts.current = null;
+  };
+
+  const cancelJob = async () => {
+    if (!job) return;
+    try {
+      setJob(await commands.cancelJob(job.id));
+    } catch (e) {
+      setError(e);
+    }
+  };
+
+  const close = () => {
+    cancelled.current = true;
+    if (plan && !job && run) {
+      void updateRunQuietly({ syncRunId: run, status: "cancelled", summary: plan.operations.length === 0 ? "Nothing to publish" : "Not published" });
+    }
+    onClose();
+  };
+
+  const names = appStoreLocaleName;
+
+  let content;
+  let footer;
+  if (job) {
+    content = <JobView job={job} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
+    footer = null;
+  } else {
+    const empty = plan !== null && plan.operations.length === 0;
+    content = (
+      <PublishSections>
+        <PublishReadiness loading={!loaded} ready={ready} summary={readinessSummary} issues={issues} />
+        <ScreenshotModePicker store="Apple" live={live} designed={designed} mode={mode} onChange={setChosenMode} tooFew={tooFew} />
+        <PublishLocalePicker
+          locales={available}
+          selected={selected}
+          names={names}
+          onToggle={toggleLocale}
+          replacing={mode === "replace"}
+          primary={designLocale}
+          screenshotLocales={screenshotLocales}
+          onToggleScreenshots={toggleScreenshots}
+          imageNoun="screenshots"
+          untranslated={untranslated}
+        />
+        <section className="st-publish-section" aria-label="Changes">
+          <h3>Changes</h3>
+          {plan === null ? (
+            <PlanChangeList>
+              <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={listings.length === 1 ? "1 language" : `${listings.length} languages`} />
+              {mode === "replace" ? (
+                <>
+                  <PlanChangeRow icon={<ImageIcon />} title="Back up current screenshots" />
+                  <PlanChangeRow icon={<ImageIcon />} title="Upload new screenshots" detail={`${designed} designed`} destructive />
+                </>
+              ) : (
+                <PlanChangeRow icon={<ImageIcon />} title="Keep current screenshots" detail="Unchanged" />
+              )}
+            </PlanChangeList>
+          ) : empty ? (
+            <p className="st-hint">Everything on App Store Connect already matches. Nothing to send.</p>
+          ) : (
+            <PlanChangeList>
+              {plan.operations.map((op) => (
+                <PlanChangeRow
+                  key={op.id}
+                  icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
+                  title={op.summary}
+                  detail={op.locale}
+                  destructive={op.destructive}
+                  before={op.before}
+                  after={op.after}
+                />
+              ))}
+            </PlanChangeList>
+          )}
+        </section>
+        {plan && plan.operations.length > 0 && (
+          <Preview
+            current={pulledShots}
+            uploads={uploads}
+            names={names}
+            device={(slot) => design.storeTargets("apple").find((t) => t.slot === slot)?.label ?? slot}
+          />
+        )}
+        {error !== null && (
+          <PublishErrorNotice error={error} store="The App Store" rechecking={busy === "prepare"} onRecheck={checkAgain} onDismiss={() => setError(null)} />
+        )}
+      </PublishSections>
+    );
+    footer = (
+      <>
+        {plan && plan.operations.length > 0 ? (
+          <PublishConfirmCheck checked={confirmed} onChange={setConfirmed} disabled={busy !== null} />
+        ) : (
+          <span className="st-status-text" role="status">
+            {statusText ?? ""}
+          </span>
+        )}
+        <Button variant="secondary" onClick={close}>
+          Cancel
+        </Button>
+        {plan ? (
+          <Button disabled={empty || !confirmed || busy !== null} loading={busy === "execute"} onClick={() => void publish()}>
+            {empty ? "Nothing to publish" : "Publish"}
+          </Button>
+        ) : (
+          <Button disabled={!ready || selected.length === 0 || busy !== null} loading={busy === "prepare"} onClick={() => void checkChanges()}>
+            Check changes
+          </Button>
+        )}
+      </>
+    );
+  }
+
+  return (
+    <Dialog title="Publish to Apple" size="lg" onClose={close} dismissable={busy !== "execute"} footer={footer ?? undefined}>
+      {content}
+    </Dialog>
+  );
+}
+
+function JobView({
+  job,
+  pollError,
+  busy,
+  onUndo,
+  onTryAgain,
+  onClose,
+  onCancel,
+}: {
+  job: NativeJob;
+  pollError: string | null;
+  busy: string | null;
+  onUndo: () => void;
+  onTryAgain: () => void;
+  onClose: () => void;
+  onCancel: () => void;
+}) {
+  const error = job.error ?? pollError ?? undefined;
+  const cancel = job.cancellable ? (
+    <Button variant="secondary" onClick={onCancel}>
+      Cancel
+    </Button>
+  ) : null;
+  if (job.status === "cancelled" && job.phase === "rolling_back") {
+    return (
+      <PublishJobView
+        state="done"
+        title="Apple data restored"
+        detail="The previous Apple data was restored. Your edits are still saved."
+        progress={job.progress}
+        error={error}
+        actions={<Button onClick={onTryAgain}>Back</Button>}
+      />
+    );
+  }
+  if (job.status === "completed") {
+    return <PublishJobView state="done" title="Published to Apple" progress={1} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
+  }
+  if (job.status === "failed") {
+    const failure = classifyPublishFailure(job.error ?? "", STORE);
+    const canUndo = failure.recoverable && job.recoveryAvailable && job.retryCount === 0;
+    return (
+      <PublishJobView
+        state="failed"
+        title={failure.headline}
+        detail={failure.advice}
+        progress={job.progress}
+        error={error}
+        actions={
+          <>
+            {canUndo && (
+              <Button variant="secondary" loading={busy === "retry"} disabled={busy !== null} tooltip="Put Apple back to how it was before this publish. Your designs stay." onClick={onUndo}>
+                Undo on Apple
+              </Button>
+            )}
+            <Button disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
+              Try again
+            </Button>
+          </>
+        }
+      />
+    );
+  }
+  if (job.status === "cancelled") {
+    return <PublishJobView state="done" title="Publish cancelled" detail="Nothing was published." progress={job.progress} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
+  }
+  return (
+    <PublishJobView state="running" title="Publishing to Apple…" detail={`Step: ${publishPhaseLabel(job.phase)}`} progress={job.progress} error={error} actions={cancel} />
+  );
+}
+
+const APPLE_IMAGE = /(\d+)x(\d+)bb\.png$/;
+
+/** A smaller picture of an App Store image address, 256 pixels high. */
+function thumbnail(url: string): string | null {
+  const match = APPLE_IMAGE.exec(url);
+  if (!match) return null;
+  const width = Math.round((Number(match[1]) / Number(match[2])) * 256);
+  return url.replace(APPLE_IMAGE, `${width}x256bb.png`);
+}
+
+function Preview({
+  current,
+  uploads,
+  names,
+  device,
+}: {
+  current: readonly RemoteScreenshot[];
+  uploads: readonly PublishArtifactInput[];
+  names: (code: string) => string;
+  device: (slot: string) => string;
+}) {
+  const replaced = new Set(uploads.map((u) => `${u.locale}/${u.displayType}`));
+  const groups = new Map<string, { device: string; locale: string; count: number; kind: "new" | "kept" }>();
+  for (const u of uploads) {
+    const key = `new:${u.displayType}/${u.locale}`;
+    const g = groups.get(key) ?? { device: u.displayType, locale: u.locale, count: 0, kind: "new" as const };
+    g.count++;
+    groups.set(key, g);
+  }
+  for (const s of current) {
+    if (replaced.has(`${s.locale}/${s.displayType}`)) continue;
+    const key = `kept:${s.displayType}/${s.locale}`;
+    const g = groups.get(key) ?? { device: s.displayType, locale: s.locale, count: 0, kind: "kept" as const };
+    g.count++;
+    groups.set(key, g);
+  }
+  const pictures = current.map((s) => thumbnail(s.downloadUrl)).filter((u): u is string => u !== null).slice(0, 10);
+  const anyKept = [...groups.values()].some((g) => g.kind === "kept");
+  return (
+    <section className="st-publish-section st-preview" aria-label="Preview">
+      <h3>Preview</h3>
+      <div className="st-preview-columns">
+        <div>
+          <h4>Apple now</h4>
+          {pictures.length > 0 ? (
+            <div className="st-preview-images">
+              {pictures.map((src) => (
+                <img key={src} src={src} alt="" height={128} />
+              ))}
+            </div>
+          ) : (
+            <p className="st-hint">{current.length > 0 ? `${current.length} screenshots` : "None"}</p>
+          )}
+        </div>
+        <div>
+          <h4>After publishing</h4>
+          <ul className="st-preview-groups">
+            {[...groups.values()].map((g) => (
+              <li key={`${g.kind}:${g.device}/${g.locale}`} className={g.kind === "kept" ? "is-dimmed" : undefined}>
+                {device(g.device)} · {names(g.locale)} · {g.count} {g.kind}
+              </li>
+            ))}
+          </ul>
+          {anyKept && <p className="st-hint">Dimmed rows are devices this publish does not cover. Apple keeps them.</p>}
+        </div>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,80 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1480, height: 960 });
+
+/** Waits until no transition runs, so colours are checked as they settle. */
+const settled = (page: import("playwright-core").Page) => page.waitForFunction(() => document.getAnimations().length === 0);
+
+const PRIVATE_KEY = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
+
+describe("the App Store listing editor in demonstration mode", () => {
+  it("connects a sample project, refreshes, keeps an over-long name unsaved and publishes the texts", async () => {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    const errors = collectErrors(page, "failed-requests");
+    const shot = (name: string) => page.screenshot({ path: join(resultsDir, `stores-${name}.png`) });
+
+    await page.goto(`${session.address()}/`);
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
+    await page.getByText("Add an App Store Connect key first.").waitFor();
+    await expectAccessible(page, "the Stores section without a key");
+    await shot("no-key");
+
+    // A key added in Settings, then back to the project.
+    await page.getByRole("button", { name: "Open Settings" }).click();
+    await page.getByRole("textbox", { name: "Key ID" }).fill("ABCDE12345");
+    await page.getByRole("textbox", { name: "Issuer ID" }).fill("00000000-0000-0000-0000-000000000000");
+    await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(PRIVATE_KEY) });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByRole("button", { name: "Back to Habit Garden" }).click();
+
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    const connect = page.getByRole("dialog", { name: "Connect to App Store" });
+    await connect.getByText("Northstar · com.example.northstar").first().waitFor();
+    await settled(page);
+    await expectAccessible(page, "the connect dialog");
+    await shot("connect");
+    await connect.getByRole("button", { name: "Connect", exact: true }).click();
+    await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText("Copying screenshots from App Store Connect").waitFor({ state: "detached" });
+    await expect.poll(() => page.getByRole("button", { name: "Refresh" }).isEnabled()).toBe(true);
+    await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
+    await settled(page);
+    await expectAccessible(page, "the listing editor");
+    await shot("editor");
+
+    // Too long: the counter turns red and nothing is saved.
+    const name = page.getByRole("textbox", { name: "Name" });
+    await name.fill("x".repeat(31));
+    await page.getByText("31/30").waitFor();
+    expect(await page.getByText("31/30").getAttribute("data-bad")).toBe("true");
+    await page.locator(".tv-field-error", { hasText: "App name can contain at most 30 characters" }).waitFor();
+    expect(await page.getByRole("button", { name: "Publish" }).isDisabled()).toBe(true);
+    await shot("too-long");
+    await name.fill("Northstar");
+    await expect.poll(() => page.getByRole("button", { name: "Publish" }).isEnabled(), { timeout: 10_000 }).toBe(true);
+
+    await page.getByRole("button", { name: "Publish" }).click();
+    const publish = page.getByRole("dialog", { name: "Publish to Apple" });
+    await publish.getByText("Texts only").waitFor();
+    await settled(page);
+    await expectAccessible(page, "the publish dialog");
+    await publish.getByRole("button", { name: "Check changes" }).click();
+    await publish.getByText("I checked these changes").click();
+    await shot("plan");
+    await publish.getByRole("button", { name: "Publish", exact: true }).click();
+    await publish.getByText("Published to Apple").waitFor({ timeout: 20_000 });
+    await shot("published");
+    await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
+    await page.getByText("Published to App Store Connect.").waitFor();
+
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
