@@ -68,7 +68,7 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
     const auto table = build_command_table();
-    for (const auto* name : {"plan_asc_publish", "upload_asc_creative"})
+    for (const auto* name : {"upload_asc_creative", "mcp_build_digest"})
         EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
     for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack"})
         EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;

@@ -1,9 +1,19 @@
 #include "app/job_executors.h"
 
 #include "app/no_secret_store.h"
+#include "asc/publish/job.h"
 #include "build_upload/job.h"
 
 namespace talvoy::app {
+
+namespace {
+
+// Screenshots of a library publish go into the asset library through the creative upload.
+Result<json::Json> upload_creative(const std::filesystem::path&, const asc::CreativeUpload&) {
+    return fail("Creative uploads to the App Store asset library are not available in this build");
+}
+
+}  // namespace
 
 JobExecutors with_builtin_executors(JobExecutors executors, std::shared_ptr<platform::SecretStore> secrets,
                                     std::function<http::Network()> network, base::Clock& clock) {
@@ -13,6 +23,22 @@ JobExecutors with_builtin_executors(JobExecutors executors, std::shared_ptr<plat
                                                             const std::string& job_id) {
             const asc::Environment env{*secrets, network ? network() : http::Network{}, clock};
             build_upload::execute_job(env, jobs_db, job_id);
+        };
+    }
+    if (!executors.asc_publish) {
+        executors.asc_publish = [secrets, network, &clock](const std::filesystem::path& jobs_db,
+                                                           const std::string& job_id,
+                                                           const std::filesystem::path& recovery_root) {
+            const asc::Environment env{*secrets, network ? network() : http::Network{}, clock};
+            asc::execute_job(env, upload_creative, jobs_db, recovery_root, job_id);
+        };
+    }
+    if (!executors.asc_recover) {
+        executors.asc_recover = [secrets, network, &clock](const std::filesystem::path& jobs_db,
+                                                           const std::string& job_id,
+                                                           const std::filesystem::path& recovery_root) {
+            const asc::Environment env{*secrets, network ? network() : http::Network{}, clock};
+            asc::recover_job(env, jobs_db, recovery_root, job_id);
         };
     }
     return executors;

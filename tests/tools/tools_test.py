@@ -199,8 +199,8 @@ def list_commands(call, _fakes_program, home):
     by_name = {e["name"]: e for e in entries}
     check("built commands and placeholders are told apart",
           by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True}
-          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False},
-          [by_name.get("list_asc_apps"), by_name.get("execute_asc_publish")])
+          and by_name["mcp_build_digest"] == {"name": "mcp_build_digest", "mode": "async", "built": False},
+          [by_name.get("list_asc_apps"), by_name.get("mcp_build_digest")])
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 
 
