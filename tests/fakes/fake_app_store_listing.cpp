@@ -201,6 +201,21 @@ void FakeAppStoreConnect::add_listing_routes() {
         if (shot == nullptr) return not_found("appScreenshots", r.captures[0]);
         merge(shot->attributes, request_data(r));
         shot->attributes.erase("uploaded");
+        // A committed PNG becomes an image asset of its own size, served by the image host.
+        const std::string& png = shot->received;
+        if (png.size() >= 24 && png.compare(1, 3, "PNG") == 0) {
+            auto be32 = [&](std::size_t at) {
+                std::uint32_t v = 0;
+                for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+                return v;
+            };
+            const std::uint32_t w = be32(16), h = be32(20);
+            shot->attributes["imageAsset"] = {
+                {"templateUrl", std::string("https://") + kAscImageHost + "/shots/" + shot->id + "/{w}x{h}bb.{f}"},
+                {"width", w},
+                {"height", h}};
+            images_["/shots/" + shot->id + "/" + std::to_string(w) + "x" + std::to_string(h) + "bb.png"] = png;
+        }
         return single(screenshot_resource(*shot, "UPLOAD_COMPLETE"));
     });
     write("DELETE", "/v1/appScreenshots/*", [this](const RecordedRequest& r) {
@@ -285,7 +300,7 @@ void FakeAppStoreConnect::add_listing_routes() {
         }
         std::sort(places.begin(), places.end());
         for (std::size_t i = 0; i < places.size(); ++i) placements_[places[i]] = listed[i];
-        Json answer = resource("appAssetLibraryPlacementOrderingRequests", "fake-order-" + std::to_string(next_id_++),
+        Json answer = resource("appAssetLibraryPlacementOrderingRequests", "fake-ordering",
                                Json::object());
         return created(answer);
     });
