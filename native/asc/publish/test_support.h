@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <vips/vips8>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ inline json::Json version_attributes(const ListingLocale& l) {
 class PublishTest : public AscTest {
 protected:
     PublishTest() : folder_(fs::temp_directory_path() / ("talvoy-publish-" + base::uuid_v4())) {
+        // Plans expire against the jobs store's own clock, the system's.
+        clock_.set_now_ms(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
         fs::create_directories(folder_);
         db_ = folder_ / "native-jobs.sqlite3";
         root_ = folder_ / "asc-recovery";
