@@ -68,9 +68,10 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
     const auto table = build_command_table();
-    for (const auto* name : {"upload_asc_creative", "mcp_build_digest"})
+    for (const auto* name : {"mcp_build_digest"})
         EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
-    for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack"})
+    for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack", "upload_asc_creative",
+                              "plan_asc_publish"})
         EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;
 }
 

@@ -10,6 +10,7 @@
 #include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "asc_creatives/proxy.h"
+#include "asc_creatives/upload.h"
 #include "asc_release/review.h"
 #include "asc_release/status.h"
 #include "build_files/approve.h"
@@ -130,11 +131,22 @@ Result<Reply> asc_creative_request(Invocation& call) {
     return document;
 }
 
+// Puts one exported creative into the app's asset library, staged under the recovery folder.
+Result<Reply> upload_asc_creative(Invocation& call) {
+    TALVOY_TRY(const auto input, call.arg<asc_creatives::Upload>("input", asc_creatives::read_upload));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    const fs::path base = state->recovery_dir;
+    TALVOY_TRY(auto document, with_store_environment<json::Json>(call, [input, base](const asc::Environment& env) {
+                   return asc_creatives::upload(env, base, input);
+               }));
+    return document;
+}
+
 }  // namespace
 
 void add_release_commands(CommandTable& t) {
     t.add("asc_creative_request", Mode::Async, asc_creative_request);
-    t.add("upload_asc_creative", Mode::Async, not_available({value("input")}));
+    t.add("upload_asc_creative", Mode::Async, upload_asc_creative);
     t.add("get_apple_release_status", Mode::Async,
           release_command(asc_release::read_apple_release_status_input, asc_release::get_status));
     t.add("submit_apple_review", Mode::Async,

@@ -62,19 +62,6 @@ Result<Json> explained(Result<Json> answer) {
     return answer;
 }
 
-// RFC 9110 token characters: what a method or header name may hold.
-bool is_token(std::string_view text) {
-    if (text.empty()) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-    });
-}
-
-bool is_header_value(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 struct Uploader {
     const asc::Environment& env;
     const asc::AscClient& client;
@@ -110,7 +97,7 @@ struct Uploader {
             TALVOY_TRY(const auto range, asc::upload_operation_range(operation, stored.size));
             TALVOY_TRY(const auto url, asc::safe_https_url(text_of(member(operation, "url"))));
             const std::string method = text_of(member(operation, "method"));
-            if (!is_token(method)) return fail("Unsupported upload method");
+            if (!http::is_token(method)) return fail("Unsupported upload method");
             TALVOY_TRY(auto bytes, read_range(stored.path, range.start, range.end - range.start));
 
             http::Request request;
@@ -122,7 +109,7 @@ struct Uploader {
                 for (const auto& header : headers) {
                     std::string name = text_of(member(header, "name"));
                     std::string value = text_of(member(header, "value"));
-                    if (!is_token(name) || !is_header_value(value)) return fail("The upload was interrupted. Try again");
+                    if (!http::is_token(name) || !http::is_header_value(value)) return fail("The upload was interrupted. Try again");
                     request.headers.push_back({std::move(name), std::move(value)});
                 }
             }

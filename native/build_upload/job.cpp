@@ -3,6 +3,7 @@
 #include "build_files/inspect.h"
 #include "build_upload/apple.h"
 #include "build_upload/helpers.h"
+#include "build_upload/play.h"
 #include "jobs/build_uploads.h"
 #include "jobs/native_jobs.h"
 
@@ -20,16 +21,11 @@ Result<void> run(const asc::Environment& env, const std::filesystem::path& jobs_
     TALVOY_CHECK(check_digest(stored.path, stored.expected_sha256));
     TALVOY_CHECK(jobs::update_unless_cancelled(jobs_db, job_id, "running", "uploading_build", 0.03, true, std::nullopt));
     if (stored.store == "apple") return upload_apple(env, jobs_db, job_id, upload_id, std::move(stored), build);
-    if (stored.store == "google_play") return upload_play(jobs_db, job_id, stored, build);
+    if (stored.store == "google_play") return upload_play(env, jobs_db, job_id, stored.path, stored);
     return fail("Unknown store");
 }
 
 }  // namespace
-
-Result<void> upload_play(const std::filesystem::path&, const std::string&, const StoredBuildUpload&,
-                         const build_files::LocalBuild&) {
-    return fail("This feature is not available yet.");
-}
 
 void execute_job(const asc::Environment& env, const std::filesystem::path& jobs_db, const std::string& job_id) {
     const auto outcome = run(env, jobs_db, job_id);

@@ -12,10 +12,6 @@
 
 namespace talvoy::build_upload {
 
-// The Google Play bundle upload; not part of this build yet.
-Result<void> upload_play(const std::filesystem::path& jobs_db, const std::string& job_id, const StoredBuildUpload& stored,
-                         const build_files::LocalBuild& build);
-
 void execute_job(const asc::Environment& env, const std::filesystem::path& jobs_db, const std::string& job_id);
 
 }  // namespace talvoy::build_upload

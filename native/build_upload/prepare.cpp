@@ -7,6 +7,7 @@
 #include "build_files/archive.h"
 #include "build_files/inspect.h"
 #include "build_upload/helpers.h"
+#include "google_play/rules.h"
 #include "jobs/native_jobs.h"
 
 namespace talvoy::build_upload {
@@ -23,8 +24,8 @@ Result<std::string> check_store(const StartBuildUploadInput& input, const std::s
     const auto& track = input.track;
     if (track && *track != "beta" && *track != "alpha" && *track != "internal" && *track != "production")
         return fail("Invalid track");
-    // The bundle upload and its package-name check come with the Google Play client.
-    return fail("This feature is not available yet.");
+    TALVOY_CHECK(google_play::require_package_name(input.app));
+    return std::string(jobs::kPlayBundleUpload);
 }
 
 }  // namespace

@@ -162,6 +162,11 @@ struct Origin {
 };
 std::optional<Origin> origin_of(std::string_view url);
 
+// RFC 9110 token characters: what a method or header name may hold.
+bool is_token(std::string_view text);
+// Free of CR, LF and NUL, so it cannot end its header line.
+bool is_header_value(std::string_view text);
+
 // Standard reason phrase of a status ("Not Found"), or empty when it has none.
 std::string_view reason_phrase(long status);
 

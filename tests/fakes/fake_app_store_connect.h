@@ -116,6 +116,9 @@ public:
     std::vector<Token> tokens() const;
     // `handler` behind the same token check as the fake's own routes, for models added on top.
     Handler guarded(Handler handler);
+    // One page of `items` as Apple pages them ("limit", opaque "cursor", absolute links.next).
+    Answer page(const RecordedRequest& request, const std::vector<json::Json>& items);
+    std::vector<LibraryImage> library_images() const;
 
 private:
     std::optional<Answer> check_token(const RecordedRequest& request);
@@ -123,7 +126,6 @@ private:
     Answer list_versions(const RecordedRequest& request);
     Answer create_version(const RecordedRequest& request);
     Answer list_bundle_ids(const RecordedRequest& request);
-    Answer page(const RecordedRequest& request, const std::vector<json::Json>& items);
     void add_listing_routes();
     Answer reserve_screenshot(const RecordedRequest& request);
     static json::Json to_listing_resource(const AppInfo& info);

@@ -402,6 +402,10 @@ void FakeAppStoreConnect::add_library_image(LibraryImage image) {
     std::lock_guard lock(mutex_);
     library_images_.push_back(std::move(image));
 }
+std::vector<FakeAppStoreConnect::LibraryImage> FakeAppStoreConnect::library_images() const {
+    std::lock_guard lock(mutex_);
+    return library_images_;
+}
 void FakeAppStoreConnect::set_reference_data(std::optional<Json> attributes) {
     std::lock_guard lock(mutex_);
     reference_data_ = std::move(attributes);

@@ -210,6 +210,8 @@ std::optional<Answer> FakeGooglePlay::check_bearer(const RecordedRequest& reques
 }
 
 Answer FakeGooglePlay::api(const RecordedRequest& request) {
+    // A session's chunks carry no token: the session address is the credential.
+    if (request.method == "PUT" && !request.param("upload_id").empty()) return receive_chunk(request);
     if (auto refused = check_bearer(request)) return *refused;
     auto parts = segments(request.path);
     const bool upload = !parts.empty() && parts[0] == "upload";
@@ -244,6 +246,9 @@ Answer FakeGooglePlay::api(const RecordedRequest& request) {
     if (parts.size() == 6 && request.method == "GET")
         return Answer::json(200, Json{{"id", id}, {"expiryTimeSeconds", "1900000000"}});
     std::vector<std::string> rest(parts.begin() + 6, parts.end());
+    if (upload && rest == std::vector<std::string>{"bundles"} && request.method == "POST" &&
+        request.param("uploadType") == "resumable")
+        return start_bundle_session(id, request);
     if (upload && !(rest.size() == 3 && rest[0] == "listings" && request.method == "POST")) return not_found();
     return in_edit(request.method, edit->second, rest, request);
 }

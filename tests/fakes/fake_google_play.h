@@ -58,6 +58,11 @@ public:
     std::vector<Assertion> assertions() const;
     int commits() const;
 
+    // The resumable bundle upload: the version code the next complete bundle gets (default: one
+    // more than the app's highest), and a next chunk of which only the first `bytes` are kept.
+    void set_bundle_version_code(json::Json version_code);
+    void keep_of_next_chunk(std::uint64_t bytes);
+
 private:
     struct Edit {
         std::string package_name;
@@ -70,6 +75,14 @@ private:
     Answer in_edit(const std::string& method, Edit& edit, const std::vector<std::string>& rest,
                    const RecordedRequest& request);
     Answer finish_edit(const std::string& id, const std::string& action);
+    Answer start_bundle_session(const std::string& edit_id, const RecordedRequest& request);
+    Answer receive_chunk(const RecordedRequest& request);
+
+    struct BundleSession {
+        std::string edit_id;
+        std::uint64_t size = 0;
+        std::string received;
+    };
 
     FakeServer server_;
     mutable std::mutex mutex_;
@@ -83,6 +96,9 @@ private:
     std::vector<Assertion> assertions_;
     int next_id_ = 1;
     int commits_ = 0;
+    std::map<std::string, BundleSession> sessions_;
+    std::optional<json::Json> bundle_version_code_;
+    std::optional<std::uint64_t> keep_of_next_chunk_;
 };
 
 // Google's error body: {"error":{"code","message","status","errors":[{"reason","message"}]}}.

@@ -254,6 +254,12 @@ void FakeServer::route(const std::string& method, const std::string& path, Handl
     routes_.push_back(Rule{method, host, split_path(path), path == "*", {}, std::move(handler)});
 }
 
+void FakeServer::route_first(const std::string& method, const std::string& path, Handler handler,
+                             const std::string& host) {
+    std::lock_guard lock(mutex_);
+    routes_.insert(routes_.begin(), Rule{method, host, split_path(path), path == "*", {}, std::move(handler)});
+}
+
 bool FakeServer::matches(const Rule& rule, const RecordedRequest& request,
                          std::vector<std::string>& captures) {
     if (rule.method != "*" && rule.method != request.method) return false;

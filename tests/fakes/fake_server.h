@@ -104,6 +104,10 @@ public:
     void route(const std::string& method, const std::string& path, Handler handler,
                const std::string& host = "");
 
+    // The same, checked before the routes added so far: a model added on top takes over a path.
+    void route_first(const std::string& method, const std::string& path, Handler handler,
+                     const std::string& host = "");
+
     // Leaves every request with this method and path pattern unanswered until the server stops
     // (checked before scripted answers); for tests that end a client in the middle of a step.
     void hold(const std::string& method, const std::string& path);

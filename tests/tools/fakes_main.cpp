@@ -19,6 +19,7 @@
 #include "fakes/fake_apple_search_ads.h"
 #include "fakes/fake_google_ads.h"
 #include "fakes/fake_object_storage.h"
+#include "fakes/fake_asset_uploads.h"
 #include "fakes/fake_build_uploads.h"
 #include "fakes/fake_google_play.h"
 #include "fakes/test_authority.h"
@@ -96,6 +97,12 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
 }
 
+// {"creatives": [{"path", "base64"}], "asset_part_size": N}
+void seed_asset_uploads(fakes::FakeAssetUploads& fake, const Json& state) {
+    for (const auto& creative : state.value("creatives", Json::array()))
+        fake.serve(text(creative, "path"), base::base64_decode(text(creative, "base64")).value_or(""));
+    if (state.contains("asset_part_size")) fake.set_part_size(state.at("asset_part_size").get<std::uint64_t>());
+}
 // {"clients": [{"client_id", "team_id", "key_id", "public_key_pem"}], "acls": [...], "token_lifetime"}
 void seed_apple_search_ads(fakes::FakeAppleSearchAds& fake, const Json& state) {
     for (const auto& c : state.value("clients", Json::array()))
@@ -211,13 +218,16 @@ int serve(const Options& options) {
     if (log.failed()) return std::fprintf(stderr, "talvoy-fakes: cannot write %s\n", options.log_file.c_str()), 1;
 
     fakes::TestAuthority authority;
-    fakes::FakeAppStoreConnect app_store_connect(authority, {fakes::kAscUploadHost});
+    fakes::FakeAppStoreConnect app_store_connect(
+        authority, {fakes::kAscUploadHost, fakes::kAssetPartHost, fakes::kCreativeHost});
     fakes::FakeBuildUploads build_uploads(app_store_connect);  // its parts go to the upload host
+    fakes::FakeAssetUploads asset_uploads(app_store_connect);  // and the asset library's to theirs
     fakes::FakeGooglePlay google_play(authority);
     fakes::FakeAppleSearchAds apple_search_ads(authority);
     fakes::FakeGoogleAds google_ads(authority);
     try {
         seed_app_store_connect(app_store_connect, state->value("app_store_connect", Json::object()));
+        seed_asset_uploads(asset_uploads, state->value("app_store_connect", Json::object()));
         seed_google_play(google_play, state->value("google_play", Json::object()));
         seed_apple_search_ads(apple_search_ads, state->value("apple_search_ads", Json::object()));
         seed_google_ads(google_ads, state->value("google_ads", Json::object()));

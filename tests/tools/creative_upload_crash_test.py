@@ -1,0 +1,123 @@
+"""Crash safety of creative uploads into the App Store asset library: talvoy-call is killed
+(SIGKILL) while the fake holds one request of the upload, then a new talvoy-call makes the same
+call, which ends with one reserved and committed asset. The key lives in a keyring on a private
+session bus, so it survives the kill.
+
+    creative_upload_crash_test.py <talvoy-call> <talvoy-fakes>
+"""
+import base64
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from build_upload_crash_test import wait_for_held  # noqa: E402
+from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
+from checks import check, summary  # noqa: E402
+
+APP_ID = "6446000001"
+CREATIVE = os.urandom(10 * 1024)  # three parts of 4 KiB
+ASSETS = "/v1/appAssetLibraryImages"
+# Where the first run is killed: ("hold-once", pattern) is held unanswered; ("apply-and-hold", n)
+# lets the fake make the n-th request's change and then holds its answer.
+KILL_POINTS = {
+    "reserved with its answer held": ("apply-and-hold", 4),  # after the library, the list, the download
+    "after a part": ("hold-once", "PUT:/assets/*/1"),
+    "before the commit": ("hold-once", "PATCH:" + ASSETS + "/*"),
+}
+
+
+def upload_call(credential):
+    return {"command": "upload_asc_creative", "args": {"input": {
+        "credentialId": credential, "appId": APP_ID, "url": "https://exports.example-cdn.net/exports/shot.png",
+        "fileName": "shot.png", "checksum": hashlib.sha256(CREATIVE).hexdigest(), "category": "CREATIVE_ASSETS",
+        "video": False}}}
+
+
+def kill_and_call_again(call, fakes_program, home, name, point):
+    env = private_env(home)
+    pem = new_p8_key(home, KEY_ID)
+    state = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state, "w") as f:
+        json.dump({"app_store_connect": {
+            "keys": [{"key_id": KEY_ID, "pem": pem}], "asset_part_size": 4096,
+            "creatives": [{"path": "/exports/shot.png", "base64": base64.b64encode(CREATIVE).decode()}]}}, f)
+    kind, where = point
+    extra = ["--hold-once", where] if kind == "hold-once" else []
+    fakes = Fakes(fakes_program, env, "--state", state, "--log", log, *extra)
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        credential = save_key(first, pem).get("ok", {}).get("id", "")
+        check(f"{name}: the key is saved", credential.startswith("asc:"))
+        if kind == "apply-and-hold":
+            fakes.process.stdin.write(json.dumps({"hold_nth": where, "host": "api.appstoreconnect.apple.com",
+                                                  "apply": True}) + "\n")
+            fakes.process.stdin.flush()
+        first.process.stdin.write(json.dumps(upload_call(credential)) + "\n")
+        first.process.stdin.flush()
+        check(f"{name}: the fake holds a request", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+
+        second = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        answer = second.send(upload_call(credential))
+        state_of = answer.get("ok", {}).get("data", {}).get("attributes", {}).get("state")
+        check(f"{name}: the next call answers the processed asset", state_of == "COMPLETE", answer)
+        second.close()
+        staging = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", "creative-uploads")
+        kept = sorted(os.path.splitext(n)[1] for n in os.listdir(staging)) if os.path.isdir(staging) else []
+        check(f"{name}: only the journal stays in the recovery folder", kept == [".json"], kept)
+    finally:
+        fakes.close()
+
+    with open(log) as f:
+        requests = [json.loads(line) for line in f]
+    calls = [(r["method"], r["path"], r.get("status")) for r in requests]
+    held = [(r["method"], r["path"]) for r in requests if r.get("held")]
+    if kind == "apply-and-hold":
+        check(f"{name}: the held request is the reservation", held == [("POST", ASSETS)], held)
+    reservations = [c for c in calls if c[:2] == ("POST", ASSETS)]
+    commits = [i for i, c in enumerate(calls) if c[0] == "PATCH" and c[2] == 200]
+    check(f"{name}: one asset is reserved", len(reservations) == 1, calls)
+    check(f"{name}: one commit is accepted", len(commits) == 1, calls)
+    check(f"{name}: no part is sent after the commit",
+          commits and not any(c[0] == "PUT" for c in calls[commits[0]:]), calls)
+    check(f"{name}: no part is refused", not any(c[0] == "PUT" and c[2] != 200 and c[2] is not None for c in calls), calls)
+
+
+def on_bus(call, fakes_program, home):
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True)
+    for index, (name, point) in enumerate(KILL_POINTS.items()):
+        case_home = os.path.join(home, f"case-{index}")
+        os.makedirs(case_home)
+        kill_and_call_again(call, fakes_program, case_home, name, point)
+
+
+def main():
+    if sys.argv[1] == "on_bus":  # the second half, inside the private session bus
+        on_bus(*sys.argv[2:5])
+        return summary()
+    call, fakes_program = sys.argv[1:3]
+    home = tempfile.mkdtemp(prefix="talvoy-creative-crash-")
+    try:
+        env = private_env(home)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus",
+                                call, fakes_program, home], env=env, timeout=600)
+        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
