@@ -6,14 +6,6 @@
 
 namespace talvoy::app {
 
-namespace {
-
-// Screenshots of a library publish go into the asset library through the creative upload.
-Result<json::Json> upload_creative(const std::filesystem::path&, const asc::CreativeUpload&) {
-    return fail("Creative uploads to the App Store asset library are not available in this build");
-}
-
-}  // namespace
 
 JobExecutors with_builtin_executors(JobExecutors executors, std::shared_ptr<platform::SecretStore> secrets,
                                     std::function<http::Network()> network, base::Clock& clock) {
@@ -30,7 +22,11 @@ JobExecutors with_builtin_executors(JobExecutors executors, std::shared_ptr<plat
                                                            const std::string& job_id,
                                                            const std::filesystem::path& recovery_root) {
             const asc::Environment env{*secrets, network ? network() : http::Network{}, clock};
-            asc::execute_job(env, upload_creative, jobs_db, recovery_root, job_id);
+            const asc::UploadCreative upload = [&env](const std::filesystem::path& base,
+                                                      const asc_creatives::Upload& creative) {
+                return asc_creatives::upload(env, base, creative);
+            };
+            asc::execute_job(env, upload, jobs_db, recovery_root, job_id);
         };
     }
     if (!executors.asc_recover) {

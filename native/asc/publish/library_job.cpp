@@ -84,7 +84,7 @@ Result<std::vector<UploadedImage>> upload_all(const AscClient& client, const Upl
             cancelled = true;
             return uploaded;
         }
-        const CreativeUpload request{run.plan.input.credential_id, run.plan.input.app_id, artifact.url,
+        const asc_creatives::Upload request{run.plan.input.credential_id, run.plan.input.app_id, artifact.url,
                                      artifact.file_name, artifact.checksum, "APP_SCREENSHOTS_AND_PREVIEWS", false,
                                      std::nullopt};
         TALVOY_TRY(const Json document, upload(recovery_root, request));

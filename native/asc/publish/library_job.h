@@ -10,22 +10,17 @@
 #include <string>
 
 #include "asc/client.h"
+#include "asc_creatives/upload.h"
 #include "base/json.h"
 #include "base/result.h"
 
 namespace talvoy::asc {
 
-// One creative for the asset library's upload.
-struct CreativeUpload {
-    std::string credential_id, app_id, url, file_name, checksum, category;
-    bool video = false;
-    std::optional<std::string> preview_frame_time_code;
-};
-
 // Puts one creative into the app's asset library and answers Apple's document of the processed
-// asset (data.id is its id). `base_folder` is where the upload keeps its staged files.
-using UploadCreative =
-    std::function<Result<json::Json>(const std::filesystem::path& base_folder, const CreativeUpload& upload)>;
+// asset (data.id is its id): asc_creatives::upload in the application, a stand-in in tests.
+// `base_folder` is where the upload keeps its staged files.
+using UploadCreative = std::function<Result<json::Json>(const std::filesystem::path& base_folder,
+                                                        const asc_creatives::Upload& upload)>;
 
 // The screenshot limit of a placement group in the reference data; 0 when it names none.
 std::uint64_t group_limit(const json::Json& catalog, std::string_view group);

@@ -29,7 +29,7 @@ public:
 
     LibraryJob() {
         seed_library();
-        upload_ = [this](const fs::path& base, const CreativeUpload& u) -> Result<Json> {
+        upload_ = [this](const fs::path& base, const asc_creatives::Upload& u) -> Result<Json> {
             EXPECT_EQ(base, root_);
             EXPECT_EQ(u.category, "APP_SCREENSHOTS_AND_PREVIEWS");
             EXPECT_FALSE(u.video);
