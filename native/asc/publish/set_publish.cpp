@@ -143,6 +143,14 @@ Result<void> write_backups(const AscClient& client, const PlanRecords& plan, con
     return write_file(folder / kRecoveryManifest, models::pretty_text(plan.remote), "Could not write recovery manifest");
 }
 
+// The listing without the ids of screenshots and their sets: the restore before a new run
+// uploads the recorded screenshots again, so they come back under new ids.
+std::string content_fingerprint(models::AscPullResult pull) {
+    for (auto& shot : pull.screenshots) shot.id = shot.set_id = "";
+    auto fingerprint = remote_fingerprint(pull.localizations, pull.screenshots);
+    return fingerprint ? *fingerprint : "";
+}
+
 }  // namespace
 
 Result<std::vector<StagedArtifact>> stage_artifacts(const AscClient& client, const PlanAscPublishInput& input,
@@ -204,7 +212,9 @@ Result<void> run_set_publish(const Environment& env, const JobPaths& job) {
     if (!validating) return {};
 
     TALVOY_TRY(const auto current, pull_legacy_with_client(client, plan.input.app_id, plan.input.version_id));
-    if (current.fingerprint != plan.remote_fingerprint)
+    if (current.fingerprint != plan.remote_fingerprint &&
+        (plan.remote.fingerprint != plan.remote_fingerprint ||
+         content_fingerprint(current) != content_fingerprint(plan.remote)))
         return fail("REMOTE_CHANGED: App Store Connect changed after the publish plan was approved");
     if (jobs::is_cancelled(job.jobs_db, job.job_id)) return {};
     std::error_code made;
@@ -225,7 +235,10 @@ Result<void> run_set_publish(const Environment& env, const JobPaths& job) {
         return {};
     }
 
-    if (auto applied = apply_publish(client, job, plan, staged); !applied)
+    // The sets are changed as they are now: the restore gave the recorded screenshots new ids.
+    PlanRecords live = plan;
+    live.remote.screenshots = current.screenshots;
+    if (auto applied = apply_publish(client, job, live, staged); !applied)
         return rolled_back(client, job, stored, applied.error(), 0.9);
     TALVOY_TRY(bool verifying, running(job, "verifying", 0.96, false, true));
     (void)verifying;
