@@ -223,6 +223,86 @@ TEST_F(LibraryJob, FailuresAreRecordedWithTheirPhaseAndRecovery) {
     EXPECT_TRUE(fs::exists(later.root_ / second / kLibraryJournal));
 }
 
+// A publish that failed in its texts after the groups were applied: the name reached App Store
+// Connect, the version texts did not.
+class LibraryRecovery : public LibraryJob {
+protected:
+    std::string failed_job() {
+        ListingLocale texts = test::english();
+        texts.name = "Tide Pro";
+        texts.promotional_text = "Spring tides";
+        const std::string fp = pull_with_client(client(), "1", "v1")->fingerprint;
+        const auto plan = plan_publish(env(), db_, request({{texts, "ail-en", "vl-en"}},
+                                                           {artifact("en-US", "APP_IPHONE_67", 0, "new0", 50)}, fp));
+        if (!plan) throw std::runtime_error(plan.error());
+        const std::string id = jobs::create(db_, plan->id)->id;
+        fake_.server().script("PATCH", "/v1/appStoreVersionLocalizations/vl-en", fakes::Answer::error(409, "locked"));
+        run(id);
+        if (jobs::get(db_, id)->status != "failed") throw std::runtime_error("the publish did not fail");
+        if (!jobs::retry(db_, id)) throw std::runtime_error("retry");
+        fake_.server().clear_log();
+        return id;
+    }
+    std::string name() {
+        for (const auto& l : fake_.app_info_localizations())
+            if (l.id == "ail-en") return l.attributes.value("name", Json("")).get<std::string>();
+        return "";
+    }
+};
+
+TEST_F(LibraryRecovery, PutsGroupsAndTextsBackAndEndsCancelled) {
+    const std::string id = failed_job();
+    EXPECT_EQ(shown(), std::vector<std::string>{"lib-1"});
+    EXPECT_EQ(name(), "Tide Pro");
+    // A copy beside the journal is ignored: the journal wins.
+    ASSERT_TRUE(base::atomic_write(root_ / id / "manifest.json", "{}"));
+    recover_job(env(), db_, root_, id);
+    const auto row = *jobs::get(db_, id);
+    EXPECT_EQ(row.status + " " + row.phase + " " + json::format_double(row.progress), "cancelled rolling_back 1.0");
+    EXPECT_FALSE(row.cancellable);
+    EXPECT_FALSE(row.recovery_available);
+    EXPECT_EQ(row.error, std::nullopt);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"img-en-p0", "img-en-p1"}));
+    EXPECT_EQ(name(), "Tide");
+    EXPECT_FALSE(fs::exists(root_ / id));
+    for (const auto& line : api_log()) EXPECT_EQ(line.find("appScreenshot"), std::string::npos) << line;
+}
+
+TEST_F(LibraryRecovery, TextsEditedByOthersStopTheRestore) {
+    const std::string id = failed_job();
+    ASSERT_TRUE(client().json("PATCH", "/v1/appInfoLocalizations/ail-en",
+                              Json{{"data", {{"type", "appInfoLocalizations"}, {"id", "ail-en"},
+                                             {"attributes", {{"name", "Someone else"}}}}}}));
+    recover_job(env(), db_, root_, id);
+    const auto row = *jobs::get(db_, id);
+    EXPECT_EQ(row.status + " " + row.phase, "failed rolling_back");
+    EXPECT_EQ(row.error, "REMOTE_CHANGED: Metadata was edited after publishing. Restore it manually in Apple.");
+    EXPECT_TRUE(row.recovery_available);
+    EXPECT_TRUE(fs::exists(root_ / id / kLibraryJournal));
+    // The groups were restored before the texts were looked at.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"img-en-p0", "img-en-p1"}));
+}
+
+TEST_F(LibraryRecovery, JournalThatCannotBeReadOrParsed) {
+    const std::string id = failed_job();
+    ASSERT_TRUE(base::atomic_write(root_ / id / kLibraryJournal, "{\"groups\":"));
+    recover_job(env(), db_, root_, id);
+    EXPECT_EQ(jobs::get(db_, id)->error, "Invalid publish journal");
+    fs::remove(root_ / id / kLibraryJournal);
+    fs::create_directory(root_ / id / kLibraryJournal);
+    ASSERT_TRUE(jobs::retry(db_, id));
+    recover_job(env(), db_, root_, id);
+    EXPECT_EQ(jobs::get(db_, id)->error, "Cannot read publish journal");
+    fs::remove_all(root_ / id);
+    ASSERT_TRUE(jobs::retry(db_, id));
+    recover_job(env(), db_, root_, id);
+    const auto row = *jobs::get(db_, id);
+    EXPECT_EQ(row.status + " " + row.phase + " " + row.error.value_or(""),
+              "failed rolling_back The local recovery copy is incomplete");
+    EXPECT_TRUE(row.recovery_available);
+    EXPECT_EQ(row.retry_count, 3);
+}
+
 TEST(LibraryJournal, ReadsOnlyWellFormedJournals) {
     const std::string good =
         R"({"groups":[{"localization":"l","group":"g","original":[{"id":"p","x":1}],"images":["i"]}],)"

@@ -171,6 +171,18 @@ TEST_F(SetPublish, FailedUploadRollsBackToTheSnapshot) {
     EXPECT_EQ(sets_of("vl-en"), std::vector<std::string>{"APP_IPHONE_67: old0.png old1.png"});
     EXPECT_EQ(description("vl-en"), test::english().description);
     EXPECT_TRUE(fs::exists(root_ / id / kRecoveryManifest));
+
+    // The retry restores from the copy again instead of publishing, and ends the job cancelled.
+    ASSERT_TRUE(jobs::retry(db_, id));
+    fake_.server().clear_log();
+    recover_job(env(), db_, root_, id);
+    const auto restored = *jobs::get(db_, id);
+    EXPECT_EQ(restored.status + " " + restored.phase + " " + json::format_double(restored.progress),
+              "cancelled rolling_back 1.0");
+    EXPECT_FALSE(restored.recovery_available);
+    EXPECT_FALSE(fs::exists(root_ / id));
+    EXPECT_EQ(sets_of("vl-en"), std::vector<std::string>{"APP_IPHONE_67: old0.png old1.png"});
+    for (const auto& r : fake_.server().requests()) EXPECT_NE(r.path, "/render/n0.png");
 }
 
 TEST_F(SetPublish, CancelWhileBackingUpPublishesNothing) {
