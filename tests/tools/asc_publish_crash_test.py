@@ -155,7 +155,10 @@ def publish(call, fakes_program, home, name, hold=None):
     check(f"{name}: the page shows the planned screenshots in order", shots == ["new0.png", "new1.png"], shots)
     promo = [l["listing"]["promotionalText"] for l in pulled.get("localizations", [])]
     check(f"{name}: the page shows the planned texts", promo == ["Spring tides"], promo)
-    reservations = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/appAssetLibraryImages"]
+    # A held request took effect only when the fake applied it first.
+    applied = hold[1] if hold else False
+    reservations = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/appAssetLibraryImages"
+                    and (r.get("status") == 201 or (r.get("held") and applied))]
     check(f"{name}: each artifact is uploaded into the library once", len(reservations) == 2, len(reservations))
     folder = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
     check(f"{name}: no journal is left", not os.path.exists(folder))
@@ -169,7 +172,7 @@ def on_bus(call, fakes_program, home, only):
     clean = os.path.join(home, "clean")
     os.makedirs(clean)
     count = publish(call, fakes_program, clean, "clean run")
-    check("a clean run makes requests", count > 0, count)
+    check(f"a clean run makes requests ({count})", count > 0, count)
     points = only or range(1, count + 1)
     for n in points:
         for apply in (False, True):
