@@ -1,7 +1,8 @@
 """Crash safety of App Store publishing through the asset library: talvoy-call runs a publish job
 against talvoy-fakes and is killed (SIGKILL) when the fake receives request N of the job, and,
 separately, right after the fake applied request N without answering it, for every N of a clean
-run; a new talvoy-call with --resume then finishes the job. The key lives in a keyring on a
+run; a new talvoy-call with --resume then finishes the job. The same matrix for the restore that
+the retry of a failed publish runs: it ends cancelled with the page as it was before. The key lives in a keyring on a
 private session bus, so it survives the kill. Rows are read back with the sqlite3 command.
 
     asc_publish_crash_test.py <talvoy-call> <talvoy-fakes> [N ...]
@@ -166,6 +167,88 @@ def publish(call, fakes_program, home, name, hold=None):
     return len(requests) - before
 
 
+def restore(call, fakes_program, home, name, hold=None):
+    """A publish stopped once its groups were applied (its texts' patch held, the process killed
+    and the row marked failed as the job records a failure), then retried: the restore, killed at
+    `hold` (N, apply) and resumed by a new start, must end cancelled with the page as it was.
+    Answers the restore's request count."""
+    env = private_env(home)
+    pem = new_p8_key(home, KEY_ID)
+    seeded, new = state(pem)
+    state_file = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state_file, "w") as f:
+        json.dump(seeded, f)
+    fakes = Fakes(fakes_program, env, "--state", state_file, "--log", log,
+                  "--hold-once", "PATCH:/v1/appStoreVersionLocalizations/*")
+    try:
+        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        credential = save_key(first, pem).get("ok", {}).get("id", "")
+        plan = start_job(first, credential, new)
+        job = first.send({"command": "execute_asc_publish", "args": {"input": {"planId": plan}}}).get("ok", {}).get("id", "")
+        check(f"{name}: the publish reaches its texts", wait_for_held(log))
+        first.process.kill()
+        first.process.communicate(timeout=30)
+        db = os.path.join(home, "data", "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
+        subprocess.run(["sqlite3", db, "UPDATE native_jobs SET status = 'failed', progress = 1, cancellable = 0, "
+                        f"error = 'Could not update', recovery_available = 1 WHERE id = '{job}'"], check=True)
+        fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
+        fakes.process.stdin.flush()
+        with open(log) as f:
+            before = sum(1 for _ in f)
+
+        second = Caller(call, env, "--secret-service", *fakes.mapping_args())
+        if hold:
+            fakes.process.stdin.write(json.dumps({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]}) + "\n")
+            fakes.process.stdin.flush()
+        retried = second.send({"command": "retry_job", "args": {"input": {"jobId": job}}})
+        check(f"{name}: the retry is accepted", retried.get("ok", {}).get("status") == "queued", retried)
+        if hold:
+            check(f"{name}: the fake holds the request", wait_for_held_after(log, before))
+            second.process.kill()
+            second.process.communicate(timeout=30)
+            fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
+            fakes.process.stdin.flush()
+            runner = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+        else:
+            runner = second
+        ended = runner.send({"wait_job": job, "timeout_ms": 120000})
+        check(f"{name}: the restore ends cancelled", ended.get("ok", {}).get("status") == "cancelled", ended)
+        pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
+            "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
+        runner.close()
+    finally:
+        fakes.close()
+    with open(log) as f:
+        requests = [json.loads(line) for line in f][before:]
+    shots = [s.get("fileName") for s in pulled.get("screenshots", [])]
+    check(f"{name}: the page shows the screenshots of before", shots == ["old0.png", "old1.png"], shots)
+    names = [l["listing"]["promotionalText"] for l in pulled.get("localizations", [])]
+    check(f"{name}: the page shows the texts of before", names == [""], names)
+    published = [r["path"] for r in requests if (r["method"], r["path"]) in
+                 (("POST", "/v1/appAssetLibraryImages"), ("POST", "/v1/appStoreVersionLocalizations"))]
+    check(f"{name}: nothing is published again", not published, published)
+    folder = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
+    check(f"{name}: the journal is gone", not os.path.exists(folder))
+    check(f"{name}: the row reads cancelled", row(home, job) == "cancelled|rolling_back|0", row(home, job))
+    return len(requests)
+
+
+def wait_for_held_after(log, start, deadline_seconds=60):
+    """Whether the fake logged a held request after line `start`."""
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        with open(log) as f:
+            for index, line in enumerate(f):
+                try:
+                    if index >= start and json.loads(line).get("held"):
+                        return True
+                except json.JSONDecodeError:
+                    break
+        time.sleep(0.05)
+    return False
+
+
 def on_bus(call, fakes_program, home, only):
     subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
                    check=True, capture_output=True)
@@ -180,6 +263,17 @@ def on_bus(call, fakes_program, home, only):
             os.makedirs(case_home)
             name = f"killed {'after answer' if apply else 'at request'} {n}"
             publish(call, fakes_program, case_home, name, (int(n), apply))
+
+    clean = os.path.join(home, "restore-clean")
+    os.makedirs(clean)
+    count = restore(call, fakes_program, clean, "clean restore")
+    check(f"a clean restore makes requests ({count})", count > 0, count)
+    for n in only or range(1, count + 1):
+        for apply in (False, True):
+            case_home = os.path.join(home, f"restore-{n}-{int(apply)}")
+            os.makedirs(case_home)
+            name = f"restore killed {'after answer' if apply else 'at request'} {n}"
+            restore(call, fakes_program, case_home, name, (int(n), apply))
 
 
 def main():
