@@ -14,17 +14,7 @@ namespace {
 
 using json::Json;
 
-// The member path, or null when any step is missing.
-const Json* at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* current = &value;
-    for (const char* key : path) {
-        if (!current->is_object()) return nullptr;
-        const auto found = current->find(key);
-        if (found == current->end()) return nullptr;
-        current = &*found;
-    }
-    return current;
-}
+const Json* at(const Json& value, std::initializer_list<const char*> path) { return asc::member_at(value, path); }
 
 std::optional<std::uint64_t> unsigned_at(const Json& value, std::initializer_list<const char*> path) {
     const Json* found = at(value, path);

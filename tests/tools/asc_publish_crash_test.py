@@ -105,6 +105,38 @@ def start_job(caller, credential, new):
     return plan.get("ok", {}).get("id", "")
 
 
+def begin(call, fakes_program, home, *fake_args):
+    """talvoy-fakes seeded with the listing and a key; answers the environment, the log, the fakes
+    and the key."""
+    env = private_env(home)
+    pem = new_p8_key(home, KEY_ID)
+    seeded, _ = state(pem)
+    state_file = os.path.join(home, "state.json")
+    log = os.path.join(home, "requests.jsonl")
+    with open(state_file, "w") as f:
+        json.dump(seeded, f)
+    return env, log, Fakes(fakes_program, env, "--state", state_file, "--log", log, *fake_args), pem
+
+
+def plan_publish(call, env, fakes, pem):
+    """A first talvoy-call with the key saved and the publish planned."""
+    first = Caller(call, env, "--secret-service", *fakes.mapping_args())
+    credential = save_key(first, pem).get("ok", {}).get("id", "")
+    _, new = state(pem)
+    return first, credential, start_job(first, credential, new)
+
+
+def job_folder(home, job):
+    return os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
+
+
+def wait_until_gone(folder, deadline_seconds=30):
+    """The job removes its folder right after its final row: give it the time before the process ends."""
+    deadline = time.monotonic() + deadline_seconds
+    while os.path.exists(folder) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 def row(home, job):
     db = os.path.join(home, "data", "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
     out = subprocess.run(["sqlite3", db, f"SELECT status, phase, recovery_available FROM native_jobs WHERE id = '{job}'"],
@@ -114,18 +146,9 @@ def row(home, job):
 
 def publish(call, fakes_program, home, name, hold=None):
     """One run: killed at `hold` (N, apply) and resumed, or clean. Answers the job's request count."""
-    env = private_env(home)
-    pem = new_p8_key(home, KEY_ID)
-    seeded, new = state(pem)
-    state_file = os.path.join(home, "state.json")
-    log = os.path.join(home, "requests.jsonl")
-    with open(state_file, "w") as f:
-        json.dump(seeded, f)
-    fakes = Fakes(fakes_program, env, "--state", state_file, "--log", log)
+    env, log, fakes, pem = begin(call, fakes_program, home)
     try:
-        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
-        credential = save_key(first, pem).get("ok", {}).get("id", "")
-        plan = start_job(first, credential, new)
+        first, credential, plan = plan_publish(call, env, fakes, pem)
         with open(log) as f:
             before = sum(1 for _ in f)
         if hold:
@@ -144,6 +167,7 @@ def publish(call, fakes_program, home, name, hold=None):
             runner = first
         ended = runner.send({"wait_job": job, "timeout_ms": 120000})
         check(f"{name}: the job completes", ended.get("ok", {}).get("status") == "completed", ended)
+        wait_until_gone(job_folder(home, job))
         pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
             "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
         runner.close()
@@ -161,8 +185,9 @@ def publish(call, fakes_program, home, name, hold=None):
     reservations = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/appAssetLibraryImages"
                     and (r.get("status") == 201 or (r.get("held") and applied))]
     check(f"{name}: each artifact is uploaded into the library once", len(reservations) == 2, len(reservations))
-    folder = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
-    check(f"{name}: no journal is left", not os.path.exists(folder))
+    folder = job_folder(home, job)
+    check(f"{name}: no journal is left", not os.path.exists(folder),
+          os.path.exists(folder) and [(n, open(os.path.join(folder, n)).read()[:300]) for n in os.listdir(folder)])
     check(f"{name}: the row reads completed", row(home, job) == "completed|verifying|0", row(home, job))
     return len(requests) - before
 
@@ -172,19 +197,9 @@ def restore(call, fakes_program, home, name, hold=None):
     and the row marked failed as the job records a failure), then retried: the restore, killed at
     `hold` (N, apply) and resumed by a new start, must end cancelled with the page as it was.
     Answers the restore's request count."""
-    env = private_env(home)
-    pem = new_p8_key(home, KEY_ID)
-    seeded, new = state(pem)
-    state_file = os.path.join(home, "state.json")
-    log = os.path.join(home, "requests.jsonl")
-    with open(state_file, "w") as f:
-        json.dump(seeded, f)
-    fakes = Fakes(fakes_program, env, "--state", state_file, "--log", log,
-                  "--hold-once", "PATCH:/v1/appStoreVersionLocalizations/*")
+    env, log, fakes, pem = begin(call, fakes_program, home, "--hold-once", "PATCH:/v1/appStoreVersionLocalizations/*")
     try:
-        first = Caller(call, env, "--secret-service", *fakes.mapping_args())
-        credential = save_key(first, pem).get("ok", {}).get("id", "")
-        plan = start_job(first, credential, new)
+        first, credential, plan = plan_publish(call, env, fakes, pem)
         job = first.send({"command": "execute_asc_publish", "args": {"input": {"planId": plan}}}).get("ok", {}).get("id", "")
         check(f"{name}: the publish reaches its texts", wait_for_held(log))
         first.process.kill()
@@ -214,6 +229,7 @@ def restore(call, fakes_program, home, name, hold=None):
             runner = second
         ended = runner.send({"wait_job": job, "timeout_ms": 120000})
         check(f"{name}: the restore ends cancelled", ended.get("ok", {}).get("status") == "cancelled", ended)
+        wait_until_gone(job_folder(home, job))
         pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
             "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
         runner.close()
@@ -228,7 +244,7 @@ def restore(call, fakes_program, home, name, hold=None):
     published = [r["path"] for r in requests if (r["method"], r["path"]) in
                  (("POST", "/v1/appAssetLibraryImages"), ("POST", "/v1/appStoreVersionLocalizations"))]
     check(f"{name}: nothing is published again", not published, published)
-    folder = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
+    folder = job_folder(home, job)
     check(f"{name}: the journal is gone", not os.path.exists(folder))
     check(f"{name}: the row reads cancelled", row(home, job) == "cancelled|rolling_back|0", row(home, job))
     return len(requests)
@@ -268,7 +284,7 @@ def on_bus(call, fakes_program, home, only):
     os.makedirs(clean)
     count = restore(call, fakes_program, clean, "clean restore")
     check(f"a clean restore makes requests ({count})", count > 0, count)
-    for n in only or range(1, count + 1):
+    for n in [n for n in only if n <= count] if only else range(1, count + 1):
         for apply in (False, True):
             case_home = os.path.join(home, f"restore-{n}-{int(apply)}")
             os.makedirs(case_home)

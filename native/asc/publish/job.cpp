@@ -20,13 +20,6 @@ bool entry_exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
-const models::PulledLocalization* localization_of(const std::vector<models::PulledLocalization>& list,
-                                                  std::string_view locale) {
-    for (const auto& entry : list)
-        if (entry.listing.locale == locale) return &entry;
-    return nullptr;
-}
-
 // Every planned locale back to the snapshot's texts, unless someone else edited it since.
 Result<void> restore_library_texts(const AscClient& client, const PlanRecords& plan) {
     TALVOY_TRY(const auto current, pull_with_client(client, plan.input.app_id, plan.input.version_id));

@@ -11,33 +11,15 @@ namespace {
 
 using json::Json;
 
-const Json* member(const Json& value, std::initializer_list<const char*> path) {
-    const Json* current = &value;
-    for (const char* key : path) {
-        if (!current->is_object()) return nullptr;
-        const auto found = current->find(key);
-        if (found == current->end()) return nullptr;
-        current = &*found;
-    }
-    return current;
-}
+const Json* member(const Json& value, std::initializer_list<const char*> path) { return member_at(value, path); }
 
-std::string attribute(const Json& placement, const char* key) {
-    const Json* found = member(placement, {"attributes", key});
-    return found != nullptr && found->is_string() ? found->get<std::string>() : "";
-}
+std::string attribute(const Json& placement, const char* key) { return text_at(placement, {"attributes", key}); }
 
 bool is_screenshot(const Json& placement) { return attribute(placement, "placementType") == "APP_SCREENSHOT"; }
 
-std::string image_of(const Json& placement) {
-    const Json* id = member(placement, {"relationships", "image", "data", "id"});
-    return id != nullptr && id->is_string() ? id->get<std::string>() : "";
-}
+std::string image_of(const Json& placement) { return text_at(placement, {"relationships", "image", "data", "id"}); }
 
-std::string id_of(const Json& placement) {
-    const Json* id = member(placement, {"id"});
-    return id != nullptr && id->is_string() ? id->get<std::string>() : "";
-}
+std::string id_of(const Json& placement) { return text_at(placement, {"id"}); }
 
 Json copy_or_null(const Json* value) { return value ? *value : Json(); }
 

@@ -35,26 +35,9 @@ const Json* entry_where(const Json& list, const char* key, std::string_view valu
     return nullptr;
 }
 
-std::string attribute(const Json& placement, const char* key) {
-    const auto attributes = placement.find("attributes");
-    return attributes == placement.end() ? "" : text(*attributes, key);
-}
+std::string attribute(const Json& placement, const char* key) { return text_at(placement, {"attributes", key}); }
 
-std::string image_of(const Json& placement) {
-    const Json* at = &placement;
-    for (const char* key : {"relationships", "image", "data", "id"}) {
-        if (!at->is_object() || !at->contains(key)) return "";
-        at = &(*at)[key];
-    }
-    return at->is_string() ? at->get<std::string>() : "";
-}
-
-const models::PulledLocalization* localization_of(const std::vector<models::PulledLocalization>& list,
-                                                  std::string_view locale) {
-    for (const auto& entry : list)
-        if (entry.listing.locale == locale) return &entry;
-    return nullptr;
-}
+std::string image_of(const Json& placement) { return text_at(placement, {"relationships", "image", "data", "id"}); }
 
 // Writes of a run that never overwrite a cancel; false when the cancel came first.
 Result<bool> running(const Run& run, std::string_view phase, double progress, bool cancellable, bool recovery) {
@@ -185,11 +168,6 @@ Result<void> publish_texts(const AscClient& client, const Run& run, const Librar
             return fail("Published metadata could not be verified");
     }
     return {};
-}
-
-void remove_quietly(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 }  // namespace

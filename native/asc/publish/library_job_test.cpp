@@ -60,25 +60,10 @@ public:
         return job->id;
     }
 
-    // Records each new state of the row and each new journal text.
-    void observe() {
-        std::lock_guard lock(mutex_);
-        if (job_id_.empty()) return;
-        if (auto row = jobs::get(db_, job_id_)) {
-            const std::string state = row->status + " " + row->phase + " " + json::format_double(row->progress) +
-                                      (row->cancellable ? " cancellable" : "") +
-                                      (row->recovery_available ? " recovery" : "");
-            if (states_.empty() || states_.back() != state) states_.push_back(state);
-        }
-        if (auto text = base::read_file_if_exists(root_ / job_id_ / kLibraryJournal); text && *text)
-            if (journals_.empty() || journals_.back() != **text) journals_.push_back(**text);
-    }
+    void observe() { rows_.observe(); }
 
     void run(const std::string& job_id) {
-        {
-            std::lock_guard lock(mutex_);
-            job_id_ = job_id;
-        }
+        rows_.follow(db_, job_id, root_ / job_id / kLibraryJournal);
         observe();
         execute_job(env(), upload_, db_, root_, job_id);
         observe();
@@ -101,9 +86,7 @@ public:
     int uploads_ = 0;
     std::function<void(int)> on_upload_;
     std::function<void(const fakes::RecordedRequest&)> on_request_;
-    std::mutex mutex_;
-    std::string job_id_;
-    std::vector<std::string> states_, journals_;
+    test::RowLog rows_;
 };
 
 // A second world inside one test, for cases that each need a fresh fake and store.
@@ -116,15 +99,16 @@ TEST_F(LibraryJob, PublishesThroughTheLibraryAndJournalsEachStep) {
     const std::string id = plan_and_create();
     run(id);
 
-    EXPECT_EQ(states_, (std::vector<std::string>{
+    EXPECT_EQ(rows_.states(), (std::vector<std::string>{
                            "queued validating 0.02 cancellable", "running validating 0.05 cancellable",
                            "running uploading 0.1 cancellable", "running uploading 0.35 cancellable",
                            "running deleting_existing 0.65 recovery", "running updating_metadata 0.85 recovery",
                            "completed verifying 1.0"}));
     const std::string uploaded = R"("uploaded":[["en-US","G67",0,"lib-1"],["en-US","G67",1,"lib-2"]]})";
-    ASSERT_GE(journals_.size(), 2u);
-    EXPECT_EQ(journals_[0], R"({"groups":[],"localizations":{},)" + uploaded);
-    EXPECT_EQ(journals_[1], R"({"groups":[{"localization":"vl-en","group":"G67","original":)" +
+    const auto journals = rows_.texts();
+    ASSERT_GE(journals.size(), 2u);
+    EXPECT_EQ(journals[0], R"({"groups":[],"localizations":{},)" + uploaded);
+    EXPECT_EQ(journals[1], R"({"groups":[{"localization":"vl-en","group":"G67","original":)" +
                                 json::compact(Json(original)) +
                                 R"(,"images":["lib-1","lib-2"],"started":false}],"localizations":{"en-US":"vl-en"},)" +
                                 uploaded);
@@ -147,7 +131,7 @@ TEST_F(LibraryJob, ResumesFromTheJournalWithoutUploadingAgain) {
     ASSERT_TRUE(jobs::update(db_, id, "running", "uploading", 0.35, true, std::nullopt, false));
     run(id);
     EXPECT_EQ(uploads_, 0);
-    EXPECT_EQ(states_.back(), "completed verifying 1.0");
+    EXPECT_EQ(rows_.states().back(), "completed verifying 1.0");
     EXPECT_EQ(shown(), (std::vector<std::string>{"lib-a", "lib-b"}));
     // The app infos are read by the texts' pull, the patch's look-up and the verification only:
     // the two pulls around the uploads are not repeated.

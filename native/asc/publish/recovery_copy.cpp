@@ -14,12 +14,6 @@ namespace {
 using json::Json;
 using models::PulledLocalization;
 
-const PulledLocalization* localization_of(const std::vector<PulledLocalization>& list, std::string_view locale) {
-    for (const auto& entry : list)
-        if (entry.listing.locale == locale) return &entry;
-    return nullptr;
-}
-
 Result<void> delete_resource(const AscClient& client, std::string_view collection, std::string_view id) {
     TALVOY_TRY(const auto path, id_path(collection, id));
     TALVOY_CHECK(client.json("DELETE", path));
@@ -107,6 +101,17 @@ std::string backup_name(const models::RemoteScreenshot& screenshot) {
 std::string artifact_name(const PublishArtifactInput& artifact) {
     return "artifact-" + safe_name(artifact.locale) + "-" + safe_name(artifact.display_type) + "-" +
            std::to_string(artifact.order) + ".png";
+}
+
+const PulledLocalization* localization_of(const std::vector<PulledLocalization>& list, std::string_view locale) {
+    for (const auto& entry : list)
+        if (entry.listing.locale == locale) return &entry;
+    return nullptr;
+}
+
+void remove_quietly(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::filesystem::path recovery_folder(const std::filesystem::path& recovery_root, const std::string& job_id) {

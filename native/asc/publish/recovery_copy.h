@@ -23,6 +23,13 @@ std::string safe_name(std::string_view text);
 std::string backup_name(const models::RemoteScreenshot& screenshot);
 std::string artifact_name(const PublishArtifactInput& artifact);
 
+// The first localization of this locale, or null.
+const models::PulledLocalization* localization_of(const std::vector<models::PulledLocalization>& list,
+                                                  std::string_view locale);
+
+// Removes a folder with everything in it; a failure is left for a later run to meet.
+void remove_quietly(const std::filesystem::path& folder);
+
 // The job's folder inside the recovery root.
 std::filesystem::path recovery_folder(const std::filesystem::path& recovery_root, const std::string& job_id);
 

@@ -37,11 +37,6 @@ Result<void> write_file(const fs::path& path, std::string_view bytes, const char
     return {};
 }
 
-void remove_quietly(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-}
-
 std::set<std::string> display_types_of(const std::vector<StagedArtifact>& staged, const std::string& locale) {
     std::set<std::string> out;
     for (const auto& artifact : staged)
@@ -97,13 +92,6 @@ Result<void> replace_set(const AscClient& client, const JobPaths& job, const Pla
     (void)written;
     TALVOY_CHECK(delete_screenshots(client, existing, std::min(room, existing.size()), existing.size()));
     return reorder_set(client, set_id, new_ids);
-}
-
-const models::PulledLocalization* localization_of(const std::vector<models::PulledLocalization>& list,
-                                                  std::string_view locale) {
-    for (const auto& entry : list)
-        if (entry.listing.locale == locale) return &entry;
-    return nullptr;
 }
 
 Result<void> verify(const AscClient& client, const PlanRecords& plan, const std::vector<StagedArtifact>& staged) {

@@ -64,11 +64,9 @@ protected:
         fs::create_directories(folder);
         for (const auto& shot : remote_.screenshots)
             (void)base::atomic_write(folder / backup_name(shot), fake_png(shot.id));
-        (void)base::atomic_write(folder / kRecoveryManifest, models::pretty_text(remote_));
-        {
-            std::lock_guard lock(mutex_);
-            job_id_ = id;
-        }
+        (void)base::atomic_write(folder / kRecoveryManifest, "{}");  // only its presence counts
+        job_id_ = id;
+        rows_.follow(db_, id, folder / kRecoveryManifest);
         fake_.server().clear_log();
         return id;
     }
@@ -78,19 +76,7 @@ protected:
         return {};
     }
 
-    void observe() {
-        std::lock_guard lock(mutex_);
-        if (job_id_.empty()) return;
-        if (auto row = jobs::get(db_, job_id_)) {
-            const std::string state = row->status + " " + row->phase + " " + json::format_double(row->progress) +
-                                      (row->cancellable ? " cancellable" : "") +
-                                      (row->recovery_available ? " recovery" : "") +
-                                      (row->error ? " [" + *row->error + "]" : "");
-            if (states_.empty() || states_.back() != state) states_.push_back(state);
-        }
-        if (auto text = base::read_file_if_exists(root_ / job_id_ / kRecoveryManifest); text && *text)
-            manifest_ = **text;
-    }
+    void observe() { rows_.observe(); }
 
     // "<set type>: file names" per set of a localization, in set order.
     std::vector<std::string> sets_of(const std::string& localization) {
@@ -112,10 +98,8 @@ protected:
 
     models::AscPullResult remote_;
     jobs::StoredPublishPlan stored_;
-    std::mutex mutex_;
     std::string job_id_;
-    std::vector<std::string> states_;
-    std::string manifest_;
+    test::RowLog rows_;
 };
 
 ListingLocale new_texts() {
@@ -134,7 +118,7 @@ TEST_F(SetPublish, RestoresThenPublishesAndVerifies) {
     observe();
     // Rows as the fake sees them at each request: the first "validating" row (just before the
     // restore's) and "deleting_existing" at 0.2 (just before the first reservation) send none.
-    EXPECT_EQ(states_, (std::vector<std::string>{
+    EXPECT_EQ(rows_.states(), (std::vector<std::string>{
                            "queued validating 0.02 cancellable", "running rolling_back 0.04 recovery", "running validating 0.05 cancellable",
                            "running backing_up 0.12 cancellable recovery",
                            "running reserving 0.25 recovery", "running reserving 0.27 recovery",
@@ -144,9 +128,12 @@ TEST_F(SetPublish, RestoresThenPublishesAndVerifies) {
     // Two remote and three new: nothing is deleted before the uploads.
     EXPECT_EQ(sets_of("vl-en"), std::vector<std::string>{"APP_IPHONE_67: n0.png n1.png n2.png"});
     EXPECT_EQ(description("vl-en"), "Tide tables for every coast.");
-    EXPECT_EQ(manifest_, models::pretty_text(remote_));
-    EXPECT_NE(manifest_.back(), '\n');
-    EXPECT_EQ(manifest_.substr(0, 16), "{\n  \"appId\": \"1\"");
+    // The manifest the run wrote, after the fabricated one.
+    const auto manifests = rows_.texts();
+    ASSERT_EQ(manifests.size(), 2u);
+    EXPECT_EQ(manifests.back(), models::pretty_text(remote_));
+    EXPECT_NE(manifests.back().back(), '\n');
+    EXPECT_EQ(manifests.back().substr(0, 16), "{\n  \"appId\": \"1\"");
     EXPECT_FALSE(fs::exists(root_ / id));
 }
 
@@ -165,9 +152,10 @@ TEST_F(SetPublish, FailedUploadRollsBackToTheSnapshot) {
     EXPECT_EQ(row.phase, "rolling_back");
     EXPECT_EQ(row.error, "Screenshot part upload failed with HTTP 403; the previous App Store state was restored");
     EXPECT_TRUE(row.recovery_available);
-    EXPECT_NE(std::find(states_.begin(), states_.end(),
+    const auto states = rows_.states();
+    EXPECT_NE(std::find(states.begin(), states.end(),
                         "running rolling_back 0.9 recovery [Screenshot part upload failed with HTTP 403]"),
-              states_.end());
+              states.end());
     EXPECT_EQ(sets_of("vl-en"), std::vector<std::string>{"APP_IPHONE_67: old0.png old1.png"});
     EXPECT_EQ(description("vl-en"), test::english().description);
     EXPECT_TRUE(fs::exists(root_ / id / kRecoveryManifest));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "asc/publish/library_job.h"
 #include "asc/test_support.h"
 #include "base/encoding.h"
+#include "base/files.h"
 #include "jobs/bindings.h"
 #include "jobs/native_jobs.h"
 #include "jobs/schema.h"
@@ -62,6 +64,45 @@ inline json::Json version_attributes(const ListingLocale& l) {
             {"promotionalText", nullptr},   {"supportUrl", l.support_url},  {"marketingUrl", nullptr},
             {"whatsNew", nullptr}};
 }
+
+// Each new state of a job row ("status phase progress[ cancellable][ recovery][ [error]]") and
+// each new text of one file, recorded whenever a test observes them (at each request of the fake).
+class RowLog {
+public:
+    void follow(const fs::path& db, const std::string& job_id, const fs::path& file) {
+        std::lock_guard lock(mutex_);
+        db_ = db;
+        job_id_ = job_id;
+        file_ = file;
+    }
+    void observe() {
+        std::lock_guard lock(mutex_);
+        if (job_id_.empty()) return;
+        if (auto row = jobs::get(db_, job_id_)) {
+            const std::string state = row->status + " " + row->phase + " " + json::format_double(row->progress) +
+                                      (row->cancellable ? " cancellable" : "") +
+                                      (row->recovery_available ? " recovery" : "") +
+                                      (row->error ? " [" + *row->error + "]" : "");
+            if (states_.empty() || states_.back() != state) states_.push_back(state);
+        }
+        if (auto text = base::read_file_if_exists(file_); text && *text)
+            if (texts_.empty() || texts_.back() != **text) texts_.push_back(**text);
+    }
+    std::vector<std::string> states() {
+        std::lock_guard lock(mutex_);
+        return states_;
+    }
+    std::vector<std::string> texts() {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    fs::path db_, file_;
+    std::string job_id_;
+    std::vector<std::string> states_, texts_;
+};
 
 class PublishTest : public AscTest {
 protected:
