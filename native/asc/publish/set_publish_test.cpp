@@ -246,6 +246,46 @@ TEST_F(SetPublish, RollbackRequestSequence) {
     EXPECT_EQ(description("vl-de"), "(none)");
 }
 
+struct RoomCase {
+    int remote, fresh, deleted_before, deleted_after;
+};
+
+class SetRoom : public SetPublish, public ::testing::WithParamInterface<RoomCase> {};
+
+// A set never holds more than 10 screenshots: the oldest make room before the uploads, the rest go
+// after them.
+TEST_P(SetRoom, DeletesBeforeAndAfterTheUploads) {
+    const RoomCase c = GetParam();
+    for (int i = 2; i < c.remote; ++i) add_shot("old" + std::to_string(i), "set-67", 30 + i);
+    std::vector<PublishArtifactInput> artifacts;
+    for (int i = 0; i < c.fresh; ++i)
+        artifacts.push_back(artifact("en-US", "APP_IPHONE_67", static_cast<std::uint64_t>(i), "n" + std::to_string(i), 60 + i));
+    const std::string id = interrupted_job({{test::english(), "ail-en", "vl-en"}}, artifacts);
+    execute_job(env(), nullptr, db_, root_, id);
+    ASSERT_EQ(jobs::get(db_, id)->status, "completed") << jobs::get(db_, id)->error.value_or("");
+
+    // The publish's own requests begin after the last staged download.
+    const auto requests = fake_.server().requests();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].path.starts_with("/render/")) at = i;
+    int before = 0, after = 0;
+    bool uploading = false;
+    for (std::size_t i = at; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        if (r.method == "POST" && r.path == "/v1/appScreenshots") uploading = true;
+        if (r.method == "DELETE" && r.path.starts_with("/v1/appScreenshots/")) ++(uploading ? after : before);
+    }
+    EXPECT_EQ(before, c.deleted_before);
+    EXPECT_EQ(after, c.deleted_after);
+    std::string names = "APP_IPHONE_67:";
+    for (int i = 0; i < c.fresh; ++i) names += " n" + std::to_string(i) + ".png";
+    EXPECT_EQ(sets_of("vl-en"), std::vector<std::string>{names});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetRoom,
+                         ::testing::Values(RoomCase{4, 3, 0, 4}, RoomCase{8, 5, 3, 5}, RoomCase{10, 10, 10, 0}));
+
 TEST(SafeName, KeepsLettersDigitsAndHyphens) {
     EXPECT_EQ(safe_name("en-US"), "en-US");
     EXPECT_EQ(safe_name("APP_IPHONE_67"), "APP_IPHONE_67");
