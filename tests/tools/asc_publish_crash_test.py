@@ -126,6 +126,11 @@ def plan_publish(call, env, fakes, pem):
     return first, credential, start_job(first, credential, new)
 
 
+def line_count(log):
+    with open(log) as f:
+        return sum(1 for _ in f)
+
+
 def job_folder(home, job):
     return os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", job)
 
@@ -145,12 +150,12 @@ def row(home, job):
 
 
 def publish(call, fakes_program, home, name, hold=None):
-    """One run: killed at `hold` (N, apply) and resumed, or clean. Answers the job's request count."""
+    """One run: killed at `hold` (N, apply) and resumed, or clean. Answers how many requests the
+    job made."""
     env, log, fakes, pem = begin(call, fakes_program, home)
     try:
         first, credential, plan = plan_publish(call, env, fakes, pem)
-        with open(log) as f:
-            before = sum(1 for _ in f)
+        before = line_count(log)
         if hold:
             fakes.process.stdin.write(json.dumps({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]}) + "\n")
             fakes.process.stdin.flush()
@@ -168,6 +173,7 @@ def publish(call, fakes_program, home, name, hold=None):
         ended = runner.send({"wait_job": job, "timeout_ms": 120000})
         check(f"{name}: the job completes", ended.get("ok", {}).get("status") == "completed", ended)
         wait_until_gone(job_folder(home, job))
+        done = line_count(log)
         pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
             "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
         runner.close()
@@ -189,14 +195,14 @@ def publish(call, fakes_program, home, name, hold=None):
     check(f"{name}: no journal is left", not os.path.exists(folder),
           os.path.exists(folder) and [(n, open(os.path.join(folder, n)).read()[:300]) for n in os.listdir(folder)])
     check(f"{name}: the row reads completed", row(home, job) == "completed|verifying|0", row(home, job))
-    return len(requests) - before
+    return done - before
 
 
 def restore(call, fakes_program, home, name, hold=None):
     """A publish stopped once its groups were applied (its texts' patch held, the process killed
     and the row marked failed as the job records a failure), then retried: the restore, killed at
     `hold` (N, apply) and resumed by a new start, must end cancelled with the page as it was.
-    Answers the restore's request count."""
+    Answers how many requests the restore made."""
     env, log, fakes, pem = begin(call, fakes_program, home, "--hold-once", "PATCH:/v1/appStoreVersionLocalizations/*")
     try:
         first, credential, plan = plan_publish(call, env, fakes, pem)
@@ -209,8 +215,7 @@ def restore(call, fakes_program, home, name, hold=None):
                         f"error = 'Could not update', recovery_available = 1 WHERE id = '{job}'"], check=True)
         fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
         fakes.process.stdin.flush()
-        with open(log) as f:
-            before = sum(1 for _ in f)
+        before = line_count(log)
 
         second = Caller(call, env, "--secret-service", *fakes.mapping_args())
         if hold:
@@ -230,6 +235,7 @@ def restore(call, fakes_program, home, name, hold=None):
         ended = runner.send({"wait_job": job, "timeout_ms": 120000})
         check(f"{name}: the restore ends cancelled", ended.get("ok", {}).get("status") == "cancelled", ended)
         wait_until_gone(job_folder(home, job))
+        done = line_count(log)
         pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
             "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
         runner.close()
@@ -247,7 +253,7 @@ def restore(call, fakes_program, home, name, hold=None):
     folder = job_folder(home, job)
     check(f"{name}: the journal is gone", not os.path.exists(folder))
     check(f"{name}: the row reads cancelled", row(home, job) == "cancelled|rolling_back|0", row(home, job))
-    return len(requests)
+    return done - before
 
 
 def wait_for_held_after(log, start, deadline_seconds=60):
