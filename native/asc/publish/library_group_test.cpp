@@ -86,7 +86,12 @@ TEST_P(ApplySequence, SendsExactlyTheseRequests) {
     EXPECT_EQ(shown("G13"), std::vector<std::string>{"q0:q"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ApplySequence, ::testing::ValuesIn(kSequences));
+INSTANTIATE_TEST_SUITE_P(Cases, ApplySequence, ::testing::ValuesIn(kSequences), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+});
 
 TEST_F(ApplyGroup, RestorePutsTheOriginalScreenshotsBack) {
     const LibraryGroup before = group({"n"});

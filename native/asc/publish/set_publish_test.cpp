@@ -284,7 +284,11 @@ TEST_P(SetRoom, DeletesBeforeAndAfterTheUploads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetRoom,
-                         ::testing::Values(RoomCase{4, 3, 0, 4}, RoomCase{8, 5, 3, 5}, RoomCase{10, 10, 10, 0}));
+                         ::testing::Values(RoomCase{4, 3, 0, 4}, RoomCase{8, 5, 3, 5}, RoomCase{10, 10, 10, 0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.remote) + "RemoteAnd" + std::to_string(info.param.fresh) +
+                                    "New";
+                         });
 
 TEST(SafeName, KeepsLettersDigitsAndHyphens) {
     EXPECT_EQ(safe_name("en-US"), "en-US");
