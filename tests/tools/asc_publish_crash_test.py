@@ -126,6 +126,32 @@ def plan_publish(call, env, fakes, pem):
     return first, credential, start_job(first, credential, new)
 
 
+def check_held(name, held):
+    check(f"{name}: the fake holds the request", held)
+    return True
+
+
+def finish(call, env, fakes, caller, killed, home, job, credential, log, what, status):
+    """Kills `caller` when `killed` and resumes in a new process; waits for the job's final
+    `status` and for its folder to go. Answers the page as pulled then and the log's length
+    before that pull."""
+    runner = caller
+    if killed:
+        caller.process.kill()
+        caller.process.communicate(timeout=30)
+        fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
+        fakes.process.stdin.flush()
+        runner = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+    ended = runner.send({"wait_job": job, "timeout_ms": 120000})
+    check(what, ended.get("ok", {}).get("status") == status, ended)
+    wait_until_gone(job_folder(home, job))
+    done = line_count(log)
+    pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
+        "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
+    runner.close()
+    return pulled, done
+
+
 def line_count(log):
     with open(log) as f:
         return sum(1 for _ in f)
@@ -161,22 +187,9 @@ def publish(call, fakes_program, home, name, hold=None):
             fakes.process.stdin.flush()
         started = first.send({"command": "execute_asc_publish", "args": {"input": {"planId": plan}}})
         job = started.get("ok", {}).get("id", "")
-        if hold:
-            check(f"{name}: the fake holds the request", wait_for_held(log))
-            first.process.kill()
-            first.process.communicate(timeout=30)
-            fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
-            fakes.process.stdin.flush()
-            runner = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
-        else:
-            runner = first
-        ended = runner.send({"wait_job": job, "timeout_ms": 120000})
-        check(f"{name}: the job completes", ended.get("ok", {}).get("status") == "completed", ended)
-        wait_until_gone(job_folder(home, job))
-        done = line_count(log)
-        pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
-            "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
-        runner.close()
+        held = hold and check_held(name, wait_for_held(log))
+        pulled, done = finish(call, env, fakes, first, held, home, job, credential, log,
+                              f"{name}: the job completes", "completed")
     finally:
         fakes.close()
 
@@ -223,22 +236,9 @@ def restore(call, fakes_program, home, name, hold=None):
             fakes.process.stdin.flush()
         retried = second.send({"command": "retry_job", "args": {"input": {"jobId": job}}})
         check(f"{name}: the retry is accepted", retried.get("ok", {}).get("status") == "queued", retried)
-        if hold:
-            check(f"{name}: the fake holds the request", wait_for_held_after(log, before))
-            second.process.kill()
-            second.process.communicate(timeout=30)
-            fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
-            fakes.process.stdin.flush()
-            runner = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
-        else:
-            runner = second
-        ended = runner.send({"wait_job": job, "timeout_ms": 120000})
-        check(f"{name}: the restore ends cancelled", ended.get("ok", {}).get("status") == "cancelled", ended)
-        wait_until_gone(job_folder(home, job))
-        done = line_count(log)
-        pulled = runner.send({"command": "pull_asc_project", "args": {"input": {
-            "credentialId": credential, "appId": APP["id"], "versionId": "v1"}}}).get("ok", {})
-        runner.close()
+        held = hold and check_held(name, wait_for_held_after(log, before))
+        pulled, done = finish(call, env, fakes, second, held, home, job, credential, log,
+                              f"{name}: the restore ends cancelled", "cancelled")
     finally:
         fakes.close()
     with open(log) as f:
