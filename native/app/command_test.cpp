@@ -68,9 +68,12 @@ TEST(CommandTable, HoldsExactlyTheCommandsOfThePageWithTheirModes) {
 
 TEST(CommandTable, PlaceholdersAreToldFromBuiltCommands) {
     const auto table = build_command_table();
-    for (const auto* name : {"plan_asc_publish", "execute_asc_publish"})
-        EXPECT_TRUE(is_placeholder(table->find(name)->handler)) << name;
-    for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack", "upload_asc_creative", "mcp_build_digest"})
+    // Every command of the table is built; a placeholder handler is still told apart.
+    for (const auto& command : table->commands()) EXPECT_FALSE(is_placeholder(command.handler)) << command.name;
+    EXPECT_TRUE(is_placeholder(not_available({text("path")})));
+    EXPECT_TRUE(is_placeholder(raw_body_not_available("raw body expected")));
+    for (const auto* name : {"list_asc_apps", "pull_asc_project", "save_asc_credential", "list_jobs", "quit_ack",
+                              "upload_asc_creative", "plan_asc_publish", "mcp_build_digest"})
         EXPECT_FALSE(is_placeholder(table->find(name)->handler)) << name;
 }
 

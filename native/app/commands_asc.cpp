@@ -7,12 +7,13 @@
 
 #include "app/commands.h"
 #include "app/native_state.h"
-#include "app/placeholder.h"
 #include "app/store_environment.h"
 #include "asc/apps.h"
 #include "asc/download.h"
 #include "asc/inputs.h"
+#include "asc/publish/plan.h"
 #include "asc/pull/pull.h"
+#include "jobs/native_jobs.h"
 #include "jobs/commands.h"
 #include "models/inputs.h"
 
@@ -88,6 +89,29 @@ Result<Reply> download_asc_screenshot(Invocation& call) {
     return json::Json(std::move(text));
 }
 
+Result<Reply> plan_asc_publish(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<asc::PlanAscPublishInput>("input", asc::read_plan_asc_publish_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto plan, with_store_environment<models::AscPublishPlan>(
+                              call, [input, db = state->jobs_db](const asc::Environment& env) {
+                                  return asc::plan_publish(env, db, input);
+                              }));
+    return models::to_json(plan);
+}
+
+// Records the job and starts it on the publishing executor; the job reports through the jobs store.
+Result<Reply> execute_asc_publish(Invocation& call) {
+    TALVOY_TRY(auto input, call.arg<models::PublishInput>("input", models::read_publish_input));
+    TALVOY_TRY(auto state, call.state<NativeState>("state"));
+    TALVOY_TRY(auto job, jobs::create(state->jobs_db, input.plan_id));
+    Services& services = call.services();
+    if (services.job_executors.asc_publish) {
+        services.executor.spawn([run = services.job_executors.asc_publish, db = state->jobs_db,
+                                 root = state->recovery_dir, id = job.id] { run(db, id, root); });
+    }
+    return models::to_json(job);
+}
+
 }  // namespace
 
 void add_asc_commands(CommandTable& t) {
@@ -100,8 +124,8 @@ void add_asc_commands(CommandTable& t) {
     t.add("get_asc_project_credential", Mode::Sync, get_asc_project_credential, {"input"});
     t.add("pull_asc_project", Mode::Async, pull_asc_project, {"input"});
     t.add("download_asc_screenshot", Mode::Async, download_asc_screenshot, {"input"});
-    t.add("plan_asc_publish", Mode::Async, not_available({value("input")}), {"input"});
-    t.add("execute_asc_publish", Mode::Sync, not_available({record("input", models::read_publish_input)}), {"input"});
+    t.add("plan_asc_publish", Mode::Async, plan_asc_publish, {"input"});
+    t.add("execute_asc_publish", Mode::Sync, execute_asc_publish, {"input"});
 }
 
 }  // namespace talvoy::app

@@ -11,7 +11,7 @@
 
 namespace talvoy::app {
 
-// Fills the build-upload slot with the real upload run, which reaches the stores with the
+// Fills the build-upload and App Store publishing slots with the real runs, which reaches the stores with the
 // process's secret store (none: every key read fails), host mapping and clock.
 JobExecutors with_builtin_executors(JobExecutors executors, std::shared_ptr<platform::SecretStore> secrets,
                                     std::function<http::Network()> network, base::Clock& clock);

@@ -1,5 +1,7 @@
 #include "app/resume.h"
 
+#include <cmath>
+
 namespace talvoy::app {
 
 namespace {
@@ -11,8 +13,11 @@ bool is_app_store_job(std::string_view type) {
 }  // namespace
 
 bool is_unfinished_recovery(const models::NativeJob& job) {
-    return is_app_store_job(job.type) && job.recovery_available &&
-           (job.status == "queued" || job.status == "running" || job.status == "waiting");
+    if (!is_app_store_job(job.type) || !job.recovery_available) return false;
+    // A retry with a copy requeues the failed row; the restore then marks itself at 0.1. A publish
+    // under way also reports its copy or journal, in its own phases and progress.
+    if (job.status == "queued") return true;
+    return job.status == "running" && job.phase == "rolling_back" && std::abs(job.progress - kRecoveryProgress) < 1e-9;
 }
 
 void resume_job(const JobExecutors& executors, std::string_view type, const std::filesystem::path& jobs_db,

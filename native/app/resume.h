@@ -25,9 +25,12 @@ struct JobExecutors {
     WithWorkDir asc_recover;
 };
 
+// The progress a restore writes first ("running", "rolling_back").
+inline constexpr double kRecoveryProgress = 0.1;
+
 // Whether a job row belongs to a restore of an App Store job's recovery copy that has not
-// ended: an App Store job still queued or running with its recovery copy available (a retried
-// failure with a copy, or a restore under way).
+// ended: a failed job with a copy requeued by a retry, or a restore under way. A publish that
+// a quit interrupted after it wrote its journal or copy is not one: it resumes as a publish.
 bool is_unfinished_recovery(const models::NativeJob& job);
 
 // Runs the executor that matches `type` to its end; `recovery` sends an App Store job to its

@@ -90,7 +90,10 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
                 "('broken', 'play_publish', 'queued', 'p', 0.1, -1, 1, '{}', 0, 40, 40),"
                 "('requeued', 'asc_publish', 'queued', 'validating', 0.02, 1, 1, '{}', 1, 50, 50),"
                 "('restoring', 'asc_publish', 'running', 'rolling_back', 0.1, 1, 0, '{}', 1, 60, 60),"
-                "('bundle-copy', 'play_bundle_upload', 'queued', 'p', 0.1, 0, 1, '{}', 1, 70, 70)");
+                "('bundle-copy', 'play_bundle_upload', 'queued', 'p', 0.1, 0, 1, '{}', 1, 70, 70),"
+                // Publishes a quit interrupted after their journal or copy was written.
+                "('journaled', 'asc_publish', 'running', 'deleting_existing', 0.65, 0, 0, '{}', 1, 80, 80),"
+                "('restoring-copy', 'asc_publish', 'running', 'rolling_back', 0.04, 0, 0, '{}', 1, 90, 90)");
 
     // A start told not to resume leaves every job for a later one.
     shell_ = std::make_unique<platform::FakeShell>(data_dir_);
@@ -115,7 +118,8 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
     EXPECT_EQ(second.entries(),
               (std::vector<std::string>{"asc_publish asc", "build_upload bundle", "play_publish play",
                                         "asc_publish broken", "asc_recover requeued", "asc_recover restoring",
-                                        "build_upload bundle-copy"}));
+                                        "build_upload bundle-copy", "asc_publish journaled",
+                                        "asc_publish restoring-copy"}));
 }
 
 TEST_F(AppTest, BrokenCredentialsFileGivesAnEmptyListAndStaysUntouched) {

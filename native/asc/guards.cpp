@@ -167,6 +167,22 @@ std::string text(const json::Json& value, std::string_view key) {
     return found->get<std::string>();
 }
 
+const json::Json* member_at(const json::Json& value, std::initializer_list<const char*> path) {
+    const json::Json* current = &value;
+    for (const char* key : path) {
+        if (!current->is_object()) return nullptr;
+        const auto found = current->find(key);
+        if (found == current->end()) return nullptr;
+        current = &*found;
+    }
+    return current;
+}
+
+std::string text_at(const json::Json& value, std::initializer_list<const char*> path) {
+    const json::Json* found = member_at(value, path);
+    return found != nullptr && found->is_string() ? found->get<std::string>() : "";
+}
+
 std::optional<std::string> retry_after(const http::Response& response) {
     const std::string* value = response.header("retry-after");
     if (value == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ std::string apple_error(std::uint16_t status, std::string_view body);
 
 // The string under `key` of a JSON object, or "".
 std::string text(const json::Json& value, std::string_view key);
+
+// The member at a path of object keys, or null when any step is missing.
+const json::Json* member_at(const json::Json& value, std::initializer_list<const char*> path);
+
+// The string at a path of object keys, or "".
+std::string text_at(const json::Json& value, std::initializer_list<const char*> path);
 
 // A JSON integer that is not negative (no fraction, no exponent), as Apple sends sizes.
 std::optional<std::uint64_t> unsigned_value(const json::Json& value);

@@ -1,5 +1,7 @@
 #include "asc_library/catalog.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -12,17 +14,7 @@ namespace {
 
 using json::Json;
 
-// The member path, or null when any step is missing.
-const Json* at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* current = &value;
-    for (const char* key : path) {
-        if (!current->is_object()) return nullptr;
-        const auto found = current->find(key);
-        if (found == current->end()) return nullptr;
-        current = &*found;
-    }
-    return current;
-}
+const Json* at(const Json& value, std::initializer_list<const char*> path) { return asc::member_at(value, path); }
 
 std::optional<std::uint64_t> unsigned_at(const Json& value, std::initializer_list<const char*> path) {
     const Json* found = at(value, path);
@@ -57,7 +49,112 @@ std::optional<std::string> slot_of_class(std::string_view display_class, std::st
     return std::nullopt;
 }
 
+std::string_view platform_of(std::string_view slot) {
+    if (slot == "APP_APPLE_VISION_PRO") return "VISION_PRO_APP_STORE";
+    if (slot == "APP_APPLE_TV") return "TV_APP_STORE";
+    if (slot == "APP_DESKTOP") return "MAC_APP_STORE";
+    if (slot.starts_with("APP_IPAD")) return "IPAD_APP_STORE";
+    if (slot.starts_with("APP_WATCH")) return "WATCH_APP_STORE";
+    return "IPHONE_APP_STORE";
+}
+
+const Json* group_named(const Json& groups, std::string_view id) {
+    for (const Json& entry : groups) {
+        const Json* found = at(entry, {"placementProfileGroupId"});
+        if (found != nullptr && found->is_string() && found->get_ref<const std::string&>() == id) return &entry;
+    }
+    return nullptr;
+}
+
+// A missing or non-integer minimum admits nothing, a missing maximum likewise.
+bool fits(const Json& spec, std::uint64_t width, std::uint64_t height) {
+    constexpr auto kNone = std::numeric_limits<std::uint64_t>::max();
+    const auto bound = [&](const char* key, std::uint64_t fallback) {
+        return unsigned_at(spec, {"dimensions", key}).value_or(fallback);
+    };
+    return bound("minWidth", kNone) <= width && width <= bound("maxWidth", 0) && bound("minHeight", kNone) <= height &&
+           height <= bound("maxHeight", 0);
+}
+
+bool mapping_fits(const Json& mapping, const Json& specs, std::uint64_t width, std::uint64_t height) {
+    const Json* allowed = at(mapping, {"specs"});
+    if (allowed == nullptr || !allowed->is_array()) return false;
+    for (const Json& spec : specs) {
+        const Json* id = at(spec, {"specId"});
+        const Json key = id ? *id : Json();
+        if (std::find(allowed->begin(), allowed->end(), key) == allowed->end()) continue;
+        if (fits(spec, width, height)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string display_class(std::string_view slot) {
+    static const std::map<std::string_view, std::string_view> classes = {
+        {"APP_IPHONE_67", "IPHONE_DYNAMIC_ISLAND_LARGE_DISPLAY"},
+        {"APP_IPHONE_65", "IPHONE_FACE_ID_LARGE_DISPLAY"},
+        {"IPHONE_DYNAMIC_ISLAND_MEDIUM", "IPHONE_DYNAMIC_ISLAND_MEDIUM_DISPLAY"},
+        {"APP_IPAD_PRO_3GEN_129", "IPAD_13_DISPLAY"},
+        {"APP_WATCH_ULTRA", "WATCH_ULTRA"},
+        {"APP_WATCH_SERIES_10", "WATCH_SERIES_10"},
+    };
+    if (slot.starts_with("IPHONE_DUO_")) return "IPHONE_DUO";
+    const auto found = classes.find(slot);
+    return found == classes.end() ? "" : std::string(found->second);
+}
+
+Result<std::string> group_for(const Json& catalog, std::string_view slot, std::uint64_t width,
+                              std::uint64_t height) {
+    const Json* types = at(catalog, {"placementTypes"});
+    const Json* screenshot_type = nullptr;
+    if (types != nullptr && types->is_array())
+        for (const Json& type : *types)
+            if (asc::text(type, "placementTypeId") == "APP_SCREENSHOT") {
+                screenshot_type = &type;
+                break;
+            }
+    if (screenshot_type == nullptr) return fail("Apple does not offer screenshots");
+    const Json* mappings = at(*screenshot_type, {"specMappings"});
+    if (mappings == nullptr || !mappings->is_array()) return fail("Missing screenshot specifications");
+    const Json* groups = at(catalog, {"placementProfileGroups"});
+    if (groups == nullptr || !groups->is_array()) return fail("Missing device groups");
+    const Json* specs = at(catalog, {"imageSpecs"});
+    if (specs == nullptr || !specs->is_array()) return fail("Missing image specifications");
+
+    const std::string_view platform = platform_of(slot);
+    const std::string wanted_class = display_class(slot);
+    std::vector<std::string> candidates;
+    for (const Json& mapping : *mappings) {
+        const std::string gid = asc::text(mapping, "placementGroupId");
+        const Json* group = group_named(*groups, gid);
+        const Json* group_platform = group ? at(*group, {"platform"}) : nullptr;
+        if (group_platform != nullptr && group_platform->is_string() &&
+            group_platform->get_ref<const std::string&>() != platform)
+            continue;
+        if (!wanted_class.empty() && wanted_class != (group ? asc::text(*group, "displayClassId") : "")) continue;
+        if (mapping_fits(mapping, *specs, width, height)) candidates.push_back(gid);
+    }
+    if (candidates.size() == 1) return candidates.front();
+    return fail("Apple returned " + std::to_string(candidates.size()) + " matching device groups for " +
+                std::string(slot) + " (" + std::to_string(width) + " x " + std::to_string(height) +
+                "). Select this material in Asset Library.");
+}
+
+Result<void> order(const asc::AscClient& client, std::string_view localization_id, std::string_view group,
+                   const std::vector<std::string>& placement_ids) {
+    Json ordered = Json::array();
+    for (const auto& id : placement_ids) ordered.push_back({{"type", "appAssetLibraryPlacements"}, {"id", id}});
+    Json data = Json::object();
+    data["type"] = "appAssetLibraryPlacementOrderingRequests";
+    data["attributes"] = {{"placementGroup", std::string(group)}};
+    data["relationships"] = {
+        {"appStoreVersionLocalization",
+         {{"data", {{"type", "appStoreVersionLocalizations"}, {"id", std::string(localization_id)}}}}},
+        {"orderedPlacements", {{"data", ordered}}}};
+    TALVOY_CHECK(client.json("POST", "/v1/appAssetLibraryPlacementOrderingRequests", Json{{"data", data}}));
+    return {};
+}
 
 Result<Json> catalog(const asc::AscClient& client) {
     TALVOY_TRY(Json answer, client.json("GET", "/v1/appAssetLibraryRefData"));

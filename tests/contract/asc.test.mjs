@@ -38,6 +38,9 @@ test('samples of every endpoint used so far are present', { skip: !samplesPath }
     'library:AppAssetLibraryRefDataResponse',
     'library:AppAssetLibraryPlacementsResponse',
     'library:AppAssetLibraryImageResponse',
+    'library:AppAssetLibraryPlacementCreateRequest',
+    'library:AppAssetLibraryPlacementResponse',
+    'library:AppAssetLibraryPlacementOrderingRequestCreateRequest',
   ]) {
     assert.ok(schemas.has(expected), `no sample for ${expected}`);
   }

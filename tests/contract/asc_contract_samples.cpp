@@ -9,6 +9,8 @@
 
 #include "asc/apps.h"
 #include "asc/listing_writes.h"
+#include "asc/publish/library_group.h"
+#include "asc_library/catalog.h"
 #include "asc/pull/pull.h"
 #include "asc/screenshot_upload.h"
 #include "asc/test_support.h"
@@ -41,6 +43,10 @@ std::string request_schema(const fakes::RecordedRequest& r) {
     if (r.path == "/v1/appAssetLibraryVideos" && r.method == "POST") return "example:AppAssetLibraryVideoCreateRequest";
     if (is(r, "PATCH", "/v1/appAssetLibraryImages/")) return "example:AppAssetLibraryImageUpdateRequest";
     if (is(r, "PATCH", "/v1/appAssetLibraryVideos/")) return "example:AppAssetLibraryVideoUpdateRequest";
+    if (r.path == "/v1/appAssetLibraryPlacements" && r.method == "POST")
+        return "library:AppAssetLibraryPlacementCreateRequest";
+    if (r.path == "/v1/appAssetLibraryPlacementOrderingRequests")
+        return "library:AppAssetLibraryPlacementOrderingRequestCreateRequest";
     return "";
 }
 
@@ -65,6 +71,7 @@ std::string answer_schema(const fakes::RecordedRequest& r) {
     if (r.path == "/v1/appAssetLibraryRefData") return "library:AppAssetLibraryRefDataResponse";
     if (is(r, "GET", "/v1/appStoreVersionLocalizations/", "/placements")) return "library:AppAssetLibraryPlacementsResponse";
     if (is(r, "GET", "/v1/appAssetLibraryImages/")) return "library:AppAssetLibraryImageResponse";
+    if (r.path == "/v1/appAssetLibraryPlacements" && r.method == "POST") return "library:AppAssetLibraryPlacementResponse";
     return "";
 }
 
@@ -124,6 +131,12 @@ bool run_listing(const asc::Environment& env, const std::string& reference) {
     std::filesystem::remove(file);
     ok = uploaded.ok() && ok;
     ok = asc::reorder_set(c, "set-en", {uploaded.ok() ? *uploaded : "x", "s-en"}).ok() && ok;
+    // A new image in front of the placed one: a placement is created, then the group is ordered.
+    const auto placed = asc_library::placements(c, "vl-en");
+    ok = placed.ok() && ok;
+    const asc::LibraryGroup group{"vl-en", "IPHONE_DYNAMIC_ISLAND_LARGE_PROFILE", placed.ok() ? *placed : std::vector<Json>{},
+                                  {"img-new", "img-en"}, true};
+    ok = asc::apply_library_group(c, group, false).ok() && ok;
     return ok;
 }
 

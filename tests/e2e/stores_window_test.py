@@ -56,7 +56,7 @@ def fakes_state(pem, image):
         "apps": [{"id": APP_ID, "name": "Orbit Notes", "bundle_id": "com.example.orbit", "sku": "ORBIT1"}],
         "versions": [{"id": VERSION_ID, "app_id": APP_ID, "version_string": "1.0", "app_store_state": "PREPARE_FOR_SUBMISSION",
                       "app_version_state": "PREPARE_FOR_SUBMISSION"}],
-        "listing": listing}}
+        **listing}}
 
 
 def start_fakes(program, home, state):

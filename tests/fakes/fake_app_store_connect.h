@@ -101,6 +101,8 @@ public:
     // Largest part of a reservation's upload operations.
     void set_part_size(std::size_t bytes);
 
+    // Placements in listing order (the order Apple sorts by placement group position).
+    std::vector<Placement> placements() const;
     std::vector<AppInfoLocalization> app_info_localizations() const;
     std::vector<VersionLocalization> version_localizations() const;
     std::vector<ScreenshotSet> screenshot_sets() const;

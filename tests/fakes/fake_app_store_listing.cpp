@@ -201,6 +201,21 @@ void FakeAppStoreConnect::add_listing_routes() {
         if (shot == nullptr) return not_found("appScreenshots", r.captures[0]);
         merge(shot->attributes, request_data(r));
         shot->attributes.erase("uploaded");
+        // A committed PNG becomes an image asset of its own size, served by the image host.
+        const std::string& png = shot->received;
+        if (png.size() >= 24 && png.compare(1, 3, "PNG") == 0) {
+            auto be32 = [&](std::size_t at) {
+                std::uint32_t v = 0;
+                for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+                return v;
+            };
+            const std::uint32_t w = be32(16), h = be32(20);
+            shot->attributes["imageAsset"] = {
+                {"templateUrl", std::string("https://") + kAscImageHost + "/shots/" + shot->id + "/{w}x{h}bb.{f}"},
+                {"width", w},
+                {"height", h}};
+            images_["/shots/" + shot->id + "/" + std::to_string(w) + "x" + std::to_string(h) + "bb.png"] = png;
+        }
         return single(screenshot_resource(*shot, "UPLOAD_COMPLETE"));
     });
     write("DELETE", "/v1/appScreenshots/*", [this](const RecordedRequest& r) {
@@ -223,6 +238,71 @@ void FakeAppStoreConnect::add_listing_routes() {
         ordered.insert(ordered.end(), rest.begin(), rest.end());
         screenshots_ = std::move(ordered);
         return Answer::empty(204);
+    });
+
+    write("DELETE", "/v1/appScreenshotSets/*", [this](const RecordedRequest& r) {
+        std::lock_guard lock(mutex_);
+        const auto before = screenshot_sets_.size();
+        std::erase_if(screenshot_sets_, [&](const ScreenshotSet& s) { return s.id == r.captures[0]; });
+        if (before == screenshot_sets_.size()) return not_found("appScreenshotSets", r.captures[0]);
+        std::erase_if(screenshots_, [&](const Screenshot& s) { return s.set_id == r.captures[0]; });
+        return Answer::empty(204);
+    });
+    write("DELETE", "/v1/appStoreVersionLocalizations/*", [this](const RecordedRequest& r) {
+        std::lock_guard lock(mutex_);
+        const auto before = version_localizations_.size();
+        std::erase_if(version_localizations_, [&](const VersionLocalization& l) { return l.id == r.captures[0]; });
+        return before == version_localizations_.size() ? not_found("appStoreVersionLocalizations", r.captures[0])
+                                                       : Answer::empty(204);
+    });
+    write("DELETE", "/v1/appInfoLocalizations/*", [this](const RecordedRequest& r) {
+        std::lock_guard lock(mutex_);
+        const auto before = app_info_localizations_.size();
+        std::erase_if(app_info_localizations_, [&](const AppInfoLocalization& l) { return l.id == r.captures[0]; });
+        return before == app_info_localizations_.size() ? not_found("appInfoLocalizations", r.captures[0])
+                                                        : Answer::empty(204);
+    });
+    write("POST", "/v1/appAssetLibraryPlacements", [this](const RecordedRequest& r) {
+        const Json data = request_data(r);
+        std::lock_guard lock(mutex_);
+        Placement made{"fake-placement-" + std::to_string(next_id_++), related_id(data, "appStoreVersionLocalization"),
+                       Json::object(), related_id(data, "image")};
+        merge(made.attributes, data);
+        placements_.push_back(made);
+        return created(to_listing_resource(made));
+    });
+    write("DELETE", "/v1/appAssetLibraryPlacements/*", [this](const RecordedRequest& r) {
+        std::lock_guard lock(mutex_);
+        const auto before = placements_.size();
+        std::erase_if(placements_, [&](const Placement& p) { return p.id == r.captures[0]; });
+        return before == placements_.size() ? not_found("appAssetLibraryPlacements", r.captures[0])
+                                            : Answer::empty(204);
+    });
+    // The listed placements of the group take the group's places in the given order.
+    write("POST", "/v1/appAssetLibraryPlacementOrderingRequests", [this](const RecordedRequest& r) {
+        const Json data = request_data(r);
+        const std::string localization = related_id(data, "appStoreVersionLocalization");
+        const std::string group = data.is_object() ? data.value("attributes", Json::object()).value("placementGroup", "") : "";
+        const Json ordered = data.is_object() ? data.value("relationships", Json::object())
+                                                    .value("orderedPlacements", Json::object())
+                                                    .value("data", Json::array())
+                                              : Json::array();
+        std::lock_guard lock(mutex_);
+        std::vector<std::size_t> places;
+        std::vector<Placement> listed;
+        for (const Json& item : ordered) {
+            auto* found = find_id(placements_, item.value("id", ""));
+            if (found == nullptr || found->localization_id != localization ||
+                found->attributes.value("placementGroup", "") != group)
+                return Answer::error(409, "The placement is not part of this group");
+            listed.push_back(*found);
+            places.push_back(static_cast<std::size_t>(found - placements_.data()));
+        }
+        std::sort(places.begin(), places.end());
+        for (std::size_t i = 0; i < places.size(); ++i) placements_[places[i]] = listed[i];
+        Json answer = resource("appAssetLibraryPlacementOrderingRequests", "fake-ordering",
+                               Json::object());
+        return created(answer);
     });
 
     server_.route("PUT", "/parts/*/*", [this](const RecordedRequest& r) {
@@ -341,6 +421,10 @@ void FakeAppStoreConnect::set_delivery_states(std::vector<std::string> states) {
 void FakeAppStoreConnect::set_part_size(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     part_size_ = bytes;
+}
+std::vector<FakeAppStoreConnect::Placement> FakeAppStoreConnect::placements() const {
+    std::lock_guard lock(mutex_);
+    return placements_;
 }
 std::vector<FakeAppStoreConnect::AppInfoLocalization> FakeAppStoreConnect::app_info_localizations() const {
     std::lock_guard lock(mutex_);

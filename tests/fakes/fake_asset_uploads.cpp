@@ -184,6 +184,20 @@ Answer FakeAssetUploads::commit(const RecordedRequest& request) {
         return Answer::error(409, "The uploaded file is incomplete.");
     asset->committed = true;
     asset->state = "PROCESSING";
+    // A committed PNG image becomes an image asset of its size, served by the image host.
+    if (!asset->video && joined.size() >= 24 && joined.compare(1, 3, "PNG") == 0) {
+        auto be32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(joined[at + i]);
+            return v;
+        };
+        const std::uint32_t w = be32(16), h = be32(20);
+        asset->attributes["imageAsset"] = {
+            {"templateUrl", std::string("https://") + kAscImageHost + "/assets/" + asset->id + "/{w}x{h}bb.{f}"},
+            {"width", w},
+            {"height", h}};
+        asc_.serve_image("/assets/" + asset->id + "/" + std::to_string(w) + "x" + std::to_string(h) + "bb.png", joined);
+    }
     asset->polls_left = pending_polls_;
     return Answer::json(200, {{"data", resource(*asset)}});
 }

@@ -82,32 +82,35 @@ std::string text(const Json& record, const char* key, std::string fallback = "")
     return record.contains(key) ? record.at(key).get<std::string>() : fallback;
 }
 
-// The listing model: {"reference_data": {attributes}, "app_infos": [{"id", "app_id"}],
-//  "app_info_localizations": [{"id", "app_info_id", "attributes"}], "version_localizations": [{"id",
-//  "version_id", "attributes"}], "placements": [{"id", "localization_id", "attributes", "image_id"}],
-//  "library_images": [{"id", "attributes"}], "images": [{"path", "base64"}]}
-void seed_asc_listing(fakes::FakeAppStoreConnect& fake, const Json& listing) {
-    if (listing.contains("reference_data")) fake.set_reference_data(listing.at("reference_data"));
-    for (const auto& i : listing.value("app_infos", Json::array())) fake.add_app_info({text(i, "id"), text(i, "app_id")});
-    for (const auto& l : listing.value("app_info_localizations", Json::array()))
-        fake.add_app_info_localization({text(l, "id"), text(l, "app_info_id"), l.value("attributes", Json::object())});
-    for (const auto& l : listing.value("version_localizations", Json::array()))
-        fake.add_version_localization({text(l, "id"), text(l, "version_id"), l.value("attributes", Json::object())});
-    for (const auto& p : listing.value("placements", Json::array())) {
-        std::optional<std::string> image;
-        if (p.contains("image_id")) image = text(p, "image_id");
-        fake.add_placement({text(p, "id"), text(p, "localization_id"), p.value("attributes", Json::object()), image});
-    }
-    for (const auto& i : listing.value("library_images", Json::array()))
-        fake.add_library_image({text(i, "id"), i.value("attributes", Json::object())});
-    for (const auto& i : listing.value("images", Json::array())) {
-        auto bytes = base::base64_decode(text(i, "base64"));
-        if (bytes) fake.serve_image(text(i, "path"), std::move(*bytes));
-        else std::cerr << "talvoy-fakes: the listing image " << text(i, "path") << " is not base64; it is left out\n";
+Json attributes(const Json& record) { return record.value("attributes", Json::object()); }
+
+// The listing model: app infos and their localizations, version localizations, screenshot sets
+// and screenshots, placements, library images, reference data and images served by the image host.
+void seed_listing(fakes::FakeAppStoreConnect& fake, const Json& state) {
+    for (const auto& i : state.value("app_infos", Json::array())) fake.add_app_info({text(i, "id"), text(i, "app_id")});
+    for (const auto& l : state.value("app_info_localizations", Json::array()))
+        fake.add_app_info_localization({text(l, "id"), text(l, "app_info_id"), attributes(l)});
+    for (const auto& l : state.value("version_localizations", Json::array()))
+        fake.add_version_localization({text(l, "id"), text(l, "version_id"), attributes(l)});
+    for (const auto& set : state.value("screenshot_sets", Json::array()))
+        fake.add_screenshot_set({text(set, "id"), text(set, "localization_id"), attributes(set)});
+    for (const auto& shot : state.value("screenshots", Json::array()))
+        fake.add_screenshot({text(shot, "id"), text(shot, "set_id"), attributes(shot), {}, {}});
+    for (const auto& p : state.value("placements", Json::array()))
+        fake.add_placement({text(p, "id"), text(p, "localization_id"), attributes(p),
+                            p.contains("image_id") ? std::optional(text(p, "image_id")) : std::nullopt});
+    for (const auto& image : state.value("library_images", Json::array()))
+        fake.add_library_image({text(image, "id"), attributes(image)});
+    if (state.contains("reference_data")) fake.set_reference_data(state.at("reference_data"));
+    for (const auto& image : state.value("images", Json::array())) {
+        auto bytes = base::base64_decode(text(image, "base64"));
+        if (!bytes) throw std::invalid_argument("an image's base64 does not decode");
+        fake.serve_image(text(image, "path"), *bytes);
     }
 }
 
-// {"keys": [{"key_id", "pem"}], "apps": [...], "versions": [...], "bundle_ids": [...], "page_size"}
+// {"keys": [{"key_id", "pem"}], "apps": [...], "versions": [...], "bundle_ids": [...], "page_size",
+//  and the listing model of seed_listing}
 void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state) {
     for (const auto& key : state.value("keys", Json::array())) fake.trust_key(text(key, "key_id"), text(key, "pem"));
     for (const auto& app : state.value("apps", Json::array()))
@@ -121,7 +124,7 @@ void seed_app_store_connect(fakes::FakeAppStoreConnect& fake, const Json& state)
         fake.add_bundle_id({text(b, "id"), text(b, "identifier"), text(b, "seed_id"), text(b, "name"),
                             text(b, "platform", "IOS")});
     if (state.contains("page_size")) fake.set_page_size(state.at("page_size").get<std::size_t>());
-    if (state.contains("listing")) seed_asc_listing(fake, state.at("listing"));
+    seed_listing(fake, state);
 }
 
 // {"creatives": [{"path", "base64"}], "asset_part_size": N}

@@ -197,11 +197,10 @@ def list_commands(call, _fakes_program, home):
           all(set(e) == {"name", "mode", "built", "args"} and e["mode"] in ("sync", "async")
               and isinstance(e["built"], bool) and isinstance(e["args"], list) for e in entries), entries[:3])
     by_name = {e["name"]: e for e in entries}
-    check("built commands and placeholders are told apart",
+    check("every command is built",
           by_name["list_asc_apps"] == {"name": "list_asc_apps", "mode": "async", "built": True, "args": ["input"]}
-          and by_name["execute_asc_publish"] == {"name": "execute_asc_publish", "mode": "sync", "built": False,
-                                                 "args": ["input"]},
-          [by_name.get("list_asc_apps"), by_name.get("execute_asc_publish")])
+          and all(e["built"] for e in entries),
+          [by_name.get("list_asc_apps"), [e["name"] for e in entries if not e["built"]]])
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 
 
