@@ -212,7 +212,7 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "designs:getBase": logged("designs:getBase", getBase),
       "shelves:get": logged("shelves:get", (args) => {
         const shelf = store.shelves.get(String(args.projectId));
-        return shelf ? { document: shelf.document, revision: shelf.revision } : null;
+        return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
         [...store.assets.values()].filter((a) => a.projectId === args.projectId),
