@@ -26,6 +26,8 @@ export interface SessionView {
   message: string | null;
   busy: BusyOperation | null;
   error: string | null;
+  /** Whether the current target has a stored design, as last heard from the backend. */
+  base: "loading" | "absent" | "present";
 }
 
 export interface DesignerSessionOptions {
@@ -36,7 +38,7 @@ export interface DesignerSessionOptions {
 }
 
 export class DesignerSession {
-  view: SessionView = { status: "saved", message: null, busy: null, error: null };
+  view: SessionView = { status: "saved", message: null, busy: null, error: null, base: "loading" };
   readonly baseCache = new BaseCache();
   readonly assemblyCache: ArtboardCache = new Map();
   readonly saves: SaveSession;
@@ -45,7 +47,7 @@ export class DesignerSession {
   private remote: { base: DesignBase | null | undefined; shelf: ShelfRow | null | undefined } = { base: undefined, shelf: undefined };
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<() => void>();
-  private readonly unsubscribe: () => void;
+  private unsubscribe: () => void = () => {};
 
   constructor(private readonly options: DesignerSessionOptions) {
     const { store, backend, projectId } = options;
@@ -79,8 +81,14 @@ export class DesignerSession {
       setBusy: (busy) => this.set({ busy }),
       showError: (error) => this.set({ error: failureMessage(error) }),
     });
+    this.attach();
+  }
+
+  /** Starts autosaving after changes of the document or its bindings (again after `dispose`). */
+  attach(): void {
+    this.unsubscribe();
     let last = this.project();
-    this.unsubscribe = store.subscribe(() => {
+    this.unsubscribe = this.options.store.subscribe(() => {
       const now = this.project();
       if (now?.document !== last?.document || now?.cloudArtboards !== last?.cloudArtboards) this.scheduleAutosave();
       last = now;
@@ -105,8 +113,10 @@ export class DesignerSession {
     for (const listener of this.listeners) listener();
   }
 
+  /** Stops autosaving and flushes what is unsaved. */
   dispose(): Promise<boolean> {
     this.unsubscribe();
+    this.unsubscribe = () => {};
     if (this.timer) clearTimeout(this.timer);
     this.timer = null;
     return this.flush();
@@ -215,6 +225,8 @@ export class DesignerSession {
   /** New stored rows or shelf from the live queries: hydrates a document not loaded yet, else merges. */
   receiveRemote(target: string, base: DesignBase | null | undefined, shelf: ShelfRow | null | undefined): void {
     this.remote = { base, shelf };
+    const known = base === undefined ? "loading" : base === null ? "absent" : "present";
+    if (known !== this.view.base) this.set({ base: known });
     this.assembleRemote();
     const project = this.project();
     if (project && !project.documentHydrated && base && base.design.target === target && shelf !== undefined) {
