@@ -109,4 +109,49 @@ describe("designer", () => {
     expect([...png.data.subarray(corner, corner + 4)]).toEqual([0x10, 0x18, 0x27, 255]);
     expect(errors).toEqual([]);
   });
+
+  it("snaps a Shift-rotation to 15° steps and moves or copies a text to the neighbour artboard", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.keyboard.press("Escape");
+    const box = (await elements(page))[0]!.transform;
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const k = s! * zoom!;
+
+    // The rotation handle sits 40 px above the top centre; turn it 52° about the centre.
+    const centre = await screenPoint(page, 0, box.x + box.width / 2, box.y + box.height / 2);
+    const top = await screenPoint(page, 0, box.x + box.width / 2, box.y);
+    const handle = { x: top.x, y: top.y - 40 };
+    const radius = centre.y - handle.y;
+    const turn = (52 * Math.PI) / 180;
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    await page.keyboard.down("Shift");
+    for (let i = 1; i <= 10; i++) {
+      const a = (turn * i) / 10;
+      await page.mouse.move(centre.x + radius * Math.sin(a), centre.y - radius * Math.cos(a));
+    }
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    await expect.poll(async () => (await elements(page))[0]?.transform.rotation).toBe(45);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => (await elements(page))[0]?.transform.rotation).toBe(0);
+
+    // 9 % of the box stays on its artboard, most of the rest lands on the neighbour.
+    const dx = (3840 - 0.09 * box.width - box.x) * k;
+    const grip = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await drag(page, grip, dx, 0);
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([0, 1]);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([1, 0]);
+
+    await drag(page, grip, dx, 0, ["Alt"]);
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([1, 1]);
+    const [original] = await elements(page, 0);
+    const [copy] = await elements(page, 1);
+    expect(copy!.id).not.toBe(original!.id);
+    expect(copy!.transform.x).toBeLessThan(0);
+    expect(errors).toEqual([]);
+  });
 });

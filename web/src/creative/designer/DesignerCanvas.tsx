@@ -5,7 +5,7 @@ import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type Fabric
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import type { DesignDocument, Transform } from "../schema";
-import { dropSurface, snapRotation, type Slot, type Viewport } from "./layout";
+import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
 import type { MovedElement } from "./operations";
 
 const SELECTION_COLOUR = "#fb9f21";
@@ -111,7 +111,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         const box = absoluteBox(object);
         const width = object.elementBox.width * box.scaleX;
         const height = object.elementBox.height * box.scaleY;
-        const to = dropSurface({ x: box.x, y: box.y, width, height }, object.surfaceId, slots);
+        const to = dropSurface(rotatedBounds({ x: box.x, y: box.y, width, height, rotation: box.angle }), object.surfaceId, slots);
         if (to !== object.surfaceId) {
           const key = `${object.surfaceId}\n${to}`;
           leaving.set(key, [...(leaving.get(key) ?? []), { elementId: object.elementId, scene: { x: box.x, y: box.y } }]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { artboard, design, run, textLayer } from "../testFixtures";
 import { findTarget } from "../targets";
-import { baseScale, dropSurface, fitViewport, slotLayout, snapRotation } from "./layout";
+import { baseScale, dropSurface, fitViewport, rotatedBounds, slotLayout, snapRotation } from "./layout";
 import { freeSpot, moveElementsBetween, newTextElement, NEW_TEXT } from "./operations";
 
 describe("canvas layout", () => {
@@ -25,6 +25,11 @@ describe("canvas layout", () => {
     const width = 1000;
     const box = { x: slots[0]!.x + 1000 - ownShare * width, y: slots[0]!.y + 10, width, height: 50 };
     expect(dropSurface(box, "a1", slots)).toBe(expected);
+  });
+
+  it("measures a turned box by its bounds", () => {
+    const b = rotatedBounds({ x: 100, y: 100, width: 10, height: 20, rotation: 90 });
+    expect([b.x, b.y, b.width, b.height].map((n) => Math.round(n))).toEqual([80, 100, 20, 10]);
   });
 
   it("lands a box in empty space on the shelf", () => {

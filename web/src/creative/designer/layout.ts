@@ -89,6 +89,17 @@ export function dropSurface(box: Rect, own: string, slots: readonly Slot[]): str
   return under?.id ?? SHELF_SURFACE;
 }
 
+/** The axis-aligned bounds of a box turned by `rotation` degrees about its top-left corner. */
+export function rotatedBounds(box: Rect & { rotation: number }): Rect {
+  const rad = (box.rotation * Math.PI) / 180;
+  const [cos, sin] = [Math.cos(rad), Math.sin(rad)];
+  const xs = [0, box.width * cos, box.width * cos - box.height * sin, -box.height * sin].map((d) => box.x + d);
+  const ys = [0, box.width * sin, box.width * sin + box.height * cos, box.height * cos].map((d) => box.y + d);
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
+}
+
 /** An angle snapped to whole steps of 15°, kept in 0..359. */
 export function snapRotation(angle: number): number {
   const snapped = Math.round(angle / ROTATION_SNAP) * ROTATION_SNAP;
