@@ -47,7 +47,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   general: notYetBuilt(),
   stores: notYetBuilt(),
   release: lazy(() => import("../release/ReleasePage")),
-  screenshots: notYetBuilt(),
+  screenshots: lazy(() => import("../creative/designer/ScreenshotsSection")),
   "3d-studio": notYetBuilt(),
   "app-icon": notYetBuilt(),
   splash: notYetBuilt(),
