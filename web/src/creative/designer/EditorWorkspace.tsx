@@ -4,9 +4,10 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, SaveStateIndicator, Select } from "../../kit";
+import { Button, confirmDialog, SaveStateIndicator, Select } from "../../kit";
 import { hasNativeBridge } from "../../native/bridge";
-import { saveExportsToFolder } from "../../settings/exportImages";
+import { client } from "../../native/client";
+import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
@@ -19,6 +20,8 @@ import { Inspector } from "./Inspector";
 import { editorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
+import { installerPictures } from "./installerPictures";
+import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
@@ -288,7 +291,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
-      const files = await screenshotFiles(project.name, document, locale, [], target, NO_ASSET_URLS);
+      const files = variant === "installer" ? await installerFiles(document, locale) : await screenshotFiles(project.name, document, locale, [], target, NO_ASSET_URLS);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {
         const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
@@ -296,6 +299,26 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       }
     } catch (error) {
       console.error("Export failed", error);
+      session.set({ error: failureMessage(error) });
+    } finally {
+      session.set({ busy: null });
+    }
+  };
+
+  const installIntoApp = async () => {
+    setOutputOpen(false);
+    const folder = project.folderPath;
+    const first = document?.artboards[0];
+    if (!folder || !first || !document || view.busy) return;
+    session.set({ busy: "install", error: null });
+    try {
+      const configs = await client.readInstallerConfigs(folder);
+      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, NO_ASSET_URLS));
+      const confirmed = await confirmDialog({ title: "Install into the app?", message: plan.files.map((f) => f.path).join("\n"), confirmLabel: "Install" });
+      if (!confirmed) return;
+      await client.writeSplashFiles({ root: folder, files: plan.files });
+      setNotice("Installed. Your next build uses it");
+    } catch (error) {
       session.set({ error: failureMessage(error) });
     } finally {
       session.set({ busy: null });
@@ -355,6 +378,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             <button type="button" role="menuitem" onClick={() => void exportFiles()}>
               {downloadLabel(target)}
             </button>
+            {variant === "installer" && (
+              <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
+                Install into app
+              </button>
+            )}
           </div>
         )}
       </div>
@@ -454,6 +482,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {body}
     </div>
   );
+}
+
+async function installerFiles(document: DesignDocument, locale: string): Promise<ExportFile[]> {
+  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, NO_ASSET_URLS);
+  const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
+  return [
+    { name: "background.png", blob: blob(pictures.standard) },
+    { name: "background@2x.png", blob: blob(pictures.retina) },
+  ];
 }
 
 function emptyHeading(variant: WorkspaceVariant, label: string): string {
