@@ -1,3 +1,7 @@
+import { readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import Ajv from "ajv";
 import { describe, expect, it } from "vitest";
 import { NO_INSTALLER_CONFIG, planInstallerInstall, TAURI_1_MESSAGE } from "./installer";
 
@@ -58,5 +62,30 @@ describe("installer background install", () => {
     [[{ path: "electron-builder.json", content: "{ not json" }], "electron-builder.json is not valid JSON"],
   ])("refuses %j with its message", (configs, message) => {
     expect(() => planInstallerInstall(configs, pictures)).toThrow(message);
+  });
+});
+
+describe("installed configs against the published schemas", () => {
+  // Installed by scripts/setup into tests/contract/installer_schemas (schema files only).
+  const schemas = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../tests/contract/installer_schemas/node_modules");
+  const load = (path: string) => JSON.parse(readFileSync(join(schemas, path), "utf8")) as object;
+  const ajv = new Ajv({ strict: false, allErrors: true, validateFormats: false, unicodeRegExp: false });
+  const validTauri = ajv.compile(load("@tauri-apps/cli/config.schema.json"));
+  const validBuilder = ajv.compile(load("app-builder-lib/scheme.json"));
+  const written = (plan: ReturnType<typeof planInstallerInstall>) => JSON.parse(plan.files.at(-1)!.text as string) as Record<string, unknown>;
+
+  it("gives a valid Tauri 2 config", () => {
+    const config = { productName: "Demo", version: "1.0.0", identifier: "com.example.demo", bundle: { active: true, macOS: { dmg: { windowPosition: { x: 10, y: 10 } } } } };
+    const result = written(planInstallerInstall([{ path: "src-tauri/tauri.conf.json", content: JSON.stringify(config) }], pictures));
+    expect(validTauri(config)).toBe(true);
+    expect(validTauri({ ...config, bundle: { macOS: { dmg: { windowSize: { width: "660", height: 428 } } } } })).toBe(false);
+    expect(validTauri(result), JSON.stringify(validTauri.errors)).toBe(true);
+  });
+
+  it("gives valid electron-builder configs, alone and inside package.json", () => {
+    const builder = written(planInstallerInstall([{ path: "electron-builder.json", content: '{"appId": "com.example.demo", "dmg": {"title": "Demo"}}' }], pictures));
+    expect(validBuilder(builder), JSON.stringify(validBuilder.errors)).toBe(true);
+    const pkg = written(planInstallerInstall([{ path: "package.json", content: '{"name": "demo", "build": {"appId": "x"}, "devDependencies": {"electron-builder": "26"}}' }], pictures));
+    expect(validBuilder(pkg.build), JSON.stringify(validBuilder.errors)).toBe(true);
   });
 });
