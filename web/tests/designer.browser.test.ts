@@ -154,4 +154,20 @@ describe("designer", () => {
     expect(copy!.transform.x).toBeLessThan(0);
     expect(errors).toEqual([]);
   });
+
+  it("saves a dirty artboard before quitting", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Shift+ArrowRight");
+    await expect.poll(async () => (await elements(page))[0]!.transform.x).toBe(442);
+    const outcome = await page.evaluate(async () => {
+      const allowed = await window.designerTest.leave();
+      const row = [...window.designerTest.rows.artboards.values()][0]![0]!;
+      return { allowed, x: (row.document as unknown as { elements: { transform: Box }[] }).elements[0]?.transform.x };
+    });
+    expect(outcome).toEqual({ allowed: true, x: 442 });
+    expect(errors).toEqual([]);
+  });
 });

@@ -8,6 +8,7 @@ import { BackendContext } from "../../src/backend/hooks";
 import { createFakeBackend } from "../../src/backend/fakeBackend";
 import { createCreativeStore } from "../../src/backend/fakeCreative";
 import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
+import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
 
 interface WrittenFile {
@@ -64,10 +65,10 @@ uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean> };
   }
 }
-window.designerTest = { rows, written, document: () => uiStore.getState().projects[0]?.document };
+window.designerTest = { rows, written, document: () => uiStore.getState().projects[0]?.document, leave: () => confirmLeave("quit") };
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
