@@ -11,7 +11,7 @@ import { saveExportsToFolder, type ExportFile } from "../../settings/exportImage
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
-import { targetOrFallback } from "../targets";
+import { designLimit, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
 import { countText, DESIGNER_MESSAGES, fillText, STUDIO_TEXTS } from "../texts";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
@@ -24,6 +24,7 @@ import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
+import { ArtboardCommands } from "./artboardCommands";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 
 export interface EditorWorkspaceProps {
@@ -162,6 +163,21 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
   const clipboard = useRef<Element[]>([]);
+
+  const artboardCommands = useMemo(
+    () =>
+      new ArtboardCommands(session, (id) => {
+        setActiveSurface(id);
+        setSelection([]);
+      }),
+    [session],
+  );
+  const deleteCurrent = async () => {
+    const board = currentArtboard;
+    if (!board) return;
+    const confirmed = await confirmDialog({ title: `Delete “${board.name}”?`, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true });
+    if (confirmed) await artboardCommands.delete([board.id]);
+  };
 
   const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
 
@@ -407,6 +423,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <div role="toolbar" aria-label="Tools" aria-orientation="vertical" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
           <Button variant="secondary" size="sm" onClick={addText}>
             Text
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
+            Add screenshot
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => currentArtboard && void artboardCommands.duplicate([currentArtboard.id])}>
+            Duplicate
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length <= 1} onClick={() => void deleteCurrent()}>
+            Delete this screen
           </Button>
         </div>
         <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>

@@ -91,6 +91,12 @@ export class SaveSession {
     return this.inFlight || this.dirtySurfaces().size > 0;
   }
 
+  /** Forgets both counters of a surface (an artboard just stored as it is). */
+  forgetCounters(surfaceId: string): void {
+    this.changes.delete(surfaceId);
+    this.saved.delete(surfaceId);
+  }
+
   dropBinding(localId: string): void {
     this.changes.delete(localId);
     this.saved.delete(localId);

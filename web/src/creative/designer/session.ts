@@ -49,8 +49,11 @@ export class DesignerSession {
   private readonly listeners = new Set<() => void>();
   private unsubscribe: () => void = () => {};
 
+  readonly backend: BackendClient;
+
   constructor(private readonly options: DesignerSessionOptions) {
     const { store, backend, projectId } = options;
+    this.backend = backend;
     this.saves = new SaveSession({
       backend: {
         saveArtboard: (args) => backend.mutation("artboards:save", args),
@@ -153,6 +156,20 @@ export class DesignerSession {
     if (!before) return;
     this.history.commitFromLatest(before, edit(before));
     this.set({ message: null });
+  }
+
+  /** Writes a document the backend already holds: no history step, no change counted. */
+  writeQuietly(document: DesignDocument): void {
+    this.options.store.getState().updateDocument(this.options.projectId, document);
+  }
+
+  bindArtboard(localId: string, binding: { artboardId: string; revision: number }): void {
+    this.options.store.getState().addCloudArtboardBinding(this.options.projectId, localId, binding);
+    this.saves.forgetCounters(localId);
+  }
+
+  showError(error: unknown): void {
+    this.set({ error: failureMessage(error) });
   }
 
   pushCommand(command: CommandEntry): void {
