@@ -21,6 +21,15 @@ async function openDesigner(): Promise<{ page: Page; errors: string[] }> {
   return { page, errors };
 }
 
+/** The designer with one new text, selected and no longer open for typing. */
+async function openWithText(): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openDesigner();
+  await opened.page.getByRole("button", { name: "Text", exact: true }).click();
+  await expect.poll(() => elements(opened.page)).toHaveLength(1);
+  await opened.page.keyboard.press("Escape");
+  return opened;
+}
+
 const elements = (page: Page, board = 0) =>
   page.evaluate((i) => (window.designerTest.document() as { artboards: { elements: { id: string; transform: Box; runs?: { text: string }[] }[] }[] }).artboards[i]!.elements, board);
 
@@ -111,10 +120,7 @@ describe("designer", () => {
   });
 
   it("snaps a Shift-rotation to 15° steps and moves or copies a text to the neighbour artboard", async () => {
-    const { page, errors } = await openDesigner();
-    await page.getByRole("button", { name: "Text", exact: true }).click();
-    await expect.poll(() => elements(page)).toHaveLength(1);
-    await page.keyboard.press("Escape");
+    const { page, errors } = await openWithText();
     const box = (await elements(page))[0]!.transform;
     const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
     const k = s! * zoom!;
@@ -156,10 +162,7 @@ describe("designer", () => {
   });
 
   it("saves a dirty artboard before quitting", async () => {
-    const { page, errors } = await openDesigner();
-    await page.getByRole("button", { name: "Text", exact: true }).click();
-    await expect.poll(() => elements(page)).toHaveLength(1);
-    await page.keyboard.press("Escape");
+    const { page, errors } = await openWithText();
     await page.keyboard.press("Shift+ArrowRight");
     await expect.poll(async () => (await elements(page))[0]!.transform.x).toBe(442);
     const outcome = await page.evaluate(async () => {
