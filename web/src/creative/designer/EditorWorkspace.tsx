@@ -14,6 +14,7 @@ import type { DesignDocument, Element, RichTextElement, Transform } from "../sch
 import { designLimit, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
 import { countText, DESIGNER_MESSAGES, fillText, STUDIO_TEXTS } from "../texts";
+import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./Inspector";
@@ -163,6 +164,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
   const clipboard = useRef<Element[]>([]);
+  const styleClip = useRef<StyleClip | null>(null);
+  const highlightClip = useRef<HighlightClip | null>(null);
 
   const artboardCommands = useMemo(
     () =>
@@ -279,6 +282,28 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "nudge":
         if (selection.length > 0) commit(nudgeElements(document, selection, action.dx, action.dy));
         break;
+      case "copyStyles":
+      case "copyHighlight": {
+        const text = findElement(document, selection[selection.length - 1]);
+        if (text?.type !== "richText") break;
+        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, null);
+        else highlightClip.current = copyHighlight(text, null);
+        break;
+      }
+      case "pasteStyles":
+      case "pasteHighlight": {
+        const styleCopy = styleClip.current;
+        const highlight = highlightClip.current;
+        let next = document;
+        for (const id of selection) {
+          const text = findElement(next, id);
+          if (text?.type !== "richText") continue;
+          if (action.kind === "pasteStyles" && styleCopy) next = replaceElement(next, pasteStyle(text, null, styleCopy));
+          if (action.kind === "pasteHighlight" && highlight) next = replaceElement(next, pasteHighlight(text, null, highlight));
+        }
+        if (next !== document) commit(next);
+        break;
+      }
       case "clearSelection":
         setSelection([]);
         break;
