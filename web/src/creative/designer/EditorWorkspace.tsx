@@ -26,6 +26,8 @@ import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
+import { AnimationClock, applyAnimatedMove } from "./animation";
+import { AnimationBar } from "./AnimationBar";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 
 export interface EditorWorkspaceProps {
@@ -210,7 +212,29 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     setEditRequest({ elementId: text.id });
   };
 
-  const applyTransforms = (changes: ElementTransform[]) =>
+  const clock = useMemo(() => new AnimationClock(), []);
+  useEffect(() => () => clock.stop(), [clock]);
+  const [record, setRecord] = useState(false);
+  const animating = motionMode && activeSurface !== "shelf";
+
+  const applyTransforms = (changes: ElementTransform[]) => {
+    const held = clock.state;
+    if (animating && held && !held.playing) {
+      session.commitFromLatest((latest) => ({
+        ...latest,
+        artboards: latest.artboards.map((a) => {
+          if (a.id !== held.surfaceId) return a;
+          const mine = changes.filter((c) => c.surfaceId === a.id);
+          if (mine.length === 0) return a;
+          const elements = a.elements.map((e) => {
+            const change = mine.find((c) => c.elementId === e.id);
+            return change ? applyAnimatedMove(e, a, held.time, change.transform, record) : e;
+          });
+          return { ...a, elements, revision: a.revision + 1 };
+        }),
+      }));
+      return;
+    }
     session.commitFromLatest((latest) => ({
       ...latest,
       artboards: latest.artboards.map((a) => {
@@ -225,6 +249,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         };
       }),
     }));
+  };
 
   const moveElements = (from: string, to: string, moves: MovedElement[], copy: boolean) => {
     const origin = slots.find((s) => s.id === to) ?? { x: 0, y: 0 };
@@ -479,6 +504,17 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onTextEdit={editText}
             onViewport={(next) => setViewport((v) => next(v))}
           />
+          {animating && currentArtboard && (
+            <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
+              <AnimationBar
+                artboard={currentArtboard}
+                clock={clock}
+                record={record}
+                onRecord={setRecord}
+                onChange={(next) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) })}
+              />
+            </div>
+          )}
           <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
             <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.max(0.2, v.zoom * 0.85) }))}>
               Zoom out
