@@ -13,7 +13,7 @@ import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../documen
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
-import { countText, DESIGNER_MESSAGES, fillText, STUDIO_TEXTS } from "../texts";
+import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
@@ -394,20 +394,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // Device switching --------------------------------------------------------------------
   const switchTarget = async (next: string) => {
     if (next === targetId) return;
-    if (session.saves.inFlight) {
-      session.set({ message: "Wait for the current cloud save before switching device" });
+    const refusal = await session.prepareSwitch();
+    if (refusal) {
+      session.set({ message: refusal });
       return;
     }
-    if (document) {
-      const saved = view.status === "conflict" ? false : await session.save();
-      if (!saved || session.view.status === "conflict") {
-        session.set({
-          message: session.view.status === "conflict" ? DESIGNER_MESSAGES.conflictBeforeSwitch : (session.view.message ?? DESIGNER_MESSAGES.unsavedBeforeSwitch),
-        });
-        return;
-      }
-      session.resetDocument();
-    }
+    if (document) session.resetDocument();
     setChosen(next);
     setSelection([]);
     setActiveSurface(null);

@@ -117,4 +117,20 @@ describe("saving an open design", () => {
     expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(6);
     expect(t.session.saves.hasUnsaved()).toBe(false);
   });
+
+  it("lets the device change only after everything is saved", async () => {
+    const t = await open([artboard("a1", "One", [text("e1")])]);
+    t.edit("a1", "e1", 3);
+    const running = t.session.save();
+    expect(await t.session.prepareSwitch()).toBe("Wait for the current cloud save before switching device");
+    await running;
+    expect(await t.session.prepareSwitch()).toBeNull();
+
+    t.edit("a1", "e1", 4);
+    t.writeElsewhere(0, (a) => moveTo(a, "e1", 8));
+    t.backend.refresh();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await t.session.prepareSwitch()).toBe("Choose Use cloud or Save as copy before switching device.");
+    expect(t.rows.log.filter((c) => c.name === "artboards:save")).toHaveLength(1);
+  });
 });

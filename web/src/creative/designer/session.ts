@@ -6,6 +6,7 @@ import { failureMessage } from "../../errors/failure";
 import type { UiProject, UiStore } from "../../store/uiStore";
 import { assembleDesign, type ArtboardCache, type DesignBase } from "../assemble";
 import type { DesignDocument, Shelf } from "../schema";
+import { DESIGNER_MESSAGES } from "../texts";
 import { BaseCache } from "./baseCache";
 import { EditHistory, type CommandEntry } from "./history";
 import { canonicalJson, mergeRemote } from "./merge";
@@ -306,6 +307,19 @@ export class DesignerSession {
       ...(result.shelf ? { shelf: result.shelf } : {}),
     });
     this.history.clear();
+  }
+
+  /**
+   * Saves before the device changes; answers why it may not change yet, or null when it may.
+   * Refused while a save runs or in conflict, and when the save leaves anything unsaved.
+   */
+  async prepareSwitch(): Promise<string | null> {
+    if (this.saves.inFlight) return "Wait for the current cloud save before switching device";
+    if (!this.document()) return null;
+    const saved = this.view.status === "conflict" ? false : await this.save();
+    if (this.view.status === "conflict") return DESIGNER_MESSAGES.conflictBeforeSwitch;
+    if (!saved) return this.view.message ?? DESIGNER_MESSAGES.unsavedBeforeSwitch;
+    return null;
   }
 
   // Conflicts ------------------------------------------------------------------
