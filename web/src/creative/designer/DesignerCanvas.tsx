@@ -6,6 +6,7 @@ import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRendere
 import { artboardInLanguage } from "../document";
 import type { DesignDocument, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
+import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
 
 const SELECTION_COLOUR = "#fb9f21";
@@ -92,6 +93,23 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("selection:created", reportSelection);
     canvas.on("selection:updated", reportSelection);
     canvas.on("selection:cleared", reportSelection);
+
+    canvas.on("object:moving", (event) => {
+      const target = event.target as Marked;
+      if (!target.elementId || !target.surfaceId || !target.elementBox) return;
+      const { slots, scale, viewport } = latest.current;
+      const surface = slots.find((s) => s.id === target.surfaceId);
+      if (!surface) return;
+      const bounds = (o: Marked) => {
+        const b = absoluteBox(o);
+        return rotatedBounds({ x: b.x, y: b.y, width: o.width * b.scaleX, height: o.height * b.scaleY, rotation: b.angle });
+      };
+      const others = (canvas.getObjects() as Marked[]).filter((o) => o !== target && o.surfaceId === target.surfaceId && o.elementId).map(bounds);
+      const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewport.zoom));
+      if (snap.dx === 0 && snap.dy === 0) return;
+      target.set({ left: (target.left ?? 0) + snap.dx, top: (target.top ?? 0) + snap.dy });
+      target.setCoords();
+    });
 
     canvas.on("object:rotating", (event) => {
       if (!event.e.shiftKey) return;

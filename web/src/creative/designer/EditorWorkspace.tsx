@@ -11,7 +11,7 @@ import { saveExportsToFolder, type ExportFile } from "../../settings/exportImage
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
-import { designLimit, targetOrFallback } from "../targets";
+import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
@@ -28,6 +28,7 @@ import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
 import { AnimationBar } from "./AnimationBar";
+import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 
 export interface EditorWorkspaceProps {
@@ -408,6 +409,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Rendering -------------------------------------------------------------------------
   const primary = findElement(document, selection[selection.length - 1]);
+  const area = (variant === "header" || variant === "search") && currentArtboard ? safeArea(targetId, currentArtboard.width, currentArtboard.height) : undefined;
+  const outside = area && currentArtboard ? textsOutside(currentArtboard.elements, area) : [];
+  const safeAreaBadge =
+    outside.length > 0 ? (
+      <span role="status" title={outside.map((e) => e.name).join(", ")}>
+        {countText(STUDIO_TEXTS.textsOutsideSafeArea, outside.length)}
+      </span>
+    ) : null;
   const toolbar = (
     <div className="designer-toolbar" role="toolbar" aria-label="Designer" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
@@ -454,6 +463,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </Button>
         </>
       )}
+      {safeAreaBadge}
       {toolbarEnd}
     </div>
   );
