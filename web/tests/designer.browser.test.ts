@@ -173,4 +173,18 @@ describe("designer", () => {
     expect(outcome).toEqual({ allowed: true, x: 442 });
     expect(errors).toEqual([]);
   });
+
+  it("offers the element commands on a right click", async () => {
+    const { page, errors } = await openWithText();
+    const box = (await elements(page))[0]!.transform;
+    await page.getByRole("button", { name: "Fit all" }).click();
+    const at = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: /Duplicate/ }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x, box.x + 32]);
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: /Send to back/ }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
+    expect(errors).toEqual([]);
+  });
 });

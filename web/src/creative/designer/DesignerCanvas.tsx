@@ -32,6 +32,7 @@ export interface DesignerCanvasProps {
   onMoveElements: (from: string, to: string, moves: MovedElement[], copy: boolean) => void;
   onTextEdit: (surfaceId: string, elementId: string, text: string) => void;
   onViewport: (next: (v: Viewport) => Viewport) => void;
+  onContextMenu: (clientX: number, clientY: number) => void;
 }
 
 type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform };
@@ -77,6 +78,8 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       selectionColor: "rgba(251, 159, 33, 0.12)",
       selectionBorderColor: SELECTION_COLOUR,
       imageSmoothingEnabled: true,
+      fireRightClick: true,
+      stopContextMenu: true,
     });
     canvasRef.current = canvas;
 
@@ -93,6 +96,16 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("selection:created", reportSelection);
     canvas.on("selection:updated", reportSelection);
     canvas.on("selection:cleared", reportSelection);
+
+    canvas.on("mouse:down", (event) => {
+      const e = event.e as MouseEvent;
+      if (e.button !== 2) return;
+      const target = event.target as Marked | undefined;
+      if (!target?.elementId) return;
+      if (!canvas.getActiveObjects().includes(target)) canvas.setActiveObject(target);
+      canvas.requestRenderAll();
+      latest.current.onContextMenu(e.clientX, e.clientY);
+    });
 
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;

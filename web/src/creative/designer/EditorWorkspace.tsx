@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, SaveStateIndicator, Select } from "../../kit";
+import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
@@ -18,7 +18,7 @@ import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightCli
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./Inspector";
-import { editorKeyAction } from "./keyboard";
+import { editorKeyAction, type EditorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
@@ -273,10 +273,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Keyboard --------------------------------------------------------------------
   const actions = useRef<(e: KeyboardEvent) => void>(() => {});
-  actions.current = (e: KeyboardEvent) => {
-    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: false, cropMode: false });
-    if (!action || !document) return;
-    e.preventDefault();
+  const perform = (action: EditorKeyAction) => {
+    if (!document) return;
     switch (action.kind) {
       case "undo":
         void session.history.undo();
@@ -337,6 +335,42 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         break;
     }
   };
+  actions.current = (e: KeyboardEvent) => {
+    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: false, cropMode: false });
+    if (!action || !document) return;
+    e.preventDefault();
+    perform(action);
+  };
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const restack = (toFront: boolean) => {
+    const id = selection[selection.length - 1];
+    if (!document || !id) return;
+    const stack = (elements: Element[]) => {
+      const element = elements.find((e) => e.id === id);
+      if (!element) return elements;
+      const rest = elements.filter((e) => e.id !== id);
+      return toFront ? [...rest, element] : [element, ...rest];
+    };
+    commit({
+      ...document,
+      artboards: document.artboards.map((a) => (a.elements.some((e) => e.id === id) ? { ...a, elements: stack(a.elements) } : a)),
+      shelf: document.shelf.elements.some((e) => e.id === id) ? { ...document.shelf, elements: stack(document.shelf.elements) } : document.shelf,
+    });
+  };
+  const primaryIsText = findElement(document, selection[selection.length - 1])?.type === "richText";
+  const anyText = selection.some((id) => findElement(document, id)?.type === "richText");
+  const menuActions: MenuAction[] = [
+    { label: "Copy", shortcut: "Ctrl+C", run: () => perform({ kind: "copy" }) },
+    { label: "Paste", shortcut: "Ctrl+V", disabled: clipboard.current.length === 0, run: () => perform({ kind: "paste" }) },
+    { label: "Duplicate", shortcut: "Ctrl+D", run: () => perform({ kind: "duplicate" }) },
+    { label: "Copy styles", shortcut: "Ctrl+Alt+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyStyles" }) },
+    { label: "Paste styles", shortcut: "Ctrl+Alt+V", disabled: !styleClip.current || !anyText, run: () => perform({ kind: "pasteStyles" }) },
+    { label: "Copy highlight", shortcut: "Ctrl+Shift+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyHighlight" }) },
+    { label: "Paste highlight", shortcut: "Ctrl+Shift+V", disabled: !highlightClip.current || !anyText, run: () => perform({ kind: "pasteHighlight" }) },
+    { label: "Bring to front", separated: true, run: () => restack(true) },
+    { label: "Send to back", run: () => restack(false) },
+    { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
+  ];
   useEffect(() => {
     const listener = (e: KeyboardEvent) => actions.current(e);
     window.addEventListener("keydown", listener);
@@ -505,7 +539,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onMoveElements={moveElements}
             onTextEdit={editText}
             onViewport={(next) => setViewport((v) => next(v))}
+            onContextMenu={(x, y) => setMenu({ x, y })}
           />
+          {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
           {animating && currentArtboard && (
             <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
               <AnimationBar
