@@ -519,6 +519,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length <= 1} onClick={() => void deleteCurrent()}>
             Delete this screen
           </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || !currentArtboard || document.artboards[0]?.id === currentArtboard.id} onClick={() => currentArtboard && void artboardCommands.move(currentArtboard.id, "left")}>
+            Move left
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || !currentArtboard || document.artboards.at(-1)?.id === currentArtboard.id} onClick={() => currentArtboard && void artboardCommands.move(currentArtboard.id, "right")}>
+            Move right
+          </Button>
         </div>
         <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>
           <DesignerCanvas

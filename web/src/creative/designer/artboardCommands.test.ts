@@ -68,4 +68,15 @@ describe("artboard commands", () => {
     expect(t.rows.log.filter((c) => c.name === "artboards:save")).toHaveLength(0);
     expect(t.session.view.status).toBe("saved");
   });
+
+  it("moves an artboard right in the backend and undoes the move", async () => {
+    const t = await open(3);
+    await t.commands.move("a1", "right");
+    expect(t.ids()).toEqual(["a2", "a1", "a3"]);
+    expect(t.stored()).toEqual(["a2", "a1", "a3"]);
+    await t.session.history.undo();
+    expect(t.stored()).toEqual(["a1", "a2", "a3"]);
+    await t.commands.move("a3", "right");
+    expect(t.ids()).toEqual(["a1", "a2", "a3"]);
+  });
 });

@@ -167,6 +167,20 @@ export class ArtboardCommands {
     }) as Promise<void>;
   }
 
+  /** Swaps an artboard with its neighbour; recorded. */
+  move(id: string, direction: "left" | "right"): Promise<void> {
+    return this.busy("reorder", async () => {
+      const before = this.doc().artboards.map((a) => a.id);
+      const at = before.indexOf(id);
+      const to = direction === "left" ? at - 1 : at + 1;
+      if (at < 0 || to < 0 || to >= before.length) return;
+      const after = [...before];
+      [after[at], after[to]] = [after[to]!, after[at]!];
+      await this.reorder(after);
+      this.session.history.pushCommand({ undo: () => this.reorder(before), redo: () => this.reorder(after) });
+    }) as Promise<void>;
+  }
+
   private recordCreation(placed: readonly Placed[]): void {
     if (placed.length === 0) return;
     this.session.history.pushCommand({
