@@ -11,51 +11,43 @@ export interface ModeGroup {
 /** The project's targets; none listed counts as every phone and tablet target. */
 function projectTargets(targets: readonly string[] | undefined): string[] {
   if (targets && targets.length > 0) return [...targets];
-  return DESIGN_TARGETS.filter(
-    (t) => t.family === "phone" || t.family === "tablet",
-  ).map((t) => t.id);
+  return DESIGN_TARGETS.filter((t) => t.family === "phone" || t.family === "tablet").map((t) => t.id);
 }
 
-export function modeGroups(
-  targets: readonly string[] | undefined,
-): ModeGroup[] {
+const inStore = (ids: readonly string[], store: "apple" | "play") =>
+  ids.some((id) => {
+    const target = findTarget(id);
+    return target !== undefined && belongsToStore(target, store);
+  });
+
+/** The picker's groups in order, each with when the project's targets offer it. */
+const GROUPS: readonly (ModeGroup & { offered: (ids: readonly string[]) => boolean })[] = [
+  { label: "Marketing", offered: () => true, options: [{ value: "ad-videos", label: "Ad videos" }] },
+  {
+    label: STUDIO_TEXTS.appStore,
+    offered: (ids) => inStore(ids, "apple"),
+    options: [
+      { value: "screenshots", label: STUDIO_TEXTS.appleScreenshots },
+      { value: "header", label: STUDIO_TEXTS.appleHeader },
+      { value: "search", label: STUDIO_TEXTS.appleSearch },
+      { value: "videos", label: STUDIO_TEXTS.appleVideos },
+    ],
+  },
+  {
+    label: STUDIO_TEXTS.googlePlay,
+    offered: (ids) => inStore(ids, "play"),
+    options: [
+      { value: "play-screenshots", label: STUDIO_TEXTS.playScreenshots },
+      { value: "feature-graphic", label: STUDIO_TEXTS.playGraphic },
+      { value: "play-videos", label: STUDIO_TEXTS.playVideos },
+    ],
+  },
+  { label: STUDIO_TEXTS.otherMedia, offered: (ids) => ids.includes("mac-16-10"), options: [{ value: "installer", label: STUDIO_TEXTS.installer }] },
+];
+
+export function modeGroups(targets: readonly string[] | undefined): ModeGroup[] {
   const ids = projectTargets(targets);
-  const inStore = (store: "apple" | "play") =>
-    ids.some((id) => {
-      const target = findTarget(id);
-      return target !== undefined && belongsToStore(target, store);
-    });
-  const groups: ModeGroup[] = [
-    {
-      label: "Marketing",
-      options: [{ value: "ad-videos", label: "Ad videos" }],
-    },
-  ];
-  if (inStore("apple"))
-    groups.push({
-      label: STUDIO_TEXTS.appStore,
-      options: [
-        { value: "screenshots", label: STUDIO_TEXTS.appleScreenshots },
-        { value: "header", label: STUDIO_TEXTS.appleHeader },
-        { value: "search", label: STUDIO_TEXTS.appleSearch },
-        { value: "videos", label: STUDIO_TEXTS.appleVideos },
-      ],
-    });
-  if (inStore("play"))
-    groups.push({
-      label: STUDIO_TEXTS.googlePlay,
-      options: [
-        { value: "play-screenshots", label: STUDIO_TEXTS.playScreenshots },
-        { value: "feature-graphic", label: STUDIO_TEXTS.playGraphic },
-        { value: "play-videos", label: STUDIO_TEXTS.playVideos },
-      ],
-    });
-  if (ids.includes("mac-16-10"))
-    groups.push({
-      label: STUDIO_TEXTS.otherMedia,
-      options: [{ value: "installer", label: STUDIO_TEXTS.installer }],
-    });
-  return groups;
+  return GROUPS.filter((g) => g.offered(ids)).map(({ label, options }) => ({ label, options }));
 }
 
 export interface ModeInputs {
