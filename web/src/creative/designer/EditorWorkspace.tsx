@@ -28,6 +28,9 @@ import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
 import { AnimationBar } from "./AnimationBar";
+import { applyTranslations, textsToTranslate } from "./aiText";
+import { TranslateDialog } from "../../frame/TranslateDialog";
+import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 
@@ -426,6 +429,33 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
   };
 
+  const [translating, setTranslating] = useState(false);
+  const otherLocales = (project.locales ?? []).filter((l) => l !== (document?.locale ?? locale));
+  const languageName = appStoreLocaleName;
+  const openTranslate = () => {
+    if (!document) return;
+    try {
+      textsToTranslate(document);
+      setTranslating(true);
+    } catch (error) {
+      session.showError(error);
+    }
+  };
+  const translate = async (codes: string[]) => {
+    const doc = session.document();
+    if (!doc) return;
+    const result = await backend.action<{ results: { locale: string; screenshotTexts: { id: string; text: string }[] }[] }>("ai/translate:translateListing", {
+      projectId,
+      store: "apple",
+      sourceLocale: doc.locale,
+      targetLocales: codes,
+      fields: [],
+      screenshotTexts: textsToTranslate(doc),
+    });
+    const latest = session.document();
+    if (latest) commit(applyTranslations(latest, result.results));
+  };
+
   // Device switching --------------------------------------------------------------------
   const switchTarget = async (next: string) => {
     if (next === targetId) return;
@@ -496,6 +526,20 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             Save as copy
           </Button>
         </>
+      )}
+      {otherLocales.length > 0 && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
+          Translate texts
+        </Button>
+      )}
+      {translating && document && (
+        <TranslateDialog
+          title="Translate texts"
+          sourceLanguageName={languageName(document.locale)}
+          languages={otherLocales.map((code) => ({ code, name: languageName(code) }))}
+          translate={translate}
+          onClose={() => setTranslating(false)}
+        />
       )}
       {safeAreaBadge}
       {toolbarEnd}
