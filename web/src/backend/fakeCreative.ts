@@ -141,6 +141,34 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
     return { shelfId: saved._id, revision: saved.revision };
   };
 
+  const createArtboard = (args: Args) => {
+    const designId = String(args.designId);
+    if (!store.designs.has(designId)) throw new Error("Design not found");
+    const rows = [...rowsOf(designId)];
+    const document = args.document as ArtboardRowData["document"];
+    const row = { _id: newId("artboard"), designId, documentId: document.id, revision: 1, document };
+    rows.splice(Math.min(Number(args.order), rows.length), 0, row);
+    store.artboards.set(designId, rows);
+    return { artboardId: row._id, revision: row.revision };
+  };
+
+  const removeArtboard = (args: Args) => {
+    const row = findArtboardRow(args.artboardId);
+    if (!row) throw new Error("Artboard not found");
+    if (row.revision !== args.expectedRevision) throw new Error(`REVISION_CONFLICT: artboard ${row._id} is at revision ${row.revision}`);
+    store.artboards.set(row.designId, rowsOf(row.designId).filter((r) => r !== row));
+    return null;
+  };
+
+  const reorderArtboards = (args: Args) => {
+    const designId = String(args.designId);
+    const rows = rowsOf(designId);
+    const ids = args.artboardIds as string[];
+    if (ids.length !== rows.length || ids.some((id) => !rows.some((r) => r._id === id))) throw new Error("The order must name every artboard of the design");
+    store.artboards.set(designId, ids.map((id) => rows.find((r) => r._id === id)!));
+    return null;
+  };
+
   const commit = (args: Args) => {
     const designId = String(args.designId);
     const design = store.designs.get(designId);
@@ -212,7 +240,7 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "designs:getBase": logged("designs:getBase", getBase),
       "shelves:get": logged("shelves:get", (args) => {
         const shelf = store.shelves.get(String(args.projectId));
-        return shelf ? { document: shelf.document, revision: shelf.revision } : null;
+        return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
         [...store.assets.values()].filter((a) => a.projectId === args.projectId),
@@ -226,6 +254,9 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "designs:create": logged("designs:create", create),
       "designs:commit": logged("designs:commit", commit),
       "artboards:save": logged("artboards:save", saveArtboard),
+      "artboards:create": logged("artboards:create", createArtboard),
+      "artboards:remove": logged("artboards:remove", removeArtboard),
+      "artboards:reorder": logged("artboards:reorder", reorderArtboards),
       "shelves:save": logged("shelves:save", saveShelf),
       "assets:register": logged("assets:register", register),
     },

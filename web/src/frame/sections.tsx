@@ -47,7 +47,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   general: lazy(() => import("../project/GeneralSection")),
   stores: lazy(() => import("../stores/StoreListingPage")),
   release: lazy(() => import("../release/ReleasePage")),
-  screenshots: notYetBuilt(),
+  screenshots: lazy(() => import("../creative/designer/ScreenshotsSection")),
   "3d-studio": notYetBuilt(),
   "app-icon": lazy(() => import("../project/IconGeneratorPage")),
   splash: lazy(() => import("../project/SplashEditorPage")),

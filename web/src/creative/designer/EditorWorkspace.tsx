@@ -1,0 +1,711 @@
+// The designer: one design of the active project for one target, with its toolbar, tool rail,
+// canvas and inspector.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useBackend } from "../../backend/hooks";
+import { failureMessage } from "../../errors/failure";
+import { useUnsavedWork } from "../../frame/unsavedWork";
+import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
+import { hasNativeBridge } from "../../native/bridge";
+import { client } from "../../native/client";
+import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
+import { uiStore, useUiStore } from "../../store/uiStore";
+import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
+import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
+import { designLimit, safeArea, targetOrFallback } from "../targets";
+import { createFromTemplate, TEMPLATES } from "../templates";
+import { countText, fillText, STUDIO_TEXTS } from "../texts";
+import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
+import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
+import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
+import { Inspector } from "./Inspector";
+import { editorKeyAction, type EditorKeyAction } from "./keyboard";
+import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
+import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
+import { installerPictures } from "./installerPictures";
+import { planInstallerInstall } from "./installer";
+import { downloadLabel, screenshotFiles } from "./output";
+import { DesignerSession } from "./session";
+import { ArtboardCommands } from "./artboardCommands";
+import { AnimationClock, applyAnimatedMove } from "./animation";
+import { AnimationBar } from "./AnimationBar";
+import { applyTranslations, textsToTranslate } from "./aiText";
+import { TranslateDialog } from "../../frame/TranslateDialog";
+import { appStoreLocaleName } from "../../creatives/appStoreLocales";
+import { textsOutside } from "./guides";
+import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
+
+export interface EditorWorkspaceProps {
+  variant?: WorkspaceVariant;
+  toolbarStart?: ReactNode;
+  toolbarEnd?: ReactNode;
+  storeFilter?: "apple" | "play";
+  splashStart?: { background?: string; textColor?: string; logoAssetId?: string };
+  motionMode?: boolean;
+  onOpenImage?: () => void;
+}
+
+/** The flush of the last workspace to unmount; the next one waits for it before resetting. */
+let pendingSave: Promise<unknown> = Promise.resolve();
+
+const NO_ASSET_URLS: Record<string, string> = {};
+
+const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
+
+function readRemembered(projectId: string): string | null {
+  try {
+    return localStorage.getItem(rememberedKey(projectId));
+  } catch {
+    return null;
+  }
+}
+
+export function EditorWorkspace(props: EditorWorkspaceProps) {
+  const projectId = useUiStore((s) => s.activeProjectId);
+  const project = useUiStore((s) => s.projects.find((p) => p.id === s.activeProjectId));
+  useEffect(() => {
+    if (!projectId) uiStore.getState().navigate("projects");
+  }, [projectId]);
+  if (!projectId || !project) return null;
+  return <ProjectWorkspace key={projectId} projectId={projectId} {...props} />;
+}
+
+function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, toolbarEnd, storeFilter, motionMode = false, onOpenImage }: EditorWorkspaceProps & { projectId: string }) {
+  const backend = useBackend();
+  const project = useUiStore((s) => s.projects.find((p) => p.id === projectId))!;
+  const session = useMemo(() => new DesignerSession({ store: uiStore, backend, projectId, inNativeApp: hasNativeBridge }), [backend, projectId]);
+  const view = useSyncExternalStore(
+    useCallback((listener) => session.subscribe(listener), [session]),
+    () => session.view,
+  );
+  useEffect(() => {
+    session.attach();
+    return () => void (pendingSave = session.dispose());
+  }, [session]);
+
+  // Target ------------------------------------------------------------------
+  const document = project.document as DesignDocument | null;
+  const offered = offeredTargets(variant, project.targets, motionMode, storeFilter);
+  const [chosen, setChosen] = useState<string | null>(() => {
+    if (fixedTargets(variant, motionMode)) return null;
+    const request = uiStore.getState().screenshotTargetRequest;
+    if (request?.projectId === projectId) {
+      uiStore.getState().clearScreenshotTargetRequest();
+      return request.targetId;
+    }
+    const remembered = readRemembered(projectId);
+    return !document && remembered && offered.includes(remembered) ? remembered : null;
+  });
+  const targetId = currentTarget({ variant, motionMode, storeFilter, projectTargets: project.targets, chosen, documentTarget: document?.target });
+  const target = targetOrFallback(targetId);
+  const ready = Boolean(document && project.documentHydrated && document.target === targetId);
+  useEffect(() => {
+    if (variant !== "screenshots") return;
+    try {
+      localStorage.setItem(rememberedKey(projectId), targetId);
+    } catch {
+      // Remembering the device is a convenience only.
+    }
+  }, [variant, projectId, targetId]);
+
+  // Loading -------------------------------------------------------------------
+  const base = view.base;
+  useEffect(() => {
+    if (!hasNativeBridge()) return;
+    session.set({ base: "loading" });
+    return session.watchRemote(targetId);
+  }, [session, targetId]);
+
+  useEffect(() => {
+    if (document && document.target !== targetId) {
+      void pendingSave.then(() => session.flush()).then(() => session.resetDocument());
+    }
+  }, [document, targetId, session]);
+
+  const creating = useRef(false);
+  const createDesign = useCallback(
+    async (reason: "first" | "blank") => {
+      if (creating.current) return;
+      creating.current = true;
+      try {
+        const doc = createFromTemplate(TEMPLATES[0]!, {
+          projectId,
+          locale: project.primaryLocale ?? "en-US",
+          headlines: [],
+          screenshotAssetIds: [],
+          target: targetId,
+        });
+        const name = `${project.name} · ${target.label}`;
+        const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
+          projectId,
+          name,
+          document: doc,
+          ...(reason === "blank" ? { replaceSameLocale: true } : {}),
+        });
+        uiStore.getState().hydrateProjectDocument(projectId, {
+          document: doc,
+          designId: created.designId,
+          artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
+        });
+        session.set({ status: "saved", message: null });
+      } catch (error) {
+        session.set({ status: "error", message: failureMessage(error) });
+      } finally {
+        creating.current = false;
+      }
+    },
+    [backend, project.name, project.primaryLocale, projectId, session, target.label, targetId],
+  );
+  const attempted = useRef(false);
+  useEffect(() => {
+    const header = variant === "header" || variant === "search";
+    if (project.documentHydrated || base !== "absent" || header || attempted.current) return;
+    if (targetId !== defaultTarget(variant, offered, motionMode)) return;
+    attempted.current = true;
+    void createDesign("first");
+  });
+
+  // Selection and editing ----------------------------------------------------------
+  const locale = document?.locale ?? project.primaryLocale ?? "en-US";
+  const [selection, setSelection] = useState<string[]>([]);
+  const [activeSurface, setActiveSurface] = useState<string | null>(null);
+  const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
+  const clipboard = useRef<Element[]>([]);
+  const styleClip = useRef<StyleClip | null>(null);
+  const highlightClip = useRef<HighlightClip | null>(null);
+
+  const artboardCommands = useMemo(
+    () =>
+      new ArtboardCommands(session, (id) => {
+        setActiveSurface(id);
+        setSelection([]);
+      }),
+    [session],
+  );
+  const deleteCurrent = async () => {
+    const board = currentArtboard;
+    if (!board) return;
+    const confirmed = await confirmDialog({ title: `Delete “${board.name}”?`, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true });
+    if (confirmed) await artboardCommands.delete([board.id]);
+  };
+
+  const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
+
+  const scale = baseScale(document?.artboards ?? []);
+  const slots = useMemo(() => slotLayout(document?.artboards ?? [], scale), [document?.artboards, scale]);
+  const [viewport, setViewport] = useState<Viewport>(START_VIEWPORT);
+  const areaRef = useRef<HTMLDivElement>(null);
+  const fit = useCallback(() => {
+    const area = areaRef.current;
+    if (area) setViewport(fitViewport(slots, scale, area.clientWidth, area.clientHeight));
+  }, [slots, scale]);
+  const artboardCount = document?.artboards.length ?? 0;
+  useEffect(() => {
+    if (ready) requestAnimationFrame(fit);
+    // Fit again when a design for another target loads or the number of artboards changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready, targetId, artboardCount]);
+
+  const currentArtboard = document?.artboards.find((a) => a.id === activeSurface) ?? document?.artboards[0];
+
+  const addText = () => {
+    if (!document || !currentArtboard) return;
+    const text = newTextElement(currentArtboard, target);
+    commit(addToArtboard(document, currentArtboard.id, text));
+    setActiveSurface(currentArtboard.id);
+    setSelection([text.id]);
+    setEditRequest({ elementId: text.id });
+  };
+
+  const clock = useMemo(() => new AnimationClock(), []);
+  useEffect(() => () => clock.stop(), [clock]);
+  const [record, setRecord] = useState(false);
+  const animating = motionMode && activeSurface !== "shelf";
+
+  const applyTransforms = (changes: ElementTransform[]) => {
+    const held = clock.state;
+    if (animating && held && !held.playing) {
+      session.commitFromLatest((latest) => ({
+        ...latest,
+        artboards: latest.artboards.map((a) => {
+          if (a.id !== held.surfaceId) return a;
+          const mine = changes.filter((c) => c.surfaceId === a.id);
+          if (mine.length === 0) return a;
+          const elements = a.elements.map((e) => {
+            const change = mine.find((c) => c.elementId === e.id);
+            return change ? applyAnimatedMove(e, a, held.time, change.transform, record) : e;
+          });
+          return { ...a, elements, revision: a.revision + 1 };
+        }),
+      }));
+      return;
+    }
+    session.commitFromLatest((latest) => ({
+      ...latest,
+      artboards: latest.artboards.map((a) => {
+        const mine = changes.filter((c) => c.surfaceId === a.id);
+        if (mine.length === 0) return a;
+        return {
+          ...a,
+          elements: a.elements.map((e) => {
+            const change = mine.find((c) => c.elementId === e.id);
+            return change ? withTransform(e, change.transform, locale, latest.locale) : e;
+          }),
+        };
+      }),
+    }));
+  };
+
+  const moveElements = (from: string, to: string, moves: MovedElement[], copy: boolean) => {
+    const origin = slots.find((s) => s.id === to) ?? { x: 0, y: 0 };
+    session.commitFromLatest((latest) => moveElementsBetween(latest, from, to, moves, copy, origin));
+    setActiveSurface(to);
+  };
+
+  const editText = (surfaceId: string, elementId: string, text: string) => {
+    const element = findElement(session.document(), elementId);
+    if (element?.type !== "richText" || plain(layerInLanguage(element, locale, document?.locale ?? locale)) === text) return;
+    session.commitFromLatest((latest) => ({
+      ...latest,
+      artboards: latest.artboards.map((a) =>
+        a.id !== surfaceId
+          ? a
+          : { ...a, elements: a.elements.map((e) => (e.id === elementId && e.type === "richText" && plain(e) !== text ? setTextInLanguage(e, locale, latest.locale, text) : e)) },
+      ),
+    }));
+  };
+
+  // Keyboard --------------------------------------------------------------------
+  const actions = useRef<(e: KeyboardEvent) => void>(() => {});
+  const perform = (action: EditorKeyAction) => {
+    if (!document) return;
+    switch (action.kind) {
+      case "undo":
+        void session.history.undo();
+        break;
+      case "redo":
+        void session.history.redo();
+        break;
+      case "delete":
+        if (selection.length > 0) commit(deleteElements(document, selection));
+        setSelection([]);
+        break;
+      case "duplicate": {
+        const result = duplicateElements(document, selection);
+        commit(result.document);
+        setSelection(result.selection);
+        break;
+      }
+      case "copy":
+        if (selection.length > 0) clipboard.current = copyElements(document, selection);
+        break;
+      case "paste": {
+        const result = pasteElements(document, activeSurface ?? document.artboards[0]!.id, clipboard.current);
+        if (!result) break;
+        commit(result.document);
+        clipboard.current = result.clipboard;
+        setSelection(result.selection);
+        break;
+      }
+      case "nudge":
+        if (selection.length > 0) commit(nudgeElements(document, selection, action.dx, action.dy));
+        break;
+      case "copyStyles":
+      case "copyHighlight": {
+        const text = findElement(document, selection[selection.length - 1]);
+        if (text?.type !== "richText") break;
+        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, null);
+        else highlightClip.current = copyHighlight(text, null);
+        break;
+      }
+      case "pasteStyles":
+      case "pasteHighlight": {
+        const styleCopy = styleClip.current;
+        const highlight = highlightClip.current;
+        let next = document;
+        for (const id of selection) {
+          const text = findElement(next, id);
+          if (text?.type !== "richText") continue;
+          if (action.kind === "pasteStyles" && styleCopy) next = replaceElement(next, pasteStyle(text, null, styleCopy));
+          if (action.kind === "pasteHighlight" && highlight) next = replaceElement(next, pasteHighlight(text, null, highlight));
+        }
+        if (next !== document) commit(next);
+        break;
+      }
+      case "clearSelection":
+        setSelection([]);
+        break;
+      default:
+        break;
+    }
+  };
+  actions.current = (e: KeyboardEvent) => {
+    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: false, cropMode: false });
+    if (!action || !document) return;
+    e.preventDefault();
+    perform(action);
+  };
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const restack = (toFront: boolean) => {
+    const id = selection[selection.length - 1];
+    if (!document || !id) return;
+    const stack = (elements: Element[]) => {
+      const element = elements.find((e) => e.id === id);
+      if (!element) return elements;
+      const rest = elements.filter((e) => e.id !== id);
+      return toFront ? [...rest, element] : [element, ...rest];
+    };
+    commit({
+      ...document,
+      artboards: document.artboards.map((a) => (a.elements.some((e) => e.id === id) ? { ...a, elements: stack(a.elements) } : a)),
+      shelf: document.shelf.elements.some((e) => e.id === id) ? { ...document.shelf, elements: stack(document.shelf.elements) } : document.shelf,
+    });
+  };
+  const primaryIsText = findElement(document, selection[selection.length - 1])?.type === "richText";
+  const anyText = selection.some((id) => findElement(document, id)?.type === "richText");
+  const menuActions: MenuAction[] = [
+    { label: "Copy", shortcut: "Ctrl+C", run: () => perform({ kind: "copy" }) },
+    { label: "Paste", shortcut: "Ctrl+V", disabled: clipboard.current.length === 0, run: () => perform({ kind: "paste" }) },
+    { label: "Duplicate", shortcut: "Ctrl+D", run: () => perform({ kind: "duplicate" }) },
+    { label: "Copy styles", shortcut: "Ctrl+Alt+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyStyles" }) },
+    { label: "Paste styles", shortcut: "Ctrl+Alt+V", disabled: !styleClip.current || !anyText, run: () => perform({ kind: "pasteStyles" }) },
+    { label: "Copy highlight", shortcut: "Ctrl+Shift+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyHighlight" }) },
+    { label: "Paste highlight", shortcut: "Ctrl+Shift+V", disabled: !highlightClip.current || !anyText, run: () => perform({ kind: "pasteHighlight" }) },
+    { label: "Bring to front", separated: true, run: () => restack(true) },
+    { label: "Send to back", run: () => restack(false) },
+    { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
+  ];
+  useEffect(() => {
+    const listener = (e: KeyboardEvent) => actions.current(e);
+    window.addEventListener("keydown", listener);
+    return () => window.removeEventListener("keydown", listener);
+  }, []);
+
+  useUnsavedWork(
+    () => session.saves.hasUnsaved(),
+    () => session.flush(),
+    { reason: () => (view.status === "conflict" ? "conflict" : "connection"), flushOnUnmount: true },
+  );
+
+  // Output ----------------------------------------------------------------------------
+  const [notice, setNotice] = useState<string | null>(null);
+  const [outputOpen, setOutputOpen] = useState(false);
+  const exportFiles = async () => {
+    setOutputOpen(false);
+    if (!document || view.busy) return;
+    session.set({ busy: "export", error: null });
+    setNotice(null);
+    try {
+      const files = variant === "installer" ? await installerFiles(document, locale) : await screenshotFiles(project.name, document, locale, [], target, NO_ASSET_URLS);
+      const outcome = await saveExportsToFolder(files);
+      if (outcome) {
+        const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
+        setNotice(outcome.folder ? `${text} to ${outcome.folder}` : text);
+      }
+    } catch (error) {
+      console.error("Export failed", error);
+      session.set({ error: failureMessage(error) });
+    } finally {
+      session.set({ busy: null });
+    }
+  };
+
+  const installIntoApp = async () => {
+    setOutputOpen(false);
+    const folder = project.folderPath;
+    const first = document?.artboards[0];
+    if (!folder || !first || !document || view.busy) return;
+    session.set({ busy: "install", error: null });
+    try {
+      const configs = await client.readInstallerConfigs(folder);
+      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, NO_ASSET_URLS));
+      const confirmed = await confirmDialog({ title: "Install into the app?", message: plan.files.map((f) => f.path).join("\n"), confirmLabel: "Install" });
+      if (!confirmed) return;
+      await client.writeSplashFiles({ root: folder, files: plan.files });
+      setNotice("Installed. Your next build uses it");
+    } catch (error) {
+      session.set({ error: failureMessage(error) });
+    } finally {
+      session.set({ busy: null });
+    }
+  };
+
+  const [translating, setTranslating] = useState(false);
+  const otherLocales = (project.locales ?? []).filter((l) => l !== (document?.locale ?? locale));
+  const languageName = appStoreLocaleName;
+  const openTranslate = () => {
+    if (!document) return;
+    try {
+      textsToTranslate(document);
+      setTranslating(true);
+    } catch (error) {
+      session.showError(error);
+    }
+  };
+  const translate = async (codes: string[]) => {
+    const doc = session.document();
+    if (!doc) return;
+    const result = await backend.action<{ results: { locale: string; screenshotTexts: { id: string; text: string }[] }[] }>("ai/translate:translateListing", {
+      projectId,
+      store: "apple",
+      sourceLocale: doc.locale,
+      targetLocales: codes,
+      fields: [],
+      screenshotTexts: textsToTranslate(doc),
+    });
+    const latest = session.document();
+    if (latest) commit(applyTranslations(latest, result.results));
+  };
+
+  // Device switching --------------------------------------------------------------------
+  const switchTarget = async (next: string) => {
+    if (next === targetId) return;
+    const refusal = await session.prepareSwitch();
+    if (refusal) {
+      session.set({ message: refusal });
+      return;
+    }
+    if (document) session.resetDocument();
+    setChosen(next);
+    setSelection([]);
+    setActiveSurface(null);
+    session.set({ status: "saved", message: null });
+  };
+
+  // Rendering -------------------------------------------------------------------------
+  const primary = findElement(document, selection[selection.length - 1]);
+  const area = (variant === "header" || variant === "search") && currentArtboard ? safeArea(targetId, currentArtboard.width, currentArtboard.height) : undefined;
+  const outside = area && currentArtboard ? textsOutside(currentArtboard.elements, area) : [];
+  const safeAreaBadge =
+    outside.length > 0 ? (
+      <span role="status" title={outside.map((e) => e.name).join(", ")}>
+        {countText(STUDIO_TEXTS.textsOutsideSafeArea, outside.length)}
+      </span>
+    ) : null;
+  const toolbar = (
+    <div className="designer-toolbar" role="toolbar" aria-label="Designer" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
+      {toolbarStart}
+      {offered.length > 1 && (
+        <Select aria-label="Device" value={targetId} onChange={(e) => void switchTarget(e.target.value)}>
+          {offered.map((id) => (
+            <option key={id} value={id}>
+              {targetOrFallback(id).label}
+            </option>
+          ))}
+        </Select>
+      )}
+      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
+      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy)}>
+        Undo
+      </Button>
+      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy)}>
+        Redo
+      </Button>
+      <div style={{ position: "relative" }}>
+        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
+          {STUDIO_TEXTS.outputButton}
+        </Button>
+        {outputOpen && (
+          <div role="menu" style={{ position: "absolute", right: 0, top: "100%", zIndex: 10, background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
+            <button type="button" role="menuitem" onClick={() => void exportFiles()}>
+              {downloadLabel(target)}
+            </button>
+            {variant === "installer" && (
+              <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
+                Install into app
+              </button>
+            )}
+          </div>
+        )}
+      </div>
+      {view.status === "conflict" && (
+        <>
+          <Button variant="secondary" size="sm" onClick={() => session.useCloud()}>
+            Use cloud
+          </Button>
+          <Button variant="secondary" size="sm" onClick={() => void session.saveAsCopy()}>
+            Save as copy
+          </Button>
+        </>
+      )}
+      {otherLocales.length > 0 && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
+          Translate texts
+        </Button>
+      )}
+      {translating && document && (
+        <TranslateDialog
+          title="Translate texts"
+          sourceLanguageName={languageName(document.locale)}
+          languages={otherLocales.map((code) => ({ code, name: languageName(code) }))}
+          translate={translate}
+          onClose={() => setTranslating(false)}
+        />
+      )}
+      {safeAreaBadge}
+      {toolbarEnd}
+    </div>
+  );
+
+  let body: ReactNode;
+  if (document && ready) {
+    body = (
+      <div style={{ display: "grid", gridTemplateColumns: "56px 1fr 310px", minHeight: 0, flex: 1 }}>
+        <div role="toolbar" aria-label="Tools" aria-orientation="vertical" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
+          <Button variant="secondary" size="sm" onClick={addText}>
+            Text
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
+            Add screenshot
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => currentArtboard && void artboardCommands.duplicate([currentArtboard.id])}>
+            Duplicate
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length <= 1} onClick={() => void deleteCurrent()}>
+            Delete this screen
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || !currentArtboard || document.artboards[0]?.id === currentArtboard.id} onClick={() => currentArtboard && void artboardCommands.move(currentArtboard.id, "left")}>
+            Move left
+          </Button>
+          <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || !currentArtboard || document.artboards.at(-1)?.id === currentArtboard.id} onClick={() => currentArtboard && void artboardCommands.move(currentArtboard.id, "right")}>
+            Move right
+          </Button>
+        </div>
+        <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>
+          <DesignerCanvas
+            document={document}
+            locale={locale}
+            slots={slots}
+            scale={scale}
+            viewport={viewport}
+            assetUrls={NO_ASSET_URLS}
+            selectedElementIds={selection}
+            editRequest={editRequest}
+            onEditRequestDone={() => setEditRequest(null)}
+            onSelect={(surface, ids) => {
+              if (surface) setActiveSurface(surface);
+              setSelection(ids);
+            }}
+            onTransforms={applyTransforms}
+            onMoveElements={moveElements}
+            onTextEdit={editText}
+            onViewport={(next) => setViewport((v) => next(v))}
+            onContextMenu={(x, y) => setMenu({ x, y })}
+          />
+          {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
+          {animating && currentArtboard && (
+            <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
+              <AnimationBar
+                artboard={currentArtboard}
+                clock={clock}
+                record={record}
+                onRecord={setRecord}
+                onChange={(next) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) })}
+              />
+            </div>
+          )}
+          <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
+            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.max(0.2, v.zoom * 0.85) }))}>
+              Zoom out
+            </Button>
+            <span>{Math.round(viewport.zoom * 100)}%</span>
+            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.min(2.5, v.zoom * 1.15) }))}>
+              Zoom in
+            </Button>
+            <Button variant="secondary" size="sm" onClick={fit}>
+              Fit all
+            </Button>
+          </div>
+        </div>
+        <Inspector
+          element={primary}
+          locale={locale}
+          primaryLocale={document.locale}
+          onChange={(next, group) => commit(replaceElement(document, next), group)}
+          onEndHistoryGroup={() => session.history.endGroup()}
+        />
+      </div>
+    );
+  } else if (base === "absent" && !document) {
+    const heading = emptyHeading(variant, target.label);
+    body = (
+      <div role="status" style={{ padding: 32 }}>
+        <h2>{heading}</h2>
+        <Button onClick={() => void createDesign("blank")}>{fixedTargets(variant, motionMode) ? "Start new" : "Use template"}</Button>
+        {onOpenImage && (
+          <Button variant="secondary" onClick={onOpenImage}>
+            {STUDIO_TEXTS.openImageDesign}
+          </Button>
+        )}
+        {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
+      </div>
+    );
+  } else {
+    body = (
+      <div role="status" aria-busy="true" style={{ padding: 32 }}>
+        <p>Loading…</p>
+        {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
+      </div>
+    );
+  }
+
+  return (
+    <div className="editor-workspace" data-editor-keys style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      {toolbar}
+      {notice && <p role="status">{notice}</p>}
+      {view.error && <p role="alert">{view.error}</p>}
+      {body}
+    </div>
+  );
+}
+
+async function installerFiles(document: DesignDocument, locale: string): Promise<ExportFile[]> {
+  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, NO_ASSET_URLS);
+  const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
+  return [
+    { name: "background.png", blob: blob(pictures.standard) },
+    { name: "background@2x.png", blob: blob(pictures.retina) },
+  ];
+}
+
+function emptyHeading(variant: WorkspaceVariant, label: string): string {
+  switch (variant) {
+    case "splash":
+      return `No ${label.toLowerCase()} splash yet`;
+    case "header":
+    case "search":
+      return STUDIO_TEXTS.noDesign;
+    case "feature-graphic":
+      return "No feature graphic yet";
+    case "installer":
+      return "No installer background yet";
+    default:
+      return fillText("No <label> screenshots yet", { label });
+  }
+}
+
+const plain = (e: RichTextElement) => e.runs.map((r) => r.text).join("");
+
+function findElement(doc: DesignDocument | null, id: string | undefined): Element | undefined {
+  if (!doc || !id) return undefined;
+  for (const surface of [...doc.artboards, doc.shelf]) {
+    const found = surface.elements.find((e) => e.id === id);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+function replaceElement(doc: DesignDocument, next: Element): DesignDocument {
+  const swap = (elements: Element[]) => elements.map((e) => (e.id === next.id ? next : e));
+  return {
+    ...doc,
+    artboards: doc.artboards.map((a) => (a.elements.some((e) => e.id === next.id) ? { ...a, elements: swap(a.elements) } : a)),
+    shelf: doc.shelf.elements.some((e) => e.id === next.id) ? { ...doc.shelf, elements: swap(doc.shelf.elements) } : doc.shelf,
+  };
+}
+
+/** Stores a transform for the editing language when it differs from what the element shows. */
+function withTransform(element: Element, transform: Transform, locale: string, primary: string): Element {
+  const now = element.transform;
+  const same = (["x", "y", "width", "height", "rotation", "opacity"] as const).every((k) => Math.abs(now[k] - transform[k]) < 1e-6);
+  return same && locale === primary ? element : setBoxInLanguage(element, locale, primary, transform);
+}

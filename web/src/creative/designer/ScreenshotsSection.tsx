@@ -1,0 +1,82 @@
+// The project's store media section: picks what is being made and hands it to the designer.
+import { useEffect, useState } from "react";
+import { SegmentedControl, Select } from "../../kit";
+import { useUiStore } from "../../store/uiStore";
+import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../rememberedModes";
+import { STUDIO_TEXTS } from "../texts";
+import { EditorWorkspace } from "./EditorWorkspace";
+import { modeForTarget, modeGroups, shownMode } from "./sectionModes";
+
+const VIDEO_MODES: readonly ScreenshotsMode[] = ["videos", "play-videos", "ad-videos"];
+
+export function ScreenshotsSection() {
+  const projectId = useUiStore((s) => s.activeProjectId);
+  const project = useUiStore((s) => s.projects.find((p) => p.id === s.activeProjectId));
+  const request = useUiStore((s) => s.screenshotTargetRequest);
+  const [modes, setModes] = useState<Record<string, ScreenshotsMode>>({});
+  const [formats, setFormats] = useState<Record<string, ArtFormat>>({});
+
+  const chooseMode = (mode: ScreenshotsMode) => {
+    if (!projectId) return;
+    setModes((m) => ({ ...m, [projectId]: mode }));
+    writeScreenshotsMode(projectId, mode);
+  };
+  const requestedTarget = request && request.projectId === projectId ? request.targetId : undefined;
+  useEffect(() => {
+    if (requestedTarget) chooseMode(modeForTarget(requestedTarget));
+    // The request is the trigger; the chooser reads the current project.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [requestedTarget]);
+
+  if (!projectId || !project) return null;
+  const mode = shownMode({ targets: project.targets, requestedTarget, held: modes[projectId], remembered: readScreenshotsMode(projectId) });
+  const placement: ArtPlacement | null = mode === "header" || mode === "search" ? mode : null;
+  const formatKey = `${projectId}:${placement}`;
+  const format: ArtFormat = placement ? (formats[formatKey] ?? readArtFormat(projectId, placement)) : "image";
+  const chooseFormat = (next: ArtFormat) => {
+    if (!placement) return;
+    setFormats((f) => ({ ...f, [formatKey]: next }));
+    writeArtFormat(projectId, placement, next);
+  };
+
+  const controls = (
+    <>
+      <h1 className="u-sr-only">{STUDIO_TEXTS.mediaType}</h1>
+      <Select aria-label={STUDIO_TEXTS.mediaType} value={mode} onChange={(e) => chooseMode(e.target.value as ScreenshotsMode)}>
+        {modeGroups(project.targets).map((group) => (
+          <optgroup key={group.label} label={group.label}>
+            {group.options.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
+              </option>
+            ))}
+          </optgroup>
+        ))}
+      </Select>
+      {placement && (
+        <SegmentedControl
+          size="sm"
+          ariaLabel={STUDIO_TEXTS.artFormat}
+          value={format}
+          onChange={chooseFormat}
+          options={[
+            { value: "image", label: STUDIO_TEXTS.image },
+            { value: "video", label: STUDIO_TEXTS.video },
+          ]}
+        />
+      )}
+    </>
+  );
+
+  // The video editor takes the video modes; until it is part of this build they show the controls alone.
+  if (VIDEO_MODES.includes(mode)) return <div style={{ padding: 8 }}>{controls}</div>;
+  if (placement && format === "video") {
+    return <EditorWorkspace key={`${mode}-video`} variant={placement} motionMode toolbarStart={controls} onOpenImage={() => chooseFormat("image")} />;
+  }
+  const variant = mode === "play-screenshots" ? "screenshots" : (mode as Exclude<ScreenshotsMode, "play-screenshots" | "videos" | "play-videos" | "ad-videos">);
+  const storeFilter = mode === "screenshots" ? "apple" : mode === "play-screenshots" ? "play" : undefined;
+  return <EditorWorkspace key={mode} variant={variant} {...(storeFilter ? { storeFilter } : {})} toolbarStart={controls} />;
+}
+
+export default ScreenshotsSection;
+

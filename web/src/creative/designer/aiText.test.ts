@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import { artboard, design, run, textLayer } from "../testFixtures";
+import { applySuggestions, applyTranslations, NO_TEXT_TO_TRANSLATE, textColors, textsToTranslate } from "./aiText";
+
+let n = 0;
+const ids = () => `ai${++n}`;
+
+describe("AI text tools", () => {
+  it("creates a Headline and a Subtext when the artboard's only text is locked", () => {
+    const locked = textLayer([run("Keep")], { id: "l", locked: true });
+    const doc = design([artboard("a1", "One", [locked])]);
+    const next = applySuggestions(doc, ["Plan faster"], ["Every week in one view"], "en-US", ids);
+    const board = next.artboards[0]!;
+    expect(board.elements.map((e) => e.name)).toEqual(["Headline", "Headline", "Subtext"]);
+    expect(board.elements[0]).toBe(locked);
+    expect(board.revision).toBe(1);
+    expect(board.elements[1]!.transform).toMatchObject({ width: 1032, y: 140 });
+  });
+
+  it("replaces the largest text with the headline and leaves an artboard without a headline alone", () => {
+    const small = textLayer([run("small", { fontSize: 20 })], { id: "s" });
+    const big = textLayer([run("big", { fontSize: 90 })], { id: "b" });
+    const doc = design([artboard("a1", "One", [small, big]), artboard("a2", "Two")]);
+    const next = applySuggestions(doc, ["New", ""], ["Sub", "x"], "en-US", ids);
+    expect(next.artboards[0]!.elements.map((e) => (e.type === "richText" ? e.runs.map((r) => r.text).join("") : ""))).toEqual(["Sub", "New"]);
+    expect(next.artboards[1]).toBe(doc.artboards[1]);
+  });
+
+  it("refuses to translate a design without text and puts translations into their language", () => {
+    expect(() => textsToTranslate(design([artboard("a1", "One", [textLayer([run("  ")])])]))).toThrow(NO_TEXT_TO_TRANSLATE);
+    const doc = design([artboard("a1", "One", [textLayer([run("Hello")], { id: "t" })])]);
+    expect(textsToTranslate(doc)).toEqual([{ id: "a1/t", text: "Hello" }]);
+    const next = applyTranslations(doc, [{ locale: "de-DE", screenshotTexts: [{ id: "a1/t", text: "Hallo" }] }]);
+    expect(next.artboards[0]!.elements[0]).toMatchObject({ localeText: { "de-DE": "Hallo" } });
+  });
+
+  it.each([
+    [{ kind: "solid", color: "#ffffff" }, "#0f172a"],
+    [{ kind: "solid", color: "#101827" }, "#ffffff"],
+    [{ kind: "linear-gradient", angle: 0, stops: [{ offset: 0, color: "#fff" }, { offset: 1, color: "#eeeeee80" }] }, "#0f172a"],
+  ] as const)("reads %o as needing %s headlines", (background, colour) => {
+    expect(textColors(background as never).headline).toBe(colour);
+  });
+});

@@ -1,0 +1,86 @@
+// Animation editing in the designer: the clock, keyframes added at a moment, the artboard's
+// length and layer depth, and moves on the canvas turned into rest boxes or keyframes.
+import { FRAME_RATE, recordKeyframe, storedBoxFromShown } from "../motion";
+import type { Artboard, Element, Keyframe, Transform } from "../schema";
+
+export const SAME_MOMENT = 0.02;
+export const roundToFrame = (t: number) => Math.round(t * FRAME_RATE) / FRAME_RATE;
+
+export interface ClockState {
+  surfaceId: string;
+  duration: number;
+  time: number;
+  playing: boolean;
+}
+
+export class AnimationClock {
+  state: ClockState | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private set(state: ClockState | null): void {
+    this.state = state;
+    for (const listener of this.listeners) listener();
+  }
+
+  seek(surfaceId: string, duration: number, t: number): void {
+    this.set({ surfaceId, duration, time: Math.min(duration, Math.max(0, t)), playing: false });
+  }
+
+  play(surfaceId: string, duration: number): void {
+    const same = this.state?.surfaceId === surfaceId && this.state.time < duration;
+    this.set({ surfaceId, duration, time: same ? this.state!.time : 0, playing: true });
+  }
+
+  pause(): void {
+    if (this.state) this.set({ ...this.state, playing: false });
+  }
+
+  stop(): void {
+    this.set(null);
+  }
+
+  /** Moves playback on by `elapsed` seconds, looping at the end. */
+  tick(elapsed: number): void {
+    const s = this.state;
+    if (!s?.playing) return;
+    const time = s.time + elapsed;
+    this.set({ ...s, time: time >= s.duration ? 0 : time });
+  }
+}
+
+/** A keyframe at the clock's moment, replacing one within 0.02 s; a rest key at 0 comes first when needed. */
+export function addKeyframeAt(keyframes: readonly Keyframe[], time: number): Keyframe[] {
+  const t = roundToFrame(time);
+  const others = keyframes.filter((k) => Math.abs(k.t - t) > SAME_MOMENT);
+  const rest = others.length === 0 && t > SAME_MOMENT ? [{ t: 0 }] : [];
+  return [...rest, ...others, { t }].sort((a, b) => a.t - b.t);
+}
+
+/** The artboard's length from the field: 1 .. 30 s, the other motion settings kept. */
+export function withLength(artboard: Artboard, seconds: number): Artboard {
+  const duration = Math.min(30, Math.max(1, seconds));
+  return { ...artboard, motion: { ...artboard.motion, duration }, revision: artboard.revision + 1 };
+}
+
+/** A depth within 0.001 of 1 is no depth at all. */
+export function withDepth(element: Element, depth: number): Element {
+  const { depth: _old, ...rest } = element;
+  void _old;
+  return Math.abs(depth - 1) <= 0.001 ? (rest as Element) : { ...element, depth };
+}
+
+/**
+ * A box the user moved to while the clock stands paused at `time`: with Record off the rest box
+ * that shows there; with Record on a keyframe there (only for layers with keyframes, or any layer
+ * past the first moment).
+ */
+export function applyAnimatedMove(element: Element, artboard: Artboard, time: number, box: Transform, record: boolean): Element {
+  const keyed = (element.animation?.keyframes?.length ?? 0) > 0;
+  if (record && (keyed || time > SAME_MOMENT)) return { ...element, animation: recordKeyframe(element, artboard, time, box) };
+  return { ...element, transform: storedBoxFromShown(element, artboard, time, box) };
+}

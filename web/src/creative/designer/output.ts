@@ -1,0 +1,40 @@
+// Screenshot files of a design: which artboards, under which names, in which format.
+import { renderStill, type UrlLookup } from "../artboardRenderer";
+import { artboardInLanguage } from "../document";
+import { JPEG_EXPORT_QUALITY } from "../imageExport";
+import type { Artboard, DesignDocument } from "../schema";
+import type { DesignTarget } from "../targets";
+import { safeExportName, type ExportFile } from "../../settings/exportImages";
+
+export type ExportFormat = "png" | "jpeg";
+
+export const exportFormatOf = (target: DesignTarget): ExportFormat => target.exportFormat ?? "jpeg";
+export const downloadLabel = (target: DesignTarget) => `Download files (${exportFormatOf(target) === "png" ? "PNG" : "JPG"})`;
+
+/** The artboards to export with their file names: included ones by place, skipped ones as spares. */
+export function screenshotFileNames(projectName: string, artboards: readonly Artboard[], checked: readonly string[], format: ExportFormat): { artboard: Artboard; name: string }[] {
+  const chosen = checked.length > 0 ? artboards.filter((a) => checked.includes(a.id)) : artboards.filter((a) => !a.excluded);
+  const included = artboards.filter((a) => !a.excluded);
+  const extension = format === "png" ? "png" : "jpg";
+  return chosen.map((artboard) => {
+    const place = artboard.excluded ? `spare-${artboards.indexOf(artboard) + 1}` : String(included.indexOf(artboard) + 1);
+    return { artboard, name: `${safeExportName(`${projectName}-${place}-${artboard.name}`)}.${extension}` };
+  });
+}
+
+export async function screenshotFiles(
+  projectName: string,
+  doc: DesignDocument,
+  locale: string,
+  checked: readonly string[],
+  target: DesignTarget,
+  urls: UrlLookup,
+): Promise<ExportFile[]> {
+  const format = exportFormatOf(target);
+  const files: ExportFile[] = [];
+  for (const { artboard, name } of screenshotFileNames(projectName, doc.artboards, checked, format)) {
+    const shown = artboardInLanguage(artboard, locale, doc.locale);
+    files.push({ name, blob: await renderStill(shown, urls, { format, quality: JPEG_EXPORT_QUALITY }) });
+  }
+  return files;
+}

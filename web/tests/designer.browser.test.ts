@@ -1,0 +1,190 @@
+import { PNG } from "pngjs";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { collectErrors, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1400, height: 900 });
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  rotation: number;
+}
+
+async function openDesigner(): Promise<{ page: Page; errors: string[] }> {
+  const page = await session.newPage();
+  const errors = collectErrors(page, "failed-requests");
+  await page.goto(`${session.address()}/tests/pages/designer.html`);
+  await page.getByRole("button", { name: "Text", exact: true }).waitFor();
+  return { page, errors };
+}
+
+/** The designer with one new text, selected and no longer open for typing. */
+async function openWithText(): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openDesigner();
+  await opened.page.getByRole("button", { name: "Text", exact: true }).click();
+  await expect.poll(() => elements(opened.page)).toHaveLength(1);
+  await opened.page.keyboard.press("Escape");
+  return opened;
+}
+
+const elements = (page: Page, board = 0) =>
+  page.evaluate((i) => (window.designerTest.document() as { artboards: { elements: { id: string; transform: Box; runs?: { text: string }[] }[] }[] }).artboards[i]!.elements, board);
+
+/** The screen point of a design point on an artboard slot. */
+async function screenPoint(page: Page, board: number, x: number, y: number): Promise<{ x: number; y: number }> {
+  const host = page.locator("[data-view]");
+  const [vx, vy, zoom, s] = (await host.getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
+  const area = (await host.boundingBox())!;
+  const slotX = 56 / s + board * (3840 + 28 / s);
+  const slotY = 92 / s;
+  return { x: area.x + vx + (slotX + x) * s * zoom, y: area.y + vy + (slotY + y) * s * zoom };
+}
+
+async function drag(page: Page, from: { x: number; y: number }, dx: number, dy: number, modifiers: string[] = []) {
+  await page.mouse.move(from.x, from.y);
+  for (const key of modifiers) await page.keyboard.down(key);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(from.x + (dx * i) / 10, from.y + (dy * i) / 10);
+  await page.mouse.up();
+  for (const key of modifiers) await page.keyboard.up(key);
+}
+
+const inspector = async (page: Page, label: string) => Number(await page.getByRole("complementary", { name: "Inspector" }).getByLabel(label, { exact: true }).inputValue());
+
+describe("designer", () => {
+  it("adds, moves, undoes, saves and exports a text", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    const [added] = await elements(page);
+    expect(added!.runs![0]!.text).toBe("Your headline");
+    await expect.poll(() => inspector(page, "X")).toBe(added!.transform.x);
+    await page.keyboard.press("Escape");
+
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const start = await screenPoint(page, 0, added!.transform.x + added!.transform.width / 2, added!.transform.y + 60);
+    await drag(page, start, 40, 100);
+    // One screen pixel of slack: the pointer lands on whole device pixels.
+    const pixel = 1 / (s! * zoom!);
+    const near = (value: number, expected: number) => Math.abs(value - expected) <= pixel;
+    const moved = { x: added!.transform.x + 40 * pixel, y: added!.transform.y + 100 * pixel };
+    await expect.poll(async () => near(await inspector(page, "Y"), moved.y)).toBe(true);
+    expect(near(await inspector(page, "X"), moved.x)).toBe(true);
+
+    await page.keyboard.press("Control+z");
+    await expect.poll(() => inspector(page, "Y")).toBe(added!.transform.y);
+    await page.keyboard.press("Control+Shift+z");
+    await expect.poll(async () => near(await inspector(page, "Y"), moved.y)).toBe(true);
+    const final = (await elements(page))[0]!.transform;
+
+    // The autosave writes the artboard with the revision it last saw.
+    await expect
+      .poll(() => page.evaluate(() => {
+        const rows = [...window.designerTest.rows.artboards.values()][0]!;
+        const saves = window.designerTest.rows.log.filter((c) => c.name === "artboards:save");
+        const doc = rows[0]!.document as unknown as { elements: { transform: Box }[] };
+        return { revision: rows[0]!.revision, y: doc.elements[0]?.transform.y, lastExpected: saves.at(-1)?.args.expectedRevision };
+      }), { timeout: 15_000 })
+      .toMatchObject({ y: final.y });
+    const saved = await page.evaluate(() => {
+      const rows = [...window.designerTest.rows.artboards.values()][0]!;
+      const saves = window.designerTest.rows.log.filter((c) => c.name === "artboards:save");
+      return { revision: rows[0]!.revision, lastExpected: saves.at(-1)?.args.expectedRevision };
+    });
+    expect(saved.lastExpected).toBe(saved.revision - 1);
+
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("menuitem", { name: "Download files (PNG)" }).click();
+    await expect.poll(() => page.evaluate(() => window.designerTest.written.length), { timeout: 30_000 }).toBe(2);
+    const file = await page.evaluate(() => window.designerTest.written[0]!);
+    expect(file).toMatchObject({ folder: "/exports", name: "Demo-1-One.png" });
+    const png = PNG.sync.read(Buffer.from(file.bytes));
+    expect([png.width, png.height]).toEqual([3840, 2160]);
+    const light = (x0: number, y0: number, w: number, h: number) => {
+      let n = 0;
+      for (let y = Math.max(0, Math.round(y0)); y < Math.min(2160, y0 + h); y += 2)
+        for (let x = Math.max(0, Math.round(x0)); x < Math.min(3840, x0 + w); x += 2) {
+          const i = (y * 3840 + x) * 4;
+          if (png.data[i]! > 200 && png.data[i + 1]! > 200 && png.data[i + 2]! > 200) n++;
+        }
+      return n;
+    };
+    expect(light(final.x, final.y, final.width, final.height)).toBeGreaterThan(500);
+    expect(light(added!.transform.x, added!.transform.y, added!.transform.width, added!.transform.height)).toBe(0);
+    const corner = (0 * 3840 + 0) * 4;
+    expect([...png.data.subarray(corner, corner + 4)]).toEqual([0x10, 0x18, 0x27, 255]);
+    expect(errors).toEqual([]);
+  });
+
+  it("snaps a Shift-rotation to 15° steps and moves or copies a text to the neighbour artboard", async () => {
+    const { page, errors } = await openWithText();
+    const box = (await elements(page))[0]!.transform;
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const k = s! * zoom!;
+
+    // The rotation handle sits 40 px above the top centre; turn it 52° about the centre.
+    const centre = await screenPoint(page, 0, box.x + box.width / 2, box.y + box.height / 2);
+    const top = await screenPoint(page, 0, box.x + box.width / 2, box.y);
+    const handle = { x: top.x, y: top.y - 40 };
+    const radius = centre.y - handle.y;
+    const turn = (52 * Math.PI) / 180;
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    await page.keyboard.down("Shift");
+    for (let i = 1; i <= 10; i++) {
+      const a = (turn * i) / 10;
+      await page.mouse.move(centre.x + radius * Math.sin(a), centre.y - radius * Math.cos(a));
+    }
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    await expect.poll(async () => (await elements(page))[0]?.transform.rotation).toBe(45);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => (await elements(page))[0]?.transform.rotation).toBe(0);
+
+    // 9 % of the box stays on its artboard, most of the rest lands on the neighbour.
+    const dx = (3840 - 0.09 * box.width - box.x) * k;
+    const grip = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await drag(page, grip, dx, 0);
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([0, 1]);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([1, 0]);
+
+    await drag(page, grip, dx, 0, ["Alt"]);
+    await expect.poll(async () => [(await elements(page, 0)).length, (await elements(page, 1)).length]).toEqual([1, 1]);
+    const [original] = await elements(page, 0);
+    const [copy] = await elements(page, 1);
+    expect(copy!.id).not.toBe(original!.id);
+    expect(copy!.transform.x).toBeLessThan(0);
+    expect(errors).toEqual([]);
+  });
+
+  it("saves a dirty artboard before quitting", async () => {
+    const { page, errors } = await openWithText();
+    await page.keyboard.press("Shift+ArrowRight");
+    await expect.poll(async () => (await elements(page))[0]!.transform.x).toBe(442);
+    const outcome = await page.evaluate(async () => {
+      const allowed = await window.designerTest.leave();
+      const row = [...window.designerTest.rows.artboards.values()][0]![0]!;
+      return { allowed, x: (row.document as unknown as { elements: { transform: Box }[] }).elements[0]?.transform.x };
+    });
+    expect(outcome).toEqual({ allowed: true, x: 442 });
+    expect(errors).toEqual([]);
+  });
+
+  it("offers the element commands on a right click", async () => {
+    const { page, errors } = await openWithText();
+    const box = (await elements(page))[0]!.transform;
+    await page.getByRole("button", { name: "Fit all" }).click();
+    const at = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: /Duplicate/ }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x, box.x + 32]);
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: /Send to back/ }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
+    expect(errors).toEqual([]);
+  });
+});
