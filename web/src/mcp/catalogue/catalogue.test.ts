@@ -106,7 +106,7 @@ describe("lenient parse", () => {
     const result = lenientParse(CATALOGUE.create_video.schema, {
       projectId: "p", store: "apple", name: "V", requestId: "12345678", scenes: [{ id: "s", assetId: "a", kind: "card", duration: 5 }],
     });
-    expect(result.success && result.data.scenes![0]).toMatchObject({ trimStart: 0, motion: "none", transition: "fade", text: {}, volume: 0 });
+    expect(result.success && (result.data.scenes as unknown[])[0]).toMatchObject({ trimStart: 0, motion: "none", transition: "fade", text: {}, volume: 0 });
   });
 
   it("never lets a prototype member through", () => {

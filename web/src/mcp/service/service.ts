@@ -1,0 +1,26 @@
+// The tool executor as the application runs it, wired to the shell, the backend and the store.
+import { backendClient } from "../../backend/instance";
+import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
+import { client } from "../../native/client";
+import { invokeCommand } from "../../native/invoke";
+import { uiStore } from "../../store/uiStore";
+import { nativeStoreToolParts } from "../storeTools";
+import { createExecutor } from "./executor";
+import { createToolRegistry } from "./registry";
+
+const UNSAVED_LIMIT_MS = 10_000;
+
+const registry = createToolRegistry({ backend: backendClient, openProject: (id) => uiStore.getState().openProject(id) });
+
+export const service = createExecutor({
+  invoke: invokeCommand,
+  backend: backendClient,
+  signedInUser: () => uiStore.getState().user?.id ?? null,
+  now: Date.now,
+  settleUnsaved: async () => !hasUnsavedWork() || (await flushUnsavedWork(UNSAVED_LIMIT_MS)),
+  listJobs: () => client.listJobs(),
+  localFolder: (projectId) => uiStore.getState().projects.find((p) => p.id === projectId)?.folderPath ?? null,
+  storeParts: nativeStoreToolParts(),
+  tools: registry.tools,
+  clearToolState: registry.clear,
+});
