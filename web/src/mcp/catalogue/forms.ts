@@ -130,7 +130,7 @@ export const websiteSettings = z.strictObject({
         videoUrl: url.optional(),
         stores: z.boolean().optional(),
         logo: z.boolean().optional(),
-        background: z.strictObject({ color: colour.optional(), imageAssetId: id.optional() }).optional(),
+        background: z.strictObject({ color: z.string().optional(), imageAssetId: z.string().optional() }).optional(),
       }),
     )
     .max(12),
@@ -141,7 +141,7 @@ export const websiteSettings = z.strictObject({
     androidPackage: z.string().optional(),
     androidFingerprints: z.array(z.string()).optional(),
   }),
-  seo: z.strictObject({ shareImageAssetId: id.optional(), hidden: z.boolean().optional() }).optional(),
+  seo: z.strictObject({ shareImageAssetId: z.string().optional(), hidden: z.boolean().optional() }).optional(),
   header: z
     .strictObject({
       showLogo: z.boolean(),
