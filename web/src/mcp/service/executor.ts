@@ -70,6 +70,7 @@ export function createExecutor(deps: ExecutorDeps) {
   const store: McpStore = createMcpStore();
   const inFlight = new Set<string>();
   const mcpQueue = new SerialQueue();
+  let carryOutPublish: StoreToolHost["carryOutPublish"];
 
   const requireUser = (userId: string | undefined) => {
     if (!userId || deps.signedInUser() !== userId) fail(ACCOUNT_CHANGED);
@@ -255,6 +256,7 @@ export function createExecutor(deps: ExecutorDeps) {
       validateOperation,
       claimOperation,
       revisionConflict,
+      ...(carryOutPublish ? { carryOutPublish } : {}),
     };
   }
 
@@ -403,5 +405,10 @@ export function createExecutor(deps: ExecutorDeps) {
     settleEdits,
     publicationFingerprint,
     storeHost,
+    signedInUser: deps.signedInUser,
+    /** Lends the executor the publication's carrying out for prepared listings. */
+    usePublisher(publish: NonNullable<StoreToolHost["carryOutPublish"]>) {
+      carryOutPublish = publish;
+    },
   };
 }

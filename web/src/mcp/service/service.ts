@@ -6,6 +6,7 @@ import { invokeCommand } from "../../native/invoke";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";
 import { createExecutor } from "./executor";
+import { createPublishTools } from "./publishTools";
 import { createToolRegistry } from "./registry";
 
 const UNSAVED_LIMIT_MS = 10_000;
@@ -24,3 +25,14 @@ export const service = createExecutor({
   tools: registry.tools,
   clearToolState: registry.clear,
 });
+
+// The listing rules of the store editors are not in the interface yet; until they are, the
+// native plan is the listing's only check.
+const publish = createPublishTools(service, {
+  backend: backendClient,
+  commands: client,
+  listingProblems: () => [],
+  noteError: (text) => service.useMcp.setState({ error: text }),
+});
+registry.tools.prepare_publish = publish.preparePublish;
+service.usePublisher(publish.carryOutPublish);

@@ -9,7 +9,7 @@ import type { Args, ForwardedCall, ToolRegistry } from "./tools";
  * An executor over an in-memory journal, a fake backend and scripted commands; `user` is the
  * signed-in user and `jobs` the native job list.
  */
-export function testExecutor(tools: ToolRegistry = {}, handlers: FakeHandlers = {}) {
+export function testExecutor(tools: ToolRegistry = {}, handlers: FakeHandlers = {}, storeCommands: Partial<StoreToolHost["commands"]> = {}) {
   const journal = new Map<string, OperationRecord>();
   const state = { user: "u1" as string | null, jobs: [] as NativeJob[], settled: true };
   const commands: Record<string, (args: Args) => unknown> = {
@@ -33,7 +33,7 @@ export function testExecutor(tools: ToolRegistry = {}, handlers: FakeHandlers = 
     },
   });
   const storeParts: Pick<StoreToolHost, "commands" | "buildDigest" | "askUser" | "handles" | "newHandle"> = {
-    commands: {} as StoreToolHost["commands"],
+    commands: storeCommands as StoreToolHost["commands"],
     buildDigest: async () => "0".repeat(64),
     askUser: vi.fn(async () => false),
     handles: new Map(),

@@ -34,7 +34,8 @@ const storeName = (store: Store) => (store === "apple" ? "App Store Connect" : "
 const buildKind = (store: Store) => (store === "apple" ? "ipa" : "aab");
 
 
-async function storeContext(host: StoreToolHost, projectId: string, store: Store): Promise<StoreContext> {
+/** The project, its bound credential and the store's app; refused when the project is not connected. */
+export async function storeContext(host: StoreToolHost, projectId: string, store: Store): Promise<StoreContext> {
   const [project, credentialId] = await Promise.all([
     host.readProject(projectId),
     store === "apple" ? host.commands.getAscProjectCredential(projectId) : host.commands.getPlayProjectCredential(projectId),
@@ -84,8 +85,9 @@ async function listBuilds(args: Args, host: StoreToolHost) {
 
 // --- Preparing --------------------------------------------------------------------------------
 
-function waitingOperations(host: StoreToolHost): number {
-  return host.operations().filter((r) => r.status === "ready" || (r.tool === "prepare_publish" && r.status === "running" && !r.jobId)).length;
+/** Open store operations: ready records and publications still being prepared. */
+export function waitingOperations(records: readonly OperationRecord[]): number {
+  return records.filter((r) => r.status === "ready" || (r.tool === "prepare_publish" && r.status === "running" && !r.jobId)).length;
 }
 
 const BUILD_PROBLEMS: Record<Exclude<BuildState, "ok">, string> = {
@@ -154,7 +156,7 @@ type Snapshot = (args: Args, host: StoreToolHost, context: StoreContext) => Prom
 function prepare(snapshot: Snapshot) {
   return async (args: Args, host: StoreToolHost, record?: OperationRecord) => {
     if (!record) throw new Error("A prepare call needs its operation record");
-    if (waitingOperations(host) >= MAX_WAITING_OPERATIONS) fail("BUSY:Execute pending operations first");
+    if (waitingOperations(host.operations()) >= MAX_WAITING_OPERATIONS) fail("BUSY:Execute pending operations first");
     const store = args.store as Store;
     const context = await storeContext(host, String(args.projectId), store);
     const made = await snapshot(args, host, context);
