@@ -46,7 +46,7 @@ function projectBackend() {
 
 function setup() {
   const { data, handlers } = projectBackend();
-  const registry = createToolRegistry({ backend: createFakeBackend(handlers), openProject: (id) => data.opened.push(id) });
+  const registry = createToolRegistry({ backend: createFakeBackend(handlers), openProject: (id) => data.opened.push(id), media: {} as never });
   return { data, ...testExecutor(registry.tools, handlers) };
 }
 

@@ -3,6 +3,9 @@ import { backendClient } from "../../backend/instance";
 import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
 import { invokeCommand } from "../../native/invoke";
+import { mcpInspectImage } from "../../native/rawCommands";
+import { saveExportsToDownloads } from "../../settings/exportImages";
+import { uploadToStorage } from "../../uploads/r2Uploads";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";
 import { createExecutor } from "./executor";
@@ -11,7 +14,17 @@ import { createToolRegistry } from "./registry";
 
 const UNSAVED_LIMIT_MS = 10_000;
 
-const registry = createToolRegistry({ backend: backendClient, openProject: (id) => uiStore.getState().openProject(id) });
+const registry = createToolRegistry({
+  backend: backendClient,
+  openProject: (id) => uiStore.getState().openProject(id),
+  media: {
+    invoke: invokeCommand,
+    inspectImage: mcpInspectImage,
+    upload: (storage, request) => uploadToStorage(storage, request),
+    saveToDownloads: saveExportsToDownloads,
+    fetch: (...request) => fetch(...request),
+  },
+});
 
 export const service = createExecutor({
   invoke: invokeCommand,
