@@ -16,20 +16,6 @@ const fail = (text: string): never => {
 export const MAX_WAITING_OPERATIONS = 32;
 export const PREPARE_TOOLS = ["prepare_publish", "prepare_upload", "prepare_release"] as const;
 
-export const OPERATION_SUMMARIES = {
-  prepare_upload: "Upload build",
-  execute_operation: "Execute store operation",
-  release: { submit_review: "Submit for review", cancel_review: "Cancel review", release: "Release version", rollout: "Change rollout" } as Record<string, string>,
-};
-
-/** The summary the executor gives a call's operation record. */
-export function operationSummary(tool: StoreToolName, args: Args): string | null {
-  if (tool === "prepare_upload") return OPERATION_SUMMARIES.prepare_upload;
-  if (tool === "execute_operation") return OPERATION_SUMMARIES.execute_operation;
-  if (tool === "prepare_release") return OPERATION_SUMMARIES.release[String(args.action)] ?? null;
-  return null;
-}
-
 const storeName = (store: Store) => (store === "apple" ? "App Store Connect" : "Google Play");
 const buildKind = (store: Store) => (store === "apple" ? "ipa" : "aab");
 
