@@ -33,6 +33,8 @@ export interface ExecutorDeps {
   tools: ToolRegistry;
   /** Empties the tools' own session state (undo histories and the like). */
   clearToolState?: () => void;
+  /** The animation guide agents read before animating. */
+  motionReference?: () => unknown;
 }
 
 export const IMPORT_ANSWER_WAIT_MS = 20_000;
@@ -326,13 +328,13 @@ export function createExecutor(deps: ExecutorDeps) {
     return { ...rest, imageDigest: await contentDigest(dataBase64) };
   }
 
-  async function handleMcp(call: ForwardedCall, motionReference?: () => unknown): Promise<unknown> {
+  async function handleMcp(call: ForwardedCall): Promise<unknown> {
     await deps.invoke("mcp_validate_request", { id: call.id });
     requireUser(call.userId);
     if (call.name === "__authorize" || call.name === "list_projects") return listProjects(call);
-    if (call.name === "motion_reference" && motionReference) {
+    if (call.name === "motion_reference" && deps.motionReference) {
       await validate(call.connectionId);
-      return motionReference();
+      return deps.motionReference();
     }
     if (!isToolName(call.name)) fail("UNKNOWN_TOOL");
     const name = call.name as ToolName;

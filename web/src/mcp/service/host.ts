@@ -10,8 +10,6 @@ export const REGISTER_EVERY_MS = 10_000;
 export interface HostDeps {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
-  /** The motion guide, answered without any check but the connection's. */
-  motionReference?: () => unknown;
 }
 
 /** Which queue a forwarded call waits in: reads run at once, writes one at a time, imports apart. */
@@ -37,7 +35,7 @@ export function startMcpHost(userId: string, service: Executor, deps: HostDeps):
   const answer = async (call: ForwardedCall) => {
     if (stopped) return;
     try {
-      const result = await service.handleMcp(call, deps.motionReference);
+      const result = await service.handleMcp(call);
       if (!stopped) await deps.invoke("mcp_reply", { id: call.id, result });
     } catch (failure) {
       if (!stopped) await deps.invoke("mcp_reply", { id: call.id, error: failureText(failure) });

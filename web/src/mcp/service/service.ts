@@ -1,5 +1,6 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
+import { MOTION_REFERENCE } from "../../creative/motionReference";
 import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
 import { invokeCommand } from "../../native/invoke";
@@ -37,6 +38,7 @@ export const service = createExecutor({
   storeParts: nativeStoreToolParts(),
   tools: registry.tools,
   clearToolState: registry.clear,
+  motionReference: () => MOTION_REFERENCE,
 });
 
 // The listing rules of the store editors are not in the interface yet; until they are, the
