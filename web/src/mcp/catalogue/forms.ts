@@ -1,4 +1,5 @@
 import { z } from "zod";
+import { sceneStyle, videoMusic, videoScene } from "../../creative/videoDocument";
 
 // Argument forms shared by several tools. Every object agents send is strict: a member the
 // schema does not name is refused.
@@ -52,48 +53,14 @@ export const designEdit = z.strictObject({
   remove: z.boolean().optional(),
 });
 
-const sceneStyle = z.strictObject({
-  layout: z.enum(["full", "device", "split", "card"]),
-  background: colour,
-  backgroundEnd: colour.optional(),
-  color: colour,
-  fontSize: z.number().min(2).max(12),
-  textPosition: z.enum(["top", "center", "bottom"]),
-  textAnimation: z.enum(["none", "fade", "rise"]),
-  fit: z.enum(["contain", "cover"]),
-  x: z.number().min(-1).max(1),
-  y: z.number().min(-1).max(1),
-  scale: z.number().min(0.5).max(2),
-  frame: upTo(100),
-});
-
-const localeTexts = (max: number) => z.record(z.string(), upTo(max));
-
+/** A video scene as the video document keeps it, with every nested object strict. */
 export const scene = z.strictObject({
-  id: text(1),
-  assetId: z.string(),
-  localizedAssetIds: z.record(z.string(), text(1)).optional(),
-  kind: z.enum(["image", "video", "card", "design"]),
-  design: z.strictObject({ target: text(1, 200), artboardId: text(1, 200) }).optional(),
-  duration: z.number().min(0.5).max(60),
-  trimStart: z.number().min(0).default(0),
-  motion: z.enum(["none", "zoom", "pan"]).default("none"),
-  transition: z.enum(["cut", "fade", "slide"]).default("fade"),
-  text: localeTexts(500).default({}),
-  subtitle: localeTexts(500).optional(),
-  logoAssetId: text(1).optional(),
-  style: sceneStyle.optional(),
-  volume: z.number().min(0).max(1).default(0),
+  ...videoScene.shape,
+  design: z.strictObject(videoScene.shape.design.unwrap().shape).optional(),
+  style: z.strictObject(sceneStyle.shape).optional(),
 });
 
-export const music = z
-  .strictObject({
-    assetId: text(1),
-    volume: z.number().min(0).max(1),
-    fadeIn: z.number().min(0).max(5),
-    fadeOut: z.number().min(0).max(5),
-  })
-  .nullable();
+export const music = z.strictObject(videoMusic.shape).nullable();
 
 export const designSource = z.strictObject({
   target: id,
