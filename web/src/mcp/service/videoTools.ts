@@ -77,6 +77,19 @@ function purposeFor(store: VideoStore, given: unknown, current?: VideoPurpose): 
   return "preview";
 }
 
+/** What agents read of every video: its id, name, revision, placement, size and length. */
+function described(video: StoredVideo, document: CreativeVideoDocument) {
+  return {
+    videoId: video._id,
+    name: video.name,
+    revision: video.revision,
+    store: document.store ?? "apple",
+    purpose: document.purpose,
+    size: { width: document.width, height: document.height },
+    seconds: round2(videoLength(document)),
+  };
+}
+
 const withIds = (scenes: Args[]) => scenes.map((scene) => (scene.id ? scene : { ...scene, id: crypto.randomUUID() }));
 
 /** Builds and checks a video document from a draft; version 2, 30 frames a second. */
@@ -141,14 +154,8 @@ export function createVideoTools(backend: Backend) {
       if ((args.store && args.store !== store) || (args.purpose && args.purpose !== document.purpose)) return [];
       return [
         {
-          videoId: video._id,
-          name: video.name,
-          store,
-          purpose: document.purpose,
-          size: { width: document.width, height: document.height },
-          seconds: round2(videoLength(document)),
+          ...described(video, document),
           scenes: document.scenes.length,
-          revision: video.revision,
           ...(video.updatedAt !== undefined ? { updatedAt: video.updatedAt } : {}),
         },
       ];
@@ -163,16 +170,9 @@ export function createVideoTools(backend: Backend) {
     const sources = ids.length
       ? ((await backend.query<({ _id: string; kind?: string; fileName?: string; duration?: number } | null)[]>("creatives:sources", { projectId: args.projectId, ids })) ?? [])
       : [];
-    const store = document.store ?? "apple";
     return {
-      videoId: video._id,
-      name: video.name,
-      revision: video.revision,
-      store,
-      purpose: document.purpose,
-      size: { width: document.width, height: document.height },
-      seconds: round2(videoLength(document)),
-      rules: rules(store, document.purpose),
+      ...described(video, document),
+      rules: rules(document.store ?? "apple", document.purpose),
       frames: FRAMES,
       media: sources.flatMap((s) => (s ? [{ assetId: s._id, kind: s.kind, name: s.fileName, ...(s.duration !== undefined ? { duration: s.duration } : {}) }] : [])),
       document,
