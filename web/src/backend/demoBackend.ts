@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 
 /** A project record as the backend's list holds it. */
@@ -86,9 +87,17 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       projects = list;
     },
   );
+  const forAgents = mcpHandlers(
+    () => projects,
+    (list) => {
+      projects = list;
+    },
+    () => user._id,
+  );
   return createFakeBackend({
     queries: {
       ...ads.queries,
+      ...forAgents.queries,
       "assets:listIcons": (args) => images(args, true),
       "assets:listEditorAssets": (args) => images(args, false).filter((i) => !args.uploadedOnly || i.url),
       ...forProjects.queries,
@@ -100,6 +109,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     mutations: {
       ...ads.mutations,
       ...forProjects.mutations,
+      ...forAgents.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;

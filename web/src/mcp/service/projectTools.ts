@@ -43,7 +43,7 @@ export function assetReferences(value: unknown, path: string, out: { path: strin
 }
 
 const idsOf = (list: unknown): string[] =>
-  Array.isArray(list) ? list.map((item: { _id?: unknown; id?: unknown }) => String(item?._id ?? item?.id ?? "")) : [];
+  Array.isArray(list) ? list.map((item: { _id?: unknown; assetId?: unknown; id?: unknown }) => String(item?._id ?? item?.assetId ?? item?.id ?? "")) : [];
 
 /** The project, text and website tools, with the per-project text history behind undo and redo. */
 export function createProjectTools(backend: Backend, openProject: (projectId: string) => void) {
