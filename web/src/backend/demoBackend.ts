@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
@@ -103,9 +104,17 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     ...(stores.queries!["assets:listEditorAssets"]!(args) as { _id: string }[]).map((a) => ({ assetId: a._id, ...a })),
     ...(forProjects.queries!["assets:listEditorAssets"]!(args) as unknown[]),
   ];
+  const forAgents = mcpHandlers(
+    () => projects,
+    (list) => {
+      projects = list;
+    },
+    () => user._id,
+  );
   return createFakeBackend({
     queries: {
       ...ads.queries,
+      ...forAgents.queries,
       ...forProjects.queries,
       ...stores.queries,
       "assets:listEditorAssets": editorAssets,
@@ -120,6 +129,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.mutations,
       "assets:register": (args) =>
         (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
+      ...forAgents.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;

@@ -23,6 +23,7 @@ import {
 import { useMediaQuery } from "./useMediaQuery";
 import { useViewHeadingFocus } from "./viewFocus";
 import { displayNameOf, emailOf } from "./user";
+import { McpHost } from "../mcp/McpHost";
 
 const collator = localeCollator({ sensitivity: "base" });
 
@@ -214,6 +215,7 @@ export function AppLayout({ view, children }: { view: View; children?: ReactNode
         <SectionErrorBoundary key={view}>{children}</SectionErrorBoundary>
       </main>
       {feedback && <FeedbackDialog onClose={() => setFeedback(false)} />}
+      {hasNativeBridge() && <McpHost />}
     </div>
   );
 }

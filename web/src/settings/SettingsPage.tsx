@@ -10,7 +10,6 @@ import {
   CopyButton,
   FileButton,
   FilePicker,
-  Notice,
   Page,
   SettingsCard,
   SettingsRow,
@@ -31,6 +30,8 @@ import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
 import { systemWords } from "../frame/systemWords";
+import { AssistantSettings } from "../mcp/settings/AssistantSettings";
+import type { McpStore } from "../mcp/service/operations";
 import { announceCredentialsUpdated } from "./announce";
 import { FileKeyIcon, KeyIcon, PlayIcon, RefreshIcon } from "./icons";
 import { setupGuides, type GuideId } from "./setupGuides";
@@ -590,7 +591,14 @@ export function SettingsPage() {
   );
 }
 
-// The MCP server's own section belongs to the MCP part of the interface, which is not built yet.
 function AssistantsSection() {
-  return <Notice tone="info">This feature is not available yet.</Notice>;
+  const [activity, setActivity] = useState<McpStore | null>(null);
+  useEffect(() => {
+    let live = true;
+    void import("../mcp/service/service").then(({ service }) => live && setActivity(() => service.useMcp));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return activity && <AssistantSettings activity={activity} />;
 }

@@ -16,25 +16,12 @@ const fail = (text: string): never => {
 export const MAX_WAITING_OPERATIONS = 32;
 export const PREPARE_TOOLS = ["prepare_publish", "prepare_upload", "prepare_release"] as const;
 
-export const OPERATION_SUMMARIES = {
-  prepare_upload: "Upload build",
-  execute_operation: "Execute store operation",
-  release: { submit_review: "Submit for review", cancel_review: "Cancel review", release: "Release version", rollout: "Change rollout" } as Record<string, string>,
-};
-
-/** The summary the executor gives a call's operation record. */
-export function operationSummary(tool: StoreToolName, args: Args): string | null {
-  if (tool === "prepare_upload") return OPERATION_SUMMARIES.prepare_upload;
-  if (tool === "execute_operation") return OPERATION_SUMMARIES.execute_operation;
-  if (tool === "prepare_release") return OPERATION_SUMMARIES.release[String(args.action)] ?? null;
-  return null;
-}
-
 const storeName = (store: Store) => (store === "apple" ? "App Store Connect" : "Google Play");
 const buildKind = (store: Store) => (store === "apple" ? "ipa" : "aab");
 
 
-async function storeContext(host: StoreToolHost, projectId: string, store: Store): Promise<StoreContext> {
+/** The project, its bound credential and the store's app; refused when the project is not connected. */
+export async function storeContext(host: StoreToolHost, projectId: string, store: Store): Promise<StoreContext> {
   const [project, credentialId] = await Promise.all([
     host.readProject(projectId),
     store === "apple" ? host.commands.getAscProjectCredential(projectId) : host.commands.getPlayProjectCredential(projectId),
@@ -84,8 +71,9 @@ async function listBuilds(args: Args, host: StoreToolHost) {
 
 // --- Preparing --------------------------------------------------------------------------------
 
-function waitingOperations(host: StoreToolHost): number {
-  return host.operations().filter((r) => r.status === "ready" || (r.tool === "prepare_publish" && r.status === "running" && !r.jobId)).length;
+/** Open store operations: ready records and publications still being prepared. */
+export function waitingOperations(records: readonly OperationRecord[]): number {
+  return records.filter((r) => r.status === "ready" || (r.tool === "prepare_publish" && r.status === "running" && !r.jobId)).length;
 }
 
 const BUILD_PROBLEMS: Record<Exclude<BuildState, "ok">, string> = {
@@ -154,7 +142,7 @@ type Snapshot = (args: Args, host: StoreToolHost, context: StoreContext) => Prom
 function prepare(snapshot: Snapshot) {
   return async (args: Args, host: StoreToolHost, record?: OperationRecord) => {
     if (!record) throw new Error("A prepare call needs its operation record");
-    if (waitingOperations(host) >= MAX_WAITING_OPERATIONS) fail("BUSY:Execute pending operations first");
+    if (waitingOperations(host.operations()) >= MAX_WAITING_OPERATIONS) fail("BUSY:Execute pending operations first");
     const store = args.store as Store;
     const context = await storeContext(host, String(args.projectId), store);
     const made = await snapshot(args, host, context);

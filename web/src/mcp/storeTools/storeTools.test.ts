@@ -1,10 +1,12 @@
 import { execFileSync } from "node:child_process";
-import Ajv from "ajv";
+import Ajv2020 from "ajv/dist/2020";
 import { describe, expect, it, vi } from "vitest";
 import type { AppleReleaseStatus, LocalBuild, PlayReleaseStatus } from "../../native/types";
 import { canonicalJson, contentDigest, withoutFetchedAt } from "./canonicalJson";
-import { STORE_TOOL_CATALOGUE, type StoreToolName } from "./catalogue";
-import { STORE_TOOL_HANDLERS, operationSummary } from "./handlers";
+import { CATALOGUE, inputJsonSchema } from "../catalogue";
+import { STORE_TOOL_NAMES, type StoreToolName } from "./catalogue";
+import { operationLabel } from "../service/labels";
+import { STORE_TOOL_HANDLERS } from "./handlers";
 import type { OperationRecord, StoreCommands, StoreToolHost } from "./host";
 import { nativeBuildDigest } from "./nativeParts";
 import { askAssistantPermission } from "./permission";
@@ -84,7 +86,7 @@ function testHost(options: { project?: Record<string, unknown>; folder?: string 
   const call = async (tool: StoreToolName, args: Record<string, unknown>) => {
     let record: OperationRecord | undefined;
     if ("requestId" in args) {
-      record = { id: `op-${++n}`, connectionId: "conn-1", projectId: String(args.projectId), tool, input: args, status: "running", createdAt: n, summary: operationSummary(tool, args) ?? tool };
+      record = { id: `op-${++n}`, connectionId: "conn-1", projectId: String(args.projectId), tool, input: args, status: "running", createdAt: n, summary: operationLabel(tool, args) };
       journal.set(record.id, record);
     }
     return STORE_TOOL_HANDLERS[tool](args, host, record);
@@ -294,8 +296,8 @@ describe("status digest", () => {
 });
 
 describe("argument schemas", () => {
-  const ajv = new Ajv({ strict: true });
-  const valid = (tool: StoreToolName, value: unknown) => ajv.validate(STORE_TOOL_CATALOGUE[tool].schema, value);
+  const ajv = new Ajv2020({ strict: true });
+  const valid = (tool: StoreToolName, value: unknown) => ajv.validate(inputJsonSchema(CATALOGUE[tool].schema), value);
 
   it.each<[StoreToolName, Record<string, unknown>, boolean]>([
     ["get_store_status", { projectId: "p".repeat(200), store: "apple" }, true],
@@ -325,7 +327,7 @@ describe("argument schemas", () => {
   ])("%s %j valid: %s", (tool, value, ok) => expect(valid(tool, value)).toBe(ok));
 
   it("marks only the reading tools read-only", () => {
-    expect(Object.entries(STORE_TOOL_CATALOGUE).filter(([, e]) => e.readOnly).map(([n]) => n)).toEqual(["get_store_status", "list_builds", "operation_status"]);
+    expect(STORE_TOOL_NAMES.filter((n) => CATALOGUE[n].readOnly)).toEqual(["get_store_status", "list_builds", "operation_status"]);
   });
 });
 

@@ -1,0 +1,53 @@
+// The tool executor as the application runs it, wired to the shell, the backend and the store.
+import { backendClient } from "../../backend/instance";
+import { MOTION_REFERENCE } from "../../creative/motionReference";
+import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
+import { client } from "../../native/client";
+import { invokeCommand } from "../../native/invoke";
+import { mcpInspectImage } from "../../native/rawCommands";
+import { saveExportsToDownloads } from "../../settings/exportImages";
+import { uploadToStorage } from "../../uploads/r2Uploads";
+import { uiStore } from "../../store/uiStore";
+import { nativeStoreToolParts } from "../storeTools";
+import { createExecutor } from "./executor";
+import { createPublishTools } from "./publishTools";
+import { createToolRegistry } from "./registry";
+
+const UNSAVED_LIMIT_MS = 10_000;
+
+const registry = createToolRegistry({
+  backend: backendClient,
+  openProject: (id) => uiStore.getState().openProject(id),
+  media: {
+    invoke: invokeCommand,
+    inspectImage: mcpInspectImage,
+    upload: (storage, request) => uploadToStorage(storage, request),
+    saveToDownloads: saveExportsToDownloads,
+    fetch: (...request) => fetch(...request),
+  },
+});
+
+export const service = createExecutor({
+  invoke: invokeCommand,
+  backend: backendClient,
+  signedInUser: () => uiStore.getState().user?.id ?? null,
+  now: Date.now,
+  settleUnsaved: async () => !hasUnsavedWork() || (await flushUnsavedWork(UNSAVED_LIMIT_MS)),
+  listJobs: () => client.listJobs(),
+  localFolder: (projectId) => uiStore.getState().projects.find((p) => p.id === projectId)?.folderPath ?? null,
+  storeParts: nativeStoreToolParts(),
+  tools: registry.tools,
+  clearToolState: registry.clear,
+  motionReference: () => MOTION_REFERENCE,
+});
+
+// The listing rules of the store editors are not in the interface yet; until they are, the
+// native plan is the listing's only check.
+const publish = createPublishTools(service, {
+  backend: backendClient,
+  commands: client,
+  listingProblems: () => [],
+  noteError: (text) => service.useMcp.setState({ error: text }),
+});
+registry.tools.prepare_publish = publish.preparePublish;
+service.usePublisher(publish.carryOutPublish);
