@@ -168,7 +168,7 @@ export function createPublishTools(executor: Executor, deps: PublishDeps) {
               projectId,
               credentialId: context.credentialId,
               appId: context.app,
-              versionId: context.project.ascVersionId,
+              versionId: context.project.ascVersionId as string, // checked by the pull above
               expectedRemoteFingerprint: remoteFingerprint,
               locales: locales as never,
               artifacts,
