@@ -1,5 +1,6 @@
 import type { Args } from "./client";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
+import { createSceneStore } from "./fakeScenes";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -54,14 +55,17 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let user = { ...records.user };
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
 
+  const scenes = createSceneStore().handlers;
   return createFakeBackend({
     queries: {
+      ...scenes.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
       "appVersion:minimumDesktopVersion": () => null,
     },
     mutations: {
+      ...scenes.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
