@@ -35,3 +35,26 @@ declare module "gltf-validator" {
   const validator: { validateBytes(bytes: Uint8Array): Promise<Report> };
   export default validator;
 }
+
+// The members of troika-three-text's SDF text the viewport sets (its own types are not
+// reachable through the package's entry).
+declare module "troika-three-text" {
+  import type { Material, Mesh } from "three";
+  export class Text extends Mesh {
+    text: string;
+    font: string;
+    fontSize: number;
+    fontWeight: number | string;
+    fontStyle: string;
+    lineHeight: number;
+    letterSpacing: number;
+    textAlign: string;
+    anchorX: number | string;
+    anchorY: number | string;
+    maxWidth: number;
+    material: Material;
+    sync(callback?: () => void): void;
+    dispose(): void;
+  }
+  export function configureTextBuilder(config: { useWorker?: boolean; unicodeFontsURL?: string }): void;
+}
