@@ -20,9 +20,10 @@ export interface BrowserSession {
 
 /**
  * Starts a headless Chromium with a throw-away profile before the file's tests and stops it after them.
+ * `extraArgs` add switches (WebGL through SwiftShader for the 3D studio's tests).
  * The pages come from the one static server that the run's global set-up (tests/browserServer.ts) started.
  */
-export function startBrowser(viewport: { width: number; height: number }): BrowserSession {
+export function startBrowser(viewport: { width: number; height: number }, extraArgs: string[] = []): BrowserSession {
   let browser: BrowserContext | undefined;
   let profile: string | undefined;
 
@@ -40,6 +41,7 @@ export function startBrowser(viewport: { width: number; height: number }): Brows
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        ...extraArgs,
       ],
     });
     mkdirSync(resultsDir, { recursive: true });

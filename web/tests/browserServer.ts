@@ -33,6 +33,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           gallery: join(webDir, "gallery.html"),
           signIn: join(webDir, "tests/pages/sign-in.html"),
           creative: join(webDir, "tests/pages/creative.html"),
+          studio3d: join(webDir, "tests/pages/studio3d.html"),
         },
       },
     },

@@ -232,10 +232,11 @@ export const QUICK_DEVICES = [
   { modelId: "laptop-dell-xps", name: "Windows laptop", label: "Windows laptop" },
 ] as const;
 
-/** Where the studio files are served, beside the other embedded assets. */
-export const STUDIO_FILES_BASE = "./studio3d/";
+// The studio files sit in "studio3d/" at the root of the built interface, beside the bundle's
+// "assets/" folder, so they are found from this module's own address on any page.
+const moduleUrl = import.meta.url;
 
-export const studioFileUrl = (file: string) => `${STUDIO_FILES_BASE}${file}`;
+export const studioFileUrl = (file: string) => new URL(`../studio3d/${file}`, moduleUrl).href;
 
 export const STUDIO_FONTS = {
   flatBold: "InterBold.ttf",
