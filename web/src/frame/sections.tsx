@@ -48,7 +48,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   stores: notYetBuilt(),
   release: notYetBuilt(),
   screenshots: notYetBuilt(),
-  "3d-studio": notYetBuilt(),
+  "3d-studio": lazy(() => import("../studio3d/ThreeStudioPage")),
   "app-icon": notYetBuilt(),
   splash: notYetBuilt(),
   marketing: notYetBuilt(),

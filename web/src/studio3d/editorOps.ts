@@ -6,7 +6,6 @@ import {
   MAX_LIGHTS,
   MAX_OBJECTS,
   newLight,
-  newModel,
   newText,
   type LightType,
   type ModelObject,
