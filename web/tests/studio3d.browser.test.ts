@@ -76,3 +76,35 @@ describe("device models in the studio scene", () => {
 it("leaves no page errors", () => {
   expect(errors).toEqual([]);
 });
+
+describe("the 3D studio in demonstration mode", () => {
+  it("creates Studio iPhone, autosaves an edit, renders it and hands the render to the screenshots", async () => {
+    const app = await session.newPage();
+    await app.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    const appErrors = collectErrors(app, "failed-requests");
+    await app.goto(`${session.address()}/`);
+    await app.getByRole("button", { name: "Continue with Google" }).click();
+    await app.locator(".fr-grid").getByText("Habit Garden").click();
+    await app.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "3D Studio" }).click();
+    await app.getByText("No scenes yet").waitFor();
+    await app.getByRole("button", { name: "New scene" }).click();
+    await app.getByRole("dialog").getByRole("button", { name: "Studio iPhone" }).click();
+    await app.getByRole("textbox", { name: "Scene name" }).waitFor();
+    expect(await app.getByRole("textbox", { name: "Scene name" }).inputValue()).toBe("Studio iPhone");
+    await app.getByText("1290 × 2796 · iPhone 6.9\"").waitFor();
+
+    await app.getByRole("button", { name: "Neon" }).click();
+    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+    await app.getByRole("button", { name: "Render", exact: true }).click();
+    const notice = app.getByRole("status").filter({ hasText: "Render saved" });
+    await notice.waitFor({ timeout: 90_000 });
+    expect(await notice.textContent()).toContain("studio-iphone-2.png");
+    await app.screenshot({ path: join(out, "demo-editor.png") });
+
+    await notice.getByRole("button", { name: "Use in Screenshots" }).click();
+    const projectId = await app.evaluate(() => Object.keys(sessionStorage).find((k) => k.startsWith("talvoy:open-assets-tab:")));
+    expect(projectId).toBe("talvoy:open-assets-tab:demo-project-1");
+    expect(await app.evaluate((k) => sessionStorage.getItem(k), projectId!)).toBe("render");
+    expect(appErrors).toEqual([]);
+  }, 180_000);
+});
