@@ -3,6 +3,7 @@ import { CATALOGUE } from "../../src/studio3d/catalogue";
 import { applyLook, LOOKS } from "../../src/studio3d/looks";
 import { devicePresetForTarget, newModel, templateScene, type SceneDocument } from "../../src/studio3d/sceneDocument";
 import { StudioViewport } from "../../src/studio3d/viewport/StudioViewport";
+import { buildFloor } from "../../src/studio3d/viewport/floor";
 
 /** The test screenshot: red, green, blue and yellow quadrants and a white marker top left. */
 function testScreenshot(landscape: boolean): string {
@@ -71,14 +72,41 @@ const studio = {
     const screen = overlay ? await bytesToBase64(await viewport!.renderScreenOverlay(width, height)) : null;
     return { png, screen };
   },
-  /** Makes the next drawing buffer come out at half size, as a browser short of memory does. */
-  shrinkNextBuffer() {
+  /** Renders once while the drawing buffer comes out at half width, as a browser short of memory makes it. */
+  async renderWithShrunkBuffer(doc: SceneDocument, width: number, height: number): Promise<string> {
+    await studio.show(doc);
     const gl = viewport!.renderer.getContext();
-    const real = { w: Object.getOwnPropertyDescriptor(WebGL2RenderingContext.prototype, "drawingBufferWidth")! };
-    Object.defineProperty(gl, "drawingBufferWidth", { configurable: true, get: () => Math.floor(real.w.get!.call(gl) / 2) });
+    const real = Object.getOwnPropertyDescriptor(WebGL2RenderingContext.prototype, "drawingBufferWidth")!;
+    Object.defineProperty(gl, "drawingBufferWidth", { configurable: true, get: () => Math.floor((real.get!.call(gl) as number) / 2) });
+    try {
+      await viewport!.renderPng(width, height);
+      return "rendered";
+    } catch (error) {
+      return (error as Error).message;
+    } finally {
+      delete (gl as unknown as Record<string, unknown>).drawingBufferWidth;
+    }
   },
-  loseContext() {
-    viewport!.renderer.getContext().getExtension("WEBGL_lose_context")?.loseContext();
+  /** The mirror's render target size for a floor of this reflection resolution. */
+  reflectionTargetSize(resolution: 256 | 512 | 1024): number {
+    const stage = { ...templateScene("reflective-product").stage, reflectionResolution: resolution };
+    let size = 0;
+    buildFloor(stage, false)?.group.traverse((o) => {
+      const r = o as unknown as { getRenderTarget?: () => { width: number } };
+      if (r.getRenderTarget) size = r.getRenderTarget().width;
+    });
+    return size;
+  },
+  /** A PNG scaled down by a whole factor, for comparing with the committed references. */
+  async downscale(base64: string, factor: number): Promise<string> {
+    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.round(bitmap.width / factor);
+    canvas.height = Math.round(bitmap.height / factor);
+    const ctx = canvas.getContext("2d")!;
+    ctx.imageSmoothingQuality = "high";
+    ctx.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+    return canvas.toDataURL("image/png").split(",")[1]!;
   },
 };
 
