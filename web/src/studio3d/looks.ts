@@ -1,6 +1,7 @@
 // The studio's fixed choices: looks, effects with their defaults and sliders, shader
 // backgrounds, environment and tone-mapping labels, chroma-key colours and switch defaults.
 import {
+  floorDefaults,
   FOG_DEFAULTS,
   newId,
   newLight,
@@ -161,23 +162,7 @@ export function switchStageType(stage: SceneStage, type: SceneStage["type"]): Sc
 // ---- Looks
 
 function lookFloor(positionY: number, over: Partial<SceneStage>): SceneStage {
-  return {
-    type: "shadow",
-    visible: true,
-    color: "#111827",
-    opacity: 1,
-    shadowOpacity: 0.45,
-    shadowBlur: 2.4,
-    lightShadow: true,
-    lightShadowOpacity: 0.45,
-    reflection: 0.6,
-    reflectionBlur: 0.12,
-    reflectionStrength: 1.2,
-    reflectionResolution: 512,
-    roughness: 0.6,
-    positionY,
-    ...over,
-  };
+  return { ...floorDefaults(positionY), ...over };
 }
 
 const gradient = (from: string, to: string, angle = 180): SceneBackground => ({

@@ -443,6 +443,26 @@ export function duplicateObject(object: SceneObject): SceneObject {
 
 // ---- Templates
 
+/** The shadow floor the templates and looks start from, at a height. */
+export function floorDefaults(positionY: number): SceneStage {
+  return {
+    type: "shadow",
+    visible: true,
+    color: "#111827",
+    opacity: 1,
+    shadowOpacity: 0.45,
+    shadowBlur: 2.4,
+    lightShadow: true,
+    lightShadowOpacity: 0.45,
+    reflection: 0.6,
+    reflectionBlur: 0.12,
+    reflectionStrength: 1.2,
+    reflectionResolution: 512,
+    roughness: 0.6,
+    positionY,
+  };
+}
+
 export const SCENE_TEMPLATES = ["blank", "studio-iphone", "floating-device", "reflective-product"] as const;
 
 function studioScene(template: string, preset: DevicePreset): unknown {
@@ -459,22 +479,7 @@ function studioScene(template: string, preset: DevicePreset): unknown {
     lights: blank ? [ambient] : [ambient, key, rim],
     camera: { type: "perspective", position: framing.position, target: framing.target, fov: framing.fov, near: 0.01, far: 1000 },
     background: { type: "gradient", angle: 170, stops: [{ offset: 0, color: "#43379e" }, { offset: 1, color: "#0b1026" }] },
-    stage: {
-      type: "shadow",
-      visible: true,
-      color: "#111827",
-      opacity: 1,
-      shadowOpacity: 0.55,
-      shadowBlur: 2.4,
-      lightShadow: true,
-      lightShadowOpacity: 0.45,
-      reflection: 0.6,
-      reflectionBlur: 0.12,
-      reflectionStrength: 1.2,
-      reflectionResolution: 512,
-      roughness: 0.6,
-      positionY: framing.floorY,
-    },
+    stage: { ...floorDefaults(framing.floorY), shadowOpacity: 0.55 },
     environment: "studio",
     fog: { ...FOG_DEFAULTS },
     effects: [{ id: newId("effect"), enabled: true, type: "bloom", intensity: 0.15, threshold: 1, smoothing: 0.1, radius: 0.85 }],
