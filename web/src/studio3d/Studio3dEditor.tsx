@@ -89,6 +89,7 @@ export function Studio3dEditor(props: Props) {
         onSelect: (s) => setSelection(s.kind === "floor" ? "stage" : { object: s.id }),
         onCameraChange: (camera) => latest.current.onChange({ ...latest.current.scene, camera }),
         onFirstContent: () => setLoading(false),
+        onError: (error) => setViewportError(error instanceof Error ? error.message : String(error)),
         onContextLost: () => {
           const outcome = contextLossOutcome(losses.current, Date.now());
           losses.current = outcome.times;
@@ -389,6 +390,10 @@ export function Studio3dEditor(props: Props) {
             assets={props.assets}
             onChange={onChange}
             onSelect={setSelection}
+            snapFloor={() => {
+              const box = viewport.current?.objectsBounds();
+              if (box) onChange({ ...scene, stage: { ...scene.stage, positionY: Math.round(box.min.y * 1000) / 1000 } });
+            }}
             onUploadScreenshot={(objectId) =>
               void pickFile("image/png,image/jpeg,image/webp").then(async (file) => {
                 if (!file) return;

@@ -1,5 +1,5 @@
 // The editor's right column: the settings of what is selected.
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { Button, ColorField, PanelSection, PropertyRow, Select, Slider, Switch, TextInput } from "../kit";
 import { CATALOGUE, catalogueEntry, PLATFORM_ORDER } from "./catalogue";
 import { changeDevice, editVector, frameInCamera, removeObject, resetCamera, updateObject } from "./editorOps";
@@ -15,7 +15,7 @@ import {
   switchStageType,
   TONE_MAPPING_LABELS,
 } from "./looks";
-import { duplicateObject, MAX_EFFECTS, MAX_OBJECTS, type EffectType, type SceneDocument, type SceneLight, type SceneObject, type Vec3 } from "./sceneDocument";
+import { duplicateObject, MAX_EFFECTS, MAX_OBJECTS, type EffectType, type MaterialOverride, type SceneDocument, type SceneLight, type SceneObject, type Vec3 } from "./sceneDocument";
 
 export type EditorSelection = "scene" | "camera" | "stage" | "post" | { object: string } | { light: string };
 
@@ -35,6 +35,8 @@ interface Props {
   onChange(scene: SceneDocument): void;
   onSelect(selection: EditorSelection): void;
   onUploadScreenshot(objectId: string): void;
+  /** Puts the floor under the visible objects. */
+  snapFloor?(): void;
 }
 
 function NumberRow({ label, value, min, max, step, onChange, hint }: { label: string; value: number; min: number; max: number; step: number; onChange(v: number): void; hint?: string }) {
@@ -228,6 +230,9 @@ function ObjectInspector({ scene, object, assets, onChange, onSelect, onUploadSc
       </PanelSection>,
     );
   }
+  if (object.type === "model") {
+    sections.push(<MaterialSection key="material" scene={scene} object={object} onChange={onChange} />);
+  }
   const t = object.transform;
   return (
     <>
@@ -281,6 +286,45 @@ function ObjectInspector({ scene, object, assets, onChange, onSelect, onUploadSc
         <VectorRow label="Scale" linked value={t.scale} reset={[1, 1, 1]} onChange={(scale) => set({ transform: { ...t, scale } })} />
       </PanelSection>
     </>
+  );
+}
+
+function MaterialSection({ scene, object, onChange }: { scene: SceneDocument; object: Extract<SceneObject, { type: "model" }>; onChange(scene: SceneDocument): void }) {
+  const entry = catalogueEntry(object.catalogId);
+  const [chosen, setChosen] = useState<{ device: string; part: string } | null>(null);
+  const part = chosen && chosen.device === entry.id ? chosen.part : (entry.editableMaterials[0]?.name ?? "");
+  if (!part) return null;
+  const override = object.materialOverrides?.[part];
+  const write = (change: MaterialOverride | null) => {
+    const overrides = { ...object.materialOverrides };
+    if (change) overrides[part] = change;
+    else delete overrides[part];
+    const next = { ...object, materialOverrides: Object.keys(overrides).length > 0 ? overrides : undefined };
+    if (!next.materialOverrides) delete next.materialOverrides;
+    onChange(updateObject(scene, object.id, () => next));
+  };
+  const set = (change: MaterialOverride) => write({ ...override, ...change });
+  return (
+    <PanelSection title="Material" hint="Overrides one part and wins over body color.">
+      <PropertyRow label="Part">
+        <Select aria-label="Part" selectSize="sm" value={part} onChange={(e) => setChosen({ device: entry.id, part: e.target.value })}>
+          {entry.editableMaterials.map((m) => (
+            <option key={m.name} value={m.name}>
+              {m.label}
+            </option>
+          ))}
+        </Select>
+      </PropertyRow>
+      {override && (
+        <Button size="sm" variant="ghost" onClick={() => write(null)}>
+          Reset
+        </Button>
+      )}
+      <ColorRow label="Tint" value={override?.color ?? "#ffffff"} onChange={(color) => set({ color })} />
+      <NumberRow label="Roughness" value={override?.roughness ?? 0.5} min={0} max={1} step={0.01} onChange={(roughness) => set({ roughness })} />
+      <NumberRow label="Metalness" value={override?.metalness ?? 0.5} min={0} max={1} step={0.01} onChange={(metalness) => set({ metalness })} />
+      <NumberRow label="Reflection" value={override?.envMapIntensity ?? 1} min={0} max={5} step={0.05} onChange={(envMapIntensity) => set({ envMapIntensity })} />
+    </PanelSection>
   );
 }
 
@@ -361,12 +405,21 @@ function CameraInspector({ scene, onChange }: Props) {
   );
 }
 
-function FloorInspector({ scene, onChange }: Props) {
+function FloorInspector({ scene, onChange, snapFloor }: Props) {
   const s = scene.stage;
   const set = (change: Partial<typeof s>) => onChange({ ...scene, stage: { ...s, ...change } });
   const chroma = scene.background.type === "ai-chroma";
   return (
-    <PanelSection title="Floor">
+    <PanelSection
+      title="Floor"
+      actions={
+        s.type !== "none" && snapFloor ? (
+          <Button size="sm" variant="ghost" onClick={snapFloor}>
+            Snap under objects
+          </Button>
+        ) : undefined
+      }
+    >
       {chroma && s.type !== "none" && <p className="studio3d-note">Hidden while the background is Chroma key.</p>}
       {!chroma && s.type === "studio" && scene.background.type !== "transparent" && <p className="studio3d-note">Covers the background. Pick another type to see it.</p>}
       <ChoiceRow

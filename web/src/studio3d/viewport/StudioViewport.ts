@@ -23,6 +23,7 @@ import {
 } from "postprocessing";
 import {
   AmbientLight,
+  Box3,
   BoxGeometry,
   BufferGeometry,
   Color,
@@ -90,6 +91,8 @@ export interface ViewportCallbacks {
   onCameraChange?(camera: SceneCamera): void;
   onContextLost?(): void;
   onFirstContent?(): void;
+  /** A failure while drawing a frame. */
+  onError?(error: unknown): void;
 }
 
 export interface ViewportInput {
@@ -240,7 +243,12 @@ export class StudioViewport {
     this.drawQueued = true;
     requestAnimationFrame(() => {
       this.drawQueued = false;
-      if (!this.disposed) this.draw();
+      if (this.disposed) return;
+      try {
+        this.draw();
+      } catch (error) {
+        this.callbacks.onError?.(error);
+      }
     });
   }
 
@@ -779,6 +787,16 @@ export class StudioViewport {
   /** Resolves when every visible object has drawn its content (models, fonts, pictures). */
   async settled(): Promise<void> {
     await this.modelsSettled();
+  }
+
+  /** The bounding box of every visible object whose content is drawn; null when there is none. */
+  objectsBounds(): Box3 | null {
+    const box = new Box3();
+    for (const [id, entry] of this.objects) {
+      const object = this.input?.document.objects.find((o) => o.id === id);
+      if (object?.visible && entry.group.parent) box.expandByObject(entry.group);
+    }
+    return box.isEmpty() ? null : box;
   }
 
   dispose() {
