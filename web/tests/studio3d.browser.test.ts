@@ -97,6 +97,13 @@ describe("the 3D studio in demonstration mode", () => {
     expect(await app.getByRole("textbox", { name: "Scene name" }).inputValue()).toBe("Studio iPhone");
     await app.getByText("1290 × 2796 · iPhone 6.9\"").waitFor();
 
+    // The device shows a handle in every mode; Q, W, E and R switch it.
+    await app.locator(".studio3d-left").getByRole("button", { name: "iPhone 15", exact: true }).click();
+    for (const [key, label] of [["w", "Move"], ["e", "Rotate"], ["r", "Scale"], ["q", "Transform"]] as const) {
+      await app.locator(".studio3d-centre").click({ position: { x: 5, y: 5 } });
+      await app.keyboard.press(key);
+      expect(await app.getByRole("button", { name: label, exact: true }).getAttribute("aria-pressed")).toBe("true");
+    }
     await app.getByRole("button", { name: "Neon" }).click();
     await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
     await app.getByRole("button", { name: "Render", exact: true }).click();

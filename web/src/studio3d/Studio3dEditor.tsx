@@ -9,7 +9,8 @@ import { NOT_READY } from "./renderOutput";
 import { devicePresetForTarget, MAX_LIGHTS, MAX_OBJECTS, newImage, newModel, OUTPUT_PROFILES, outputProfileById, type SceneDocument, type SceneObject } from "./sceneDocument";
 import type { SaveState } from "./session";
 import { Studio3dInspector, type EditorAsset, type EditorSelection } from "./Studio3dInspector";
-import { StudioViewport } from "./viewport/StudioViewport";
+import { StudioViewport, type HandleConfig } from "./viewport/StudioViewport";
+import type { Object3D } from "three";
 import { clearModelCache } from "./viewport/deviceModel";
 import "./studio3d.css";
 
@@ -69,6 +70,18 @@ export function Studio3dEditor(props: Props) {
   const host = useRef<HTMLDivElement>(null);
   const viewport = useRef<StudioViewport | null>(null);
   const [loading, setLoading] = useState(true);
+  const [mode, setMode] = useState<"combo" | "translate" | "rotate" | "scale">("combo");
+  const [space, setSpace] = useState<"local" | "world">("local");
+  const [snap, setSnap] = useState(false);
+  const [proportional, setProportional] = useState(true);
+  const groups = useRef(new Map<string, Object3D>());
+  const [groupsVersion, setGroupsVersion] = useState(0);
+  const noteGroup = (key: string, group: Object3D | null) => {
+    if (groups.current.get(key) === (group ?? undefined)) return;
+    if (group) groups.current.set(key, group);
+    else groups.current.delete(key);
+    setGroupsVersion((n) => n + 1);
+  };
 
   useEffect(() => {
     openEditors += 1;
@@ -89,6 +102,9 @@ export function Studio3dEditor(props: Props) {
         onSelect: (s) => setSelection(s.kind === "floor" ? "stage" : { object: s.id }),
         onCameraChange: (camera) => latest.current.onChange({ ...latest.current.scene, camera }),
         onFirstContent: () => setLoading(false),
+        onObjectReady: (id, group) => noteGroup(`object:${id}`, group),
+        onLightReady: (id, group) => noteGroup(`light:${id}`, group),
+        onFloorReady: (group) => noteGroup("floor", group),
         onError: (error) => setViewportError(error instanceof Error ? error.message : String(error)),
         onContextLost: () => {
           const outcome = contextLossOutcome(losses.current, Date.now());
@@ -124,6 +140,72 @@ export function Studio3dEditor(props: Props) {
       setViewportError(error instanceof Error ? error.message : String(error));
     }
   }, [scene, assetsKey, showMarkers, selectedLight, props.rendering, rebuild, viewportError]);
+
+  // Handles on the selected object, light or floor (never while rendering).
+  useEffect(() => {
+    const v = viewport.current;
+    if (!v) return;
+    const doc = latest.current.scene;
+    const handleMode = mode === "combo" ? "translate" : mode;
+    const write = (change: (o: Object3D) => SceneDocument) => (o: Object3D) => latest.current.onChange(change(o));
+    const vec = (v3: { x: number; y: number; z: number }) => [v3.x, v3.y, v3.z] as [number, number, number];
+    let config: HandleConfig | null = null;
+    if (!props.rendering && typeof selection === "object" && "object" in selection) {
+      const object = doc.objects.find((o) => o.id === selection.object);
+      const group = groups.current.get(`object:${selection.object}`);
+      if (object && group && object.visible && !object.locked && group.parent) {
+        config = {
+          object: group,
+          mode: handleMode,
+          space,
+          snap,
+          proportional: proportional && (mode === "scale" || mode === "combo"),
+          onRelease: write((o) => {
+            const current = latest.current.scene;
+            return {
+              ...current,
+              objects: current.objects.map((x) =>
+                x.id === object.id ? { ...x, transform: { position: vec(o.position), rotation: vec(o.rotation), scale: vec(o.scale) } } : x,
+              ),
+            };
+          }),
+        };
+      }
+    } else if (!props.rendering && typeof selection === "object" && "light" in selection) {
+      const light = doc.lights.find((l) => l.id === selection.light);
+      const group = groups.current.get(`light:${selection.light}`);
+      if (light && group && light.visible && light.type !== "ambient" && group.parent) {
+        config = {
+          object: group,
+          mode: handleMode === "scale" ? "translate" : handleMode,
+          space,
+          snap,
+          proportional: false,
+          onRelease: write((o) => {
+            const current = latest.current.scene;
+            return { ...current, lights: current.lights.map((x) => (x.id === light.id ? { ...x, position: vec(o.position), rotation: vec(o.rotation) } : x)) };
+          }),
+        };
+      }
+    } else if (!props.rendering && selection === "stage") {
+      const group = groups.current.get("floor");
+      if (group && group.parent && doc.stage.visible && doc.stage.type !== "none") {
+        config = {
+          object: group,
+          mode: "translate",
+          space: "world",
+          snap,
+          proportional: false,
+          verticalOnly: true,
+          onRelease: write((o) => {
+            const current = latest.current.scene;
+            return { ...current, stage: { ...current.stage, positionY: Math.min(100, Math.max(-100, o.position.y)) } };
+          }),
+        };
+      }
+    }
+    v.setHandle(config);
+  }, [selection, mode, space, snap, proportional, props.rendering, groupsVersion, scene]);
 
   useImperativeHandle(
     props.rendererRef,
@@ -207,6 +289,8 @@ export function Studio3dEditor(props: Props) {
       } else if (mod && !event.altKey && event.key.toLowerCase() === "y") {
         event.preventDefault();
         p.onRedo();
+      } else if (!mod && !event.altKey && ["q", "w", "e", "r"].includes(event.key.toLowerCase())) {
+        setMode(({ q: "combo", w: "translate", e: "rotate", r: "scale" } as const)[event.key.toLowerCase() as "q" | "w" | "e" | "r"]);
       } else if ((event.key === "Backspace" || event.key === "Delete") && typeof selection === "object" && "object" in selection) {
         event.preventDefault();
         p.onChange(removeObject(p.scene, selection.object));
@@ -355,6 +439,29 @@ export function Studio3dEditor(props: Props) {
         </aside>
         <main className="studio3d-centre">
           <div className="studio3d-toolbar">
+            {(
+              [
+                ["combo", "Transform", "Q"],
+                ["translate", "Move", "W"],
+                ["rotate", "Rotate", "E"],
+                ["scale", "Scale", "R"],
+              ] as const
+            ).map(([m, label, key]) => (
+              <Button key={m} size="sm" variant={mode === m ? "primary" : "ghost"} aria-pressed={mode === m} tooltip={key} onClick={() => setMode(m)}>
+                {label}
+              </Button>
+            ))}
+            {(mode === "combo" || mode === "scale") && (
+              <Button size="sm" variant={proportional ? "primary" : "ghost"} aria-pressed={proportional} onClick={() => setProportional((p) => !p)}>
+                Proportional scale
+              </Button>
+            )}
+            <Button size="sm" variant="ghost" onClick={() => setSpace((s) => (s === "local" ? "world" : "local"))}>
+              {space === "local" ? "Local space" : "World space"}
+            </Button>
+            <Button size="sm" variant={snap ? "primary" : "ghost"} aria-pressed={snap} onClick={() => setSnap((s) => !s)}>
+              Snap
+            </Button>
             <label>
               <input type="checkbox" checked={showMarkers} onChange={(e) => setShowMarkers(e.target.checked)} /> Light helpers
             </label>

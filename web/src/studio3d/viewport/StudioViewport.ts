@@ -24,6 +24,7 @@ import {
 import {
   AmbientLight,
   Box3,
+  Vector3,
   BoxGeometry,
   BufferGeometry,
   Color,
@@ -65,6 +66,7 @@ import {
 import { FontLoader, type Font } from "three/examples/jsm/loaders/FontLoader.js";
 import { TextGeometry } from "three/examples/jsm/geometries/TextGeometry.js";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { TransformControls } from "three/examples/jsm/controls/TransformControls.js";
 import { RectAreaLightUniformsLib } from "three/examples/jsm/lights/RectAreaLightUniformsLib.js";
 import { Text, configureTextBuilder } from "troika-three-text";
 import { STUDIO_FONTS, studioFileUrl } from "../catalogue";
@@ -74,6 +76,7 @@ import { averageColor, loadPicture, prepareModel, type PreparedModel } from "./d
 import { buildFloor, type FloorHandle } from "./floor";
 import { BACKGROUND_FRAGMENT, BACKGROUND_VERTEX, ColorGradeEffect, DotScreenEffect, ExposureEffect } from "./shaders";
 import { backgroundFogAmount, backgroundQuad, sceneFogSettings } from "./viewportMath";
+import { proportionalScale } from "../editorOps";
 
 // Letters are laid out on the page's thread: the policy allows no worker made from a blob.
 configureTextBuilder({ useWorker: false });
@@ -93,6 +96,18 @@ export interface ViewportCallbacks {
   onFirstContent?(): void;
   /** A failure while drawing a frame. */
   onError?(error: unknown): void;
+}
+
+export interface HandleConfig {
+  object: Object3D;
+  mode: "translate" | "rotate" | "scale";
+  space: "local" | "world";
+  snap: boolean;
+  /** Scale all three axes by the ratio farthest from 1. */
+  proportional: boolean;
+  /** Only the vertical axis (the floor). */
+  verticalOnly?: boolean;
+  onRelease(object: Object3D): void;
 }
 
 export interface ViewportInput {
@@ -735,6 +750,50 @@ export class StudioViewport {
   }
 
   private rendering = false;
+  private transform: TransformControls | null = null;
+  private handle: HandleConfig | null = null;
+  private scaleAtDown = new Vector3();
+
+  /** Shows a move, rotate or scale handle on an object (null hides it). */
+  setHandle(config: HandleConfig | null) {
+    this.handle = config;
+    if (!config) {
+      this.transform?.detach();
+      this.requestDraw();
+      return;
+    }
+    if (!this.transform) {
+      const t = new TransformControls(this.camera, this.renderer.domElement);
+      t.getRaycaster().layers.enable(LAYER_VIEW_ONLY);
+      t.addEventListener("dragging-changed", (e) => {
+        if (this.controls) this.controls.enabled = !(e as unknown as { value: boolean }).value;
+      });
+      t.addEventListener("change", () => this.requestDraw());
+      t.addEventListener("mouseDown", () => t.object && this.scaleAtDown.copy(t.object.scale));
+      t.addEventListener("objectChange", () => {
+        const o = t.object;
+        if (!o || !this.handle?.proportional || t.mode !== "scale") return;
+        const start = this.scaleAtDown.toArray() as [number, number, number];
+        o.scale.set(...proportionalScale(start, o.scale.toArray() as [number, number, number]));
+      });
+      t.addEventListener("mouseUp", () => t.object && this.handle?.onRelease(t.object));
+      const helper = t.getHelper();
+      helper.traverse((o) => o.layers.set(LAYER_VIEW_ONLY));
+      this.scene.add(helper);
+      this.transform = t;
+    }
+    const t = this.transform;
+    t.camera = this.camera;
+    t.setMode(config.mode);
+    t.setSpace(config.verticalOnly ? "world" : config.space);
+    t.showX = !config.verticalOnly;
+    t.showZ = !config.verticalOnly;
+    t.setTranslationSnap(config.snap ? 0.25 : null);
+    t.setRotationSnap(config.snap ? Math.PI / 12 : null);
+    t.setScaleSnap(config.snap ? 0.1 : null);
+    if (t.object !== config.object) t.attach(config.object);
+    this.requestDraw();
+  }
 
   private hooks(): RenderHooks {
     return { draw: () => this.draw(), nextFrame };
@@ -804,6 +863,7 @@ export class StudioViewport {
     this.disposed = true;
     this.resizeObserver.disconnect();
     this.controls?.dispose();
+    this.transform?.dispose();
     for (const id of [...this.objects.keys()]) this.removeObject(id);
     this.floor?.dispose();
     this.envTexture?.dispose();
