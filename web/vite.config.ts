@@ -1,10 +1,12 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { studioFilesPlugin } from "./src/studio3d/build/studioFiles";
 
 // The product build has one entry (index.html). The component gallery (gallery.html) is a
-// development page: Vite serves it in dev and the browser test builds it separately.
+// development page: Vite serves it in dev and the browser test builds it separately. The 3D
+// studio's device models and fonts are made by our own build step (src/studio3d/build).
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), studioFilesPlugin()],
   base: "./",
   build: {
     outDir: "dist",

@@ -20,9 +20,10 @@ export interface BrowserSession {
 
 /**
  * Starts a headless Chromium with a throw-away profile before the file's tests and stops it after them.
+ * `extraArgs` add switches (WebGL through SwiftShader for the 3D studio's tests).
  * The pages come from the one static server that the run's global set-up (tests/browserServer.ts) started.
  */
-export function startBrowser(viewport: { width: number; height: number }): BrowserSession {
+export function startBrowser(viewport: { width: number; height: number }, extraArgs: string[] = []): BrowserSession {
   let browser: BrowserContext | undefined;
   let profile: string | undefined;
 
@@ -43,6 +44,7 @@ export function startBrowser(viewport: { width: number; height: number }): Brows
         // Chromium's own services (sign-in, updates, autofill) ask for their hosts even so: no
         // name but loopback resolves, so a test run reaches nothing beyond this machine.
         "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1",
+        ...extraArgs,
       ],
     });
     mkdirSync(resultsDir, { recursive: true });

@@ -3,6 +3,7 @@ import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
+import { createSceneStore } from "./fakeScenes";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
@@ -111,9 +112,11 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     () => user._id,
   );
+  const scenes = createSceneStore().handlers;
   return createFakeBackend({
     queries: {
       ...ads.queries,
+      ...scenes.queries,
       ...forAgents.queries,
       ...forProjects.queries,
       ...stores.queries,
@@ -125,6 +128,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     mutations: {
       ...ads.mutations,
+      ...scenes.mutations,
       ...forProjects.mutations,
       ...stores.mutations,
       "assets:register": (args) =>

@@ -48,7 +48,7 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   stores: lazy(() => import("../stores/StoreListingPage")),
   release: lazy(() => import("../release/ReleasePage")),
   screenshots: lazy(() => import("../creative/designer/ScreenshotsSection")),
-  "3d-studio": notYetBuilt(),
+  "3d-studio": lazy(() => import("../studio3d/ThreeStudioPage")),
   "app-icon": lazy(() => import("../project/IconGeneratorPage")),
   splash: lazy(() => import("../project/SplashEditorPage")),
   marketing: lazy(() => import("../marketing/MarketingPage")),
