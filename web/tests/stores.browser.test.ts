@@ -19,7 +19,7 @@ describe("the App Store listing editor in demonstration mode", () => {
 
     await page.goto(`${session.address()}/`);
     await page.getByRole("button", { name: "Continue with Google" }).click();
-    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    await page.locator(".fr-grid").getByText("Trail Notes").click();
     await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
     await page.getByText("Add an App Store Connect key first.").waitFor();
     await expectAccessible(page, "the Stores section without a key");
@@ -31,7 +31,7 @@ describe("the App Store listing editor in demonstration mode", () => {
     await page.getByRole("textbox", { name: "Issuer ID" }).fill("00000000-0000-0000-0000-000000000000");
     await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(PRIVATE_KEY) });
     await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByRole("button", { name: "Back to Habit Garden" }).click();
+    await page.getByRole("button", { name: "Back to Trail Notes" }).click();
 
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     const connect = page.getByRole("dialog", { name: "Connect to App Store" });

@@ -32,7 +32,6 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
     locales,
     primaryLocale: locales[0]!,
     ...(targets ? { targets } : {}),
-    ...(targets?.some((t) => t.startsWith("iphone")) ? { ascAppId: String(6_450_000_000 + n) } : {}),
   });
   return [
     {
@@ -98,12 +97,15 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     records.images,
   );
+  const scenes = createSceneStore().handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
-  // views' own, so an icon upload makes it the project's current icon.
+  // views' own, so an icon upload makes it the project's current icon; 3D renders are the
+  // studio's. The editor assets list all three.
   const projectOwned = (args: Args) => args.kind === "icon" || args.kind === "logo-mark";
   const editorAssets = (args: Args) => [
     ...(stores.queries!["assets:listEditorAssets"]!(args) as { _id: string }[]).map((a) => ({ assetId: a._id, ...a })),
     ...(forProjects.queries!["assets:listEditorAssets"]!(args) as unknown[]),
+    ...(scenes.queries!["assets:listEditorAssets"]!(args) as unknown[]),
   ];
   const forAgents = mcpHandlers(
     () => projects,
@@ -112,7 +114,6 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     () => user._id,
   );
-  const scenes = createSceneStore().handlers;
   return createFakeBackend({
     queries: {
       ...ads.queries,
