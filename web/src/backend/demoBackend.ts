@@ -2,6 +2,7 @@ import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { projectHandlers } from "./fakeProject";
+import { siteHandlers } from "./fakeSites";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -79,6 +80,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   const images = (args: Args, icons: boolean) =>
     (records.images ?? []).filter((i) => i.projectId === args.projectId && (i.kind === "icon") === icons);
   const ads = createAdCampaignStore().handlers;
+  const sites = siteHandlers();
 
   const forProjects = projectHandlers(
     () => projects,
@@ -92,6 +94,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "assets:listIcons": (args) => images(args, true),
       "assets:listEditorAssets": (args) => images(args, false).filter((i) => !args.uploadedOnly || i.url),
       ...forProjects.queries,
+      ...sites.queries,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
@@ -100,6 +103,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     mutations: {
       ...ads.mutations,
       ...forProjects.mutations,
+      ...sites.mutations,
       "users:setHeardFrom": (args) => {
         user = { ...user, heardFrom: String(args.heardFrom) };
         return null;
