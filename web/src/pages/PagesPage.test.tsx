@@ -1,0 +1,109 @@
+import {
+  act,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+} from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
+import { siteHandlers } from "../backend/fakeSites";
+import { BackendContext } from "../backend/hooks";
+import { initialUiState, uiStore } from "../store/uiStore";
+import PagesPage from "./PagesPage";
+
+let backend: FakeBackend;
+const calls = (name: string) =>
+  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+
+beforeEach(() => {
+  localStorage.clear();
+  const sites = siteHandlers();
+  backend = createFakeBackend({
+    queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
+    mutations: sites.mutations,
+  });
+  uiStore.setState({
+    ...initialUiState(),
+    user: { id: "u" },
+    view: "project",
+    activeProjectId: "p1",
+    projects: [
+      {
+        id: "p1",
+        name: "Planner",
+        updatedAt: 1,
+        document: null,
+        documentHydrated: false,
+        primaryLocale: "en-US",
+        locales: ["en-US", "de-DE"],
+      },
+    ],
+  });
+});
+
+function mount() {
+  return render(
+    <BackendContext.Provider value={backend}>
+      <PagesPage />
+    </BackendContext.Provider>,
+  );
+}
+
+describe("the Pages section", () => {
+  it("creates the address, saves a new site and typed text, and undoes a typing step", async () => {
+    mount();
+    await screen.findByText("Website", { selector: "h2" });
+    await waitFor(() =>
+      expect(calls("pages:ensurePublishingIdentity")).toHaveLength(1),
+    );
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(1), {
+      timeout: 3000,
+    });
+    expect(calls("sites:save")[0]).toMatchObject({
+      projectId: "p1",
+      expectedRevision: 0,
+    });
+
+    const heading = screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement;
+    act(() => heading.focus());
+    fireEvent.change(heading, { target: { value: "Plan" } });
+    fireEvent.change(heading, { target: { value: "Plan your day" } });
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(2), {
+      timeout: 3000,
+    });
+    const second = calls("sites:save")[1]!;
+    expect(second.expectedRevision).toBe(1);
+    expect(second.locales).toEqual([
+      expect.objectContaining({ locale: "en-US" }),
+    ]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
+    expect(heading.value).toBe("");
+  });
+
+  it("shows the reload warning when the site changed elsewhere", async () => {
+    mount();
+    await screen.findByText("Website", { selector: "h2" });
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(1), {
+      timeout: 3000,
+    });
+    const heading = screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement;
+    fireEvent.change(heading, { target: { value: "Mine" } });
+    await act(() =>
+      backend.mutation("sites:save", {
+        projectId: "p1",
+        expectedRevision: 1,
+        locales: [],
+      }),
+    );
+    expect(
+      await screen.findByText(
+        "The website changed elsewhere. Reload the app before editing further.",
+        {},
+        { timeout: 3000 },
+      ),
+    ).toBeTruthy();
+    expect(heading.value).toBe("Mine");
+  });
+});
