@@ -11,8 +11,9 @@ import { Section, Toolbar } from "../kit/layout";
 import { Select } from "../kit/Select";
 import { SplitPane } from "../kit/SplitPane";
 import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
-import { appKey } from "../store/identity";
+import { AppIdentity, appKey } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
+import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
 import { SitePreview } from "./SitePreview";
 import {
   changeSummary,
@@ -83,6 +84,9 @@ export function WebsiteEditor({
   const [view, setView] = useState<View>("split");
   const [snapshot, setSnapshot] = useState<PublishSnapshot | null>(null);
   const [banner, setBanner] = useState<string | null>(null);
+  const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
+    null,
+  );
   const unpublish = useMutation("sites:unpublish");
   const rootRef = useRef<HTMLDivElement>(null);
   const { state } = editor;
@@ -124,6 +128,9 @@ export function WebsiteEditor({
   if (!editor.loaded) return <p className="pages-loading">Loading…</p>;
 
   const host = identity?.pendingPublicHost ?? identity?.publicHost ?? null;
+  const liveHost = identity?.publicHost
+    ? `${identity.publicHost}.${AppIdentity.domain}`
+    : null;
   const draft: DraftBody = state.drafts[locale] ?? {};
   const setTexts = (sectionId: string, change: Partial<SectionTexts>) =>
     editor.editDraft(locale, (d) => ({
@@ -623,6 +630,30 @@ export function WebsiteEditor({
         form
       ) : (
         preview
+      )}
+      {linkDialog === "setup" && (
+        <SetUpAppLinksDialog
+          host={liveHost}
+          teamId={state.settings.appLinks.appleTeamId}
+          bundleId={
+            state.settings.appLinks.iosBundleId?.trim() ||
+            editor.answer?.defaults.iosBundleId ||
+            "com.example.app"
+          }
+          androidPackage={
+            state.settings.appLinks.androidPackage?.trim() ||
+            editor.answer?.defaults.androidPackage ||
+            "com.example.app"
+          }
+          onClose={() => setLinkDialog(null)}
+        />
+      )}
+      {linkDialog === "install" && project.folderPath && liveHost && (
+        <InstallAppLinksDialog
+          root={project.folderPath}
+          host={liveHost}
+          onClose={() => setLinkDialog(null)}
+        />
       )}
       {snapshot && (
         <PublishDialog
