@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import {
   blanksOf,
+  cleanDocumentText,
   fillBlanks,
   missingBlanks,
   rememberedView,
@@ -73,5 +74,15 @@ describe("remembered view", () => {
     expect(rememberedView("p2")).toBe("site");
     localStorage.setItem("talvoy:pages-view:p3", "elsewhere");
     expect(rememberedView("p3")).toBe("site");
+  });
+});
+
+describe("document text cleaning", () => {
+  it("maps stray control characters to punctuation, drops the rest and spaces em dashes", () => {
+    const dirty =
+      "\u001cQuoted\u001d \u0018it\u0019s\u0013ok\u0014x\u0000\u0007\u000b\u000c\u001f tab\there\r\nline — dash—tight";
+    expect(cleanDocumentText(dirty)).toBe(
+      "“Quoted” ‘it’s–ok-x tab\there\r\nline - dash - tight",
+    );
   });
 });

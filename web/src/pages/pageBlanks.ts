@@ -120,3 +120,30 @@ export function variableLabel(name: string): string {
   const bare = name.replace(/^your /i, "").toLowerCase();
   return bare.charAt(0).toUpperCase() + bare.slice(1);
 }
+
+const CONTROL_REPLACEMENTS: Readonly<Record<number, string>> = {
+  0x13: "–",
+  0x14: "-",
+  0x18: "‘",
+  0x19: "’",
+  0x1c: "“",
+  0x1d: "”",
+};
+
+/**
+ * Cleans document text from the backend or a linked file: stray control characters of pasted
+ * or generated text become the punctuation they stood for or are removed, and an em dash with
+ * the blanks around it becomes " - ".
+ */
+export function cleanDocumentText(markdown: string): string {
+  let text = "";
+  for (const ch of markdown) {
+    const code = ch.codePointAt(0)!;
+    const replacement = CONTROL_REPLACEMENTS[code];
+    if (replacement !== undefined) text += replacement;
+    else if (code <= 0x1f && code !== 0x09 && code !== 0x0a && code !== 0x0d)
+      continue;
+    else text += ch;
+  }
+  return text.replace(/[ \t]*—[ \t]*/g, " - ");
+}
