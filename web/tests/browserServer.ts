@@ -35,6 +35,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           creative: join(webDir, "tests/pages/creative.html"),
           marketing: join(webDir, "tests/pages/marketing.html"),
           project: join(webDir, "tests/pages/project.html"),
+          sitePreview: join(webDir, "tests/pages/site-preview.html"),
         },
       },
     },
