@@ -29,6 +29,7 @@ const RESERVED = new Set(["admin", "www", "api", "preview", "talvoy"]);
  */
 export function siteHandlers(): FakeHandlers {
   const sites = new Map<string, SiteRow>();
+  const variables = new Map<string, unknown[]>();
   const identities = new Map<string, Identity>();
   let tokens = 0;
   const key = (args: Args) => String(args.projectId);
@@ -62,7 +63,11 @@ export function siteHandlers(): FakeHandlers {
         };
       },
       "sites:videos": () => [],
-      "pages:list": (args) => ({ ...identity(key(args)), pages: [] }),
+      "pages:list": (args) => ({
+        ...identity(key(args)),
+        pages: [],
+        variables: variables.get(key(args)) ?? [],
+      }),
     },
     mutations: {
       "sites:save": (args) => {
@@ -143,6 +148,13 @@ export function siteHandlers(): FakeHandlers {
         if (id.publicHost === null) id.publicHost = slug;
         else if (id.publicHost !== slug) id.pendingPublicHost = slug;
         else id.pendingPublicHost = null;
+        return null;
+      },
+      "pages:setPageVariables": (args) => {
+        variables.set(
+          key(args),
+          (args.variables as unknown[] | undefined) ?? [],
+        );
         return null;
       },
       "pages:ensurePublishingIdentity": (args) => {

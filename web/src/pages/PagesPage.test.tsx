@@ -106,4 +106,32 @@ describe("the Pages section", () => {
     ).toBeTruthy();
     expect(heading.value).toBe("Mine");
   });
+
+  it("saves Company info without blank values and reopens it next time", async () => {
+    const view = mount();
+    fireEvent.click(
+      await screen.findByRole("button", { name: "Company info" }),
+    );
+    const name = (await screen.findByLabelText(
+      "Company name",
+    )) as HTMLInputElement;
+    fireEvent.change(name, { target: { value: "  Acme GmbH " } });
+    fireEvent.change(screen.getByLabelText("Contact email"), {
+      target: { value: "   " },
+    });
+    await waitFor(
+      () => expect(calls("pages:setPageVariables")).toHaveLength(1),
+      { timeout: 3000 },
+    );
+    expect(calls("pages:setPageVariables")[0]).toEqual({
+      projectId: "p1",
+      variables: [{ name: "Company name", value: "Acme GmbH" }],
+    });
+    view.unmount();
+    mount();
+    expect(
+      ((await screen.findByLabelText("Company name")) as HTMLInputElement)
+        .value,
+    ).toBe("Acme GmbH");
+  });
 });

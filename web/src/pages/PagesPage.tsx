@@ -3,12 +3,21 @@ import { useMutation, useQuery } from "../backend/hooks";
 import { SidebarItem, SidebarLayout } from "../kit/layout";
 import { useActiveProject } from "../project/projectHooks";
 import { SaveStatusProvider } from "../project/saveStatus";
-import { rememberedView, rememberView, type PagesView } from "./pageBlanks";
+import { CompanyInfo } from "./CompanyInfo";
+import {
+  missingBlanks,
+  rememberedView,
+  rememberView,
+  type PagesView,
+  type PageVariable,
+  type StoredPage,
+} from "./pageBlanks";
 import { WebsiteEditor, type PageIdentity } from "./WebsiteEditor";
 import "./pages.css";
 
 interface PagesListing extends PageIdentity {
-  pages: { kind: string; published: boolean }[];
+  pages: (StoredPage & { published: boolean })[];
+  variables: PageVariable[];
 }
 
 /** The project's hosted pages: the website and, beside it, what is published with it. */
@@ -49,6 +58,10 @@ export default function PagesPage() {
     rememberView(project.id, next);
   };
   const published = site?.site?.published;
+  const missing = missingBlanks(
+    listing.pages.map((p) => p.markdown),
+    listing.variables ?? [],
+  ).length;
   const sidebar = (
     <nav aria-label="Pages">
       <SidebarItem
@@ -62,13 +75,35 @@ export default function PagesPage() {
         }
         onClick={() => choose("site")}
       />
+      <SidebarItem
+        active={view === "details"}
+        label="Company info"
+        trailing={
+          missing > 0 ? (
+            <span className="pages-missing" title="Missing">
+              {missing}
+            </span>
+          ) : undefined
+        }
+        onClick={() => choose("details")}
+      />
+      <p className="pages-note">AI drafts, not legal advice.</p>
     </nav>
   );
   return (
     <SidebarLayout label="Pages" sidebar={sidebar}>
-      <SaveStatusProvider key={project.id}>
-        <WebsiteEditor project={project} identity={listing} />
-      </SaveStatusProvider>
+      {view === "details" ? (
+        <CompanyInfo
+          key={project.id}
+          projectId={project.id}
+          pages={listing.pages}
+          variables={listing.variables ?? []}
+        />
+      ) : (
+        <SaveStatusProvider key={project.id}>
+          <WebsiteEditor project={project} identity={listing} />
+        </SaveStatusProvider>
+      )}
     </SidebarLayout>
   );
 }

@@ -2,6 +2,11 @@ import { afterEach, describe, expect, it } from "vitest";
 import {
   blanksOf,
   cleanDocumentText,
+  companyInfoFields,
+  initialCompanyInfo,
+  storedVariables,
+  variableInputType,
+  type StoredPage,
   fillBlanks,
   missingBlanks,
   rememberedView,
@@ -84,5 +89,61 @@ describe("document text cleaning", () => {
     expect(cleanDocumentText(dirty)).toBe(
       "“Quoted” ‘it’s–ok-x tab\there\r\nline - dash - tight",
     );
+  });
+});
+
+describe("company info", () => {
+  const pages: StoredPage[] = [
+    {
+      kind: "privacy",
+      markdown: "[Company name] at [YOUR ADDRESS] since [EFFECTIVE DATE]",
+      questionnaire: { companyOrDeveloperName: " Acme ", contactEmail: "" },
+    },
+    { kind: "terms", markdown: "[YOUR ADDRESS] and [Website URL]" },
+  ];
+
+  it("offers the two standard fields, then the documents' blanks with where they are used", () => {
+    expect(
+      companyInfoFields(pages).map((f) => [
+        f.name,
+        f.label,
+        f.usedIn.join(", "),
+      ]),
+    ).toEqual([
+      ["Company name", "Company name", "Privacy Policy"],
+      ["Contact email", "Contact email", ""],
+      ["YOUR ADDRESS", "Address", "Privacy Policy, Terms of Service"],
+      ["EFFECTIVE DATE", "Effective date", "Privacy Policy"],
+      ["Website URL", "Website url", "Terms of Service"],
+    ]);
+  });
+
+  it("fills blank values from the questionnaire and stores only non-blank trimmed values", () => {
+    const { values, changed } = initialCompanyInfo(
+      companyInfoFields(pages),
+      [{ name: "YOUR ADDRESS", value: "1 Road" }],
+      pages,
+    );
+    expect(changed).toBe(true);
+    expect(values).toMatchObject({
+      "Company name": "Acme",
+      "Contact email": "",
+      "YOUR ADDRESS": "1 Road",
+    });
+    expect(storedVariables({ ...values, "Contact email": "   " })).toEqual([
+      { name: "Company name", value: "Acme" },
+      { name: "YOUR ADDRESS", value: "1 Road" },
+    ]);
+  });
+
+  it.each([
+    ["EFFECTIVE DATE", "", "date"],
+    ["EFFECTIVE DATE", "2025-03-01", "date"],
+    ["EFFECTIVE DATE", "soon", "text"],
+    ["Contact email", "", "email"],
+    ["Website URL", "", "url"],
+    ["YOUR ADDRESS", "", "text"],
+  ])("%s with %j takes a %s input", (name, value, type) => {
+    expect(variableInputType(name, value)).toBe(type);
   });
 });

@@ -147,3 +147,90 @@ export function cleanDocumentText(markdown: string): string {
   }
   return text.replace(/[ \t]*—[ \t]*/g, " - ");
 }
+
+export interface StoredPage {
+  kind: PageKind;
+  markdown: string;
+  questionnaire?: { companyOrDeveloperName?: string; contactEmail?: string };
+}
+
+export interface CompanyInfoField {
+  name: string;
+  label: string;
+  /** Names of the documents that use the blank. */
+  usedIn: string[];
+}
+
+/** "Company name", "Contact email", then every blank of the documents in order of discovery. */
+export function companyInfoFields(
+  pages: readonly StoredPage[],
+): CompanyInfoField[] {
+  const names: string[] = [...ALWAYS_OFFERED];
+  for (const page of pages)
+    for (const name of blanksOf(page.markdown))
+      if (!names.includes(name)) names.push(name);
+  return names.map((name) => ({
+    name,
+    label: variableLabel(name),
+    usedIn: pages
+      .filter((p) => blanksOf(p.markdown).includes(name))
+      .map((p) => PAGE_TITLES[p.kind]),
+  }));
+}
+
+export function variableInputType(
+  name: string,
+  value: string,
+): "date" | "email" | "url" | "text" {
+  const lower = name.toLowerCase();
+  if (lower.includes("date") && (value === "" || ISO_DAY.test(value)))
+    return "date";
+  if (lower.includes("email")) return "email";
+  if (lower.includes("url") || lower.includes("website")) return "url";
+  return "text";
+}
+
+export function variablePlaceholder(name: string): string | undefined {
+  const lower = name.toLowerCase();
+  if (lower.includes("email")) return "hello@example.com";
+  if (lower.includes("url") || lower.includes("website"))
+    return "https://example.com";
+  if (lower.includes("address")) return "1 Main Street, Springfield";
+  if (lower.includes("country") || lower.includes("jurisdiction"))
+    return "Germany";
+  if (lower.includes("phone")) return "+1 555 010 0000";
+  return undefined;
+}
+
+/** The form's first values: stored ones, blanks filled from the first stored questionnaire. */
+export function initialCompanyInfo(
+  fields: readonly CompanyInfoField[],
+  variables: readonly PageVariable[],
+  pages: readonly StoredPage[],
+): { values: Record<string, string>; changed: boolean } {
+  const values: Record<string, string> = {};
+  for (const field of fields)
+    values[field.name] =
+      variables.find((v) => v.name === field.name)?.value ?? "";
+  for (const v of variables) values[v.name] ??= v.value;
+  const questionnaire = pages.find((p) => p.questionnaire)?.questionnaire;
+  let changed = false;
+  const fill = (name: string, value: string | undefined) => {
+    if (!values[name]?.trim() && value?.trim()) {
+      values[name] = value.trim();
+      changed = true;
+    }
+  };
+  fill("Company name", questionnaire?.companyOrDeveloperName);
+  fill("Contact email", questionnaire?.contactEmail);
+  return { values, changed };
+}
+
+/** What "pages:setPageVariables" stores: the non-blank values, trimmed. */
+export function storedVariables(
+  values: Readonly<Record<string, string>>,
+): PageVariable[] {
+  return Object.entries(values)
+    .filter(([, value]) => value.trim() !== "")
+    .map(([name, value]) => ({ name, value: value.trim() }));
+}
