@@ -134,4 +134,24 @@ describe("the Pages section", () => {
         .value,
     ).toBe("Acme GmbH");
   });
+
+  it("applies a template as one undo step", async () => {
+    mount();
+    await screen.findByText("Website", { selector: "h2" });
+    const sectionCount = () =>
+      document.querySelectorAll("fieldset[data-section]").length;
+    expect(sectionCount()).toBe(4);
+    fireEvent.click(screen.getByRole("button", { name: "Templates" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Minimal" }));
+    expect(
+      screen.getByText("Only the essentials, on one short page."),
+    ).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Use template" }));
+    expect(sectionCount()).toBe(3);
+    expect(
+      (screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement).value,
+    ).toBe("Make time for a little play");
+    fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
+    expect(sectionCount()).toBe(4);
+  });
 });

@@ -15,6 +15,7 @@ import { AppIdentity, appKey } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
 import { SitePreview } from "./SitePreview";
+import { TemplatesDialog } from "./TemplatesDialog";
 import {
   changeSummary,
   hasSomeText,
@@ -35,6 +36,7 @@ import {
   SECTION_CATALOGUE,
   SITE_FONTS,
   SITE_LIMITS,
+  applyTemplate,
   duplicateSection,
   newSection,
   sectionKind,
@@ -84,6 +86,7 @@ export function WebsiteEditor({
   const [view, setView] = useState<View>("split");
   const [snapshot, setSnapshot] = useState<PublishSnapshot | null>(null);
   const [banner, setBanner] = useState<string | null>(null);
+  const [templates, setTemplates] = useState(false);
   const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
     null,
   );
@@ -210,7 +213,15 @@ export function WebsiteEditor({
           </Select>
         </Field>
       </Section>
-      <Section title="Sections" collapsible>
+      <Section
+        title="Sections"
+        collapsible
+        actions={
+          <Button size="sm" variant="ghost" onClick={() => setTemplates(true)}>
+            Templates
+          </Button>
+        }
+      >
         {state.settings.sections.map((section, index) => {
           const texts = draft.texts?.[section.id] ?? {};
           const items = ITEM_LABELS[section.type];
@@ -630,6 +641,23 @@ export function WebsiteEditor({
         form
       ) : (
         preview
+      )}
+      {templates && (
+        <TemplatesDialog
+          onClose={() => setTemplates(false)}
+          onUse={(template, withStarterText) => {
+            editor.editWhole(
+              applyTemplate(
+                state.settings,
+                state.drafts as never,
+                template,
+                languages,
+                withStarterText,
+              ),
+            );
+            setTemplates(false);
+          }}
+        />
       )}
       {linkDialog === "setup" && (
         <SetUpAppLinksDialog
