@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
 import { failureMessage } from "../errors/failure";
-import { Button } from "../kit/Button";
+import { openExternal } from "../errors/openExternal";
+import { Button, CopyButton } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
 import { SegmentedControl } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -15,6 +16,7 @@ import { AppIdentity, appKey } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
 import { SitePreview } from "./SitePreview";
+import { PageAddressDialog } from "./PageAddressDialog";
 import { TemplatesDialog } from "./TemplatesDialog";
 import {
   changeSummary,
@@ -87,6 +89,7 @@ export function WebsiteEditor({
   const [snapshot, setSnapshot] = useState<PublishSnapshot | null>(null);
   const [banner, setBanner] = useState<string | null>(null);
   const [templates, setTemplates] = useState(false);
+  const [addressOpen, setAddressOpen] = useState(false);
   const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
     null,
   );
@@ -605,9 +608,36 @@ export function WebsiteEditor({
         )}
         <SaveStatusIndicator />
         {identity?.publicHost && (
-          <span className="pages-address">
-            {siteAddress(identity.publicHost).replace(/^https:\/\//, "")}
-          </span>
+          <>
+            <span
+              className={`pages-dot${site?.published ? " is-live" : ""}`}
+              title={site?.published ? "Live" : "Goes live when you publish."}
+            />
+            <span className="pages-address">
+              {siteAddress(identity.publicHost).replace(/^https:\/\//, "")}
+            </span>
+            <CopyButton
+              text={siteAddress(identity.publicHost)}
+              label="Copy URL"
+            />
+            <Button
+              size="sm"
+              variant="ghost"
+              disabled={!site?.published}
+              onClick={() =>
+                void openExternal(siteAddress(identity.publicHost!))
+              }
+            >
+              Open
+            </Button>
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => setAddressOpen(true)}
+            >
+              Change address
+            </Button>
+          </>
         )}
         {site?.published && site.publishedRevision !== editor.revision && (
           <span className="pages-badge">Unpublished changes</span>
@@ -641,6 +671,14 @@ export function WebsiteEditor({
         form
       ) : (
         preview
+      )}
+      {addressOpen && identity && (
+        <PageAddressDialog
+          projectId={project.id}
+          identity={identity}
+          path=""
+          onClose={() => setAddressOpen(false)}
+        />
       )}
       {templates && (
         <TemplatesDialog
