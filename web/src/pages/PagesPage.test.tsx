@@ -5,11 +5,12 @@ import {
   screen,
   waitFor,
 } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
 import { siteHandlers } from "../backend/fakeSites";
 import { BackendContext } from "../backend/hooks";
 import { initialUiState, uiStore } from "../store/uiStore";
+import { installFakeBridge } from "../testing/fakeBridge";
 import PagesPage from "./PagesPage";
 
 let backend: FakeBackend;
@@ -41,6 +42,8 @@ beforeEach(() => {
     ],
   });
 });
+
+afterEach(() => delete window.__TALVOY_BRIDGE__);
 
 function mount() {
   return render(
@@ -153,5 +156,41 @@ describe("the Pages section", () => {
     ).toBe("Make time for a little play");
     fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
     expect(sectionCount()).toBe(4);
+  });
+
+  it("fills the bundle id from the backend's defaults and the Team ID from the App Store key", async () => {
+    const bridge = installFakeBridge({
+      get_asc_project_credential: () => "cred-1",
+      asc_team_id: () => "ABCDE12345",
+    });
+    const sites = siteHandlers();
+    const get = sites.queries!["sites:get"]!;
+    backend = createFakeBackend({
+      queries: {
+        ...sites.queries,
+        "sites:get": (args) => ({
+          ...(get(args) as object),
+          defaults: { iosBundleId: "com.example.planner" },
+        }),
+      },
+      mutations: sites.mutations,
+    });
+    mount();
+    await waitFor(
+      () => {
+        expect(calls("sites:save").at(-1)?.settings).toMatchObject({
+          appLinks: {
+            appleTeamId: "ABCDE12345",
+            iosBundleId: "com.example.planner",
+          },
+        });
+      },
+      { timeout: 3000 },
+    );
+    expect(
+      bridge.invoke.mock.calls.find((c) => c[0] === "asc_team_id")?.[1],
+    ).toEqual({
+      input: { credentialId: "cred-1", bundleId: "com.example.planner" },
+    });
   });
 });

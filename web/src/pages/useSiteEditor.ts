@@ -9,6 +9,7 @@ import {
 import { useMutation, useQuery } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../frame/unsavedWork";
+import { commands } from "../native/commands";
 import { useSaveStatus } from "../project/saveStatus";
 import {
   recordEdit,
@@ -116,6 +117,34 @@ export function useSiteEditor(projectId: string) {
   );
 
   const defaultsFilled = useRef(false);
+  const teamIdAsked = useRef(false);
+
+  // Fills an empty Team ID from the project's App Store key; not an undo step. Failures are quiet.
+  const lookUpTeamId = async (settings: SiteSettings) => {
+    const bundleId = settings.appLinks.iosBundleId?.trim();
+    if (settings.appLinks.appleTeamId?.trim() || !bundleId) return;
+    try {
+      const credentialId = await commands().getAscProjectCredential(projectId);
+      if (!credentialId) return;
+      const teamId = await commands().ascTeamId({ credentialId, bundleId });
+      const current = historyRef.current;
+      if (!teamId || current.current.settings.appLinks.appleTeamId?.trim())
+        return;
+      const appLinks = {
+        ...current.current.settings.appLinks,
+        appleTeamId: teamId,
+      };
+      const updated = {
+        ...current.current,
+        settings: { ...current.current.settings, appLinks },
+      };
+      historyRef.current = { ...current, current: updated };
+      setHistory(historyRef.current);
+      saver.markSettings();
+    } catch {
+      // The Team ID can still be typed.
+    }
+  };
   useEffect(() => {
     if (!answer) return;
     const known =
@@ -136,7 +165,12 @@ export function useSiteEditor(projectId: string) {
         saver.markSettings();
       }
     }
+    historyRef.current = next;
     setHistory(next);
+    if (!teamIdAsked.current) {
+      teamIdAsked.current = true;
+      void lookUpTeamId(settings);
+    }
     setLoaded(true);
     if (answer.site && !answer.site.previewToken)
       void ensureToken({ projectId }).catch(() => {});
