@@ -37,6 +37,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           project: join(webDir, "tests/pages/project.html"),
           designer: join(webDir, "tests/pages/designer.html"),
           studio3d: join(webDir, "tests/pages/studio3d.html"),
+          sitePreview: join(webDir, "tests/pages/site-preview.html"),
         },
       },
     },

@@ -55,3 +55,26 @@ test("a wrong option is refused, so the check has teeth", () => {
     rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test("the app.json files that the app-link installation patches are ExpoConfigs", () => {
+  const folder = mkdtempSync(join(here, ".check-"));
+  const read = (name) => JSON.parse(readFileSync(resolve(here, `../../../web/src/pages/golden/${name}`), "utf8"));
+  try {
+    const source = [
+      'import type { ExpoConfig } from "@expo/config-types";',
+      `export const nested: { expo: ExpoConfig } = ${JSON.stringify(read("app-nested.out.json"), null, 2)};`,
+      `export const root: ExpoConfig = ${JSON.stringify(read("app-root.out.json"), null, 2)};`,
+    ].join("\n");
+    writeFileSync(join(folder, "links.ts"), source);
+    const tsc = join(here, "node_modules", "typescript", "bin", "tsc");
+    execFileSync(
+      process.execPath,
+      [tsc, "--noEmit", "--strict", "--skipLibCheck", "--moduleResolution", "node10", "--module", "commonjs", join(folder, "links.ts")],
+      { cwd: here, encoding: "utf8" },
+    );
+  } catch (error) {
+    assert.fail(`tsc refused the patched app.json:\n${error.stdout ?? error.message}`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -4,6 +4,7 @@ import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 import { createSceneStore } from "./fakeScenes";
+import { siteHandlers } from "./fakeSites";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
@@ -89,6 +90,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     },
     records.stores,
   ).handlers;
+  const sites = siteHandlers();
 
   const forProjects = projectHandlers(
     () => projects,
@@ -121,6 +123,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forAgents.queries,
       ...forProjects.queries,
       ...stores.queries,
+      ...sites.queries,
       "assets:listEditorAssets": editorAssets,
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
@@ -132,6 +135,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...scenes.mutations,
       ...forProjects.mutations,
       ...stores.mutations,
+      ...sites.mutations,
       "assets:register": (args) =>
         (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
       ...forAgents.mutations,

@@ -52,5 +52,5 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   "app-icon": lazy(() => import("../project/IconGeneratorPage")),
   splash: lazy(() => import("../project/SplashEditorPage")),
   marketing: lazy(() => import("../marketing/MarketingPage")),
-  pages: notYetBuilt(),
+  pages: lazy(() => import("../pages/PagesPage")),
 };

@@ -1,0 +1,172 @@
+import type { Args } from "./client";
+import type { FakeHandlers } from "./fakeBackend";
+
+interface SiteRow {
+  revision: number;
+  settings: Record<string, unknown>;
+  locales: Map<string, Record<string, unknown>>;
+  previewToken?: string;
+  published: boolean;
+  publishedRevision: number | null;
+  publishedContent: {
+    settings: Record<string, unknown>;
+    locales: Record<string, unknown>[];
+  } | null;
+}
+
+interface Identity {
+  slug: string | null;
+  publicHost: string | null;
+  pendingPublicHost: string | null;
+}
+
+const SLUG = /^[a-z0-9](?:[a-z0-9-]{2,30})[a-z0-9]$/;
+const RESERVED = new Set(["admin", "www", "api", "preview", "talvoy"]);
+
+/**
+ * The hosted website's functions over in-memory rows: one site per project with a revision,
+ * its language drafts, preview token and publication, and the project's page address.
+ */
+export function siteHandlers(): FakeHandlers {
+  const sites = new Map<string, SiteRow>();
+  const variables = new Map<string, unknown[]>();
+  const identities = new Map<string, Identity>();
+  let tokens = 0;
+  const key = (args: Args) => String(args.projectId);
+  const identity = (projectId: string): Identity => {
+    let found = identities.get(projectId);
+    if (!found) {
+      found = { slug: null, publicHost: null, pendingPublicHost: null };
+      identities.set(projectId, found);
+    }
+    return found;
+  };
+  const localeList = (row: SiteRow) => [...row.locales.values()];
+
+  return {
+    queries: {
+      "sites:get": (args) => {
+        const row = sites.get(key(args));
+        return {
+          site: row
+            ? {
+                revision: row.revision,
+                ...row.settings,
+                previewToken: row.previewToken,
+                published: row.published,
+                publishedRevision: row.publishedRevision,
+              }
+            : null,
+          locales: row ? localeList(row) : [],
+          defaults: {},
+          publishedContent: row?.publishedContent ?? null,
+        };
+      },
+      "sites:videos": () => [],
+      "pages:list": (args) => ({
+        ...identity(key(args)),
+        pages: [],
+        variables: variables.get(key(args)) ?? [],
+      }),
+    },
+    mutations: {
+      "sites:save": (args) => {
+        const projectId = key(args);
+        const row = sites.get(projectId);
+        const stored = row?.revision ?? 0;
+        if (stored !== args.expectedRevision) {
+          throw new Error(
+            `REVISION_CONFLICT: the site is at revision ${stored}`,
+          );
+        }
+        const next: SiteRow = row ?? {
+          revision: 0,
+          settings: {},
+          locales: new Map(),
+          published: false,
+          publishedRevision: null,
+          publishedContent: null,
+        };
+        if (args.settings)
+          next.settings = args.settings as Record<string, unknown>;
+        for (const draft of (args.locales as
+          Record<string, unknown>[] | undefined) ?? []) {
+          next.locales.set(String(draft.locale), draft);
+        }
+        next.revision += 1;
+        sites.set(projectId, next);
+        return { revision: next.revision };
+      },
+      "sites:ensurePreviewToken": (args) => {
+        const row = sites.get(key(args));
+        if (row && !row.previewToken) row.previewToken = `preview-${++tokens}`;
+        return null;
+      },
+      "sites:publish": (args) => {
+        const projectId = key(args);
+        const row = sites.get(projectId);
+        if (!row) throw new Error("Site not found");
+        const id = identity(projectId);
+        if (!id.publicHost && !id.pendingPublicHost)
+          throw new Error("PUBLISH_IDENTITY_MISSING");
+        if (row.revision !== args.expectedRevision) {
+          throw new Error(
+            `REVISION_CONFLICT: the site is at revision ${row.revision}`,
+          );
+        }
+        if (id.pendingPublicHost) {
+          id.publicHost = id.pendingPublicHost;
+          id.pendingPublicHost = null;
+        }
+        row.published = true;
+        row.publishedRevision = row.revision;
+        row.publishedContent = structuredClone({
+          settings: row.settings,
+          locales: localeList(row),
+        });
+        return null;
+      },
+      "sites:unpublish": (args) => {
+        const row = sites.get(key(args));
+        if (row) row.published = false;
+        return null;
+      },
+      "pages:setProjectSlug": (args) => {
+        const projectId = key(args);
+        const slug = String(args.slug);
+        if (!SLUG.test(slug) || slug.includes("--") || RESERVED.has(slug))
+          throw new Error("INVALID");
+        for (const [other, id] of identities) {
+          if (
+            other !== projectId &&
+            (id.slug === slug || id.publicHost === slug)
+          )
+            throw new Error("TAKEN");
+        }
+        const id = identity(projectId);
+        id.slug = slug;
+        if (id.publicHost === null) id.publicHost = slug;
+        else if (id.publicHost !== slug) id.pendingPublicHost = slug;
+        else id.pendingPublicHost = null;
+        return null;
+      },
+      "pages:setPageVariables": (args) => {
+        variables.set(
+          key(args),
+          (args.variables as unknown[] | undefined) ?? [],
+        );
+        return null;
+      },
+      "pages:ensurePublishingIdentity": (args) => {
+        const id = identity(key(args));
+        if (!id.publicHost)
+          id.publicHost = `app-${
+            key(args)
+              .replace(/[^a-z0-9]/g, "")
+              .slice(-8) || "site"
+          }`;
+        return null;
+      },
+    },
+  };
+}

@@ -1,0 +1,64 @@
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { createFakeBackend } from "../backend/fakeBackend";
+import { siteHandlers } from "../backend/fakeSites";
+import { BackendContext } from "../backend/hooks";
+import { PageAddressDialog } from "./PageAddressDialog";
+
+describe("the page address dialog", () => {
+  it("saves the trimmed lower-case name and explains a refused one", async () => {
+    const sites = siteHandlers();
+    const backend = createFakeBackend({
+      queries: sites.queries,
+      mutations: sites.mutations,
+    });
+    await backend.mutation("pages:setProjectSlug", {
+      projectId: "other",
+      slug: "taken-name",
+    });
+    render(
+      <BackendContext.Provider value={backend}>
+        <PageAddressDialog
+          projectId="p1"
+          identity={{
+            slug: "old-name",
+            publicHost: "old-name",
+            pendingPublicHost: "new-name",
+          }}
+          path=""
+          onClose={() => {}}
+        />
+      </BackendContext.Provider>,
+    );
+    expect(
+      screen.getByText(/^Live after the next publish\. Until then: old-name\./),
+    ).toBeTruthy();
+    const field = screen.getByLabelText("Name");
+    fireEvent.change(field, { target: { value: "Taken-Name" } });
+    expect(
+      await screen.findByText(
+        "Taken. Try adding a word.",
+        {},
+        { timeout: 3000 },
+      ),
+    ).toBeTruthy();
+    fireEvent.change(field, { target: { value: "ab" } });
+    fireEvent.blur(field);
+    expect(
+      await screen.findByText(
+        "4 to 32 lowercase letters, numbers and dashes. Some names are not allowed.",
+      ),
+    ).toBeTruthy();
+    fireEvent.change(field, { target: { value: "  My-App " } });
+    await waitFor(
+      () =>
+        expect(
+          backend.calls.filter((c) => c.name === "pages:setProjectSlug").at(-1)
+            ?.args.slug,
+        ).toBe("my-app"),
+      {
+        timeout: 3000,
+      },
+    );
+  });
+});

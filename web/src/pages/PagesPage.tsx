@@ -1,0 +1,109 @@
+import { useEffect, useRef, useState } from "react";
+import { useMutation, useQuery } from "../backend/hooks";
+import { SidebarItem, SidebarLayout } from "../kit/layout";
+import { useActiveProject } from "../project/projectHooks";
+import { SaveStatusProvider } from "../project/saveStatus";
+import { CompanyInfo } from "./CompanyInfo";
+import {
+  missingBlanks,
+  rememberedView,
+  rememberView,
+  type PagesView,
+  type PageVariable,
+  type StoredPage,
+} from "./pageBlanks";
+import { WebsiteEditor, type PageIdentity } from "./WebsiteEditor";
+import "./pages.css";
+
+interface PagesListing extends PageIdentity {
+  pages: (StoredPage & { published: boolean })[];
+  variables: PageVariable[];
+}
+
+/** The project's hosted pages: the website and, beside it, what is published with it. */
+export default function PagesPage() {
+  const project = useActiveProject();
+  const listing = useQuery<PagesListing>(
+    "pages:list",
+    project ? { projectId: project.id } : "skip",
+  );
+  const site = useQuery<{ site: { published?: boolean } | null }>(
+    "sites:get",
+    project ? { projectId: project.id } : "skip",
+  );
+  const ensureIdentity = useMutation("pages:ensurePublishingIdentity");
+  const [view, setView] = useState<PagesView>(() =>
+    project ? rememberedView(project.id) : "site",
+  );
+  const asked = useRef<string | null>(null);
+
+  useEffect(() => {
+    if (project) setView(rememberedView(project.id));
+  }, [project]);
+
+  useEffect(() => {
+    if (!project || !listing || (listing.slug && listing.publicHost)) return;
+    if (asked.current === project.id) return;
+    asked.current = project.id;
+    ensureIdentity({ projectId: project.id }).catch(() => {
+      asked.current = null;
+    });
+  }, [project, listing, ensureIdentity]);
+
+  if (!project) return null;
+  if (!listing) return <p className="pages-loading">Loading…</p>;
+
+  const choose = (next: PagesView) => {
+    setView(next);
+    rememberView(project.id, next);
+  };
+  const published = site?.site?.published;
+  const missing = missingBlanks(
+    listing.pages.map((p) => p.markdown),
+    listing.variables ?? [],
+  ).length;
+  const sidebar = (
+    <nav aria-label="Pages">
+      <SidebarItem
+        active={view === "site"}
+        label="Website"
+        trailing={
+          <span
+            className={`pages-dot${published ? " is-live" : site?.site ? "" : " is-empty"}`}
+            title={published ? "Published" : "Not published"}
+          />
+        }
+        onClick={() => choose("site")}
+      />
+      <SidebarItem
+        active={view === "details"}
+        label="Company info"
+        trailing={
+          missing > 0 ? (
+            <span className="pages-missing" title="Missing">
+              {missing}
+            </span>
+          ) : undefined
+        }
+        onClick={() => choose("details")}
+      />
+      <p className="pages-note">AI drafts, not legal advice.</p>
+    </nav>
+  );
+  return (
+    <SidebarLayout label="Pages" sidebar={sidebar}>
+      {view === "details" ? (
+        <CompanyInfo
+          key={project.id}
+          projectId={project.id}
+          pages={listing.pages}
+          variables={listing.variables ?? []}
+        />
+      ) : (
+        <SaveStatusProvider key={project.id}>
+          <WebsiteEditor project={project} identity={listing} />
+        </SaveStatusProvider>
+      )}
+    </SidebarLayout>
+  );
+}
