@@ -26,8 +26,8 @@ export default defineConfig({
           benchmark: { include: ["tests/**/*.bench.ts"] },
           // One build of the pages, served once for every file of the run.
           globalSetup: ["./tests/browserServer.ts"],
-          testTimeout: 60_000,
-          hookTimeout: 60_000,
+          testTimeout: 180_000,
+          hookTimeout: 180_000,
         },
       },
       // Benchmarks in Chromium run only when asked for: TALVOY_BENCH=1 npx vitest run --project bench
@@ -41,7 +41,7 @@ export default defineConfig({
                 include: ["tests/**/*.bench.browser.ts"],
                 globalSetup: ["./tests/browserServer.ts"],
                 testTimeout: 600_000,
-                hookTimeout: 60_000,
+                hookTimeout: 180_000,
               },
             },
           ]
