@@ -36,12 +36,8 @@ export function currentSection(remembered: string | undefined, desktopOnly: bool
 
 type Page = LazyExoticComponent<ComponentType>;
 
-/** A section whose page is not part of this build yet: it stays in its loading state. */
-const notYetBuilt = (): Page => lazy(() => new Promise<{ default: ComponentType }>(() => {}));
-
 /**
- * The page of each section, loaded on first use. Each subsystem's page takes the place of its
- * entry here as it lands.
+ * The page of each section, loaded on first use.
  */
 export const SECTION_PAGES: Record<SectionId, Page> = {
   general: lazy(() => import("../project/GeneralSection")),

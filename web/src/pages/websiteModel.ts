@@ -126,19 +126,20 @@ export const siteSettingsSchema = z.strictObject({
   header: siteHeaderSchema.optional(),
 });
 
+/** How a section's picture is cut, placed and framed. */
+export const imageAppearanceSchema = z.strictObject({
+  crop: z.enum(["original", "square", "landscape", "portrait"]),
+  focalX: z.number().min(0).max(100),
+  focalY: z.number().min(0).max(100),
+  radius: z.number().min(0).max(48),
+  size: z.number().min(50).max(100),
+  shadow: z.enum(["none", "soft", "strong"]),
+});
+
 export const siteImageSchema = z.strictObject({
   assetId,
   frame: z.string().max(SITE_LIMITS.frameId).optional(),
-  appearance: z
-    .strictObject({
-      crop: z.enum(["original", "square", "landscape", "portrait"]),
-      focalX: z.number().min(0).max(100),
-      focalY: z.number().min(0).max(100),
-      radius: z.number().min(0).max(48),
-      size: z.number().min(50).max(100),
-      shadow: z.enum(["none", "soft", "strong"]),
-    })
-    .optional(),
+  appearance: imageAppearanceSchema.optional(),
 });
 
 export const sectionTextsSchema = z.strictObject({

@@ -1,5 +1,6 @@
 import { z } from "zod";
 import { sceneStyle, videoMusic, videoScene } from "../../creative/videoDocument";
+import { imageAppearanceSchema } from "../../pages/websiteModel";
 
 // Argument forms shared by several tools. Every object agents send is strict: a member the
 // schema does not name is refused.
@@ -120,14 +121,6 @@ export const websiteSettings = z.strictObject({
     .optional(),
 });
 
-const imageAppearance = z.strictObject({
-  crop: z.enum(["original", "square", "landscape", "portrait"]),
-  focalX: z.number().min(0).max(100),
-  focalY: z.number().min(0).max(100),
-  radius: z.number().min(0).max(48),
-  size: z.number().min(50).max(100),
-  shadow: z.enum(["none", "soft", "strong"]),
-});
 
 export const websiteLocale = z.strictObject({
   locale: text(2, 20),
@@ -145,7 +138,7 @@ export const websiteLocale = z.strictObject({
   images: z
     .record(
       z.string(),
-      z.array(z.strictObject({ assetId: id, frame: upTo(100).optional(), appearance: imageAppearance.optional() })).max(8),
+      z.array(z.strictObject({ assetId: id, frame: upTo(100).optional(), appearance: imageAppearanceSchema.optional() })).max(8),
     )
     .optional(),
   meta: z.strictObject({ title: upTo(70), description: upTo(170) }).optional(),
