@@ -6,6 +6,8 @@ the retry of a failed publish runs: it ends cancelled with the page as it was be
 private session bus, so it survives the kill. Rows are read back with the sqlite3 command.
 
     asc_publish_crash_test.py <talvoy-call> <talvoy-fakes> [N ...]
+
+The cases run side by side on TALVOY_TEST_THREADS workers (crash_workers.py).
 """
 import base64
 import hashlib
@@ -23,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from build_upload_crash_test import wait_for_held  # noqa: E402
 from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
 from checks import check, summary  # noqa: E402
+from crash_workers import Workers, serve  # noqa: E402
 
 APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
 API_HOST = "api.appstoreconnect.apple.com"
@@ -271,50 +274,40 @@ def wait_for_held_after(log, start, deadline_seconds=60):
     return False
 
 
-def on_bus(call, fakes_program, home, only):
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True)
-    clean = os.path.join(home, "clean")
-    os.makedirs(clean)
-    count = publish(call, fakes_program, clean, "clean run")
-    check(f"a clean run makes requests ({count})", count > 0, count)
-    points = only or range(1, count + 1)
-    for n in points:
-        for apply in (False, True):
-            case_home = os.path.join(home, f"case-{n}-{int(apply)}")
-            os.makedirs(case_home)
-            name = f"killed {'after answer' if apply else 'at request'} {n}"
-            publish(call, fakes_program, case_home, name, (int(n), apply))
+def run_case(call, fakes_program, root, case):
+    """One case in a worker: a clean run or one killed at (N, apply); answers its request count."""
+    run = publish if case["kind"] == "publish" else restore
+    hold = (case["n"], case["apply"]) if "n" in case else None
+    return run(call, fakes_program, os.path.join(root, case["home"]), case["name"], hold)
 
-    clean = os.path.join(home, "restore-clean")
-    os.makedirs(clean)
-    count = restore(call, fakes_program, clean, "clean restore")
-    check(f"a clean restore makes requests ({count})", count > 0, count)
-    for n in [n for n in only if n <= count] if only else range(1, count + 1):
-        for apply in (False, True):
-            case_home = os.path.join(home, f"restore-{n}-{int(apply)}")
-            os.makedirs(case_home)
-            name = f"restore killed {'after answer' if apply else 'at request'} {n}"
-            restore(call, fakes_program, case_home, name, (int(n), apply))
+
+def killed_cases(kind, points):
+    prefix = "" if kind == "publish" else "restore "
+    return [{"kind": kind, "n": n, "apply": apply, "home": f"{kind}-{n}-{int(apply)}",
+             "name": f"{prefix}killed {'after answer' if apply else 'at request'} {n}"}
+            for n in points for apply in (False, True)]
 
 
 def main():
-    if sys.argv[1] == "on_bus":  # the second half, inside the private session bus
-        on_bus(sys.argv[2], sys.argv[3], sys.argv[4], [int(n) for n in sys.argv[5:]])
-        return summary()
+    if sys.argv[1] == "worker":  # one private session bus running the cases it is handed
+        root, call, fakes_program = sys.argv[2:5]
+        return serve(root, lambda case: run_case(call, fakes_program, root, case))
     call, fakes_program = sys.argv[1:3]
-    home = tempfile.mkdtemp(prefix="talvoy-publish-crash-")
+    only = [int(n) for n in sys.argv[3:]]
+    root = tempfile.mkdtemp(prefix="talvoy-publish-crash-")
+    workers = Workers(__file__, [call, fakes_program], root)
     try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus",
-                                call, fakes_program, home, *sys.argv[3:]], env=env, timeout=3000)
-        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
+        counts = workers.run([{"kind": "publish", "home": "clean", "name": "clean run"},
+                              {"kind": "restore", "home": "restore-clean", "name": "clean restore"}])
+        publish_count, restore_count = (c or 0 for c in counts)
+        check(f"a clean run makes requests ({publish_count})", publish_count > 0, publish_count)
+        check(f"a clean restore makes requests ({restore_count})", restore_count > 0, restore_count)
+        restore_points = [n for n in only if n <= restore_count] if only else range(1, restore_count + 1)
+        workers.run(killed_cases("publish", only or range(1, publish_count + 1))
+                    + killed_cases("restore", restore_points))
     finally:
-        shutil.rmtree(home, ignore_errors=True)
+        workers.close()
+        shutil.rmtree(root, ignore_errors=True)
     return summary()
 
 
