@@ -75,8 +75,9 @@ def literal_at(text, start):
 
 
 def direct_calls():
-    """command -> sorted keys of every literal invokeCommand call outside tests; plug-in
-    commands ("plugin:...") belong to the shell, not to the command table."""
+    """command -> sorted keys of every invokeCommand call outside tests (None where the arguments
+    are not an object literal); plug-in commands ("plugin:...") belong to the shell, not to the
+    command table."""
     calls = {}
     sources = glob.glob(os.path.join(WEB, "**", "*.ts"), recursive=True) + \
         glob.glob(os.path.join(WEB, "**", "*.tsx"), recursive=True)
@@ -89,7 +90,10 @@ def direct_calls():
             if name.startswith("plugin:"):
                 continue
             after = found.end()
-            keys = top_level_keys(literal_at(text, after)) if found.group(2) and text[after] == "{" else []
+            if found.group(2) and text[after] != "{":
+                keys = None  # the arguments are a value built elsewhere: only the name is checked
+            else:
+                keys = top_level_keys(literal_at(text, after)) if found.group(2) else []
             calls.setdefault(name, []).append((keys, os.path.relpath(path, WEB)))
     return calls
 
@@ -118,7 +122,7 @@ def main():
     direct = direct_calls()
     unknown = sorted(c for c in direct if c not in native)
     check("every direct call's command is in the native table", not unknown, unknown)
-    differing = {c: [(k, where) for k, where in uses if k != native[c]]
+    differing = {c: [(k, where) for k, where in uses if k is not None and k != native[c]]
                  for c, uses in direct.items() if c in native}
     differing = {c: uses for c, uses in differing.items() if uses}
     check("every direct call sends exactly the keys its command reads", not differing, differing)
