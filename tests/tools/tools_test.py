@@ -211,9 +211,19 @@ def list_commands(call, _fakes_program, home):
 
 
 def logged(log):
-    """The fake's log records written so far; a last line still being written is left out."""
-    with open(log) as f:
-        return [json.loads(line) for line in f if line.endswith("\n")]
+    """The fake's log records written so far. A reader may see the end of a file that is still
+    being written as a cut line or as zero bytes, so reading stops at the first line that is not
+    yet whole JSON."""
+    records = []
+    with open(log, errors="replace") as f:
+        for line in f:
+            try:
+                records.append(json.loads(line) if line.endswith("\n") else None)
+            except json.JSONDecodeError:
+                records.append(None)
+            if records[-1] is None:
+                return records[:-1]
+    return records
 
 
 def wait_for_held(log, deadline_seconds=60, start=0):
