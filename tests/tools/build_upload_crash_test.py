@@ -4,7 +4,6 @@ The key lives in a keyring on a private session bus, so it survives the kill.
 
     build_upload_crash_test.py <talvoy-call> <talvoy-fakes>
 """
-import io
 import json
 import os
 import plistlib
