@@ -131,6 +131,19 @@ TEST_F(ConcurrencyTest, ManyThreadsLoseNoUpdateAndNeverSeeABusyStore) {
               std::to_string(kThreads * kJobsPerThread / 2));
 }
 
+TEST_F(ConcurrencyTest, ClosingTheLastConnectionLeavesTheLogForLaterInsteadOfLockingReadersOut) {
+    // Copying the log back into the file at close takes an exclusive lock for as long as the
+    // disk needs, and a poll at that moment failed with "Could not read job". A close must
+    // leave the log alone; it is copied back while it grows, next to readers.
+    auto job = create(db_, "plan");
+    ASSERT_TRUE(job.ok());
+    ASSERT_TRUE(update(db_, job->id, "running", "uploading", 0.4, true, std::nullopt, false).ok());
+    std::filesystem::path log = db_;
+    log += "-wal";
+    EXPECT_GT(std::filesystem::file_size(log), 0u);
+    EXPECT_EQ(get(db_, job->id)->progress, 0.4);
+}
+
 TEST_F(ConcurrencyTest, CancelNeverOverwritesAJobFinishingAtTheSameMoment) {
     // The executor's final write always lands; a cancel racing with it may succeed only before
     // it, so every job must end "completed" whatever the interleaving.

@@ -70,6 +70,12 @@ Result<Connection> Connection::open(const std::filesystem::path& path, std::stri
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(g_busy_timeout_ms.load()));
+    // Every store operation opens and closes its own connection. By default the last one to
+    // close copies the write-ahead log into the file under an exclusive lock, and while that
+    // waits for the disk no other thread or process can even read: a slow disk turned a poll
+    // into "database is locked". The log is copied back as it grows instead, which never
+    // locks readers out.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return Connection(db);
 }
 

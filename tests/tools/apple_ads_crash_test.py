@@ -12,13 +12,12 @@ import subprocess
 import sys
 import tempfile
 import shutil
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from asc_keys import new_p8_key  # noqa: E402
 from checks import check, summary  # noqa: E402
-from tools_test import Caller, Fakes, private_env  # noqa: E402
+from tools_test import Caller, Fakes, logged, private_env, wait_until  # noqa: E402
 
 CLIENT = "SEARCHADS.6d2f1a57-3c1b-4c8e-9f0a-1b2c3d4e5f60"
 KEY_ID = "a1b2c3d4-e5f6-4a1b-8c2d-3e4f5a6b7c8d"
@@ -44,22 +43,11 @@ def draft(credential):
 
 
 def held_count(log):
-    with open(log) as f:
-        return sum(1 for line in f if json.loads(line).get("held"))
-
-
-def wait_for(condition, deadline_seconds=30):
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
+    return sum(1 for r in logged(log) if r.get("held"))
 
 
 def requests(log, method, path_end):
-    with open(log) as f:
-        lines = [json.loads(line) for line in f]
+    lines = logged(log)
     # A request whose reply is held shows twice: once as held, once as the request itself.
     return [r for r in lines if r["method"] == method and r["path"].endswith(path_end)
             and r["host"] == "api.searchads.apple.com" and not r.get("held")]
@@ -70,7 +58,7 @@ def killed_during(call, env, fakes, log, line, held_before):
     caller = Caller(call, env, "--secret-service", *fakes.mapping_args())
     caller.process.stdin.write(json.dumps(line) + "\n")
     caller.process.stdin.flush()
-    held = wait_for(lambda: held_count(log) > held_before)
+    held = wait_until(lambda: held_count(log) > held_before)
     caller.process.kill()
     caller.process.communicate(timeout=30)
     return held and caller.process.returncode == -9

@@ -4,7 +4,6 @@ The key lives in a keyring on a private session bus, so it survives the kill.
 
     build_upload_crash_test.py <talvoy-call> <talvoy-fakes>
 """
-import io
 import json
 import os
 import plistlib
@@ -12,11 +11,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
+from tools_test import KEY_ID, Caller, Fakes, logged, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
@@ -95,8 +93,7 @@ def kill_and_resume_play(call, fakes_program, home, name, point):
         found = first.send({"command": "find_local_builds", "args": {"input": {"downloads": True}}})
         check(f"{name}: the bundle in Downloads is found", [b.get("fileName") for b in found.get("ok", [])] == ["Tide.aab"],
               found)
-        fakes.process.stdin.write(json.dumps({"hold_nth": nth, "host": PLAY_API}) + "\n")
-        fakes.process.stdin.flush()
+        check(f"{name}: the fake takes the hold", fakes.control({"hold_nth": nth, "host": PLAY_API}) == {"ok": True})
         started = first.send({"command": "start_build_upload", "args": {"input": {
             "credentialId": credential, "store": "google_play", "app": PACKAGE, "path": build}}})
         job = started.get("ok", {}).get("id", "")
@@ -112,8 +109,7 @@ def kill_and_resume_play(call, fakes_program, home, name, point):
     finally:
         fakes.close()
 
-    with open(log) as f:
-        requests = [json.loads(line) for line in f]
+    requests = logged(log)
     held = [(r["method"], r["path"]) for r in requests if r.get("held")]
     check(f"{name}: the held request is the one named", len(held) == 1 and held[0][0] == method
           and held[0][1].endswith(path_end), held)
@@ -132,21 +128,6 @@ def write_ipa(path):
     with zipfile.ZipFile(path, "w") as ipa:
         ipa.writestr("Payload/Tide.app/Info.plist", plist)
         ipa.writestr("Payload/Tide.app/Tide", os.urandom(12 * 1024 * 1024), zipfile.ZIP_STORED)
-
-
-def wait_for_held(log, deadline_seconds=60):
-    """Whether the fake logged a held request; the log's last line may still be half written."""
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        with open(log) as f:
-            for line in f:
-                try:
-                    if json.loads(line).get("held"):
-                        return True
-                except json.JSONDecodeError:
-                    break
-        time.sleep(0.05)
-    return False
 
 
 def kill_and_resume(call, fakes_program, home, name, hold):
@@ -181,8 +162,7 @@ def kill_and_resume(call, fakes_program, home, name, hold):
     finally:
         fakes.close()
 
-    with open(log) as f:
-        requests = [json.loads(line) for line in f]
+    requests = logged(log)
     calls = [(r["method"], r["path"], r.get("status")) for r in requests]
     creations = [c for c in calls if c[:2] == ("POST", "/v1/buildUploads")]
     commits = [i for i, c in enumerate(calls) if c[0] == "PATCH" and c[1].startswith("/v1/buildUploadFiles/") and c[2] == 200]

@@ -15,8 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from build_upload_crash_test import wait_for_held  # noqa: E402
-from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
+from tools_test import KEY_ID, Caller, Fakes, logged, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 APP_ID = "6446000001"
@@ -55,9 +54,8 @@ def kill_and_call_again(call, fakes_program, home, name, point):
         credential = save_key(first, pem).get("ok", {}).get("id", "")
         check(f"{name}: the key is saved", credential.startswith("asc:"))
         if kind == "apply-and-hold":
-            fakes.process.stdin.write(json.dumps({"hold_nth": where, "host": "api.appstoreconnect.apple.com",
-                                                  "apply": True}) + "\n")
-            fakes.process.stdin.flush()
+            held = fakes.control({"hold_nth": where, "host": "api.appstoreconnect.apple.com", "apply": True})
+            check(f"{name}: the fake takes the hold", held == {"ok": True}, held)
         first.process.stdin.write(json.dumps(upload_call(credential)) + "\n")
         first.process.stdin.flush()
         check(f"{name}: the fake holds a request", wait_for_held(log))
@@ -75,8 +73,7 @@ def kill_and_call_again(call, fakes_program, home, name, point):
     finally:
         fakes.close()
 
-    with open(log) as f:
-        requests = [json.loads(line) for line in f]
+    requests = logged(log)
     calls = [(r["method"], r["path"], r.get("status")) for r in requests]
     held = [(r["method"], r["path"]) for r in requests if r.get("held")]
     if kind == "apply-and-hold":

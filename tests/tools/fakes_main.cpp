@@ -4,6 +4,7 @@
 // session; tests/tools/tools_test.py drives it.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -12,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/encoding.h"
+#include "base/files.h"
 #include "base/json.h"
 #include "base/encoding.h"
 #include "base/utf8.h"
@@ -181,14 +186,23 @@ void seed_google_play(fakes::FakeGooglePlay& fake, const Json& state) {
 }
 
 // One line per request; headers stay out, so no bearer token reaches the file.
+// One JSON line per request, appended with a single write of the line and its line break, so a
+// reader that takes only lines ending in a line break never sees a record half written. A write
+// that fails (a full disk) is said on standard error rather than leaving a silent torn line.
 class RequestLog {
 public:
     explicit RequestLog(const std::string& file) {
-        if (!file.empty()) out_.open(file, std::ios::binary | std::ios::trunc);
+        if (!file.empty()) fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        failed_ = !file.empty() && fd_ < 0;
     }
-    bool failed() const { return out_.is_open() && !out_; }
+    ~RequestLog() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+    bool failed() const { return failed_; }
     void write(const fakes::RecordedRequest& request) {
-        if (!out_.is_open()) return;
+        if (fd_ < 0) return;
         Json line = {{"method", request.method}, {"host", request.host}, {"path", request.path},
                      {"query", request.query}, {"body", request.body}};
         if (!base::is_utf8(request.body)) {  // uploaded parts are bytes
@@ -200,13 +214,16 @@ public:
         } else {
             line["status"] = request.answered_status;
         }
+        const std::string text = json::compact(line) + "\n";
         std::lock_guard lock(mutex_);
-        out_ << json::compact(line) << '\n' << std::flush;
+        if (const int error = base::write_all(fd_, text); error != 0)
+            std::fprintf(stderr, "talvoy-fakes: cannot write the log: %s\n", std::strerror(error));
     }
 
 private:
     std::mutex mutex_;
-    std::ofstream out_;
+    int fd_ = -1;
+    bool failed_ = false;
 };
 
 // A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
@@ -308,8 +325,13 @@ int serve(const Options& options) {
                         {"connect_to", mappings({servers.begin(), servers.end()})}};
     std::printf("%s\n", json::compact(ready).c_str());
     std::fflush(stdout);
+    // Each control line is answered on standard output once it is in force, so a test can wait
+    // for it before starting the requests it counts.
     for (std::string line; std::getline(std::cin, line);) {
-        if (auto failed = control(servers, apple_search_ads, line); !failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+        const auto failed = control(servers, apple_search_ads, line);
+        if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+        std::printf("%s\n", json::compact(failed.empty() ? Json{{"ok", true}} : Json{{"error", failed}}).c_str());
+        std::fflush(stdout);
     }
     for (auto* server : servers) server->on_request(nullptr);
     apple_search_ads.on_replaced(nullptr);

@@ -8,10 +8,9 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import Caller, Fakes, private_env  # noqa: E402
+from tools_test import Caller, Fakes, logged, private_env, wait_until  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 DEVELOPER_TOKEN = "AbCdEfGhIjKlMnOpQrStUv"
@@ -46,20 +45,6 @@ def read_answer(caller):
             return answer
 
 
-def log_lines(log):
-    with open(log) as f:
-        return [json.loads(line) for line in f]
-
-
-def wait_until(condition, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def curl(fakes, *args):
     mapping = []
     for m in fakes.ready["connect_to"]:
@@ -69,6 +54,14 @@ def curl(fakes, *args):
     return run.stdout
 
 
+def opened_urls(opened):
+    """The URLs the recording opener wrote whole (each ends its line)."""
+    if not os.path.exists(opened):
+        return []
+    with open(opened) as f:
+        return [line.strip() for line in f if line.endswith("\n")]
+
+
 def connect(caller, fakes, opened):
     """connect_google_ads with the test as the browser: the fake's consent page redirects to us."""
     caller.process.stdin.write(json.dumps({"command": "connect_google_ads", "args": {"input": {
@@ -76,9 +69,8 @@ def connect(caller, fakes, opened):
         "oauthClientJson": json.dumps({"installed": {"client_id": CLIENT_ID, "client_secret": CLIENT_SECRET}})}}})
         + "\n")
     caller.process.stdin.flush()
-    wait_until(lambda: os.path.exists(opened) and open(opened).read().strip())
-    with open(opened) as f:
-        consent = f.read().split()[-1]
+    check("the consent page is opened", wait_until(lambda: opened_urls(opened)))
+    consent = (opened_urls(opened) or [""])[-1]
     redirect = curl(fakes, "-o", "/dev/null", "-w", "%{redirect_url}", consent)
     page = curl(fakes, redirect)
     check("the loopback listener answers the redirect with the success page",
@@ -121,7 +113,7 @@ def stage(call, fakes_program, home, env, name, lost, run_update=False):
         first.process.stdin.flush()
         seen = int(after or 0) + 1
         check(name + ": the " + service + " mutate is applied and its answer held",
-              wait_until(lambda: sum(r["path"].endswith("/" + service + ":mutate") for r in log_lines(log)) >= seen))
+              wait_until(lambda: sum(r["path"].endswith("/" + service + ":mutate") for r in logged(log)) >= seen))
         first.process.kill()
         first.process.communicate(timeout=30)
 
@@ -133,7 +125,7 @@ def stage(call, fakes_program, home, env, name, lost, run_update=False):
         second.close()
     finally:
         fakes.close()
-    log = log_lines(log)
+    log = logged(log)
     if run_update:
         removals = sum('"remove"' in r["body"] for r in log if r["path"].endswith("/adGroups:mutate"))
         check(name + ": one new ad group, the old one removed once",

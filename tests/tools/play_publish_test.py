@@ -15,11 +15,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import Caller, Fakes, private_env  # noqa: E402
+from tools_test import Caller, Fakes, logged, private_env, wait_for_held  # noqa: E402
 from checks import check, summary  # noqa: E402
 
 PACKAGE = "com.example.app"
@@ -44,21 +43,6 @@ def rsa_key(home):
                    check=True, capture_output=True)
     with open(path) as f:
         return f.read()
-
-
-def wait_for_held(log, start, deadline_seconds=60):
-    """Whether a request logged after line `start` is held, within the deadline."""
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        if any(r.get("held") for r in log_lines(log)[start:]):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def log_lines(log):
-    with open(log) as f:
-        return [json.loads(line) for line in f]
 
 
 def commits(lines):
@@ -104,10 +88,6 @@ def run_on_bus(call, fakes_program, home):
                        "base64": base64.b64encode(png(320, 640, 64 + 128 * i)).decode()} for i in (0, 1)]}}, f)
     fakes = Fakes(fakes_program, env, "--state", state, "--log", log)
 
-    def fake_control(line):
-        fakes.process.stdin.write(json.dumps(line) + "\n")
-        fakes.process.stdin.flush()
-
     try:
         setup = Caller(call, env, "--secret-service", *fakes.mapping_args())
         key_file = json.dumps({"type": "service_account", "client_email": "ci@example.iam.gserviceaccount.com",
@@ -122,10 +102,10 @@ def run_on_bus(call, fakes_program, home):
 
         # One undisturbed run tells how many requests a publish makes.
         marks = []
-        job, started = plan_and_start(setup, credential, "Title 0", 0, hold=lambda: marks.append(len(log_lines(log))))
+        job, started = plan_and_start(setup, credential, "Title 0", 0, hold=lambda: marks.append(len(logged(log))))
         done = setup.send({"wait_job": job, "timeout_ms": 60000})
         check("an undisturbed publish completes", done.get("ok", {}).get("status") == "completed", [started, done])
-        during = log_lines(log)[marks[0]:]
+        during = logged(log)[marks[0]:]
         run_requests = len(during)
         check("the undisturbed run commits once", commits(during) == 1, during)
         status, _, err = setup.close()
@@ -136,13 +116,13 @@ def run_on_bus(call, fakes_program, home):
         for turn, (n, apply) in enumerate(cases):
             title = "Title %d%s" % (n, " applied" if apply else "")
             first_run = Caller(call, env, "--secret-service", *fakes.mapping_args())
-            start = len(log_lines(log))
-            job, started = plan_and_start(first_run, credential, title, (turn + 1) % 2, hold=lambda: fake_control(
+            start = len(logged(log))
+            job, started = plan_and_start(first_run, credential, title, (turn + 1) % 2, hold=lambda: fakes.control(
                 {"hold_nth": n, "host": API, "apply": apply}))
-            held = wait_for_held(log, start)
+            held = wait_for_held(log, start=start)
             first_run.process.kill()
             first_run.process.communicate(timeout=30)
-            fake_control({"release": True})
+            fakes.control({"release": True})
             check("request %d%s of the publish is held and the runner killed" % (n, " (applied)" if apply else ""),
                   held and first_run.process.returncode == -9, [started, first_run.process.returncode])
 
@@ -150,7 +130,7 @@ def run_on_bus(call, fakes_program, home):
             ended = second.send({"wait_job": job, "timeout_ms": 90000})
             now = listing(second, credential)
             second.close()
-            lines = log_lines(log)[start:]
+            lines = logged(log)[start:]
             landed = commits(lines) + (1 if apply else 0)
             texts = {l["listing"]["locale"]: l["listing"] for l in now.get("localizations", [])}
             phone = [i for i in now.get("images", []) if i["imageType"] == "phoneScreenshots"]
@@ -160,19 +140,19 @@ def run_on_bus(call, fakes_program, home):
                   and texts.get("en-US", {}).get("title") == title
                   and texts["en-US"].get("releaseNotes") == "Notes for " + title and len(phone) == 1,
                   [ended, landed, texts, phone])
-            fake_control({"release": True})
+            fakes.control({"release": True})
 
         # A cancel while the job validates: it stops without a commit.
         runner = Caller(call, env, "--secret-service", *fakes.mapping_args())
-        start = len(log_lines(log))
-        job, _ = plan_and_start(runner, credential, "Cancelled", (len(cases) + 1) % 2, hold=lambda: fake_control(
+        start = len(logged(log))
+        job, _ = plan_and_start(runner, credential, "Cancelled", (len(cases) + 1) % 2, hold=lambda: fakes.control(
             {"hold_nth": 4, "host": API}))  # token, artifact, edit, then the listings read
-        check("the listings read of the cancelled run is held", wait_for_held(log, start))
+        check("the listings read of the cancelled run is held", wait_for_held(log, start=start))
         cancelled = runner.send({"command": "cancel_job", "args": {"input": {"jobId": job}}})
-        fake_control({"release": True})
+        fakes.control({"release": True})
         ended = runner.send({"wait_job": job, "timeout_ms": 60000})
         runner.close()
-        lines = log_lines(log)[start:]
+        lines = logged(log)[start:]
         check("a cancel accepted while validating ends cancelled with no commit",
               cancelled.get("ok", {}).get("status") == "cancelled"
               and ended.get("ok", {}).get("status") == "cancelled" and commits(lines) == 0,

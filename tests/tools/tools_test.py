@@ -42,6 +42,12 @@ class Fakes:
                                         env=env, text=True)
         self.ready = json.loads(self.process.stdout.readline())
 
+    def control(self, line):
+        """Sends a control line and answers the fake's acknowledgement, once the line is in force."""
+        self.process.stdin.write(json.dumps(line) + "\n")
+        self.process.stdin.flush()
+        return json.loads(self.process.stdout.readline())
+
     def mapping_args(self):
         args = []
         for mapping in self.ready["connect_to"]:
@@ -112,8 +118,7 @@ def store_session(call, fakes_program, home):
             caller.process.kill()
         fakes.close()
 
-    with open(log) as f:
-        requests = [json.loads(line) for line in f]
+    requests = logged(log)
     seen = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
     check("the fake's log holds the two requests in order", seen == [
         ("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
@@ -123,8 +128,8 @@ def store_session(call, fakes_program, home):
           body.get("data", {}).get("attributes", {}).get("versionString") == "2.0"
           and body["data"]["relationships"]["app"]["data"]["id"] == "6446000002", body)
     with open(log) as f:
-        logged = f.read()
-    check("no bearer token reaches the request log", "Bearer" not in logged and "eyJ" not in logged)
+        text = f.read()
+    check("no bearer token reaches the request log", "Bearer" not in text and "eyJ" not in text)
 
 
 def failures(call, _fakes_program, home):
@@ -204,14 +209,25 @@ def list_commands(call, _fakes_program, home):
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 
 
-def wait_for_held(log, deadline_seconds=30):
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        with open(log) as f:
-            if any(json.loads(line).get("held") for line in f):
-                return True
-        time.sleep(0.05)
-    return False
+def logged(log):
+    """The fake's log records written so far. A reader may see the end of a file that is still
+    being written as a cut line or as zero bytes, so reading stops at the first line that is not
+    yet whole JSON."""
+    records = []
+    with open(log, errors="replace") as f:
+        for line in f:
+            try:
+                records.append(json.loads(line) if line.endswith("\n") else None)
+            except json.JSONDecodeError:
+                records.append(None)
+            if records[-1] is None:
+                return records[:-1]
+    return records
+
+
+def wait_for_held(log, deadline_seconds=60, start=0):
+    """Whether a request logged after record `start` is held, within the deadline."""
+    return wait_until(lambda: any(r.get("held") for r in logged(log)[start:]), deadline_seconds)
 
 
 def killed(call, fakes_program, home):
