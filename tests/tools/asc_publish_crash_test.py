@@ -142,8 +142,7 @@ def finish(call, env, fakes, caller, killed, home, job, credential, log, what, s
     if killed:
         caller.process.kill()
         caller.process.communicate(timeout=30)
-        fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
-        fakes.process.stdin.flush()
+        fakes.control({"release": True})
         runner = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
     ended = runner.send({"wait_job": job, "timeout_ms": 120000})
     check(what, ended.get("ok", {}).get("status") == status, ended)
@@ -186,8 +185,7 @@ def publish(call, fakes_program, home, name, hold=None):
         first, credential, plan = plan_publish(call, env, fakes, pem)
         before = line_count(log)
         if hold:
-            fakes.process.stdin.write(json.dumps({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]}) + "\n")
-            fakes.process.stdin.flush()
+            fakes.control({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]})
         started = first.send({"command": "execute_asc_publish", "args": {"input": {"planId": plan}}})
         job = started.get("ok", {}).get("id", "")
         held = hold and check_held(name, wait_for_held(log))
@@ -229,14 +227,12 @@ def restore(call, fakes_program, home, name, hold=None):
         db = os.path.join(home, "data", "com.brenvaltiko.talvoy", "native-jobs.sqlite3")
         subprocess.run(["sqlite3", db, "UPDATE native_jobs SET status = 'failed', progress = 1, cancellable = 0, "
                         f"error = 'Could not update', recovery_available = 1 WHERE id = '{job}'"], check=True)
-        fakes.process.stdin.write(json.dumps({"release": True}) + "\n")
-        fakes.process.stdin.flush()
+        fakes.control({"release": True})
         before = line_count(log)
 
         second = Caller(call, env, "--secret-service", *fakes.mapping_args())
         if hold:
-            fakes.process.stdin.write(json.dumps({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]}) + "\n")
-            fakes.process.stdin.flush()
+            fakes.control({"hold_nth": hold[0], "host": API_HOST, "apply": hold[1]})
         retried = second.send({"command": "retry_job", "args": {"input": {"jobId": job}}})
         check(f"{name}: the retry is accepted", retried.get("ok", {}).get("status") == "queued", retried)
         held = hold and check_held(name, wait_for_held_after(log, before))
