@@ -11,7 +11,7 @@ in-memory hosted backend seeded through "talvoy:test-backend".
 import json
 import sys
 
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, cleanup, private_home, reload_page
 from checks import check, summary
 
 PROJECTS = [
@@ -42,14 +42,9 @@ def sidebar_names(session):
         while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
         localStorage.setItem('talvoy:automation-user', 'true');
         localStorage.setItem('talvoy:test-backend', arguments[0]);
-        setTimeout(() => location.reload(), 50);
     """, json.dumps({"projects": PROJECTS}))
-    def read():
-        try:
-            return session.run(READ_SIDEBAR)
-        except WebDriverError:
-            return None  # the page was between documents
-    return wait_until(read) or {"names": None, "body": session.run("return document.body.innerText.slice(0, 300);")}
+    reload_page(session)
+    return session.wait_for(READ_SIDEBAR) or {"names": None, "body": session.run("return document.body.innerText.slice(0, 300);")}
 
 
 def main():

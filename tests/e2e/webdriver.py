@@ -155,6 +155,10 @@ class Session:
         except urllib.error.HTTPError as error:
             value = json.loads(error.read() or b"{}").get("value", {})
             raise WebDriverError(f"{method} {path}: {value}") from None
+        except (TimeoutError, urllib.error.URLError) as error:
+            # A script that never returns (its document went away mid-navigation) is a failed
+            # attempt the caller may repeat, like any other driver error.
+            raise WebDriverError(f"{method} {path}: no answer ({error})") from None
         return value
 
     def run(self, script, *args):
