@@ -203,6 +203,11 @@ function SceneStrip({
   onLength: (length: number) => void;
   onMove: (dragged: string, target: string) => void;
 }) {
+  // The length is taken once typed (Enter or leaving the field), not per keystroke.
+  const commitLength = (text: string) => {
+    const value = Number(text);
+    if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
+  };
   return (
     <section aria-label="Scenes" style={{ padding: 8 }}>
       <h2>
@@ -211,14 +216,15 @@ function SceneStrip({
       <label>
         Length{" "}
         <input
+          key={total}
           type="number"
           step={0.5}
           min={0.5}
           max={max}
-          value={Math.round(total * 10) / 10}
-          onChange={(e) => {
-            const value = Number(e.target.value);
-            if (Number.isFinite(value) && e.target.value !== "") onLength(value);
+          defaultValue={Math.round(total * 10) / 10}
+          onBlur={(e) => commitLength(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") commitLength(e.currentTarget.value);
           }}
         />
       </label>
