@@ -10,12 +10,12 @@ import { VideoEditor } from "./VideoEditor";
 
 const project = { id: "p1", primaryLanguage: "en-US", languages: ["en-US", "de-DE"] };
 
-function show() {
+function show(videoStore: "play" | "apple" = "play") {
   const store = createVideoStore();
   const backend = createFakeBackend(store.handlers);
   render(
     <BackendContext.Provider value={backend}>
-      <VideoEditor store="play" project={project} />
+      <VideoEditor store={videoStore} {...(videoStore === "apple" ? { purpose: "preview" as const } : {})} project={project} />
     </BackendContext.Provider>,
   );
   return { store, backend };
@@ -55,5 +55,15 @@ describe("VideoEditor", () => {
     await waitFor(() => expect(screen.getByRole("button", { name: "Load latest" })).toBeTruthy());
     await userEvent.click(screen.getByRole("button", { name: "Save a copy" }));
     await waitFor(() => expect(store.videos.size).toBe(2));
+  });
+
+  it("adds title cards to a promo video, and never to an App Store preview", async () => {
+    show();
+    await userEvent.click(screen.getByRole("button", { name: "Add title card" }));
+    expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Undo" }).hasAttribute("disabled")).toBe(false);
+    cleanup();
+    show("apple");
+    expect(screen.getByRole("button", { name: "Add title card" }).hasAttribute("disabled")).toBe(true);
   });
 });

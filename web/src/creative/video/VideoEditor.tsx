@@ -3,10 +3,10 @@ import { useEffect, useMemo, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, EmptyState, SaveStateIndicator, Select, type SaveState } from "../../kit";
+import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
 import { videoLength, type VideoPurpose } from "../videoDocument";
 import { isConflict, maxVideoLength, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
-import { moveSceneBefore, setTotalLength } from "./sceneEdits";
+import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
 
 export interface VideoEditorProject {
@@ -106,6 +106,15 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     await session.open(null);
   };
 
+  const addTitleCard = () => {
+    const added = appendTitleCard(s.film, crypto.randomUUID());
+    if (added.ok) session.commit(added.document, added.scene.id);
+  };
+  const rename = async () => {
+    const name = await promptDialog({ title: "Rename video", value: s.name, confirmLabel: "Done", maxLength: 120 });
+    if (name !== null && name.trim() !== "") session.rename(name.trim());
+  };
+
   return (
     <div className="tv-video-editor">
       <div role="toolbar" aria-label="Video editor" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8, flexWrap: "wrap" }}>
@@ -138,6 +147,9 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         >
           {saved ? "Saved" : "Save"}
         </Button>
+        <Button size="sm" variant="secondary" disabled={s.busy || !canAddTitleCard(s.film)} onClick={addTitleCard}>
+          Add title card
+        </Button>
         <Button size="sm" variant="secondary" disabled={s.saving} onClick={() => void openVideo(null)}>
           New video
         </Button>
@@ -149,7 +161,10 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         </Button>
       </div>
       <div style={{ padding: "0 8px" }}>
-        <strong>{s.name}</strong>
+        <strong>{s.name}</strong>{" "}
+        <Button size="sm" variant="secondary" onClick={() => void rename()}>
+          Rename video
+        </Button>
         <div>
           {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
         </div>

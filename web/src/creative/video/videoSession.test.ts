@@ -131,4 +131,14 @@ describe("video session", () => {
     expect(localStorage.getItem(KEY)).not.toBeNull();
     s.dispose();
   });
+
+  it("refuses to open a stored video its checks reject, keeping the document", async () => {
+    const b = backend();
+    b.client.handle({ queries: { "creatives:get": () => ({ _id: "v9", name: "Broken", revision: 1, document: { scenes: [] } }) } });
+    const s = session(b);
+    s.commit(film([scene("a")]));
+    await expect(s.open("v9")).rejects.toThrow();
+    expect(s.state.getState()).toMatchObject({ name: "New video", dirty: true });
+    s.dispose();
+  });
 });

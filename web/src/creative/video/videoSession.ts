@@ -2,7 +2,7 @@
 // autosave and the local draft, remote changes, and opening other videos.
 import { createStore, type StoreApi } from "zustand";
 import type { BackendClient } from "../../backend/client";
-import { normalizeCreativeVideo, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
+import { checkCreativeVideo, normalizeCreativeVideo, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
 import {
   autosaveDelay,
   canAutosave,
@@ -177,7 +177,10 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
 
   async function open(id: string | null): Promise<void> {
     const loaded = id ? await o.backend.query<LiveVideo | null>("creatives:get", { id }) : null;
-    const doc = loaded ? normalizeCreativeVideo(loaded.document as CreativeVideoDocument) : fresh();
+    if (id && !loaded) throw new Error("This video no longer exists.");
+    const checked = loaded ? checkCreativeVideo(loaded.document) : null;
+    if (checked && !checked.ok) throw new Error(checked.messages.join("\n"));
+    const doc = checked?.ok ? normalizeCreativeVideo(checked.document) : fresh();
     removeDraft(storage, key);
     const selected = loaded ? { id: loaded._id, name: loaded.name, revision: loaded.revision, document: doc } : null;
     reset({ film: doc, name: loaded?.name ?? NEW_VIDEO_NAME, selected, dirty: false });
