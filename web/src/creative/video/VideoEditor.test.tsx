@@ -61,7 +61,8 @@ describe("VideoEditor", () => {
     show();
     await userEvent.click(screen.getByRole("button", { name: "Add title card" }));
     expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Undo" }).hasAttribute("disabled")).toBe(false);
+    await userEvent.keyboard("{Control>}z{/Control}");
+    expect(screen.getByText("Make your first video")).toBeTruthy();
     cleanup();
     show("apple");
     expect(screen.getByRole("button", { name: "Add title card" }).hasAttribute("disabled")).toBe(true);

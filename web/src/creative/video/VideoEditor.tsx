@@ -7,6 +7,7 @@ import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Se
 import { videoLength, type VideoPurpose } from "../videoDocument";
 import { isConflict, maxVideoLength, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
 import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
+import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
 
 export interface VideoEditorProject {
@@ -74,6 +75,23 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
 
   const live = useQuery<LiveVideo | null>("creatives:current", s.selected ? { id: s.selected.id } : "skip");
   useEffect(() => session.takeRemote(live), [session, live, s.dirty, s.saving]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const now = session.state.getState();
+      if (now.busy) return;
+      const video = { hasScenes: now.film.scenes.length > 0, total: videoLength(now.film), playhead: now.playhead };
+      const action = videoKeyAction(e, e.target, video);
+      if (!action) return;
+      e.preventDefault();
+      if (action.kind === "undo") session.undo();
+      else if (action.kind === "redo") session.redo();
+      else if (action.kind === "seek") session.state.setState({ playing: false, playhead: action.time });
+      else session.state.setState({ playing: !now.playing });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [session]);
 
   const conflict = isConflict(s.error);
   useUnsavedWork(
