@@ -67,4 +67,12 @@ describe("VideoEditor", () => {
     show("apple");
     expect(screen.getByRole("button", { name: "Add title card" }).hasAttribute("disabled")).toBe(true);
   });
+
+  it("refuses to save while the music file is unavailable", async () => {
+    const music = { assetId: "tune", volume: 1, fadeIn: 0, fadeOut: 0 };
+    localStorage.setItem(draftKey("p1", "play"), JSON.stringify({ film: film([scene("a")], { music }), name: "Mine", selected: null }));
+    show().store.media.set("m-a", { _id: "m-a", kind: "image", url: "https://media.test/a", fileName: "a.png", mimeType: "image/png" });
+    expect(await screen.findByText("The music file is unavailable. Replace it or choose No music in Video settings.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+  });
 });

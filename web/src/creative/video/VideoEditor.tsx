@@ -4,8 +4,8 @@ import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
-import { videoLength, type VideoPurpose } from "../videoDocument";
-import { isConflict, maxVideoLength, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
+import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
+import { isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
 import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
@@ -92,6 +92,18 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [session]);
+
+  const mediaIds = documentMediaIds(s.film);
+  const sources = useQuery<(MediaItem | null)[]>(
+    "creatives:sources",
+    mediaIds.length ? { projectId: project.id, ids: mediaIds } : "skip",
+  );
+  useEffect(() => {
+    if (mediaIds.length === 0) session.setMedia([]);
+    else session.setMedia(sources ? sources.filter((m): m is MediaItem => m !== null) : null);
+    // The ids stand for the document's media.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [session, sources, mediaIds.join("\n")]);
 
   const conflict = isConflict(s.error);
   useUnsavedWork(
@@ -221,6 +233,13 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
       )}
     </div>
   );
+}
+
+/** Every media identifier the document uses, sorted, so equal sets ask once. */
+function documentMediaIds(doc: CreativeVideoDocument): string[] {
+  const ids = new Set(doc.scenes.flatMap(sceneMediaIds));
+  if (doc.music) ids.add(doc.music.assetId);
+  return [...ids].sort();
 }
 
 function SceneStrip({

@@ -1,6 +1,7 @@
 // Saved videos of the in-memory backends, with revisions: a save on an old revision fails.
 import type { Args } from "../../backend/client";
 import { paginate, type FakeHandlers } from "../../backend/fakeBackend";
+import type { MediaItem } from "./editorDocument";
 
 interface StoredVideo {
   _id: string;
@@ -10,8 +11,9 @@ interface StoredVideo {
   document: { store?: string; width: number; height: number };
 }
 
-export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string, StoredVideo> } {
+export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string, StoredVideo>; media: Map<string, MediaItem> } {
   const videos = new Map<string, StoredVideo>();
+  const media = new Map<string, MediaItem>();
   let next = 1;
   const get = (args: Args) => videos.get(String(args.id)) ?? null;
   const handlers: FakeHandlers = {
@@ -25,6 +27,7 @@ export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string
       },
       "creatives:get": get,
       "creatives:current": get,
+      "creatives:sources": (args) => (args.ids as string[]).map((id) => media.get(id) ?? null),
     },
     mutations: {
       "creatives:save": (args) => {
@@ -47,5 +50,5 @@ export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string
       "creatives:remove": (args) => void videos.delete(String(args.id)),
     },
   };
-  return { handlers, videos };
+  return { handlers, videos, media };
 }
