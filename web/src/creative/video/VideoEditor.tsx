@@ -2,6 +2,7 @@
 import { useEffect, useMemo, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
+import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
 import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
@@ -46,7 +47,7 @@ function saveState(s: VideoSessionState): { state: SaveState; message?: string }
       state: "saving",
       message: s.draftFailed
         ? "Local draft could not be saved. Keep this window open and save to Talvoy."
-        : "Draft saved on this Mac",
+        : `Draft saved on ${systemWords.thisComputer}`,
     };
   }
   return { state: "saved" };
