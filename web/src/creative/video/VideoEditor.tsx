@@ -133,8 +133,10 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
       destructive: true,
     });
     if (!ok) return;
-    await backend.mutation("creatives:remove", { id: bound.id });
-    await session.open(null);
+    await session.runBusy(async () => {
+      await backend.mutation("creatives:remove", { id: bound.id });
+      await session.open(null);
+    });
   };
 
   const addTitleCard = () => {

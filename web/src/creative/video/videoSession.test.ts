@@ -141,4 +141,11 @@ describe("video session", () => {
     expect(s.state.getState()).toMatchObject({ name: "New video", dirty: true });
     s.dispose();
   });
+
+  it("a busy action's failure becomes the error and busy ends", async () => {
+    const s = session();
+    await s.runBusy(() => Promise.reject(new Error("Video not found")));
+    expect(s.state.getState()).toMatchObject({ busy: false, error: "Video not found" });
+    s.dispose();
+  });
 });

@@ -72,6 +72,8 @@ export interface VideoSession {
   loadLatest(): Promise<void>;
   open(id: string | null): Promise<void>;
   duplicate(): void;
+  /** A long action: busy while it runs, its failure shown as the error. */
+  runBusy(action: () => Promise<void>): Promise<void>;
   setMedia(items: readonly MediaItem[] | null): void;
   setListedNames(names: readonly string[]): void;
   takeRemote(live: LiveVideo | null | undefined): void;
@@ -215,6 +217,16 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     duplicate() {
       const s = get();
       reset({ selected: null, name: `${s.name} copy`, dirty: true });
+    },
+    async runBusy(action) {
+      set({ busy: true, error: null });
+      try {
+        await action();
+      } catch (error) {
+        set({ error: error instanceof Error ? error.message : String(error) });
+      } finally {
+        set({ busy: false });
+      }
     },
     setMedia(items) {
       set({ media: items });
