@@ -10,8 +10,9 @@ import { VideoEditor } from "./VideoEditor";
 
 const project = { id: "p1", primaryLanguage: "en-US", languages: ["en-US", "de-DE"] };
 
-function show(videoStore: "play" | "apple" = "play") {
+function show(videoStore: "play" | "apple" = "play", seed: (store: ReturnType<typeof createVideoStore>) => void = () => {}) {
   const store = createVideoStore();
+  seed(store);
   const backend = createFakeBackend(store.handlers);
   render(
     <BackendContext.Provider value={backend}>
@@ -74,5 +75,17 @@ describe("VideoEditor", () => {
     show().store.media.set("m-a", { _id: "m-a", kind: "image", url: "https://media.test/a", fileName: "a.png", mimeType: "image/png" });
     expect(await screen.findByText("The music file is unavailable. Replace it or choose No music in Video settings.")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it("opens a video saved elsewhere while it holds nothing", async () => {
+    const card = film([scene("a", { kind: "card", assetId: "" })]);
+    const { store, backend } = show("play", (seeded) =>
+      seeded.videos.set("video-8", { _id: "video-8", projectId: "p1", name: "Seen before", revision: 1, document: card }),
+    );
+    await screen.findByText("Seen before", { selector: "option" });
+    expect(screen.getByText("New video", { selector: "strong" })).toBeTruthy();
+    store.videos.set("video-9", { _id: "video-9", projectId: "p1", name: "From phone", revision: 1, document: card });
+    backend.refresh();
+    expect(await screen.findByText("From phone", { selector: "strong" })).toBeTruthy();
   });
 });

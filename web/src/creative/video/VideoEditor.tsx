@@ -1,12 +1,12 @@
 // The video editor: toolbar, saving state, the video list and the scene strip of one store's videos.
-import { useEffect, useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
 import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
-import { isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
+import { appearedVideo, isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
 import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
@@ -73,6 +73,17 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
   const listed = summaries.results.filter((v) => store !== "apple" || !purpose || purposeOfSize(v.width, v.height) === purpose);
   const listedNames = listed.map((v) => v.name).join("\n");
   useEffect(() => session.setListedNames(listedNames ? listedNames.split("\n") : []), [session, listedNames]);
+
+  const seen = useRef<string[] | null>(null);
+  const listedIds = summaries.status === "LoadingFirstPage" ? null : listed.map((v) => v.documentId).join("\n");
+  useEffect(() => {
+    if (listedIds === null) return;
+    const ids = listedIds ? listedIds.split("\n") : [];
+    const now = session.state.getState();
+    const id = appearedVideo(seen.current, ids, { bound: now.selected !== null, dirty: now.dirty, sceneCount: now.film.scenes.length });
+    seen.current = ids;
+    if (id) void session.runBusy(() => session.open(id));
+  }, [session, listedIds]);
 
   const live = useQuery<LiveVideo | null>("creatives:current", s.selected ? { id: s.selected.id } : "skip");
   useEffect(() => session.takeRemote(live), [session, live, s.dirty, s.saving]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  appearedVideo,
   autosaveDelay,
   canAutosave,
   commitEdit,
@@ -109,6 +110,19 @@ describe("naming a new video", () => {
     [["Video 1", "Video 3", "Video x"], "Video 2"],
   ])("with %j listed: %s", (names, want) => {
     expect(nextVideoName(names)).toBe(want);
+  });
+});
+
+describe("a video appearing in the list", () => {
+  const empty = { bound: false, dirty: false, sceneCount: 0 };
+  it.each([
+    ["the first look", null, empty, null],
+    ["a new one while empty", ["a"], empty, "b"],
+    ["while a video is bound", ["a"], { ...empty, bound: true }, null],
+    ["while dirty", ["a"], { ...empty, dirty: true }, null],
+    ["while scenes exist", ["a"], { ...empty, sceneCount: 1 }, null],
+  ] as const)("%s opens %s", (_, seen, editor, opened) => {
+    expect(appearedVideo(seen, ["a", "b"], editor)).toBe(opened);
   });
 });
 

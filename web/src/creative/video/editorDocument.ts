@@ -136,6 +136,19 @@ export function purposeOfSize(width: number, height: number): VideoPurpose {
   return "preview";
 }
 
+/**
+ * A video that appeared in the list since the last look, to open while the editor holds
+ * nothing: no bound video, clean and without scenes. The first look only records the list.
+ */
+export function appearedVideo(
+  seen: readonly string[] | null,
+  listed: readonly string[],
+  editor: { bound: boolean; dirty: boolean; sceneCount: number },
+): string | null {
+  if (seen === null || editor.bound || editor.dirty || editor.sceneCount > 0) return null;
+  return listed.find((id) => !seen.includes(id)) ?? null;
+}
+
 // --- Local draft -----------------------------------------------------------
 
 export interface Draft {
