@@ -5,6 +5,7 @@ import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
+import { createVideoStore } from "../creative/video/fakeVideos";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
@@ -100,6 +101,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.images,
   );
   const scenes = createSceneStore().handlers;
+  const videos = createVideoStore().handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
   // views' own, so an icon upload makes it the project's current icon; 3D renders are the
   // studio's. The editor assets list all three.
@@ -120,6 +122,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     queries: {
       ...ads.queries,
       ...scenes.queries,
+      ...videos.queries,
       ...forAgents.queries,
       ...forProjects.queries,
       ...stores.queries,
@@ -133,6 +136,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     mutations: {
       ...ads.mutations,
       ...scenes.mutations,
+      ...videos.mutations,
       ...forProjects.mutations,
       ...stores.mutations,
       ...sites.mutations,

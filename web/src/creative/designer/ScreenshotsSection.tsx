@@ -4,10 +4,11 @@ import { SegmentedControl, Select } from "../../kit";
 import { useUiStore } from "../../store/uiStore";
 import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../rememberedModes";
 import { STUDIO_TEXTS } from "../texts";
+import { VideoEditor } from "../video/VideoEditor";
 import { EditorWorkspace } from "./EditorWorkspace";
 import { modeForTarget, modeGroups, shownMode } from "./sectionModes";
 
-const VIDEO_MODES: readonly ScreenshotsMode[] = ["videos", "play-videos", "ad-videos"];
+const VIDEO_STORES: Partial<Record<ScreenshotsMode, "apple" | "play" | "ads">> = { videos: "apple", "play-videos": "play", "ad-videos": "ads" };
 
 export function ScreenshotsSection() {
   const projectId = useUiStore((s) => s.activeProjectId);
@@ -68,8 +69,20 @@ export function ScreenshotsSection() {
     </>
   );
 
-  // The video editor takes the video modes; until it is part of this build they show the controls alone.
-  if (VIDEO_MODES.includes(mode)) return <div style={{ padding: 8 }}>{controls}</div>;
+  const videoStore = VIDEO_STORES[mode];
+  if (videoStore) {
+    const primaryLanguage = project.primaryLocale ?? project.locales?.[0] ?? "en-US";
+    const languages = project.locales ?? [primaryLanguage];
+    return (
+      <VideoEditor
+        key={`${projectId}-${mode}`}
+        store={videoStore}
+        {...(videoStore === "apple" ? { purpose: "preview" as const } : {})}
+        toolbarStart={controls}
+        project={{ id: projectId, primaryLanguage, languages }}
+      />
+    );
+  }
   if (placement && format === "video") {
     return <EditorWorkspace key={`${mode}-video`} variant={placement} motionMode toolbarStart={controls} onOpenImage={() => chooseFormat("image")} />;
   }

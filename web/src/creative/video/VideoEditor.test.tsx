@@ -1,0 +1,91 @@
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { createFakeBackend } from "../../backend/fakeBackend";
+import { BackendContext } from "../../backend/hooks";
+import { draftKey } from "./editorDocument";
+import { createVideoStore } from "./fakeVideos";
+import { film, scene } from "./testFixtures";
+import { VideoEditor } from "./VideoEditor";
+
+const project = { id: "p1", primaryLanguage: "en-US", languages: ["en-US", "de-DE"] };
+
+function show(videoStore: "play" | "apple" = "play", seed: (store: ReturnType<typeof createVideoStore>) => void = () => {}) {
+  const store = createVideoStore();
+  seed(store);
+  const backend = createFakeBackend(store.handlers);
+  render(
+    <BackendContext.Provider value={backend}>
+      <VideoEditor store={videoStore} {...(videoStore === "apple" ? { purpose: "preview" as const } : {})} project={project} />
+    </BackendContext.Provider>,
+  );
+  return { store, backend };
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+describe("VideoEditor", () => {
+  it("shows the empty state of a new Google Play video with Save disabled", () => {
+    show();
+    expect(screen.getByText("Make your first video")).toBeTruthy();
+    expect(screen.getByText("Google Play · Promo video · 1920 × 1080")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it("saves a draft as Video 1, lists it, and offers Load latest and Save a copy after a conflict", async () => {
+    localStorage.setItem(draftKey("p1", "play"), JSON.stringify({ film: film([scene("a", { kind: "card", assetId: "" })]), name: "New video", selected: null }));
+    const { store, backend } = show();
+    expect(screen.getByText("Scene 1 · 5s")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy());
+    expect(screen.getByText("Video 1", { selector: "strong" })).toBeTruthy();
+    expect(screen.getByLabelText("Videos").textContent).toContain("Video 1");
+    expect(localStorage.getItem(draftKey("p1", "play"))).toBeNull();
+
+    // Another device saves while this one has an unsaved edit: the remote copy is not taken,
+    // and the local save then conflicts.
+    await userEvent.clear(screen.getByLabelText("Length"));
+    await userEvent.type(screen.getByLabelText("Length"), "3{Enter}");
+    const saved = store.videos.get("video-1")!;
+    store.videos.set("video-1", { ...saved, name: "Elsewhere", revision: 7 });
+    backend.refresh();
+    await waitFor(() => expect(backend.calls.filter((c) => c.name === "creatives:current").length).toBeGreaterThan(0));
+    expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Load latest" })).toBeTruthy());
+    await userEvent.click(screen.getByRole("button", { name: "Save a copy" }));
+    await waitFor(() => expect(store.videos.size).toBe(2));
+  });
+
+  it("adds title cards to a promo video, and never to an App Store preview", async () => {
+    show();
+    await userEvent.click(screen.getByRole("button", { name: "Add title card" }));
+    expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
+    await userEvent.keyboard("{Control>}z{/Control}");
+    expect(screen.getByText("Make your first video")).toBeTruthy();
+    cleanup();
+    show("apple");
+    expect(screen.getByRole("button", { name: "Add title card" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it("refuses to save while the music file is unavailable", async () => {
+    const music = { assetId: "tune", volume: 1, fadeIn: 0, fadeOut: 0 };
+    localStorage.setItem(draftKey("p1", "play"), JSON.stringify({ film: film([scene("a")], { music }), name: "Mine", selected: null }));
+    show().store.media.set("m-a", { _id: "m-a", kind: "image", url: "https://media.test/a", fileName: "a.png", mimeType: "image/png" });
+    expect(await screen.findByText("The music file is unavailable. Replace it or choose No music in Video settings.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it("opens a video saved elsewhere while it holds nothing", async () => {
+    const card = film([scene("a", { kind: "card", assetId: "" })]);
+    const { store, backend } = show("play", (seeded) =>
+      seeded.videos.set("video-8", { _id: "video-8", projectId: "p1", name: "Seen before", revision: 1, document: card }),
+    );
+    await screen.findByText("Seen before", { selector: "option" });
+    expect(screen.getByText("New video", { selector: "strong" })).toBeTruthy();
+    store.videos.set("video-9", { _id: "video-9", projectId: "p1", name: "From phone", revision: 1, document: card });
+    backend.refresh();
+    expect(await screen.findByText("From phone", { selector: "strong" })).toBeTruthy();
+  });
+});

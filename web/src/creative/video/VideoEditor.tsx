@@ -1,0 +1,316 @@
+// The video editor: toolbar, saving state, the video list and the scene strip of one store's videos.
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
+import { systemWords } from "../../frame/systemWords";
+import { useUnsavedWork } from "../../frame/unsavedWork";
+import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
+import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
+import { appearedVideo, isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
+import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
+import { videoKeyAction } from "./videoKeys";
+import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
+
+export interface VideoEditorProject {
+  id: string;
+  primaryLanguage: string;
+  languages: readonly string[];
+}
+
+export interface VideoEditorProps {
+  store: VideoStore;
+  purpose?: VideoPurpose;
+  toolbarStart?: ReactNode;
+  onEditDesign?: (target: string) => void;
+  project: VideoEditorProject;
+}
+
+interface Summary {
+  documentId: string;
+  name: string;
+  width: number;
+  height: number;
+}
+
+const STORE_LABELS: Record<VideoStore, string> = { ads: "Ad videos", play: "Google Play", apple: "App Store" };
+const APPLE_KINDS: Record<VideoPurpose, string> = { preview: "App Preview", header: "Headers", search: "Search Results" };
+
+function kindLabel(store: VideoStore, purpose: VideoPurpose): string {
+  return store === "ads" ? "Ad video" : store === "play" ? "Promo video" : APPLE_KINDS[purpose];
+}
+
+function saveState(s: VideoSessionState): { state: SaveState; message?: string } {
+  if (s.saving) return { state: "saving" };
+  if (s.error) return { state: isConflict(s.error) ? "conflict" : "error", message: s.error };
+  if (s.dirty) {
+    return {
+      state: "saving",
+      message: s.draftFailed
+        ? "Local draft could not be saved. Keep this window open and save to Talvoy."
+        : `Draft saved on ${systemWords.thisComputer}`,
+    };
+  }
+  return { state: "saved" };
+}
+
+export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEditorProps) {
+  const backend = useBackend();
+  const session = useMemo(
+    () =>
+      createVideoSession({
+        backend,
+        projectId: project.id,
+        primaryLanguage: project.primaryLanguage,
+        store,
+        ...(store === "apple" && purpose ? { purpose } : {}),
+      }),
+    [backend, project.id, project.primaryLanguage, store, purpose],
+  );
+  useEffect(() => () => session.dispose(), [session]);
+  const s = useStore(session.state);
+
+  const summaries = usePaginatedQuery<Summary>("creatives:summaries", { projectId: project.id, store }, { initialNumItems: 25 });
+  const listed = summaries.results.filter((v) => store !== "apple" || !purpose || purposeOfSize(v.width, v.height) === purpose);
+  const listedNames = listed.map((v) => v.name).join("\n");
+  useEffect(() => session.setListedNames(listedNames ? listedNames.split("\n") : []), [session, listedNames]);
+
+  const seen = useRef<string[] | null>(null);
+  const listedIds = summaries.status === "LoadingFirstPage" ? null : listed.map((v) => v.documentId).join("\n");
+  useEffect(() => {
+    if (listedIds === null) return;
+    const ids = listedIds ? listedIds.split("\n") : [];
+    const now = session.state.getState();
+    const id = appearedVideo(seen.current, ids, { bound: now.selected !== null, dirty: now.dirty, sceneCount: now.film.scenes.length });
+    seen.current = ids;
+    if (id) void session.runBusy(() => session.open(id));
+  }, [session, listedIds]);
+
+  const live = useQuery<LiveVideo | null>("creatives:current", s.selected ? { id: s.selected.id } : "skip");
+  useEffect(() => session.takeRemote(live), [session, live, s.dirty, s.saving]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const now = session.state.getState();
+      if (now.busy) return;
+      const video = { hasScenes: now.film.scenes.length > 0, total: videoLength(now.film), playhead: now.playhead };
+      const action = videoKeyAction(e, e.target, video);
+      if (!action) return;
+      e.preventDefault();
+      if (action.kind === "undo") session.undo();
+      else if (action.kind === "redo") session.redo();
+      else if (action.kind === "seek") session.state.setState({ playing: false, playhead: action.time });
+      else session.state.setState({ playing: !now.playing });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [session]);
+
+  const mediaIds = documentMediaIds(s.film);
+  const sources = useQuery<(MediaItem | null)[]>(
+    "creatives:sources",
+    mediaIds.length ? { projectId: project.id, ids: mediaIds } : "skip",
+  );
+  useEffect(() => {
+    if (mediaIds.length === 0) session.setMedia([]);
+    else session.setMedia(sources ? sources.filter((m): m is MediaItem => m !== null) : null);
+    // The ids stand for the document's media.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [session, sources, mediaIds.join("\n")]);
+
+  const conflict = isConflict(s.error);
+  useUnsavedWork(
+    () => s.dirty || s.busy,
+    () => (s.dirty && s.film.scenes.length > 0 ? session.save() : undefined),
+    { reason: () => session.unsavedReason() },
+  );
+
+  const sourceWarning = sessionSourceWarning(s, project.primaryLanguage);
+  const total = videoLength(s.film);
+  const noScenes = s.film.scenes.length === 0;
+  const saved = s.selected !== null && !s.dirty;
+  const indicator = saveState(s);
+
+  const openVideo = async (id: string | null) => {
+    if (s.dirty && !(await confirmDialog({ title: "Videos", message: "Discard unsaved video changes?", confirmLabel: "Discard" }))) return;
+    await session.open(id).catch((error: unknown) => session.state.setState({ error: String((error as Error).message ?? error) }));
+  };
+  const deleteVideo = async () => {
+    const bound = s.selected;
+    if (!bound) return;
+    const ok = await confirmDialog({
+      title: `Delete "${s.name}"?`,
+      message: "Only this video is deleted. Exported files stay in Asset Library.",
+      confirmLabel: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    await session.runBusy(async () => {
+      await backend.mutation("creatives:remove", { id: bound.id });
+      await session.open(null);
+    });
+  };
+
+  const addTitleCard = () => {
+    const added = appendTitleCard(s.film, crypto.randomUUID());
+    if (added.ok) session.commit(added.document, added.scene.id);
+  };
+  const rename = async () => {
+    const name = await promptDialog({ title: "Rename video", value: s.name, confirmLabel: "Done", maxLength: 120 });
+    if (name !== null && name.trim() !== "") session.rename(name.trim());
+  };
+
+  return (
+    <div className="tv-video-editor">
+      <div role="toolbar" aria-label="Video editor" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8, flexWrap: "wrap" }}>
+        {toolbarStart}
+        <Select
+          aria-label="Videos"
+          value={s.selected?.id ?? ""}
+          disabled={s.busy || s.saving}
+          onChange={(e) => void openVideo(e.target.value || null)}
+        >
+          <option value="">{s.selected ? NEW_VIDEO_NAME : s.name}</option>
+          {s.selected && !listed.some((v) => v.documentId === s.selected!.id) && <option value={s.selected.id}>{s.name}</option>}
+          {listed.map((v) => (
+            <option key={v.documentId} value={v.documentId}>
+              {v.name}
+            </option>
+          ))}
+        </Select>
+        <SaveStateIndicator {...indicator} />
+        <Button size="sm" variant="secondary" disabled={s.history.undo.length === 0} onClick={() => session.undo()}>
+          Undo
+        </Button>
+        <Button size="sm" variant="secondary" disabled={s.history.redo.length === 0} onClick={() => session.redo()}>
+          Redo
+        </Button>
+        <Button
+          size="sm"
+          disabled={s.busy || sourceWarning !== null || noScenes || saved}
+          onClick={() => void session.save()}
+        >
+          {saved ? "Saved" : "Save"}
+        </Button>
+        <Button size="sm" variant="secondary" disabled={s.busy || !canAddTitleCard(s.film)} onClick={addTitleCard}>
+          Add title card
+        </Button>
+        <Button size="sm" variant="secondary" disabled={s.saving} onClick={() => void openVideo(null)}>
+          New video
+        </Button>
+        <Button size="sm" variant="secondary" disabled={noScenes} onClick={() => session.duplicate()}>
+          Duplicate
+        </Button>
+        <Button size="sm" variant="secondary" disabled={!s.selected || s.busy} onClick={() => void deleteVideo()}>
+          Delete video
+        </Button>
+      </div>
+      <div style={{ padding: "0 8px" }}>
+        <strong>{s.name}</strong>{" "}
+        <Button size="sm" variant="secondary" onClick={() => void rename()}>
+          Rename video
+        </Button>
+        <div>
+          {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+        </div>
+      </div>
+      {conflict && (
+        <div role="alert" style={{ padding: 8 }}>
+          <p>{s.error}</p>
+          <Button size="sm" onClick={() => void session.loadLatest()}>
+            Load latest
+          </Button>
+          <Button size="sm" variant="secondary" onClick={() => void session.save(true)}>
+            Save a copy
+          </Button>
+        </div>
+      )}
+      {!conflict && s.error && (
+        <p role="alert" style={{ padding: 8 }}>
+          {s.error}
+        </p>
+      )}
+      {sourceWarning && (
+        <p role="alert" style={{ padding: 8 }}>
+          {sourceWarning}
+        </p>
+      )}
+      {noScenes ? (
+        <EmptyState title="Make your first video" description="Start with an app recording, an image or one of your screenshot designs." />
+      ) : (
+        <SceneStrip
+          state={s}
+          max={maxVideoLength(store)}
+          total={total}
+          onLength={(n) => session.commit(setTotalLength(s.film, n))}
+          onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+        />
+      )}
+    </div>
+  );
+}
+
+/** Every media identifier the document uses, sorted, so equal sets ask once. */
+function documentMediaIds(doc: CreativeVideoDocument): string[] {
+  const ids = new Set(doc.scenes.flatMap(sceneMediaIds));
+  if (doc.music) ids.add(doc.music.assetId);
+  return [...ids].sort();
+}
+
+function SceneStrip({
+  state,
+  total,
+  max,
+  onLength,
+  onMove,
+}: {
+  state: VideoSessionState;
+  total: number;
+  max: number;
+  onLength: (length: number) => void;
+  onMove: (dragged: string, target: string) => void;
+}) {
+  // The length is taken once typed (Enter or leaving the field), not per keystroke.
+  const commitLength = (text: string) => {
+    const value = Number(text);
+    if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
+  };
+  return (
+    <section aria-label="Scenes" style={{ padding: 8 }}>
+      <h2>
+        Scenes {state.film.scenes.length}
+      </h2>
+      <label>
+        Length{" "}
+        <input
+          key={total}
+          type="number"
+          step={0.5}
+          min={0.5}
+          max={max}
+          defaultValue={Math.round(total * 10) / 10}
+          onBlur={(e) => commitLength(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") commitLength(e.currentTarget.value);
+          }}
+        />
+      </label>
+      <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
+        {state.film.scenes.map((scene, index) => (
+          <li
+            key={scene.id}
+            draggable
+            aria-label={`Scene ${index + 1}: ${scene.kind === "card" ? "Title card" : scene.kind === "design" ? "Design" : scene.assetId}`}
+            onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
+            onDragOver={(e) => e.preventDefault()}
+            onDrop={(e) => {
+              e.preventDefault();
+              onMove(e.dataTransfer.getData("text/plain"), scene.id);
+            }}
+          >
+            Scene {index + 1} · {scene.duration}s
+          </li>
+        ))}
+      </ol>
+    </section>
+  );
+}
