@@ -81,7 +81,6 @@ export function newPlayListing(locale: string, projectName: string): PlayListing
   return { locale, title: projectName.slice(0, PLAY_LIMITS.title), shortDescription: "", fullDescription: "", video: "", releaseNotes: "" };
 }
 
-export const samePlayListing = (a: PlayListingLocale, b: PlayListingLocale) => JSON.stringify(a) === JSON.stringify(b);
 
 /** The fields compared with the last pull; release notes are not. */
 export const COMPARED_FIELDS: readonly PlayField[] = ["title", "shortDescription", "fullDescription", "video"];

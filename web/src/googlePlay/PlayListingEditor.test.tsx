@@ -1,0 +1,130 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PlayListingLocale, PlayListingRow } from "../backend/storeRecords";
+import { createDemoBackend } from "../native/demoBackend";
+import { uiStore } from "../store/uiStore";
+import { advance, PROJECT, renderWith, storeBackendWith, uiProject } from "../stores/storeTesting";
+import { PlayListingEditor } from "./PlayListingEditor";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+const listing = (locale = "en-US", changes: Partial<PlayListingLocale> = {}): PlayListingLocale => ({
+  locale,
+  title: "Northstar",
+  shortDescription: "Plan trips under dark skies",
+  fullDescription: "A planner for dark skies.",
+  video: "",
+  releaseNotes: "",
+  ...changes,
+});
+
+const row = (draft: PlayListingLocale, changes: Partial<PlayListingRow> = {}): PlayListingRow => ({
+  _id: `row-${draft.locale}`,
+  projectId: "p1",
+  locale: draft.locale,
+  draft,
+  revision: 1,
+  remoteSnapshot: { listing: draft, images: [] },
+  remoteFingerprint: "fp",
+  conflictFields: [],
+  ...changes,
+});
+
+async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string } = {}) {
+  const commands = createDemoBackend();
+  const key = await commands.saveGooglePlayCredential({ label: "Play", serviceAccountJson: "{}" });
+  await commands.bindPlayProject({ projectId: "p1", credentialId: key.id });
+  const record = {
+    ...PROJECT,
+    locales: options.locales ?? ["en-US"],
+    primaryLocale: options.primaryLocale ?? "en-US",
+    playPackageName: "com.example.northstar",
+  };
+  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())] }, record);
+  const project = uiProject(record);
+  uiStore.setState({ projects: [project], activeProjectId: project.id });
+  renderWith(backend, <PlayListingEditor project={project} commands={commands} />);
+  await advance();
+  return { backend };
+}
+
+const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "playListings:saveDraft").map((c) => c.args);
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const statusOf = (code: string) => screen.getAllByText(new RegExp(`^${code} · `))[0]?.textContent;
+
+describe("PlayListingEditor", () => {
+  it("saves 700 ms after the last change, keeps an over-long title local, and shows its message", async () => {
+    const { backend } = await openEditor();
+    fireEvent.change(field("Title"), { target: { value: "North" } });
+    await advance(500);
+    fireEvent.change(field("Title"), { target: { value: "Northstar Sky" } });
+    await advance(699);
+    expect(saves(backend)).toEqual([]);
+    await advance(1);
+    expect(saves(backend)).toEqual([{ projectId: "p1", locale: "en-US", expectedRevision: 1, draft: listing("en-US", { title: "Northstar Sky" }) }]);
+    await advance();
+    expect(statusOf("en-US")).toBe("en-US · Saved");
+
+    fireEvent.change(field("Title"), { target: { value: "x".repeat(31) } });
+    await advance(3000);
+    expect(saves(backend)).toHaveLength(1);
+    expect(screen.getByText("Title can contain at most 30 characters")).toBeTruthy();
+    expect(screen.getByText("31/30").getAttribute("data-bad")).toBe("true");
+    expect(statusOf("en-US")).toBe("en-US · Needs fixing");
+  });
+
+  it("keeps a language unsaved when it changed during its save, and saves again", async () => {
+    const { backend } = await openEditor();
+    let release: () => void = () => {};
+    const original = backend.mutation.bind(backend);
+    vi.spyOn(backend, "mutation").mockImplementation(async (ref, args) => {
+      const result = await original(ref, args);
+      if (saves(backend).length === 1) await new Promise<void>((resolve) => (release = resolve));
+      return result;
+    });
+    fireEvent.change(field("Title"), { target: { value: "First" } });
+    await advance(700);
+    fireEvent.change(field("Title"), { target: { value: "Second" } });
+    release();
+    await advance();
+    expect(statusOf("en-US")).toBe("en-US · Saving");
+    await advance(700);
+    expect(saves(backend).map((s) => (s.draft as PlayListingLocale).title)).toEqual(["First", "Second"]);
+  });
+
+  it("shows a failed save and tries again 700 ms after it ended", async () => {
+    const { backend } = await openEditor();
+    const original = backend.mutation.bind(backend);
+    let failures = 1;
+    vi.spyOn(backend, "mutation").mockImplementation(async (ref, args) => {
+      if (failures-- > 0) throw new Error("Revision no longer matches");
+      return original(ref, args);
+    });
+    fireEvent.change(field("Title"), { target: { value: "Again" } });
+    await advance(700);
+    expect(screen.getByText(/Revision no longer matches/)).toBeTruthy();
+    expect(statusOf("en-US")).toBe("en-US · Saving");
+    await advance(700);
+    expect(statusOf("en-US")).toBe("en-US · Saved");
+  });
+
+  it("opens a Hebrew project on Google Play's code and creates new listings for unstored languages", async () => {
+    await openEditor({ rows: [], locales: ["he", "de"], primaryLocale: "he" });
+    expect(screen.getByRole("heading", { name: "Hebrew" })).toBeTruthy();
+    expect(field("Title").value).toBe(PROJECT.name.slice(0, 30));
+    expect(statusOf("iw-IL")).toBe("iw-IL · Needs fixing");
+    expect(statusOf("de-DE")).toBe("de-DE · Needs fixing");
+  });
+
+  it("marks conflicts and resolves them with the chosen side", async () => {
+    const remote = listing("en-US", { title: "Their title" });
+    const { backend } = await openEditor({ rows: [row(listing(), { conflictFields: ["title"], remoteSnapshot: { listing: remote, images: [] } })] });
+    expect(statusOf("en-US")).toBe("en-US · Conflict");
+    expect(screen.getByText("Resolve the conflicts below before publishing.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Use Google Play" }));
+    await advance();
+    expect(backend.calls.find((c) => c.name === "playListings:resolveConflict")?.args).toEqual({ projectId: "p1", locale: "en-US", field: "title", resolution: "remote" });
+  });
+});
