@@ -31,7 +31,7 @@ const row = (draft: PlayListingLocale, changes: Partial<PlayListingRow> = {}): P
   ...changes,
 });
 
-async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string } = {}) {
+async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string; packageName?: string | null } = {}) {
   const commands = createDemoBackend();
   const key = await commands.saveGooglePlayCredential({ label: "Play", serviceAccountJson: "{}" });
   await commands.bindPlayProject({ projectId: "p1", credentialId: key.id });
@@ -39,14 +39,14 @@ async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]
     ...PROJECT,
     locales: options.locales ?? ["en-US"],
     primaryLocale: options.primaryLocale ?? "en-US",
-    playPackageName: "com.example.northstar",
+    ...(options.packageName === null ? {} : { playPackageName: options.packageName ?? "com.example.northstar" }),
   };
   const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())] }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <PlayListingEditor project={project} commands={commands} />);
   await advance();
-  return { backend };
+  return { backend, commands, credentialId: key.id };
 }
 
 const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "playListings:saveDraft").map((c) => c.args);
@@ -126,5 +126,37 @@ describe("PlayListingEditor", () => {
     fireEvent.click(screen.getByRole("button", { name: "Use Google Play" }));
     await advance();
     expect(backend.calls.find((c) => c.name === "playListings:resolveConflict")?.args).toEqual({ projectId: "p1", locale: "en-US", field: "title", resolution: "remote" });
+  });
+
+  it("connects with the App Store bundle identifier as package name, then refreshes onto the pulled language", async () => {
+    const { backend, commands, credentialId } = await openEditor({ rows: [], packageName: null, locales: ["fr"], primaryLocale: "fr" });
+    const test = vi.spyOn(commands, "testPlayConnection");
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    const packageField = field("Package name");
+    expect(packageField.value).toBe("com.example.northstar");
+    const connect = () => screen.getAllByRole("button", { name: "Connect" }).at(-1) as HTMLButtonElement;
+    fireEvent.change(packageField, { target: { value: "   " } });
+    expect(connect().disabled).toBe(true);
+    fireEvent.change(packageField, { target: { value: " com.example.sky " } });
+    fireEvent.click(connect());
+    await advance();
+    expect(test).toHaveBeenCalledWith({ credentialId, packageName: "com.example.sky" });
+    expect(backend.calls.find((c) => c.name === "projects:bindPlay")?.args).toEqual({ projectId: "p1", packageName: "com.example.sky", appName: "Northstar" });
+    expect(uiStore.getState().projects[0]).toMatchObject({ playPackageName: "com.example.sky", playAppName: "Northstar" });
+    await advance();
+    expect(screen.getByText("Pulled 1 language and 0 images from Google Play.")).toBeTruthy();
+    expect(backend.calls.filter((c) => c.name === "playListings:applyPull")).toHaveLength(1);
+    expect(screen.getByRole("heading", { name: "English (U.S.)" })).toBeTruthy();
+  });
+
+  it("keeps the dialog open with the message when the key cannot read the app", async () => {
+    const { commands, backend } = await openEditor({ rows: [], packageName: null });
+    vi.spyOn(commands, "testPlayConnection").mockRejectedValue(new Error("Google Play 404 Not Found: package not found"));
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    fireEvent.click(screen.getAllByRole("button", { name: "Connect" }).at(-1)!);
+    await advance();
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(screen.getAllByText(/package not found|Google Play/).length).toBeGreaterThan(0);
+    expect(backend.calls.some((c) => c.name === "projects:bindPlay")).toBe(false);
   });
 });

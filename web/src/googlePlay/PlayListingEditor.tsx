@@ -7,18 +7,23 @@ import type { PlayListingLocale, PlayListingRow, SyncRun } from "../backend/stor
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
-import { Button } from "../kit/Button";
+import { MoreIcon } from "../frame/icons";
+import { Button, IconButton } from "../kit/Button";
+import { ContextMenu } from "../kit/ContextMenu";
 import { Notice, SaveStateIndicator, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
-import type { CredentialSummary } from "../native/types";
+import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
 import { ChangesPanel, ChecksPanel, CounterField, CounterTextArea, HistoryPanel, LanguageSidebar } from "../stores/listingPieces";
 import { publishErrorText } from "../stores/publishShared";
-import { storeBackend } from "../stores/storeBackend";
+import { storageFunctions, storeBackend } from "../stores/storeBackend";
+import type { uploadToStorage } from "../uploads/r2Uploads";
+import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
+import { pullPlayListing } from "./playPull";
 import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../stores/storeLocales";
 import {
   changedFields,
@@ -41,9 +46,13 @@ export const AUTOSAVE_DELAY_MS = 700;
 type Activity = "save" | "ai" | "binding" | "pull" | "graphic" | null;
 type Message = { tone: "success" | "error"; text: string } | null;
 
+export const LINK_PLAY_APP_FIRST = "Link this project to a Google Play app first.";
+
 export interface PlayListingEditorProps {
   project: UiProject;
   commands?: CommandOperations;
+  /** The storage upload routine; tests hand in their own. */
+  upload?: typeof uploadToStorage;
 }
 
 function artboardCount(document: unknown): number {
@@ -51,7 +60,7 @@ function artboardCount(document: unknown): number {
   return Array.isArray(artboards) && artboards.length > 0 ? artboards.filter((a) => !a.excluded).length : 5;
 }
 
-export function PlayListingEditor({ project, commands = defaultCommands }: PlayListingEditorProps) {
+export function PlayListingEditor({ project, commands = defaultCommands, upload }: PlayListingEditorProps) {
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
@@ -66,6 +75,9 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
   const [message, setMessage] = useState<Message>(null);
   const [dismissed, setDismissed] = useState<string | null>(null);
   const [translating, setTranslating] = useState(false);
+  const [connecting, setConnecting] = useState(false);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [pullProgress, setPullProgress] = useState<{ label: string; done: number; total: number } | null>(null);
   const [active, setActive] = useState(() => toPlayLocale(project.primaryLocale ?? "") ?? "en-US");
 
   const showError = useCallback((error: unknown) => setMessage({ tone: "error", text: publishErrorText(error) }), []);
@@ -80,12 +92,12 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
         setCredentials(offered);
         setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
       },
-      (e) => live && showError(e),
+      () => live && setCredentials([]),
     );
     return () => {
       live = false;
     };
-  }, [commands, projectId, showError]);
+  }, [commands, projectId, project.playPackageName, project.ascBundleId]);
 
   const projectLocales = useMemo(() => toPlayLocales(project.locales ?? []), [project.locales]);
   const rowsByLocale = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
@@ -208,6 +220,59 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
     if (result.failed.length > 0) showError(new Error(`Could not translate ${result.failed.map(playLocaleName).join(", ")}. Try again.`));
   };
 
+  // Refreshing: the app's listing and images into the project, then the pulled languages shown.
+  const refresh = async (packageName = project.playPackageName, afterPublish = false) => {
+    if (!credentialId || !packageName) {
+      setMessage({ tone: "error", text: LINK_PLAY_APP_FIRST });
+      return;
+    }
+    setActivity("pull");
+    setPullProgress({ label: "Loading the listing from Google Play", done: 0, total: 0 });
+    try {
+      const outcome = await pullPlayListing({
+        commands,
+        backend: sb,
+        storage: storageFunctions(backend),
+        ...(upload ? { upload } : {}),
+        projectId,
+        credentialId,
+        packageName,
+        onProgress: (done, total) => total > 0 && setPullProgress({ label: "Copying images from Google Play", done, total }),
+      });
+      if (outcome.locales.length > 0 && !outcome.locales.includes(active)) setActive(outcome.locales[0]!);
+      setMessage({ tone: "success", text: afterPublish ? "Published to Google Play." : outcome.summaries.message });
+    } catch (e) {
+      showError(e);
+    } finally {
+      setPullProgress(null);
+      setActivity(null);
+    }
+  };
+
+  const connected = async (app: PlayAppSummary) => {
+    await sb.bindPlay({ projectId, packageName: app.packageName, appName: app.name });
+    uiStore.getState().updateProject(projectId, { playPackageName: app.packageName, playAppName: app.name });
+    void refresh(app.packageName);
+  };
+
+  const openSettings = () => uiStore.getState().openSettings();
+  const connectDialog = connecting && credentials && (
+    <PlayConnectDialog
+      connected={Boolean(project.playPackageName)}
+      credentials={credentials}
+      credentialId={credentialId}
+      initialPackageName={project.playPackageName ?? project.ascBundleId ?? ""}
+      projectId={projectId}
+      commands={commands}
+      onCredential={setCredentialId}
+      onOpenSettings={openSettings}
+      onConnected={connected}
+      onBusy={(busy) => setActivity((current) => (busy ? "binding" : current === "binding" ? null : current))}
+      onFailure={showError}
+      onClose={() => setConnecting(false)}
+    />
+  );
+
   const addLanguage = async (code: string, translate: boolean) => {
     try {
       await sb.addLocale(projectId, code);
@@ -251,10 +316,27 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
   const packageName = project.playPackageName;
   if (!packageName) {
     return (
-      <EmptyLayout
-        title="Connect to Google Play"
-        description={credentials.length === 0 ? "Add a Google Play service account key first." : "Connect this project to its Google Play app."}
-      />
+      <>
+        <EmptyLayout
+          title="Connect to Google Play"
+          {...(credentials.length === 0 ? { description: ADD_PLAY_KEY_FIRST } : {})}
+          action={
+            credentials.length === 0 ? (
+              <Button variant="secondary" onClick={openSettings}>
+                Open Settings
+              </Button>
+            ) : (
+              <Button onClick={() => setConnecting(true)}>Connect</Button>
+            )
+          }
+        />
+        {message && (
+          <Notice tone={message.tone} onDismiss={() => setMessage(null)}>
+            {message.text}
+          </Notice>
+        )}
+        {connectDialog}
+      </>
     );
   }
 
@@ -284,12 +366,22 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
             </span>
           </Tooltip>
           <span className="st-toolbar-spacer" />
-          {links && (
-            <Button variant="ghost" size="sm" onClick={() => void openExternal(links.dashboard)}>
-              Open Play Console
-            </Button>
-          )}
-          <Button variant="secondary" size="sm" disabled={!credentialId} loading={activity === "pull"}>
+          <IconButton
+            label="More"
+            onClick={(e) => {
+              const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+              setMenu({ x: rect.left, y: rect.bottom });
+            }}
+          >
+            <MoreIcon />
+          </IconButton>
+          <Button
+            variant="secondary"
+            size="sm"
+            disabled={!credentialId || activity !== null}
+            loading={activity === "pull"}
+            onClick={() => void refresh()}
+          >
             Refresh
           </Button>
           <Button size="sm" disabled={!canPublish}>
@@ -300,6 +392,7 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
     >
       <EditorLayout
         disabled={activity === "pull"}
+        loading={pullProgress}
         sidebar={
           <LanguageSidebar
             locales={locales}
@@ -381,6 +474,18 @@ export function PlayListingEditor({ project, commands = defaultCommands }: PlayL
           </>
         }
       />
+      {menu && (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          onClose={() => setMenu(null)}
+          actions={[
+            { label: "Change app", run: () => setConnecting(true) },
+            ...(links ? [{ label: "Open Play Console", run: () => void openExternal(links.dashboard) }] : []),
+          ]}
+        />
+      )}
+      {connectDialog}
       {translating && (
         <TranslateDialog
           title="Translate listing"
