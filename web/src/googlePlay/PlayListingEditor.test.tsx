@@ -2,7 +2,8 @@ import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PlayListingLocale, PlayListingRow } from "../backend/storeRecords";
 import { createDemoBackend } from "../native/demoBackend";
-import { uiStore } from "../store/uiStore";
+import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";
+import type { CommandOperations } from "../native/operations";
 import { advance, PROJECT, renderWith, storeBackendWith, uiProject } from "../stores/storeTesting";
 import { PlayListingEditor } from "./PlayListingEditor";
 
@@ -44,9 +45,15 @@ async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]
   const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())] }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
-  renderWith(backend, <PlayListingEditor project={project} commands={commands} />);
+  renderWith(backend, <ActiveProjectEditor commands={commands} />);
   await advance();
   return { backend, commands, credentialId: key.id };
+}
+
+/** The editor on the store's active project, as the Stores section shows it. */
+function ActiveProjectEditor({ commands }: { commands: CommandOperations }) {
+  const project = useUiStore(selectActiveProject);
+  return project ? <PlayListingEditor project={project} commands={commands} /> : null;
 }
 
 const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "playListings:saveDraft").map((c) => c.args);
