@@ -15,17 +15,32 @@ import { RadioList, SegmentedControl } from "../kit/controls";
 import { Card, CardHeader, EmptyState } from "../kit/layout";
 import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
-import type { PlayReleaseOutcome, PlayReleaseStatus, ReleaseIssue } from "../native/types";
+import type {
+  PlayReleaseOutcome,
+  PlayReleaseStatus,
+  ReleaseIssue,
+} from "../native/types";
 import { useUiStore } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import type { ReleasePanelProps } from "./AppleReleasePanel";
 import { describePlayIssue, type PlayRetry } from "./describePlayIssue";
-import { ReleaseField, ReleaseHeaderActions, ReleaseIssueList, ReleaseLayout, ReleaseSkeleton } from "./pieces";
+import { BuildUploadDialog } from "./BuildUploadDialog";
+import { PlayConsoleLinkDialog } from "./PlayConsoleLinkDialog";
+import {
+  LocalBuildRow,
+  ReleaseField,
+  ReleaseHeaderActions,
+  ReleaseIssueList,
+  ReleaseLayout,
+  ReleaseSkeleton,
+  type HeaderMenuEntry,
+} from "./pieces";
 import {
   bundleMeta,
   bundleTitle,
   defaultBundle,
   defaultPlayTrack,
+  nextLocalBuild,
   nextRolloutStep,
   playTrackLabel,
   playTrackOptions,
@@ -37,6 +52,7 @@ import {
   type PlayTrack,
 } from "./releaseState";
 import { recordAction } from "./syncRuns";
+import { useLocalBuilds } from "./useLocalBuilds";
 import { useOpenStores } from "./useOpenStores";
 import { useReleaseStatus } from "./useReleaseStatus";
 import { useStoreCredential } from "./useStoreCredential";
@@ -45,7 +61,9 @@ import { useStoreCredential } from "./useStoreCredential";
 export const PLAY_POLL_MS = 60_000;
 export const PLAY_POLL_WINDOW_MS = 10 * 60_000;
 
-type RolloutAction = { action: "complete" | "halt" | "resume" } | { action: "percent"; percent: number };
+type RolloutAction =
+  | { action: "complete" | "halt" | "resume" }
+  | { action: "percent"; percent: number };
 /** The change a shown issue refused, so that its remedy sends that same change again. */
 type Refused = { kind: "send" } | { kind: "rollout"; change: RolloutAction };
 
@@ -64,43 +82,98 @@ function rolloutTitle(change: RolloutAction): string {
   }
 }
 
-export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: ReleasePanelProps) {
+export function PlayReleasePanel({
+  project,
+  active,
+  storeSwitcher,
+  onSummary,
+}: ReleasePanelProps) {
   const backend = useBackend();
   const openSettings = useUiStore((s) => s.openSettings);
   const openStores = useOpenStores();
   const credential = useStoreCredential(project.id, "google_play");
   const packageName = project.playPackageName ?? "";
-  const links = useMemo(() => playConsoleLinks(packageName, project.playDeveloperId, project.playConsoleAppId), [packageName, project.playDeveloperId, project.playConsoleAppId]);
+  const links = useMemo(
+    () =>
+      playConsoleLinks(
+        packageName,
+        project.playDeveloperId,
+        project.playConsoleAppId,
+      ),
+    [packageName, project.playDeveloperId, project.playConsoleAppId],
+  );
   const [lastReleaseAt, setLastReleaseAt] = useState(0);
-  const key = credential && packageName ? `play:${project.id}:${packageName}` : null;
-  const load = useCallback(() => client.getPlayReleaseStatus({ credentialId: credential ?? "", packageName }), [credential, packageName]);
-  const pollMs = useCallback(() => (Date.now() - lastReleaseAt < PLAY_POLL_WINDOW_MS ? PLAY_POLL_MS : null), [lastReleaseAt]);
-  const { status, error: loadError, loading, refresh, setStatus } = useReleaseStatus<PlayReleaseStatus>({ key, load, active, pollMs });
-  const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId: project.id });
+  const key =
+    credential && packageName ? `play:${project.id}:${packageName}` : null;
+  const load = useCallback(
+    () =>
+      client.getPlayReleaseStatus({
+        credentialId: credential ?? "",
+        packageName,
+      }),
+    [credential, packageName],
+  );
+  const pollMs = useCallback(
+    () =>
+      Date.now() - lastReleaseAt < PLAY_POLL_WINDOW_MS ? PLAY_POLL_MS : null,
+    [lastReleaseAt],
+  );
+  const {
+    status,
+    error: loadError,
+    loading,
+    refresh,
+    setStatus,
+  } = useReleaseStatus<PlayReleaseStatus>({ key, load, active, pollMs });
+  const local = useLocalBuilds(
+    project.folderPath,
+    "aab",
+    active && Boolean(packageName),
+  );
+  const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, {
+    projectId: project.id,
+  });
 
   const [bundleCode, setBundleCode] = useState<number | null>(null);
   const [track, setTrack] = useState<PlayTrack>("internal");
   const [percent, setPercent] = useState(100);
-  const [issue, setIssue] = useState<{ issue: ReleaseIssue; refused: Refused } | null>(null);
+  const [issue, setIssue] = useState<{
+    issue: ReleaseIssue;
+    refused: Refused;
+  } | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
   const [busy, setBusy] = useState<"send" | "rollout" | null>(null);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const [linking, setLinking] = useState(false);
+  const [upload, setUpload] = useState<{ path?: string } | null>(null);
 
-  const production = shownRelease(status?.tracks.find((t) => t.track === "production"));
-  const staged = production?.status === "inProgress" || production?.status === "halted";
-  const summary = status ? (production ? releaseBadge(production) : { label: "Not in production", tone: "slate" as const }) : null;
+  const production = shownRelease(
+    status?.tracks.find((t) => t.track === "production"),
+  );
+  const staged =
+    production?.status === "inProgress" || production?.status === "halted";
+  const summary = status
+    ? production
+      ? releaseBadge(production)
+      : { label: "Not in production", tone: "slate" as const }
+    : null;
   const summaryLabel = summary?.label;
   const summaryTone = summary?.tone;
   useEffect(() => {
-    onSummary(summaryLabel && summaryTone ? { label: summaryLabel, tone: summaryTone } : null);
+    onSummary(
+      summaryLabel && summaryTone
+        ? { label: summaryLabel, tone: summaryTone }
+        : null,
+    );
   }, [summaryLabel, summaryTone, onSummary]);
 
   // A new status keeps the chosen bundle while it is still offered, else picks the default one.
   useEffect(() => {
     if (!status) return;
     setBundleCode((kept) => {
-      if (kept !== null && status.bundles.some((b) => b.versionCode === kept)) return kept;
+      if (kept !== null && status.bundles.some((b) => b.versionCode === kept))
+        return kept;
       const chosen = defaultBundle(status);
       setTrack(defaultPlayTrack(chosen));
       setPercent(100);
@@ -108,19 +181,38 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
     });
   }, [status]);
 
-  const notes = (rows ?? []).map((r) => ({ locale: r.draft.locale, text: r.draft.releaseNotes ?? "" })).filter((n) => n.text.trim() !== "");
+  const notes = (rows ?? [])
+    .map((r) => ({ locale: r.draft.locale, text: r.draft.releaseNotes ?? "" }))
+    .filter((n) => n.text.trim() !== "");
 
-  const apply = (outcome: PlayReleaseOutcome, refused: Refused, done: string) => {
+  const apply = (
+    outcome: PlayReleaseOutcome,
+    refused: Refused,
+    done: string,
+  ) => {
     if (outcome.status) setStatus(outcome.status);
-    setIssue(outcome.released || !outcome.issue ? null : { issue: outcome.issue, refused });
+    setIssue(
+      outcome.released || !outcome.issue
+        ? null
+        : { issue: outcome.issue, refused },
+    );
     if (outcome.released) {
       setSuccess(done);
       setLastReleaseAt(Date.now());
     }
   };
-  const journal = (command: () => Promise<PlayReleaseOutcome>, summaryText: string) =>
-    recordAction(backend, { projectId: project.id, kind: "release_build", provider: "google_play" }, command, (o) =>
-      o.released ? { summary: summaryText } : { error: o.issue?.detail || "Refused" },
+  const journal = (
+    command: () => Promise<PlayReleaseOutcome>,
+    summaryText: string,
+  ) =>
+    recordAction(
+      backend,
+      { projectId: project.id, kind: "release_build", provider: "google_play" },
+      command,
+      (o) =>
+        o.released
+          ? { summary: summaryText }
+          : { error: o.issue?.detail || "Refused" },
     );
 
   const send = async (retry?: PlayRetry) => {
@@ -131,8 +223,19 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
     const stagedSend = track === "production" && percent < 100;
     if (!retry) {
       const message =
-        track === "internal" ? "Internal testers get it within minutes." : stagedSend ? `${percent}% of users get it once Google has reviewed it.` : "Google reviews it before it goes out.";
-      if (!(await confirmAction({ title: `Send ${title} to ${label}?`, message, confirmLabel: "Send" }))) return;
+        track === "internal"
+          ? "Internal testers get it within minutes."
+          : stagedSend
+            ? `${percent}% of users get it once Google has reviewed it.`
+            : "Google reviews it before it goes out.";
+      if (
+        !(await confirmAction({
+          title: `Send ${title} to ${label}?`,
+          message,
+          confirmLabel: "Send",
+        }))
+      )
+        return;
     }
     setBusy("send");
     setActionError(null);
@@ -151,7 +254,9 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
             saveWithoutReview: retry === "withoutReview",
             releaseNotes: notes,
           }),
-        asDraft ? `${title} saved as a draft on ${label}` : `${title} sent to ${label}`,
+        asDraft
+          ? `${title} saved as a draft on ${label}`
+          : `${title} sent to ${label}`,
       );
       apply(
         outcome,
@@ -169,13 +274,24 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
     }
   };
 
-  const changeRollout = async (change: RolloutAction, saveWithoutReview = false) => {
+  const changeRollout = async (
+    change: RolloutAction,
+    saveWithoutReview = false,
+  ) => {
     if (!credential || !packageName || !production) return;
     const description = releaseDescription(production);
     const title = rolloutTitle(change);
     if (!saveWithoutReview) {
       const halt = change.action === "halt";
-      if (!(await confirmAction({ title: `${title}?`, message: description, confirmLabel: halt ? "Halt" : "Confirm", destructive: halt }))) return;
+      if (
+        !(await confirmAction({
+          title: `${title}?`,
+          message: description,
+          confirmLabel: halt ? "Halt" : "Confirm",
+          destructive: halt,
+        }))
+      )
+        return;
     }
     setBusy("rollout");
     setActionError(null);
@@ -191,7 +307,11 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
           }),
         `${description}: ${title.toLowerCase()}`,
       );
-      apply(outcome, { kind: "rollout", change }, `${description}: ${title.toLowerCase()}.`);
+      apply(
+        outcome,
+        { kind: "rollout", change },
+        `${description}: ${title.toLowerCase()}.`,
+      );
     } catch (failure) {
       setActionError(failureMessage(failure));
     } finally {
@@ -203,7 +323,8 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
   const retry = (how: unknown) => {
     if (!issue) return;
     if (issue.refused.kind === "rollout") {
-      if (how === "withoutReview") void changeRollout(issue.refused.change, true);
+      if (how === "withoutReview")
+        void changeRollout(issue.refused.change, true);
       return;
     }
     void send(how as PlayRetry);
@@ -220,11 +341,49 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
           {...(links
             ? {
                 menu: [
-                  { label: "Open Play Console", run: () => void openExternal(links.dashboard) },
-                  { label: "Releases", run: () => void openExternal(links.releases) },
-                ],
+                  {
+                    label: "Open Play Console",
+                    run: () => void openExternal(links.dashboard),
+                  },
+                  {
+                    label: "Releases",
+                    run: () => void openExternal(links.releases),
+                  },
+                  {
+                    label: "Upload bundle…",
+                    run: () => credential && setUpload({}),
+                    separated: true,
+                  },
+                  {
+                    label: links.exact
+                      ? "Change Play Console link"
+                      : "Link Play Console",
+                    run: () => setLinking(true),
+                  },
+                ] satisfies HeaderMenuEntry[],
               }
             : {})}
+        />
+      )}
+      {linking && (
+        <PlayConsoleLinkDialog
+          project={project}
+          onClose={() => setLinking(false)}
+        />
+      )}
+      {upload && credential && (
+        <BuildUploadDialog
+          project={project}
+          store="google_play"
+          credentialId={credential}
+          found={local.builds}
+          {...(upload.path ? { initialPath: upload.path } : {})}
+          onUploaded={() => {
+            setLastReleaseAt(Date.now());
+            void refresh();
+            local.refresh();
+          }}
+          onClose={() => setUpload(null)}
         />
       )}
     </>
@@ -236,14 +395,18 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
         <EmptyState
           icon={<AndroidIcon size={28} />}
           title="Connect to Google Play"
-          {...(credential === null ? { description: "Add a Google Play key first." } : {})}
+          {...(credential === null
+            ? { description: "Add a Google Play key first." }
+            : {})}
           action={
             credential === null ? (
               <Button variant="secondary" onClick={openSettings}>
                 Open Settings
               </Button>
             ) : (
-              <Button onClick={() => openStores("google_play")}>Connect in Stores</Button>
+              <Button onClick={() => openStores("google_play")}>
+                Connect in Stores
+              </Button>
             )
           }
         />
@@ -253,8 +416,15 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
 
   const notices = (
     <>
-      {loadError !== null && <ErrorNotice error={loadError} onRetry={refresh} />}
-      {actionError && <ErrorNotice error={actionError} onDismiss={() => setActionError(null)} />}
+      {loadError !== null && (
+        <ErrorNotice error={loadError} onRetry={refresh} />
+      )}
+      {actionError && (
+        <ErrorNotice
+          error={actionError}
+          onDismiss={() => setActionError(null)}
+        />
+      )}
       {success && (
         <Notice tone="success" onDismiss={() => setSuccess(null)}>
           {success}
@@ -272,44 +442,112 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
   }
 
   const tracks = [
-    ...STANDARD_TRACKS.map((name) => status.tracks.find((t) => t.track === name) ?? { track: name, releases: [] }),
-    ...status.tracks.filter((t) => !STANDARD_TRACKS.includes(t.track) && t.releases.length > 0),
+    ...STANDARD_TRACKS.map(
+      (name) =>
+        status.tracks.find((t) => t.track === name) ?? {
+          track: name,
+          releases: [],
+        },
+    ),
+    ...status.tracks.filter(
+      (t) => !STANDARD_TRACKS.includes(t.track) && t.releases.length > 0,
+    ),
   ];
   const top = productionTopCode(status);
+  const offered = nextLocalBuild(
+    local.builds,
+    packageName,
+    new Set(status.bundles.map((b) => String(b.versionCode))),
+  );
+  const localRow = offered && (
+    <LocalBuildRow
+      build={offered}
+      onUpload={() => setUpload({ path: offered.path })}
+    />
+  );
   const chosenOption = playTrackOptions.find((o) => o.value === track);
   const next = production ? nextRolloutStep(production) : 100;
   const rolloutMenu =
     production?.status === "halted"
       ? [
-          { label: "Resume", run: () => void changeRollout({ action: "resume" }) },
-          { label: "Release to everyone", run: () => void changeRollout({ action: "complete" }) },
+          {
+            label: "Resume",
+            run: () => void changeRollout({ action: "resume" }),
+          },
+          {
+            label: "Release to everyone",
+            run: () => void changeRollout({ action: "complete" }),
+          },
         ]
       : [
-          ...(next < 100 ? [{ label: `Raise to ${next}%`, run: () => void changeRollout({ action: "percent", percent: next }) }] : []),
-          { label: "Release to everyone", run: () => void changeRollout({ action: "complete" }) },
-          { label: "Halt", run: () => void changeRollout({ action: "halt" }), separated: true, danger: true },
+          ...(next < 100
+            ? [
+                {
+                  label: `Raise to ${next}%`,
+                  run: () =>
+                    void changeRollout({ action: "percent", percent: next }),
+                },
+              ]
+            : []),
+          {
+            label: "Release to everyone",
+            run: () => void changeRollout({ action: "complete" }),
+          },
+          {
+            label: "Halt",
+            run: () => void changeRollout({ action: "halt" }),
+            separated: true,
+            danger: true,
+          },
         ];
 
   return (
     <ReleaseLayout toolbar={toolbar}>
       {notices}
       <Card>
-        <CardHeader icon={<AndroidIcon size={18} />} title="Tracks" hint="Review status is shown in Play Console." />
+        <CardHeader
+          icon={<AndroidIcon size={18} />}
+          title="Tracks"
+          hint="Review status is shown in Play Console."
+          {...(links && !links.exact
+            ? {
+                actions: (
+                  <Button
+                    variant="ghost"
+                    size="sm"
+                    onClick={() => setLinking(true)}
+                  >
+                    Link Play Console
+                  </Button>
+                ),
+              }
+            : {})}
+        />
         <ul className="rl-play-tracks">
           {tracks.map((t) => {
             const shown = shownRelease(t);
             const badge = releaseBadge(shown);
             return (
-              <li key={t.track} className="rl-play-track" aria-label={playTrackLabel(t.track)}>
-                <span className="rl-play-track-name">{playTrackLabel(t.track)}</span>
-                <span className="rl-play-track-release">{releaseDescription(shown)}</span>
+              <li
+                key={t.track}
+                className="rl-play-track"
+                aria-label={playTrackLabel(t.track)}
+              >
+                <span className="rl-play-track-name">
+                  {playTrackLabel(t.track)}
+                </span>
+                <span className="rl-play-track-release">
+                  {releaseDescription(shown)}
+                </span>
                 {t.track === "production" && staged && (
                   <Button
                     variant="secondary"
                     size="sm"
                     loading={busy === "rollout"}
                     onClick={(e) => {
-                      const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+                      const rect = (
+                        e.currentTarget as HTMLElement
+                      ).getBoundingClientRect();
                       setMenuAt({ x: rect.left, y: rect.bottom });
                     }}
                   >
@@ -318,7 +556,11 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
                 )}
                 <Badge tone={badge.tone}>{badge.label}</Badge>
                 {links && (
-                  <Button variant="ghost" size="sm" onClick={() => void openExternal(links.track(t.track))}>
+                  <Button
+                    variant="ghost"
+                    size="sm"
+                    onClick={() => void openExternal(links.track(t.track))}
+                  >
                     Open in Play Console
                   </Button>
                 )}
@@ -330,65 +572,124 @@ export function PlayReleasePanel({ project, active, storeSwitcher, onSummary }: 
       <Card>
         <CardHeader title="New release" />
         {status.bundles.length === 0 ? (
-          <p className="rl-empty">
-            No bundles in Google Play yet
-            {links && (
-              <Button variant="ghost" size="sm" onClick={() => void openExternal(links.bundles)}>
-                Play Console
-              </Button>
-            )}
-          </p>
+          <>
+            {localRow}
+            <p className="rl-empty">
+              No bundles in Google Play yet
+              {links && (
+                <Button
+                  variant="ghost"
+                  size="sm"
+                  onClick={() => void openExternal(links.bundles)}
+                >
+                  Play Console
+                </Button>
+              )}
+            </p>
+          </>
         ) : (
           <>
-            <ReleaseField label="Bundle" hint="App bundles uploaded to Google Play, newest first.">
-              {!defaultBundle(status) && <p className="rl-empty">Production already has the newest bundle. Upload a new one to release it.</p>}
+            <ReleaseField
+              label="Bundle"
+              hint="App bundles uploaded to Google Play, newest first."
+            >
+              {!defaultBundle(status) && (
+                <p className="rl-empty">
+                  Production already has the newest bundle. Upload a new one to
+                  release it.
+                </p>
+              )}
               <RadioList
                 ariaLabel="Bundle"
                 value={bundleCode === null ? "" : String(bundleCode)}
-                options={status.bundles.slice(0, 5).map((b) => ({ value: String(b.versionCode), title: bundleTitle(b.name, b.versionCode), meta: bundleMeta(b, top) }))}
+                options={status.bundles
+                  .slice(0, 5)
+                  .map((b) => ({
+                    value: String(b.versionCode),
+                    title: bundleTitle(b.name, b.versionCode),
+                    meta: bundleMeta(b, top),
+                  }))}
                 onChange={(value) => {
-                  const chosen = status.bundles.find((b) => String(b.versionCode) === value) ?? null;
+                  const chosen =
+                    status.bundles.find(
+                      (b) => String(b.versionCode) === value,
+                    ) ?? null;
                   setBundleCode(chosen?.versionCode ?? null);
                   setTrack(defaultPlayTrack(chosen));
                   setPercent(100);
                 }}
               />
+              {localRow}
             </ReleaseField>
             <ReleaseField label="Track">
-              <SegmentedControl ariaLabel="Track" value={track} options={playTrackOptions} onChange={setTrack} />
+              <SegmentedControl
+                ariaLabel="Track"
+                value={track}
+                options={playTrackOptions}
+                onChange={setTrack}
+              />
             </ReleaseField>
             {track === "production" && (
-              <ReleaseField label="Rollout" hint="The share of users who get it first. Raise it later from Tracks.">
+              <ReleaseField
+                label="Rollout"
+                hint="The share of users who get it first. Raise it later from Tracks."
+              >
                 <SegmentedControl
                   ariaLabel="Rollout"
                   size="sm"
                   value={String(percent)}
-                  options={rolloutSteps.map((step) => ({ value: String(step), label: `${step}%` }))}
+                  options={rolloutSteps.map((step) => ({
+                    value: String(step),
+                    label: `${step}%`,
+                  }))}
                   onChange={(value) => setPercent(Number(value))}
                 />
               </ReleaseField>
             )}
             <p className="rl-whats-new">
-              What&apos;s new: {notes.length === 0 ? "none" : notes.length === 1 ? "1 language" : `${notes.length} languages`}
-              <Button variant="ghost" size="sm" onClick={() => openStores("google_play")}>
+              What&apos;s new:{" "}
+              {notes.length === 0
+                ? "none"
+                : notes.length === 1
+                  ? "1 language"
+                  : `${notes.length} languages`}
+              <Button
+                variant="ghost"
+                size="sm"
+                onClick={() => openStores("google_play")}
+              >
                 Edit
               </Button>
             </p>
             {issue && (
               <ReleaseIssueList
                 issues={[issue.issue]}
-                describe={(i) => describePlayIssue(i, links, issue.refused.kind === "rollout")}
+                describe={(i) =>
+                  describePlayIssue(i, links, issue.refused.kind === "rollout")
+                }
                 onRetry={retry}
                 busy={busy !== null}
               />
             )}
-            <Button disabled={bundleCode === null} loading={busy === "send"} {...(bundleCode === null ? { tooltip: "Choose a bundle" } : {})} onClick={() => void send()}>
+            <Button
+              disabled={bundleCode === null}
+              loading={busy === "send"}
+              {...(bundleCode === null ? { tooltip: "Choose a bundle" } : {})}
+              onClick={() => void send()}
+            >
               Send to {chosenOption?.label}
             </Button>
           </>
         )}
       </Card>
-      {menuAt && <ContextMenu x={menuAt.x} y={menuAt.y} actions={rolloutMenu} onClose={() => setMenuAt(null)} />}
+      {menuAt && (
+        <ContextMenu
+          x={menuAt.x}
+          y={menuAt.y}
+          actions={rolloutMenu}
+          onClose={() => setMenuAt(null)}
+        />
+      )}
     </ReleaseLayout>
   );
 }
