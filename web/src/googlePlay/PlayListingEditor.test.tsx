@@ -1,6 +1,6 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { PlayListingLocale, PlayListingRow } from "../backend/storeRecords";
+import type { PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
 import { createDemoBackend } from "../native/demoBackend";
 import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";
 import type { CommandOperations } from "../native/operations";
@@ -32,7 +32,7 @@ const row = (draft: PlayListingLocale, changes: Partial<PlayListingRow> = {}): P
   ...changes,
 });
 
-async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string; packageName?: string | null } = {}) {
+async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string; packageName?: string | null; targets?: string[]; designTargets?: TargetDesigns[] } = {}) {
   const commands = createDemoBackend();
   const key = await commands.saveGooglePlayCredential({ label: "Play", serviceAccountJson: "{}" });
   await commands.bindPlayProject({ projectId: "p1", credentialId: key.id });
@@ -41,8 +41,9 @@ async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]
     locales: options.locales ?? ["en-US"],
     primaryLocale: options.primaryLocale ?? "en-US",
     ...(options.packageName === null ? {} : { playPackageName: options.packageName ?? "com.example.northstar" }),
+    ...(options.targets ? { targets: options.targets } : {}),
   };
-  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())] }, record);
+  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] } }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <ActiveProjectEditor commands={commands} />);
@@ -165,5 +166,23 @@ describe("PlayListingEditor", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
     expect(screen.getAllByText(/package not found|Google Play/).length).toBeGreaterThan(0);
     expect(backend.calls.some((c) => c.name === "projects:bindPlay")).toBe(false);
+  });
+
+  it("reads each Google Play device's design state and the live images of the shown language", async () => {
+    const images = [{ imageType: "phoneScreenshots" }, { imageType: "phoneScreenshots" }, { imageType: "featureGraphic" }];
+    const board = (id: string) => ({ _id: id, revision: 2, updatedAt: 10, document: { id, excluded: false } });
+    await openEditor({
+      rows: [row(listing(), { remoteSnapshot: { listing: listing(), images } })],
+      targets: ["play-phone", "play-tv"],
+      designTargets: [{ target: "play-phone", designs: [{ _id: "d1", locale: "en-US", name: "Android", artboards: [board("a"), board("b")] }] }] as unknown as TargetDesigns[],
+    });
+    const devices = screen.getByRole("region", { name: "Screenshots" });
+    expect(Array.from(devices.querySelectorAll(".st-device")).map((d) => d.textContent)).toEqual([
+      "Android phone2 designed · Not published · 2 live",
+      'Android 7" tabletNot addedAdd',
+      'Android 10" tabletNot addedAdd',
+      "Wear OSNot addedAdd",
+      "Android TVNot designed",
+    ]);
   });
 });

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
-import type { PlayListingLocale, PlayListingRow, SyncRun } from "../backend/storeRecords";
+import type { PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
@@ -18,8 +18,9 @@ import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
-import { ChangesPanel, ChecksPanel, CounterField, CounterTextArea, HistoryPanel, LanguageSidebar } from "../stores/listingPieces";
-import { publishErrorText } from "../stores/publishShared";
+import { designServices } from "../stores/designServices";
+import { ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
+import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import type { uploadToStorage } from "../uploads/r2Uploads";
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
@@ -66,6 +67,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
   const projectId = project.id;
   const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
   const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
+  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId }) ?? [];
 
   const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
@@ -353,6 +355,14 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
   const guidance = playGuidance({ rows, credentialSelected: Boolean(credentialId), failing, active });
   const listed = new Set(locales);
   const addable = playLocaleTable.map((l) => l.code).filter((code) => !listed.has(code));
+  const deviceRows = designDeviceRows({
+    store: "play",
+    targets: designServices.storeTargets("play").filter((t) => t.id !== "play-feature-graphic"),
+    projectTargets: project.targets ?? [],
+    targetDesigns,
+    publishedAt: lastPublishedAt(runs, "google_play"),
+    liveTypes: ((activeRow?.remoteSnapshot?.images ?? []) as { imageType?: string }[]).map((i) => i.imageType ?? ""),
+  });
   const links = playConsoleLinks(packageName, project.playDeveloperId, project.playConsoleAppId);
 
   return (
@@ -469,6 +479,25 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
               pulling={activity === "pull"}
               remoteLabel="Use Google Play"
               onResolve={(field, resolution) => void resolve(field, resolution)}
+            />
+            <ScreenshotsPanel
+              store="Google Play"
+              rows={deviceRows}
+              onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
+              onAdd={(targetId) => {
+                const targets = [...(project.targets ?? []), targetId];
+                uiStore.getState().updateProject(projectId, { targets });
+                void sb.updateProject({ projectId, targets }).catch(showError);
+                uiStore.getState().openScreenshotsFor(projectId, targetId);
+              }}
+              addingTarget={null}
+              importable={0}
+              importing={false}
+              copying={false}
+              copySource={null}
+              onImport={() => {}}
+              onCopy={() => {}}
+              phoneDesigned
             />
             <HistoryPanel runs={runs} />
           </>
