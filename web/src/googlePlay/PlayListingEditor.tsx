@@ -19,7 +19,7 @@ import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
 import { designServices } from "../stores/designServices";
-import { ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
+import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
 import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import type { uploadToStorage } from "../uploads/r2Uploads";
@@ -484,12 +484,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
               store="Google Play"
               rows={deviceRows}
               onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
-              onAdd={(targetId) => {
-                const targets = [...(project.targets ?? []), targetId];
-                uiStore.getState().updateProject(projectId, { targets });
-                void sb.updateProject({ projectId, targets }).catch(showError);
-                uiStore.getState().openScreenshotsFor(projectId, targetId);
-              }}
+              onAdd={(targetId) => addDeviceTarget(project, targetId, (targets) => sb.updateProject({ projectId, targets }), showError)}
               addingTarget={null}
               importable={0}
               importing={false}

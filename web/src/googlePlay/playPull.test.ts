@@ -3,6 +3,7 @@ import { createRecordsBackend } from "../backend/demoBackend";
 import type { PlayPullResult, PlayRemoteImage } from "../native/types";
 import { sha256Hex } from "../stores/publishShared";
 import { storeBackend, storageFunctions } from "../stores/storeBackend";
+import { drainHeld } from "../stores/storeTesting";
 import type { StoredObject } from "../uploads/r2Uploads";
 import { newPlayListing } from "./playListingRules";
 import { playPullSummaries, pullPlayListing } from "./playPull";
@@ -50,15 +51,7 @@ function setup(images: PlayRemoteImage[], options: { fail?: string; empty?: stri
     uploads.push({ fileName: request.fileName, mimeType: request.mimeType });
     return { objectKey: `k/${request.fileName}`, fileName: request.fileName, mimeType: "image/png", size: request.body.size, checksum: "c" };
   };
-  const drain = async <T,>(work: Promise<T>): Promise<T> => {
-    let settled = false;
-    void work.then(() => (settled = true), () => (settled = true));
-    while (!settled) {
-      await new Promise((r) => setTimeout(r, 0));
-      releases.shift()?.();
-    }
-    return work;
-  };
+  const drain = <T,>(work: Promise<T>) => drainHeld(work, releases);
   const progress: string[] = [];
   const pull = () =>
     drain(

@@ -33,6 +33,7 @@ import { ascConsoleLinks } from "./consoleLinks";
 import { designServices, type DesignServices } from "./designServices";
 import { EditorLayout, EmptyLayout, ListingSkeleton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
 import {
+  addDeviceTarget,
   ChangesPanel,
   ChecksPanel,
   CounterField,
@@ -794,12 +795,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               store="App Store"
               rows={deviceRows}
               onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
-              onAdd={(targetId) => {
-                const targets = [...(project.targets ?? []), targetId];
-                uiStore.getState().updateProject(projectId, { targets });
-                void sb.updateProject({ projectId, targets }).catch(showError);
-                uiStore.getState().openScreenshotsFor(projectId, targetId);
-              }}
+              onAdd={(targetId) => addDeviceTarget(project, targetId, (targets) => sb.updateProject({ projectId, targets }), showError)}
               addingTarget={null}
               importable={importSource.length}
               importing={importing}

@@ -12,6 +12,7 @@ import { SpinnerIcon } from "../kit/icons";
 import { Tooltip } from "../kit/Tooltip";
 import { mergeClasses } from "../kit/classes";
 import { PlusIcon } from "../frame/icons";
+import { uiStore, type UiProject } from "../store/uiStore";
 import { isImportedOnly } from "./publishShared";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
@@ -375,6 +376,19 @@ export interface DeviceRow {
   label: string;
   status: string;
   added: boolean;
+}
+
+/** Adds a device to the project's targets, stores them, and opens the device in the designer. */
+export function addDeviceTarget(
+  project: Pick<UiProject, "id" | "targets">,
+  targetId: string,
+  store: (targets: string[]) => Promise<unknown>,
+  onError: (error: unknown) => void,
+) {
+  const targets = [...(project.targets ?? []), targetId];
+  uiStore.getState().updateProject(project.id, { targets });
+  void store(targets).catch(onError);
+  uiStore.getState().openScreenshotsFor(project.id, targetId);
 }
 
 /** Each device's row: its design's state against the last publish, and how many the store shows. */
