@@ -106,8 +106,8 @@ export const ASC_PUBLISH_STEPS: readonly { phase: string; progress: number }[] =
   { phase: "verifying", progress: 1 },
 ];
 
-export const samplePlayListing: T.PlayListing = {
-  language: "en-US",
+export const samplePlayListing: T.PlayListingLocale = {
+  locale: "en-US",
   title: "Northstar",
   shortDescription: "Plan trips under the stars.",
   fullDescription: "Northstar helps you find dark skies and plan a night out under the stars.",

@@ -1,5 +1,13 @@
 import { compareVersions, incrementVersion } from "../frame/versionText";
-import type { AppleBuild, AppleReleaseStatus, LocalBuild } from "../native/types";
+import type {
+  AppleBuild,
+  AppleReleaseStatus,
+  LocalBuild,
+  PlayBundle as PlayStatusBundle,
+  PlayRelease as PlayStatusRelease,
+  PlayReleaseStatus as PlayStatus,
+  PlayTrack as PlayStatusTrack,
+} from "../native/types";
 
 export type Tone = "slate" | "amber" | "blue" | "red" | "green";
 
@@ -123,3 +131,77 @@ export const playTrackOptions: { value: PlayTrack; label: string; description: s
     ["production", "Production"],
   ] as const
 ).map(([value, label]) => ({ value, label, description: playTrackLabel(value) }));
+
+const isStaged = (status: string) => status === "inProgress" || status === "halted";
+
+/** The release a track shows: a staged one, else the live one, else a draft. */
+export function shownRelease(track: PlayStatusTrack | undefined): PlayStatusRelease | null {
+  const releases = track?.releases ?? [];
+  return (
+    releases.find((r) => isStaged(r.status)) ??
+    releases.find((r) => r.status === "completed") ??
+    releases.find((r) => r.status === "draft") ??
+    null
+  );
+}
+
+/** A share of users as a whole percentage; halves round upward (0.145 is 15, despite binary floats). */
+const percentOf = (release: PlayStatusRelease) => Math.round(Math.round((release.userFraction ?? 0) * 1e6) / 1e4);
+
+export function releaseBadge(release: PlayStatusRelease | null): Badge {
+  if (!release) return { label: "Not used", tone: "slate" };
+  switch (release.status) {
+    case "inProgress":
+      return { label: `${percentOf(release)}%`, tone: "blue" };
+    case "halted":
+      return { label: "Halted", tone: "red" };
+    case "draft":
+      return { label: "Draft", tone: "slate" };
+    default:
+      return { label: "Live", tone: "green" };
+  }
+}
+
+/** "57 (1.4.0)" with the code 57 gives "1.4.0 (57)"; no name gives "Version code 57". */
+export function bundleTitle(name: string | undefined, versionCode: number): string {
+  const rest = (name ?? "").replace(String(versionCode), "").replaceAll("(", "").replaceAll(")", "").trim();
+  return rest ? `${rest} (${versionCode})` : `Version code ${versionCode}`;
+}
+
+export function releaseDescription(release: PlayStatusRelease | null): string {
+  if (!release) return "";
+  if (release.versionCodes.length === 1) return bundleTitle(release.name, release.versionCodes[0]!);
+  const codes = release.versionCodes.join(", ");
+  return release.name ? `${release.name} (${codes})` : codes;
+}
+
+const productionTrack = (status: PlayStatus) => status.tracks.find((t) => t.track === "production");
+
+/** The highest version code released (not drafted) on production; 0 when none is. */
+export function productionTopCode(status: PlayStatus): number {
+  const codes = (productionTrack(status)?.releases ?? []).filter((r) => r.status !== "draft").flatMap((r) => r.versionCodes);
+  return codes.length > 0 ? Math.max(...codes) : 0;
+}
+
+/** The newest bundle above what production has; bundles come highest code first. */
+export function defaultBundle(status: PlayStatus): PlayStatusBundle | null {
+  const top = productionTopCode(status);
+  return status.bundles.find((b) => b.versionCode > top) ?? null;
+}
+
+export function bundleMeta(bundle: PlayStatusBundle, topCode: number): string {
+  if (bundle.tracks.length > 0) return `On ${bundle.tracks.map(playTrackLabel).join(", ")}`;
+  return bundle.versionCode < topCode ? "Older than Production" : "Not released yet";
+}
+
+export const rolloutSteps: readonly number[] = [1, 5, 10, 20, 50, 100];
+
+export function nextRolloutStep(release: PlayStatusRelease): number {
+  const now = percentOf(release);
+  return rolloutSteps.find((step) => step > now) ?? 100;
+}
+
+/** The track a new release of the bundle goes to by default. */
+export function defaultPlayTrack(bundle: PlayStatusBundle | null): PlayTrack {
+  return bundle && bundle.tracks.length > 0 ? "production" : "internal";
+}

@@ -12,6 +12,7 @@ export function testProject(fields: Partial<UiProject> = {}): UiProject {
 export function syncRunBackend(options: { failCreate?: boolean } = {}): FakeBackend {
   let n = 0;
   return createFakeBackend({
+    queries: { "playListings:byProject": () => [] },
     mutations: {
       "syncRuns:create": () => {
         if (options.failCreate) throw new Error("Sync history is unavailable");

@@ -33,15 +33,15 @@ import { ascConsoleLinks } from "./consoleLinks";
 import { designServices, type DesignServices } from "./designServices";
 import { EditorLayout, EmptyLayout, ListingSkeleton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
 import {
+  addDeviceTarget,
   ChangesPanel,
   ChecksPanel,
   CounterField,
   CounterTextArea,
-  deviceTargets,
+  designDeviceRows,
   HistoryPanel,
   LanguageSidebar,
   ScreenshotsPanel,
-  type DeviceRow,
   type LocaleStatus,
 } from "./listingPieces";
 import {
@@ -54,7 +54,7 @@ import {
   sameListing,
   type ListingField,
 } from "./listingRules";
-import { isImportedOnly, lastPublishedAt, publishErrorText } from "./publishShared";
+import { lastPublishedAt, publishErrorText } from "./publishShared";
 import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "./storeLocales";
 
 export const AUTOSAVE_DELAY_MS = 700;
@@ -620,7 +620,14 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     return null;
   })();
 
-  const deviceRows = appStoreRows(project, targetDesigns, runs, rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? [], design);
+  const deviceRows = designDeviceRows({
+    store: "apple",
+    targets: design.storeTargets("apple"),
+    projectTargets: project.targets ?? [],
+    targetDesigns,
+    publishedAt: lastPublishedAt(runs, "apple"),
+    liveTypes: (rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? []).map((s) => s.displayType),
+  });
 
   const openSettings = () => uiStore.getState().openSettings();
 
@@ -788,12 +795,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               store="App Store"
               rows={deviceRows}
               onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
-              onAdd={(targetId) => {
-                const targets = [...(project.targets ?? []), targetId];
-                uiStore.getState().updateProject(projectId, { targets });
-                void sb.updateProject({ projectId, targets }).catch(showError);
-                uiStore.getState().openScreenshotsFor(projectId, targetId);
-              }}
+              onAdd={(targetId) => addDeviceTarget(project, targetId, (targets) => sb.updateProject({ projectId, targets }), showError)}
               addingTarget={null}
               importable={importSource.length}
               importing={importing}
@@ -900,23 +902,3 @@ function hostedHint(value: string, address: string | null, exists: boolean, kind
   );
 }
 
-/** The App Store's row texts: design state after the last publish, and the live count. */
-function appStoreRows(
-  project: UiProject,
-  targetDesigns: readonly TargetDesigns[],
-  runs: readonly SyncRun[],
-  liveShots: readonly { displayType: string }[],
-  design: DesignServices,
-): DeviceRow[] {
-  const published = lastPublishedAt(runs, "apple");
-  return deviceTargets("apple", design.storeTargets("apple"), project.targets ?? [], targetDesigns).map(({ target, added, artboards }) => {
-    const live = liveShots.filter((s) => s.displayType === target.slot).length;
-    const importedOnly = isImportedOnly(artboards.map((a) => ({ revision: a.revision, documentId: a.document.id })));
-    let status: string;
-    if (artboards.length === 0) status = "Not designed";
-    else if (importedOnly) status = "Same as the store";
-    else if (artboards.some((a) => (a.updatedAt ?? Infinity) > published)) status = `${artboards.length} designed · Not published`;
-    else status = `${artboards.length} designed · Published`;
-    return { targetId: target.id, label: target.label, added, status: live > 0 ? `${status} · ${live} live` : status };
-  });
-}

@@ -1,6 +1,6 @@
 // The Stores section of a project: the store choice and, for the App Store, its sections. Main
 // Page is the listing editor, kept mounted while another section shows.
-import { lazy, Suspense, type ComponentType } from "react";
+import { lazy, Suspense } from "react";
 import { Field } from "../kit/inputs";
 import { Select } from "../kit/Select";
 import { selectActiveProject, useUiStore, type StoreId, type UiProject } from "../store/uiStore";
@@ -21,15 +21,13 @@ const APPLE_SECTIONS: readonly { value: AppleSection; label: string }[] = [
 /** The asset-library panel's tab for an App Store section other than Main Page. */
 export const libraryTab = (section: Exclude<AppleSection, "main">) => (section === "artwork" ? "main" : section);
 
-/** A panel whose page is not part of this build yet: it stays in its loading state. */
-const notYetBuilt = <P,>() => lazy(() => new Promise<{ default: ComponentType<P> }>(() => {}));
 
 /** The App Store asset-library panel of the creatives views. */
 const AscAssetLibraryPanel = lazy(() =>
   import("../creatives/AscAssetLibraryPanel").then((m) => ({ default: m.AscAssetLibraryPanel })),
 );
-/** The Google Play listing editor; its page takes the place of this entry when it lands. */
-export const PlayListingEditor = notYetBuilt<{ project: UiProject }>();
+/** The Google Play listing editor. */
+const PlayListingEditor = lazy(() => import("../googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));
 
 /** The store shown without a remembered choice: Google Play for a Play-only project. */
 export function defaultStore(project: Pick<UiProject, "playPackageName" | "ascAppId">): StoreId {

@@ -5,6 +5,7 @@ import type { StoredObject } from "../uploads/r2Uploads";
 import { pullAscListing, pullSummaries } from "./ascPull";
 import { blankListing } from "./listingRules";
 import { storeBackend, storageFunctions } from "./storeBackend";
+import { drainHeld } from "./storeTesting";
 
 const shot = (order: number, locale = "en-US"): RemoteScreenshot => ({
   id: `s${order}-${locale}`,
@@ -63,15 +64,7 @@ function setup(screenshots: RemoteScreenshot[], fail?: string) {
     checksum: "c",
   });
   // Releases waiting downloads one at a time until the pull settles.
-  const drain = async <T,>(work: Promise<T>): Promise<T> => {
-    let settled = false;
-    void work.then(() => (settled = true), () => (settled = true));
-    while (!settled) {
-      await new Promise((r) => setTimeout(r, 0));
-      releases.shift()?.();
-    }
-    return work;
-  };
+  const drain = <T,>(work: Promise<T>) => drainHeld(work, releases);
   const progress: string[] = [];
   const pull = () =>
     drain(

@@ -12,6 +12,8 @@ import { SpinnerIcon } from "../kit/icons";
 import { Tooltip } from "../kit/Tooltip";
 import { mergeClasses } from "../kit/classes";
 import { PlusIcon } from "../frame/icons";
+import { uiStore, type UiProject } from "../store/uiStore";
+import { isImportedOnly } from "./publishShared";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
   const bad = count > max || (min !== undefined && count < min);
@@ -374,6 +376,41 @@ export interface DeviceRow {
   label: string;
   status: string;
   added: boolean;
+}
+
+/** Adds a device to the project's targets, stores them, and opens the device in the designer. */
+export function addDeviceTarget(
+  project: Pick<UiProject, "id" | "targets">,
+  targetId: string,
+  store: (targets: string[]) => Promise<unknown>,
+  onError: (error: unknown) => void,
+) {
+  const targets = [...(project.targets ?? []), targetId];
+  uiStore.getState().updateProject(project.id, { targets });
+  void store(targets).catch(onError);
+  uiStore.getState().openScreenshotsFor(project.id, targetId);
+}
+
+/** Each device's row: its design's state against the last publish, and how many the store shows. */
+export function designDeviceRows(args: {
+  store: "apple" | "play";
+  targets: readonly DesignTarget[];
+  projectTargets: readonly string[];
+  targetDesigns: readonly TargetDesigns[];
+  publishedAt: number;
+  /** The store's image type of every live image of the shown language. */
+  liveTypes: readonly string[];
+}): DeviceRow[] {
+  return deviceTargets(args.store, args.targets, args.projectTargets, args.targetDesigns).map(({ target, added, artboards }) => {
+    const live = args.liveTypes.filter((type) => type === target.slot).length;
+    const importedOnly = isImportedOnly(artboards.map((a) => ({ revision: a.revision, documentId: a.document.id })));
+    let status: string;
+    if (artboards.length === 0) status = "Not designed";
+    else if (importedOnly) status = "Same as the store";
+    else if (artboards.some((a) => (a.updatedAt ?? Infinity) > args.publishedAt)) status = `${artboards.length} designed · Not published`;
+    else status = `${artboards.length} designed · Published`;
+    return { targetId: target.id, label: target.label, added, status: live > 0 ? `${status} · ${live} live` : status };
+  });
 }
 
 export function ScreenshotsPanel({

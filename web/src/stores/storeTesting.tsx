@@ -103,3 +103,17 @@ export async function until(condition: () => boolean, what: string, attempts = 2
 export function runUpdates(backend: ReturnType<typeof storeBackendWith>): string[] {
   return backend.calls.filter((c) => c.name === "syncRuns:update").map((c) => `${String(c.args.status)}: ${String(c.args.summary ?? c.args.error ?? "")}`);
 }
+
+/** Runs `work` to its end, letting one held-back download go on each turn, as a slow store would. */
+export async function drainHeld<T>(work: Promise<T>, held: (() => void)[]): Promise<T> {
+  let settled = false;
+  void work.then(
+    () => (settled = true),
+    () => (settled = true),
+  );
+  while (!settled) {
+    await new Promise((r) => setTimeout(r, 0));
+    held.shift()?.();
+  }
+  return work;
+}

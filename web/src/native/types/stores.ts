@@ -107,7 +107,10 @@ export interface DownloadAscScreenshotInput {
   credentialId: string;
   url: string;
 }
-export type DownloadPlayImageInput = Record<string, unknown>;
+export interface DownloadPlayImageInput {
+  credentialId: string;
+  url: string;
+}
 
 /** One planned change of a publish plan. */
 export interface PublishOperation {
@@ -188,15 +191,38 @@ export interface PlayAppSummary {
 export interface PullPlayProjectInput {
   credentialId: string;
   packageName: string;
-  [key: string]: unknown;
 }
 
-export type PlayListing = Record<string, string>;
+/** The store-listing texts of one Google Play language. */
+export interface PlayListingLocale {
+  locale: string;
+  title: string;
+  shortDescription: string;
+  fullDescription: string;
+  video: string;
+  releaseNotes: string;
+}
+
+export type PlayImageType = "phoneScreenshots" | "sevenInchScreenshots" | "tenInchScreenshots" | "wearScreenshots" | "tvScreenshots" | "featureGraphic";
+
+/** One image as Google Play holds it at the time of a pull; `order` counts from 0. */
+export interface PlayRemoteImage {
+  id: string;
+  locale: string;
+  imageType: PlayImageType;
+  sha256?: string;
+  url: string;
+  order: number;
+}
+
+export interface PlayPulledLocalization {
+  listing: PlayListingLocale;
+}
 
 export interface PlayPullResult {
   packageName: string;
   fingerprint: string;
   pulledAt: number;
-  localizations: { listing: PlayListing }[];
-  images: unknown[];
+  localizations: PlayPulledLocalization[];
+  images: PlayRemoteImage[];
 }

@@ -1,0 +1,188 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
+import { createDemoBackend } from "../native/demoBackend";
+import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";
+import type { CommandOperations } from "../native/operations";
+import { advance, PROJECT, renderWith, storeBackendWith, uiProject } from "../stores/storeTesting";
+import { PlayListingEditor } from "./PlayListingEditor";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+const listing = (locale = "en-US", changes: Partial<PlayListingLocale> = {}): PlayListingLocale => ({
+  locale,
+  title: "Northstar",
+  shortDescription: "Plan trips under dark skies",
+  fullDescription: "A planner for dark skies.",
+  video: "",
+  releaseNotes: "",
+  ...changes,
+});
+
+const row = (draft: PlayListingLocale, changes: Partial<PlayListingRow> = {}): PlayListingRow => ({
+  _id: `row-${draft.locale}`,
+  projectId: "p1",
+  locale: draft.locale,
+  draft,
+  revision: 1,
+  remoteSnapshot: { listing: draft, images: [] },
+  remoteFingerprint: "fp",
+  conflictFields: [],
+  ...changes,
+});
+
+async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string; packageName?: string | null; targets?: string[]; designTargets?: TargetDesigns[] } = {}) {
+  const commands = createDemoBackend();
+  const key = await commands.saveGooglePlayCredential({ label: "Play", serviceAccountJson: "{}" });
+  await commands.bindPlayProject({ projectId: "p1", credentialId: key.id });
+  const record = {
+    ...PROJECT,
+    locales: options.locales ?? ["en-US"],
+    primaryLocale: options.primaryLocale ?? "en-US",
+    ...(options.packageName === null ? {} : { playPackageName: options.packageName ?? "com.example.northstar" }),
+    ...(options.targets ? { targets: options.targets } : {}),
+  };
+  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] } }, record);
+  const project = uiProject(record);
+  uiStore.setState({ projects: [project], activeProjectId: project.id });
+  renderWith(backend, <ActiveProjectEditor commands={commands} />);
+  await advance();
+  return { backend, commands, credentialId: key.id };
+}
+
+/** The editor on the store's active project, as the Stores section shows it. */
+function ActiveProjectEditor({ commands }: { commands: CommandOperations }) {
+  const project = useUiStore(selectActiveProject);
+  return project ? <PlayListingEditor project={project} commands={commands} /> : null;
+}
+
+const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "playListings:saveDraft").map((c) => c.args);
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const statusOf = (code: string) => screen.getAllByText(new RegExp(`^${code} · `))[0]?.textContent;
+
+describe("PlayListingEditor", () => {
+  it("saves 700 ms after the last change, keeps an over-long title local, and shows its message", async () => {
+    const { backend } = await openEditor();
+    fireEvent.change(field("Title"), { target: { value: "North" } });
+    await advance(500);
+    fireEvent.change(field("Title"), { target: { value: "Northstar Sky" } });
+    await advance(699);
+    expect(saves(backend)).toEqual([]);
+    await advance(1);
+    expect(saves(backend)).toEqual([{ projectId: "p1", locale: "en-US", expectedRevision: 1, draft: listing("en-US", { title: "Northstar Sky" }) }]);
+    await advance();
+    expect(statusOf("en-US")).toBe("en-US · Saved");
+
+    fireEvent.change(field("Title"), { target: { value: "x".repeat(31) } });
+    await advance(3000);
+    expect(saves(backend)).toHaveLength(1);
+    expect(screen.getByText("Title can contain at most 30 characters")).toBeTruthy();
+    expect(screen.getByText("31/30").getAttribute("data-bad")).toBe("true");
+    expect(statusOf("en-US")).toBe("en-US · Needs fixing");
+  });
+
+  it("keeps a language unsaved when it changed during its save, and saves again", async () => {
+    const { backend } = await openEditor();
+    let release: () => void = () => {};
+    const original = backend.mutation.bind(backend);
+    vi.spyOn(backend, "mutation").mockImplementation(async (ref, args) => {
+      const result = await original(ref, args);
+      if (saves(backend).length === 1) await new Promise<void>((resolve) => (release = resolve));
+      return result;
+    });
+    fireEvent.change(field("Title"), { target: { value: "First" } });
+    await advance(700);
+    fireEvent.change(field("Title"), { target: { value: "Second" } });
+    release();
+    await advance();
+    expect(statusOf("en-US")).toBe("en-US · Saving");
+    await advance(700);
+    expect(saves(backend).map((s) => (s.draft as PlayListingLocale).title)).toEqual(["First", "Second"]);
+  });
+
+  it("shows a failed save and tries again 700 ms after it ended", async () => {
+    const { backend } = await openEditor();
+    const original = backend.mutation.bind(backend);
+    let failures = 1;
+    vi.spyOn(backend, "mutation").mockImplementation(async (ref, args) => {
+      if (failures-- > 0) throw new Error("Revision no longer matches");
+      return original(ref, args);
+    });
+    fireEvent.change(field("Title"), { target: { value: "Again" } });
+    await advance(700);
+    expect(screen.getByText(/Revision no longer matches/)).toBeTruthy();
+    expect(statusOf("en-US")).toBe("en-US · Saving");
+    await advance(700);
+    expect(statusOf("en-US")).toBe("en-US · Saved");
+  });
+
+  it("opens a Hebrew project on Google Play's code and creates new listings for unstored languages", async () => {
+    await openEditor({ rows: [], locales: ["he", "de"], primaryLocale: "he" });
+    expect(screen.getByRole("heading", { name: "Hebrew" })).toBeTruthy();
+    expect(field("Title").value).toBe(PROJECT.name.slice(0, 30));
+    expect(statusOf("iw-IL")).toBe("iw-IL · Needs fixing");
+    expect(statusOf("de-DE")).toBe("de-DE · Needs fixing");
+  });
+
+  it("marks conflicts and resolves them with the chosen side", async () => {
+    const remote = listing("en-US", { title: "Their title" });
+    const { backend } = await openEditor({ rows: [row(listing(), { conflictFields: ["title"], remoteSnapshot: { listing: remote, images: [] } })] });
+    expect(statusOf("en-US")).toBe("en-US · Conflict");
+    expect(screen.getByText("Resolve the conflicts below before publishing.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Use Google Play" }));
+    await advance();
+    expect(backend.calls.find((c) => c.name === "playListings:resolveConflict")?.args).toEqual({ projectId: "p1", locale: "en-US", field: "title", resolution: "remote" });
+  });
+
+  it("connects with the App Store bundle identifier as package name, then refreshes onto the pulled language", async () => {
+    const { backend, commands, credentialId } = await openEditor({ rows: [], packageName: null, locales: ["fr"], primaryLocale: "fr" });
+    const test = vi.spyOn(commands, "testPlayConnection");
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    const packageField = field("Package name");
+    expect(packageField.value).toBe("com.example.northstar");
+    const connect = () => screen.getAllByRole("button", { name: "Connect" }).at(-1) as HTMLButtonElement;
+    fireEvent.change(packageField, { target: { value: "   " } });
+    expect(connect().disabled).toBe(true);
+    fireEvent.change(packageField, { target: { value: " com.example.sky " } });
+    fireEvent.click(connect());
+    await advance();
+    expect(test).toHaveBeenCalledWith({ credentialId, packageName: "com.example.sky" });
+    expect(backend.calls.find((c) => c.name === "projects:bindPlay")?.args).toEqual({ projectId: "p1", packageName: "com.example.sky", appName: "Northstar" });
+    expect(uiStore.getState().projects[0]).toMatchObject({ playPackageName: "com.example.sky", playAppName: "Northstar" });
+    await advance();
+    expect(screen.getByText("Pulled 1 language and 0 images from Google Play.")).toBeTruthy();
+    expect(backend.calls.filter((c) => c.name === "playListings:applyPull")).toHaveLength(1);
+    expect(screen.getByRole("heading", { name: "English (U.S.)" })).toBeTruthy();
+  });
+
+  it("keeps the dialog open with the message when the key cannot read the app", async () => {
+    const { commands, backend } = await openEditor({ rows: [], packageName: null });
+    vi.spyOn(commands, "testPlayConnection").mockRejectedValue(new Error("Google Play 404 Not Found: package not found"));
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    fireEvent.click(screen.getAllByRole("button", { name: "Connect" }).at(-1)!);
+    await advance();
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(screen.getAllByText(/package not found|Google Play/).length).toBeGreaterThan(0);
+    expect(backend.calls.some((c) => c.name === "projects:bindPlay")).toBe(false);
+  });
+
+  it("reads each Google Play device's design state and the live images of the shown language", async () => {
+    const images = [{ imageType: "phoneScreenshots" }, { imageType: "phoneScreenshots" }, { imageType: "featureGraphic" }];
+    const board = (id: string) => ({ _id: id, revision: 2, updatedAt: 10, document: { id, excluded: false } });
+    await openEditor({
+      rows: [row(listing(), { remoteSnapshot: { listing: listing(), images } })],
+      targets: ["play-phone", "play-tv"],
+      designTargets: [{ target: "play-phone", designs: [{ _id: "d1", locale: "en-US", name: "Android", artboards: [board("a"), board("b")] }] }] as unknown as TargetDesigns[],
+    });
+    const devices = screen.getByRole("region", { name: "Screenshots" });
+    expect(Array.from(devices.querySelectorAll(".st-device")).map((d) => d.textContent)).toEqual([
+      "Android phone2 designed · Not published · 2 live",
+      'Android 7" tabletNot addedAdd',
+      'Android 10" tabletNot addedAdd',
+      "Wear OSNot addedAdd",
+      "Android TVNot designed",
+    ]);
+  });
+});
