@@ -6,6 +6,7 @@ The caller runs under a display (xvfb-run) and a private session bus (dbus-run-s
 """
 import json
 import os
+import signal
 import shutil
 import socket
 import subprocess
@@ -48,20 +49,34 @@ def app_name_owned():
     return answer.returncode == 0 and "boolean true" in answer.stdout
 
 
-def program_running(binary, home):
-    """True while a process of `binary` runs with this HOME (WebKitWebDriver starts the program
+def program_pids(binary, home):
+    """The processes of `binary` that run with this HOME (WebKitWebDriver starts the program
     itself, so its process id is not ours to know)."""
     target = os.path.realpath(binary)
+    found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             if os.path.realpath(f"/proc/{pid}/exe") != target:
                 continue
             with open(f"/proc/{pid}/environ", "rb") as f:
                 if f"HOME={home}".encode() in f.read().split(b"\0"):
-                    return True
+                    found.append(int(pid))
         except OSError:
             continue
-    return False
+    return found
+
+
+def stop_program(binary, home):
+    for pid in program_pids(binary, home):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def program_running(binary, home):
+    """True while a process of `binary` runs with this HOME."""
+    return bool(program_pids(binary, home))
 
 
 def private_home():
@@ -231,8 +246,11 @@ class Session:
         # The program owns the application's name on the session bus until it has ended; a next
         # launch on the same bus before then would only hand its arguments to this one.
         if "HOME" in self.env:
-            wait_until(lambda: not program_running(self.binary, self.env["HOME"]) and not app_name_owned(),
-                       seconds=30)
+            home = self.env["HOME"]
+            if not wait_until(lambda: not program_running(self.binary, home), seconds=60):
+                print("note: the program had not ended 60 s after its session; it is stopped")
+                stop_program(self.binary, home)
+            wait_until(lambda: not program_running(self.binary, home) and not app_name_owned(), seconds=30)
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
