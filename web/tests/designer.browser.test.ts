@@ -33,9 +33,24 @@ async function openWithText(): Promise<{ page: Page; errors: string[] }> {
 const elements = (page: Page, board = 0) =>
   page.evaluate((i) => (window.designerTest.document() as { artboards: { elements: { id: string; transform: Box; runs?: { text: string }[] }[] }[] }).artboards[i]!.elements, board);
 
+/** Waits until the fonts are in and the view has stopped fitting itself (a loaded machine lays out late). */
+async function settledView(page: Page): Promise<void> {
+  await page.evaluate(() => document.fonts.ready.then(() => true));
+  let last: string | null = null;
+  await expect
+    .poll(async () => {
+      const now = await page.locator("[data-view]").getAttribute("data-view");
+      const same = now === last;
+      last = now;
+      return same;
+    }, { interval: 250 })
+    .toBe(true);
+}
+
 /** The screen point of a design point on an artboard slot. */
 async function screenPoint(page: Page, board: number, x: number, y: number): Promise<{ x: number; y: number }> {
   const host = page.locator("[data-view]");
+  await settledView(page);
   const [vx, vy, zoom, s] = (await host.getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
   const area = (await host.boundingBox())!;
   const slotX = 56 / s + board * (3840 + 28 / s);
@@ -64,6 +79,7 @@ describe("designer", () => {
     await expect.poll(() => inspector(page, "X")).toBe(added!.transform.x);
     await page.keyboard.press("Escape");
 
+    await settledView(page);
     const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
     const start = await screenPoint(page, 0, added!.transform.x + added!.transform.width / 2, added!.transform.y + 60);
     await drag(page, start, 40, 100);
