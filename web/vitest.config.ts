@@ -26,6 +26,10 @@ export default defineConfig({
           benchmark: { include: ["tests/**/*.bench.ts"] },
           // One build of the pages, served once for every file of the run.
           globalSetup: ["./tests/browserServer.ts"],
+          // Each file drives its own Chromium: a few at a time, after the unit tests, keep a
+          // page's timing its own.
+          maxWorkers: 4,
+          sequence: { groupOrder: 1 },
           testTimeout: 180_000,
           hookTimeout: 180_000,
         },
