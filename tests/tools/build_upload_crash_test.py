@@ -7,15 +7,14 @@ The key lives in a keyring on a private session bus, so it survives the kill.
 import json
 import os
 import plistlib
-import shutil
 import subprocess
 import sys
-import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import KEY_ID, Caller, Fakes, logged, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
-from checks import check, summary  # noqa: E402
+from tools_test import (  # noqa: E402
+    Caller, Fakes, KEY_ID, logged, main_on_private_bus, new_p8_key, private_env, save_key, unlock_keyring, wait_for_held)
+from checks import check  # noqa: E402
 
 APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
 # Where the first run is killed: the request the fake holds.
@@ -173,8 +172,7 @@ def kill_and_resume(call, fakes_program, home, name, hold):
 
 
 def on_bus(call, fakes_program, home):
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True)
+    unlock_keyring()
     for index, (name, hold) in enumerate(KILL_POINTS.items()):
         case_home = os.path.join(home, f"case-{index}")
         os.makedirs(case_home)
@@ -186,23 +184,7 @@ def on_bus(call, fakes_program, home):
 
 
 def main():
-    if sys.argv[1] == "on_bus":  # the second half, inside the private session bus
-        on_bus(*sys.argv[2:5])
-        return summary()
-    call, fakes_program = sys.argv[1:3]
-    home = tempfile.mkdtemp(prefix="talvoy-upload-crash-")
-    try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus",
-                                call, fakes_program, home], env=env, timeout=600)
-        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return summary()
+    return main_on_private_bus(__file__, on_bus, "talvoy-upload-crash-")
 
 
 if __name__ == "__main__":

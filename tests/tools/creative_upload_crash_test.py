@@ -9,14 +9,12 @@ import base64
 import hashlib
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import KEY_ID, Caller, Fakes, logged, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
-from checks import check, summary  # noqa: E402
+from tools_test import (  # noqa: E402
+    Caller, Fakes, KEY_ID, logged, main_on_private_bus, new_p8_key, private_env, save_key, unlock_keyring, wait_for_held)
+from checks import check  # noqa: E402
 
 APP_ID = "6446000001"
 CREATIVE = os.urandom(10 * 1024)  # three parts of 4 KiB
@@ -88,8 +86,7 @@ def kill_and_call_again(call, fakes_program, home, name, point):
 
 
 def on_bus(call, fakes_program, home):
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True)
+    unlock_keyring()
     for index, (name, point) in enumerate(KILL_POINTS.items()):
         case_home = os.path.join(home, f"case-{index}")
         os.makedirs(case_home)
@@ -97,23 +94,7 @@ def on_bus(call, fakes_program, home):
 
 
 def main():
-    if sys.argv[1] == "on_bus":  # the second half, inside the private session bus
-        on_bus(*sys.argv[2:5])
-        return summary()
-    call, fakes_program = sys.argv[1:3]
-    home = tempfile.mkdtemp(prefix="talvoy-creative-crash-")
-    try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus",
-                                call, fakes_program, home], env=env, timeout=600)
-        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return summary()
+    return main_on_private_bus(__file__, on_bus, "talvoy-creative-crash-")
 
 
 if __name__ == "__main__":

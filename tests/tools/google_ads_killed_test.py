@@ -10,8 +10,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import Caller, Fakes, logged, private_env, wait_until  # noqa: E402
-from checks import check, summary  # noqa: E402
+from tools_test import Caller, Fakes, logged, main_on_private_bus, unlock_keyring, wait_until  # noqa: E402
+from checks import check  # noqa: E402
 
 DEVELOPER_TOKEN = "AbCdEfGhIjKlMnOpQrStUv"
 CLIENT_ID = "1234-abc.apps.googleusercontent.com"
@@ -138,33 +138,14 @@ def stage(call, fakes_program, home, env, name, lost, run_update=False):
 
 def on_bus(call, fakes_program, home):
     env = dict(os.environ)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True, env=env)
+    unlock_keyring()
     for service in ("campaignBudgets", "campaigns", "campaignCriteria", "adGroups", "assets", "adGroupAds"):
         stage(call, fakes_program, home, env, "create-" + service, service)
     stage(call, fakes_program, home, env, "update-new-ad-group", "adGroups:1", run_update=True)
 
 
 def main():
-    if sys.argv[1] == "on_bus":
-        on_bus(*sys.argv[2:5])
-        return summary()
-    call, fakes_program = sys.argv[1:3]
-    import tempfile
-    import shutil
-    home = tempfile.mkdtemp(prefix="talvoy-google-ads-")
-    try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "on_bus", call,
-                                fakes_program, home], env=env, timeout=280)
-        check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return summary()
+    return main_on_private_bus(__file__, on_bus, "talvoy-google-ads-", timeout=280)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,35 @@ def private_env(home):
     return env
 
 
+def unlock_keyring():
+    """Inside a private session bus: starts its keyring with the secrets component, unlocked."""
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
+                   check=True, capture_output=True)
+
+
+def main_on_private_bus(script, on_bus, prefix, timeout=600):
+    """A crash test's main: run `script` again as "on_bus CALL FAKES HOME" inside a private session
+    bus with a private home (nothing of the caller's keyring, display or bus is reachable), where
+    `on_bus(call, fakes_program, home)` runs the cases; the outer run checks that it ended cleanly."""
+    if sys.argv[1] == "on_bus":
+        on_bus(*sys.argv[2:5])
+        return summary()
+    call, fakes_program = sys.argv[1:3]
+    home = tempfile.mkdtemp(prefix=prefix)
+    try:
+        env = private_env(home)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(script), "on_bus",
+                                call, fakes_program, home], env=env, timeout=timeout)
+        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return summary()
+
+
 class Fakes:
     """talvoy-fakes running until closed; `ready` is its first line."""
 
