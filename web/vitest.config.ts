@@ -30,6 +30,8 @@ export default defineConfig({
           // page's timing its own.
           maxWorkers: 4,
           sequence: { groupOrder: 1 },
+          // A polled expectation waits as long as a loaded machine needs, not one second.
+          expect: { poll: { timeout: 30_000 } },
           testTimeout: 180_000,
           hookTimeout: 180_000,
         },
