@@ -10,14 +10,12 @@ import os
 import sqlite3
 import subprocess
 import sys
-import tempfile
-import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from asc_keys import new_p8_key  # noqa: E402
-from checks import check, summary  # noqa: E402
-from tools_test import Caller, Fakes, logged, private_env, wait_until  # noqa: E402
+from checks import check  # noqa: E402
+from tools_test import main_on_private_bus, unlock_keyring, Caller, Fakes, logged, wait_until  # noqa: E402
 
 CLIENT = "SEARCHADS.6d2f1a57-3c1b-4c8e-9f0a-1b2c3d4e5f60"
 KEY_ID = "a1b2c3d4-e5f6-4a1b-8c2d-3e4f5a6b7c8d"
@@ -66,8 +64,7 @@ def killed_during(call, env, fakes, log, line, held_before):
 
 def run_on_bus(call, fakes_program, home):
     env = dict(os.environ)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True, env=env)
+    unlock_keyring()
     pem = new_p8_key(home, KEY_ID)
     public = subprocess.run(["openssl", "pkey", "-pubout"], input=pem, text=True, check=True,
                             capture_output=True).stdout
@@ -140,23 +137,7 @@ def run_on_bus(call, fakes_program, home):
 
 
 def main():
-    call, fakes_program = sys.argv[1:3]
-    if len(sys.argv) == 4:  # inside the private bus; the home folder belongs to the outer run
-        run_on_bus(call, fakes_program, sys.argv[3])
-        return summary()
-    home = tempfile.mkdtemp(prefix="talvoy-apple-ads-")
-    try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), call,
-                                fakes_program, home], env=env, timeout=170)
-        check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return summary()
+    return main_on_private_bus(__file__, run_on_bus, "talvoy-apple-ads-", timeout=170)
 
 
 if __name__ == "__main__":

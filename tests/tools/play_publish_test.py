@@ -10,16 +10,14 @@ plan; a cancel accepted while the job is cancellable ends it cancelled with no c
 import base64
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tools_test import Caller, Fakes, logged, private_env, wait_for_held  # noqa: E402
-from checks import check, summary  # noqa: E402
+from tools_test import main_on_private_bus, unlock_keyring, Caller, Fakes, logged, wait_for_held  # noqa: E402
+from checks import check  # noqa: E402
 
 PACKAGE = "com.example.app"
 API = "androidpublisher.googleapis.com"
@@ -73,8 +71,7 @@ def plan_and_start(caller, credential, title, shot, hold=None):
 
 def run_on_bus(call, fakes_program, home):
     env = dict(os.environ)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True, env=env)
+    unlock_keyring()
     pem = rsa_key(home)
     state = os.path.join(home, "state.json")
     log = os.path.join(home, "requests.jsonl")
@@ -163,23 +160,7 @@ def run_on_bus(call, fakes_program, home):
 
 
 def main():
-    call, fakes_program = sys.argv[1:3]
-    if len(sys.argv) > 3:  # the inner run on the private bus
-        run_on_bus(call, fakes_program, sys.argv[3])
-        return summary()
-    home = tempfile.mkdtemp(prefix="talvoy-play-")
-    try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), call,
-                                fakes_program, home], env=env, timeout=900)
-        check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return summary()
+    return main_on_private_bus(__file__, run_on_bus, "talvoy-play-", timeout=900)
 
 
 if __name__ == "__main__":
