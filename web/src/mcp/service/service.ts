@@ -1,6 +1,8 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
 import { MOTION_REFERENCE } from "../../creative/motionReference";
+import { shaderHost } from "../../creative/shaderHost";
+import type { UniformValue } from "../../creative/shaderSource";
 import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
 import { invokeCommand } from "../../native/invoke";
@@ -18,6 +20,7 @@ const UNSAVED_LIMIT_MS = 10_000;
 const registry = createToolRegistry({
   backend: backendClient,
   openProject: (id) => uiStore.getState().openProject(id),
+  compileShader: (code, uniforms) => shaderHost().check(code, uniforms as Record<string, UniformValue>),
   media: {
     invoke: invokeCommand,
     inspectImage: mcpInspectImage,
