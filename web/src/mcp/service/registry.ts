@@ -1,7 +1,9 @@
 import type { BackendClient } from "../../backend/client";
 import { createDesignTools } from "./designTools";
 import { createMediaTools, type MediaDeps } from "./mediaTools";
+import { createPreviewTools } from "./previewTools";
 import { createProjectTools } from "./projectTools";
+import type { DesignRenders } from "./designRenders";
 import type { ToolRegistry } from "./tools";
 import { createVideoTools } from "./videoTools";
 
@@ -11,13 +13,17 @@ export interface RegistryDeps {
   media: Omit<MediaDeps, "backend">;
   /** An error text, or nothing when a shader layer's code compiles. */
   compileShader?(code: string, uniforms: Record<string, unknown>): string | undefined;
+  /** The drawing of previews and export files; the designer's renderers unless given. */
+  renders?: DesignRenders;
 }
 
 /** Every tool family the executor runs besides the store tools, with their session state. */
 export function createToolRegistry(deps: RegistryDeps) {
   const project = createProjectTools(deps.backend, deps.openProject);
   const video = createVideoTools(deps.backend);
-  const design = createDesignTools({ backend: deps.backend, compileShader: deps.compileShader ?? (() => undefined) });
+  const compileShader = deps.compileShader ?? (() => undefined);
+  const design = createDesignTools({ backend: deps.backend, compileShader });
+  const preview = createPreviewTools({ backend: deps.backend, compileShader, saveToDownloads: deps.media.saveToDownloads, ...(deps.renders ? { renders: deps.renders } : {}) });
   const history: ToolRegistry["undo"] = async ({ name, args, reauthorize }) => {
     const direction = name === "redo" ? "redo" : "undo";
     const projectId = String(args.projectId);
@@ -26,7 +32,7 @@ export function createToolRegistry(deps: RegistryDeps) {
     return design.changeDesignHistory(projectId, args.target as string | undefined, direction, reauthorize);
   };
   const media = createMediaTools({ ...deps.media, backend: deps.backend });
-  const tools: ToolRegistry = { ...project.tools, ...design.tools, ...media.tools, ...video.tools, undo: history, redo: history };
+  const tools: ToolRegistry = { ...project.tools, ...design.tools, ...preview.tools, ...media.tools, ...video.tools, undo: history, redo: history };
   const clear = () => {
     project.clear();
     video.clear();
