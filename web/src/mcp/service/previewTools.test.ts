@@ -58,7 +58,7 @@ let n = 0;
 const rid = () => `req-preview-${++n}`;
 const moving = (artboardBase: Artboard, duration = 3): Artboard => ({ ...artboardBase, motion: { duration } });
 const picture = (id: string, x: number, extra: Partial<Element> = {}) =>
-  ({ id, name: id, type: "shape", shape: "rect", fill: { kind: "solid", color: "#ff0000" }, cornerRadius: 0, locked: false, hidden: false, transform: { x, y: 100, width: 200, height: 200, rotation: 0, opacity: 1 }, ...extra }) as Element;
+  ({ id, name: id, type: "shape", shape: "rectangle", fill: { kind: "solid", color: "#ff0000" }, cornerRadius: 0, locked: false, hidden: false, transform: { x, y: 100, width: 200, height: 200, rotation: 0, opacity: 1 }, ...extra }) as Element;
 
 describe("preview geometry", () => {
   it.each([
