@@ -5,6 +5,8 @@ import { createPreviewTools } from "./previewTools";
 import { createProjectTools } from "./projectTools";
 import type { DesignRenders } from "./designRenders";
 import type { ToolRegistry } from "./tools";
+import { createVideoExportTools, type VideoExportDeps } from "./videoExportTools";
+import { videoRenders } from "./videoRenders";
 import { createVideoTools } from "./videoTools";
 
 export interface RegistryDeps {
@@ -15,6 +17,8 @@ export interface RegistryDeps {
   compileShader?(code: string, uniforms: Record<string, unknown>): string | undefined;
   /** The drawing of previews and export files; the designer's renderers unless given. */
   renders?: DesignRenders;
+  /** The native side of video previews and exports; without it those tools are not offered. */
+  videos?: Omit<VideoExportDeps, "backend" | "renders"> & Partial<Pick<VideoExportDeps, "renders">>;
 }
 
 /** Every tool family the executor runs besides the store tools, with their session state. */
@@ -32,7 +36,8 @@ export function createToolRegistry(deps: RegistryDeps) {
     return design.changeDesignHistory(projectId, args.target as string | undefined, direction, reauthorize);
   };
   const media = createMediaTools({ ...deps.media, backend: deps.backend });
-  const tools: ToolRegistry = { ...project.tools, ...design.tools, ...preview.tools, ...media.tools, ...video.tools, undo: history, redo: history };
+  const exports = deps.videos ? createVideoExportTools({ renders: videoRenders(deps.backend), ...deps.videos, backend: deps.backend }).tools : {};
+  const tools: ToolRegistry = { ...project.tools, ...design.tools, ...preview.tools, ...media.tools, ...video.tools, ...exports, undo: history, redo: history };
   const clear = () => {
     project.clear();
     video.clear();

@@ -5,6 +5,7 @@ import { shaderHost } from "../../creative/shaderHost";
 import type { UniformValue } from "../../creative/shaderSource";
 import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
+import { listen } from "../../native/events";
 import { invokeCommand } from "../../native/invoke";
 import { mcpInspectImage } from "../../native/rawCommands";
 import { saveExportsToDownloads } from "../../settings/exportImages";
@@ -21,6 +22,11 @@ const registry = createToolRegistry({
   backend: backendClient,
   openProject: (id) => uiStore.getState().openProject(id),
   compileShader: (code, uniforms) => shaderHost().check(code, uniforms as Record<string, UniformValue>),
+  videos: {
+    invoke: invokeCommand,
+    onProgress: (handler) => listen<{ id: string; progress: number }>("creative-video-progress", (event) => handler(event.payload)),
+    now: Date.now,
+  },
   media: {
     invoke: invokeCommand,
     inspectImage: mcpInspectImage,

@@ -47,7 +47,16 @@ export function videoSize(store: VideoStore, purpose: VideoPurpose): { width: nu
   return APP_STORE_VIDEO_SIZES[purpose];
 }
 
-const minSeconds = (store: VideoStore, purpose: VideoPurpose) => (store === "apple" && purpose === "preview" ? 15 : 5);
+/** A stored video of the project with its checked document. */
+export async function loadVideo(backend: Pick<BackendClient, "query">, projectId: unknown, videoId: unknown): Promise<StoredVideo & { document: CreativeVideoDocument }> {
+  const stored = await backend.query<StoredVideo | null>("creatives:get", { id: videoId }).catch(() => null);
+  if (!stored || stored.projectId !== projectId) fail("NOT_FOUND:Video not found");
+  const check = checkCreativeVideo(normalizeCreativeVideo(stored.document as CreativeVideoDocument));
+  if (!check.ok) fail(`INVALID_INPUT:${check.messages.join("; ")}`);
+  return { ...stored, document: check.document };
+}
+
+export const minSeconds = (store: VideoStore, purpose: VideoPurpose) => (store === "apple" && purpose === "preview" ? 15 : 5);
 const maxSeconds = (store: VideoStore) => (store === "ads" ? 60 : 30);
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
@@ -136,13 +145,7 @@ export function createVideoTools(backend: Backend) {
     future = [];
   };
 
-  async function load(projectId: unknown, videoId: unknown): Promise<StoredVideo & { document: CreativeVideoDocument }> {
-    const stored = await backend.query<StoredVideo | null>("creatives:get", { id: videoId }).catch(() => null);
-    if (!stored || stored.projectId !== projectId) fail("NOT_FOUND:Video not found");
-    const check = checkCreativeVideo(normalizeCreativeVideo(stored.document as CreativeVideoDocument));
-    if (!check.ok) fail(`INVALID_INPUT:${check.messages.join("; ")}`);
-    return { ...stored, document: check.document };
-  }
+  const load = (projectId: unknown, videoId: unknown) => loadVideo(backend, projectId, videoId);
 
   const expectVideoRevision = (expected: unknown, revision: number) => {
     if (expected !== revision) fail(`REVISION_CONFLICT:The video changed (revision ${revision}). Read get_video again.`);
