@@ -1,5 +1,6 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
+import { renderStill } from "../../creative/artboardRenderer";
 import { MOTION_REFERENCE } from "../../creative/motionReference";
 import { shaderHost } from "../../creative/shaderHost";
 import type { UniformValue } from "../../creative/shaderSource";
@@ -13,7 +14,8 @@ import { uploadToStorage } from "../../uploads/r2Uploads";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";
 import { createExecutor } from "./executor";
-import { createPublishTools } from "./publishTools";
+import { createScreenshotStaging } from "./publishScreenshots";
+import { createPublishTools, listingProblems } from "./publishTools";
 import { createToolRegistry } from "./registry";
 
 const UNSAVED_LIMIT_MS = 10_000;
@@ -50,12 +52,15 @@ export const service = createExecutor({
   motionReference: () => MOTION_REFERENCE,
 });
 
-// The listing rules of the store editors are not in the interface yet; until they are, the
-// native plan is the listing's only check.
 const publish = createPublishTools(service, {
   backend: backendClient,
   commands: client,
-  listingProblems: () => [],
+  listingProblems,
+  screenshots: createScreenshotStaging({
+    backend: backendClient,
+    renderPng: (artboard, urls) => renderStill(artboard, urls, { format: "png", opaque: true }),
+    upload: (storage, request) => uploadToStorage(storage, request),
+  }),
   noteError: (text) => service.useMcp.setState({ error: text }),
 });
 registry.tools.prepare_publish = publish.preparePublish;
