@@ -117,6 +117,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       projects = list;
     },
     () => user._id,
+    stores,
   );
   return createFakeBackend({
     queries: {
