@@ -40,4 +40,27 @@ describe("agent functions of the records backend", () => {
     await backend.mutation("designs:create", { projectId: "demo-project-1", name: "Set", document });
     expect(await backend.query("mcp:designSnapshot", { projectId: "demo-project-1" })).not.toEqual(before);
   });
+
+  it("lists saved videos and browses the library by kind and name, a page at a time", async () => {
+    const backend = createDemoBackendClient(0);
+    const document = { schemaVersion: 2, store: "play", purpose: "preview", width: 1920, height: 1080, fps: 30, posterTime: 0, scenes: [], music: null };
+    const saved = await backend.mutation<{ id: string }>("creatives:save", { projectId: "demo-project-1", name: "Promo", revision: 0, document });
+    expect(await backend.query("creatives:list", { projectId: "demo-project-1" })).toEqual([expect.objectContaining({ _id: saved.id, name: "Promo", revision: 1 })]);
+    expect(await backend.query("creatives:list", { projectId: "demo-project-2" })).toEqual([]);
+    const browse = (extra: Record<string, unknown>) =>
+      backend.query<{ page: { _id: string }[]; isDone: boolean }>("creatives:browseMedia", { projectId: "demo-project-1", search: "", paginationOpts: { numItems: 50, cursor: null }, ...extra });
+    expect((await browse({ kind: "image" })).page.map((item) => item._id)).toEqual(["demo-asset-1"]);
+    expect((await browse({ kind: "video" })).page).toEqual([]);
+    expect((await browse({ search: "GARDEN" })).page.map((item) => item._id)).toEqual(["demo-asset-1"]);
+    expect((await browse({ search: "nothing" })).page).toEqual([]);
+  });
+
+  it("takes a media file in parts", async () => {
+    const backend = createDemoBackendClient(0);
+    const started = await backend.action<{ id: string; partSize: number }>("r2:startMediaUpload", { projectId: "demo-project-1", fileName: "clip.mp4", mimeType: "video/mp4", size: 25 * 1024 * 1024, checksum: "c" });
+    const parts = await backend.action<{ number: number; url?: string }[]>("r2:mediaUploadParts", { id: started.id });
+    expect(parts.map((p) => p.number)).toEqual([1, 2, 3]);
+    expect(await backend.action("r2:finishMediaUpload", { id: started.id })).toMatchObject({ size: 25 * 1024 * 1024, mimeType: "video/mp4" });
+    await expect(backend.action("r2:startMediaUpload", { projectId: "someone-elses", fileName: "x", mimeType: "video/mp4", size: 1, checksum: "c" })).rejects.toThrow("Project not found");
+  });
 });

@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import type { ProjectRecord } from "./demoBackend";
-import type { FakeHandlers } from "./fakeBackend";
+import { createCreativeStore } from "./fakeCreative";
+import { paginate, type FakeHandlers } from "./fakeBackend";
 
 type Store = "apple" | "google_play";
 
@@ -14,6 +15,22 @@ interface ListingRow {
 /** The store views' functions the agent functions read and write listings and designs through. */
 export type StoreFunctions = Pick<FakeHandlers, "queries" | "mutations">;
 
+/** The records of the media library the agents' video and media functions read. */
+export interface MediaRecords {
+  /** The saved videos by id. */
+  videos: ReadonlyMap<string, { _id: string; projectId: string }>;
+  /** The project's editor assets as the editors list them. */
+  editorAssets(args: Args): unknown[];
+}
+
+interface MediaItem {
+  _id?: string;
+  assetId?: string;
+  kind?: string;
+  fileName?: string;
+  [field: string]: unknown;
+}
+
 /**
  * The agent tools' project functions over the in-memory records: authorisation, the project
  * list, a project with its brief, the listing drafts of both stores (kept by the store views'
@@ -24,7 +41,16 @@ export function mcpHandlers(
   setProjects: (list: ProjectRecord[]) => void,
   userId: () => string,
   stores: StoreFunctions = {},
+  media: MediaRecords = { videos: new Map(), editorAssets: () => [] },
 ): FakeHandlers {
+  const uploads = createCreativeStore().handlers.actions!;
+  const browseMedia = (args: Args) => {
+    const search = String(args.search ?? "").toLowerCase();
+    const items = (media.editorAssets(args) as MediaItem[])
+      .map((item) => ({ ...item, _id: String(item.assetId ?? item._id), kind: item.kind ?? "image" }))
+      .filter((item) => (args.kind === undefined || item.kind === args.kind) && String(item.fileName ?? "").toLowerCase().includes(search));
+    return paginate(items, args);
+  };
   const find = (args: Args) => {
     const project = projects().find((p) => p._id === args.projectId);
     if (!project) throw new Error("Project not found");
@@ -55,6 +81,8 @@ export function mcpHandlers(
       "mcp:getProject": (args) => find(args),
       "mcp:listings": (args) => (find(args), listings(args.projectId)),
       "mcp:designSnapshot": (args) => (find(args), stores.queries?.["designs:listTargets"]?.({ projectId: args.projectId }) ?? []),
+      "creatives:list": (args) => [...media.videos.values()].filter((video) => video.projectId === args.projectId),
+      "creatives:browseMedia": browseMedia,
     },
     mutations: {
       "mcp:patchListing": (args) => {
@@ -75,6 +103,11 @@ export function mcpHandlers(
         setProjects(projects().map((p) => (p === project ? { ...p, brief, description, updatedAt: Date.now() } : p)));
         return null;
       },
+    },
+    actions: {
+      "r2:startMediaUpload": (args) => (find(args), uploads["r2:startMediaUpload"]!(args)),
+      "r2:mediaUploadParts": uploads["r2:mediaUploadParts"]!,
+      "r2:finishMediaUpload": uploads["r2:finishMediaUpload"]!,
     },
   };
 }
