@@ -111,9 +111,11 @@ export function checkMotion(artboard: Artboard, safeArea: Rect | undefined, comp
     for (const layer of layers) {
       if (SKIPPED_TYPES.has(layer.type)) continue;
       const place = layerPlacement(layer, artboard, t);
-      const bounds = turnedBounds(place.centre, layer.transform.width * Math.abs(place.scaleX), layer.transform.height * Math.abs(place.scaleY), place.rotation);
+      const w = layer.transform.width * Math.abs(place.scaleX);
+      const h = layer.transform.height * Math.abs(place.scaleY);
+      const bounds = turnedBounds(place.centre, w, h, place.rotation);
       const seen = visibility(layer, artboard, t, place.opacity, place.reveal);
-      if (seen < 0.2 || area(bounds) >= 0.8 * area(board)) continue;
+      if (seen < 0.2 || w * h >= 0.8 * area(board)) continue;
       if (outside(bounds, board)) found.push({ layer: layer.name, issue: "is off the artboard while visible", t });
       else if (!inside(bounds, board) && !bleeds.has(layer.id)) found.push({ layer: layer.name, issue: "is partly off the artboard", t });
       if (layer.type !== "richText") continue;

@@ -122,8 +122,9 @@ describe("motion check", () => {
     expect(await run("check_motion", { projectId: "p1", artboardId: "a1" })).toEqual({ ok: true, note: "This artboard is still: nothing moves." });
   });
 
-  it("reports a layer that leaves the artboard, once per span, and no bleeding layer as partly off", () => {
-    const board = moving({ ...artboard("a1", "One", [picture("Runner", 500, { animation: slideOut }), picture("Bleed", -100, { animation: { loop: { preset: "float", period: 2, amount: 0.2 } } })]) });
+  it("reports a layer that leaves the artboard, once per span, and neither a bleeding layer nor a backdrop", () => {
+    const backdrop = picture("Backdrop", 0, { animation: slideOut, transform: { x: 0, y: 0, width: 1290, height: 2796, rotation: 0, opacity: 1 } });
+    const board = moving({ ...artboard("a1", "One", [backdrop, picture("Runner", 500, { animation: slideOut }), picture("Bleed", -100, { animation: { loop: { preset: "float", period: 2, amount: 0.2 } } })]) });
     const { issues } = checkMotion(board, undefined, () => undefined);
     expect(issues).toEqual([
       { layer: "Runner", issue: "is partly off the artboard", seconds: "1" },
