@@ -63,4 +63,16 @@ describe("agent functions of the records backend", () => {
     expect(await backend.action("r2:finishMediaUpload", { id: started.id })).toMatchObject({ size: 25 * 1024 * 1024, mimeType: "video/mp4" });
     await expect(backend.action("r2:startMediaUpload", { projectId: "someone-elses", fileName: "x", mimeType: "video/mp4", size: 1, checksum: "c" })).rejects.toThrow("Project not found");
   });
+
+  it("replaces and removes a library file", async () => {
+    const backend = createDemoBackendClient(0);
+    const projectId = "demo-project-1";
+    const assetId = await backend.mutation<string>("assets:register", { projectId, kind: "image", objectKey: "a.png", fileName: "a.png" });
+    await backend.mutation("assets:replaceFile", { assetId, projectId, objectKey: "b.png", fileName: "b.png", size: 3 });
+    const listed = () => backend.query<{ _id?: string; assetId?: string; fileName?: string }[]>("assets:listEditorAssets", { projectId });
+    expect((await listed()).find((a) => (a.assetId ?? a._id) === assetId)).toMatchObject({ fileName: "b.png" });
+    await backend.mutation("assets:remove", { assetId, projectId });
+    expect((await listed()).some((a) => (a.assetId ?? a._id) === assetId)).toBe(false);
+    await expect(backend.mutation("assets:remove", { assetId, projectId })).rejects.toThrow("Asset not found");
+  });
 });
