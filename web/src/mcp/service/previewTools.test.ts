@@ -7,7 +7,7 @@ import { artboard, run as textRun, textLayer } from "../../creative/testFixtures
 import type { ExportFile } from "../../settings/exportImages";
 import { clampRegion, pictureGeometry, sheetSize, type DesignRenders } from "./designRenders";
 import { checkMotion } from "./motionCheck";
-import { motionTimes } from "./previewTools";
+import { createPreviewTools, motionTimes } from "./previewTools";
 import { createToolRegistry } from "./registry";
 import { failure, testExecutor } from "./testExecutor";
 import type { Args } from "./tools";
@@ -158,6 +158,22 @@ describe("export tools", () => {
     expect(saved).toEqual([{ parts: ["Orbit", "iPhone Dynamic Island (large)"], names }]);
     expect(answer.export).toEqual({ saved: names.length, folder: "/home/u/Downloads/Talvoy/Orbit/iPhone Dynamic Island (large)" });
     expect(store.log.length).toBeGreaterThan(0);
+  });
+
+  it("saves the first artboard in use of a feature graphic once per language", async () => {
+    const { seed, backend } = setup();
+    seed(design([{ ...artboard("spare", "Spare"), excluded: true, width: 1024, height: 500 }, { ...artboard("fg", "Graphic"), width: 1024, height: 500 }], "play-feature-graphic"));
+    const saveGraphic = vi.fn(async () => ({ assetId: "k1", fileName: "f.png", checksum: "c" }));
+    const { renders } = fakeRenders();
+    const tools = createPreviewTools({ backend, renders, compileShader: () => undefined, saveToDownloads: vi.fn(), saveGraphic }).tools;
+    const reauthorize = vi.fn(async () => undefined);
+    const call = { name: "save_store_graphic", args: { projectId: "p1", target: "play-feature-graphic", locales: ["en-US", "de-DE"] }, connectionId: "c", userId: "u1", record: null, reauthorize } as const;
+    expect(await tools.save_store_graphic!(call)).toMatchObject({ saved: ["en-US", "de-DE"] });
+    expect((saveGraphic.mock.calls as unknown as [unknown, { target: string; locale: string; artboard: Artboard }][]).map(([, input]) => [input.target, input.locale, input.artboard.id])).toEqual([
+      ["play-feature-graphic", "en-US", "fg"],
+      ["play-feature-graphic", "de-DE", "fg"],
+    ]);
+    await expect(tools.save_store_graphic!({ ...call, args: { ...call.args, locales: ["fr-FR"] } })).rejects.toThrow("INVALID_INPUT:Add the listing language first");
   });
 
   it("saves store graphics only for the feature graphic and the Apple creatives", async () => {
