@@ -101,7 +101,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.images,
   );
   const scenes = createSceneStore().handlers;
-  const videos = createVideoStore().handlers;
+  const videoStore = createVideoStore();
+  const videos = videoStore.handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
   // views' own, so an icon upload makes it the project's current icon; 3D renders are the
   // studio's. The editor assets list all three.
@@ -117,6 +118,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       projects = list;
     },
     () => user._id,
+    stores,
+    { videos: videoStore.videos, editorAssets: (args) => editorAssets(args) },
   );
   return createFakeBackend({
     queries: {
@@ -166,6 +169,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     actions: {
       ...forProjects.actions,
       ...stores.actions,
+      ...forAgents.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

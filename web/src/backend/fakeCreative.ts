@@ -122,6 +122,13 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
     };
   };
 
+  /** Creates the target's design unless the project already has one for it. */
+  const ensure = (args: Args) => {
+    const doc = args.document as { target: string };
+    const existing = designFor(args.projectId, doc.target);
+    return existing ? { designId: existing._id, created: false } : { ...create({ ...args, replaceSameLocale: false }), created: true };
+  };
+
   const saveArtboard = (args: Args) => {
     const row = findArtboardRow(args.artboardId);
     if (!row) throw new Error("Artboard not found");
@@ -174,11 +181,11 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
     const design = store.designs.get(designId);
     if (!design) throw new Error("Design not found");
     const rows = [...rowsOf(designId)];
-    const changes = args.artboards as { id: string; expectedRevision?: number; document?: ArtboardRowData["document"] }[];
-    // Check every revision first so that a conflict changes nothing.
+    const changes = args.artboards as { id: string; expectedRevision?: number | null; document?: ArtboardRowData["document"] | null }[];
+    // Check every revision first so that a conflict changes nothing; a new artboard expects none.
     for (const change of changes) {
       const row = rows.find((r) => r.documentId === change.id);
-      if (change.expectedRevision === undefined) continue;
+      if (change.expectedRevision == null) continue;
       if (!row) throw new Error("Artboard not found");
       if (row.revision !== change.expectedRevision) throw new Error(`REVISION_CONFLICT: artboard ${change.id}`);
     }
@@ -245,6 +252,9 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
         [...store.assets.values()].filter((a) => a.projectId === args.projectId),
       ),
+      "assets:listScreenshots": logged("assets:listScreenshots", (args) =>
+        [...store.assets.values()].filter((a) => a.projectId === args.projectId && a.kind === "screenshot"),
+      ),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
       "assets:getUrls": logged("assets:getUrls", (args) =>
         Object.fromEntries((args.assetIds as string[]).map((id) => [id, store.assets.get(id)?.url ?? null])),
@@ -253,6 +263,7 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
     mutations: {
       "designs:create": logged("designs:create", create),
       "designs:commit": logged("designs:commit", commit),
+      "designs:ensure": logged("designs:ensure", ensure),
       "artboards:save": logged("artboards:save", saveArtboard),
       "artboards:create": logged("artboards:create", createArtboard),
       "artboards:remove": logged("artboards:remove", removeArtboard),

@@ -339,6 +339,21 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
         return { designId };
       },
       "assets:register": (args) => registerAsset(args, {}),
+      "assets:replaceFile": (args) => {
+        const asset = data.assets.find((a) => a._id === args.assetId && a.projectId === args.projectId);
+        if (!asset) throw new Error("Asset not found");
+        const { assetId: _asset, projectId: _project, ...file } = args;
+        void _asset;
+        void _project;
+        Object.assign(asset, file, { url: `${FAKE_STORAGE_ORIGIN}/${String(args.objectKey)}` });
+        return null;
+      },
+      "assets:remove": (args) => {
+        const before = data.assets.length;
+        data.assets = data.assets.filter((a) => !(a._id === args.assetId && a.projectId === args.projectId));
+        if (data.assets.length === before) throw new Error("Asset not found");
+        return null;
+      },
       "assets:registerAscScreenshot": (args) => registerAsset(args, { kind: "screenshot", origin: "asc" }),
       "assets:registerPlayImage": (args) => registerAsset(args, { origin: "play" }),
       "assets:pruneStaleStoreMirrors": (args) => {

@@ -12,7 +12,7 @@ export const DESIGN_DELETED = "The design of a scene was deleted";
 
 export type DesignSceneLoader = (scene: VideoScene, language: string) => Promise<{ artboard: Artboard; urls: UrlMap }>;
 
-export function designSceneLoader(backend: BackendClient, projectId: string): DesignSceneLoader {
+export function designSceneLoader(backend: Pick<BackendClient, "query">, projectId: string): DesignSceneLoader {
   return async (scene, language) => {
     if (!scene.design) throw new Error(NO_DESIGN);
     const base = await backend.query<{ design: DesignRow; artboards: ArtboardRow[] } | null>(api.designs.getBase, {

@@ -10,7 +10,7 @@ export type AssetUrls = Map<string, string>;
 
 /** The project's editor assets, then the referenced ones still missing, 50 ids per call. */
 export async function resolveAssetUrls(
-  backend: BackendClient,
+  backend: Pick<BackendClient, "query">,
   projectId: string,
   documents: readonly Pick<DesignDocument, "artboards" | "shelf">[],
 ): Promise<AssetUrls> {

@@ -14,8 +14,9 @@ import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
+import { designRenders, pictureGeometry } from "../../src/mcp/service/designRenders";
 
-const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
 
 declare global {
   interface Window {

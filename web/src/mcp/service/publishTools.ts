@@ -1,9 +1,12 @@
 import type { BackendClient } from "../../backend/client";
 import { failureText } from "../../errors/failure";
 import type { CommandOperations } from "../../native/operations";
-import type { PublishPlan } from "../../native/types";
+import type { ListingLocale, PlayListingLocale, PublishPlan } from "../../native/types";
+import { playListingIssues } from "../../googlePlay/playListingRules";
+import { listingIssues } from "../../stores/listingRules";
 import { MAX_WAITING_OPERATIONS, operationAnswer, storeContext, waitingOperations, type OperationRecord, type StoreContext } from "../storeTools";
 import type { Executor } from "./executor";
+import type { ScreenshotSource, ScreenshotStaging } from "./publishScreenshots";
 import { fail, type Args, type ToolCall } from "./tools";
 
 type Store = "apple" | "google_play";
@@ -38,11 +41,8 @@ export interface PublishDeps {
   commands: Pick<CommandOperations, "pullAscProject" | "pullPlayProject" | "planAscPublish" | "planPlayPublish" | "executeAscPublish" | "executePlayPublish">;
   /** Problems of a listing draft by the store's listing rules; none when it may be sent. */
   listingProblems(store: Store, draft: Record<string, unknown>): string[];
-  /**
-   * Renders and stages the screenshots of the store's designs for "replace"; the designer's
-   * renderer supplies it. Without it, replacing screenshots is refused.
-   */
-  screenshotArtifacts?: (request: { projectId: string; store: Store; locales: string[]; screenshotLocales: string[]; syncRunId: string; reauthorize: () => Promise<void> }) => Promise<PublishArtifact[]>;
+  /** Checks and stages the screenshots of the store's designs for "replace". */
+  screenshots: Pick<ScreenshotStaging, "sources" | "stage">;
   /** Failures of background saves are shown as the host's error. */
   noteError(text: string): void;
 }
@@ -51,6 +51,13 @@ interface Prepared {
   plan: PublishPlan;
   syncRunId: string;
   fingerprint: string;
+}
+
+/** The store editors' rule messages for a listing draft; none when it may be sent. */
+export function listingProblems(store: Store, draft: Record<string, unknown>): string[] {
+  if (store === "apple") return listingIssues(draft as unknown as ListingLocale).map((issue) => issue.message);
+  const listing = { locale: "", title: "", shortDescription: "", fullDescription: "", video: "", releaseNotes: "", ...draft } as PlayListingLocale;
+  return playListingIssues(listing).map((issue) => issue.message);
 }
 
 /** `prepare_publish` and the publish branch of executing a prepared operation. */
@@ -142,8 +149,7 @@ export function createPublishTools(executor: Executor, deps: PublishDeps) {
     const remoteFingerprint = await pull(store, projectId, context, reauthorize);
     const fingerprint = await executor.publicationFingerprint(projectId);
     const locales = await listingLocales(store, projectId, args.locales);
-    if (args.screenshotMode === "replace" && !deps.screenshotArtifacts)
-      fail("UNSUPPORTED:Replacing screenshots through an assistant is not available yet. Use keep");
+    const designs: ScreenshotSource[] = args.screenshotMode === "replace" ? await deps.screenshots.sources(projectId, store) : [];
     await reauthorize();
     const run = await backend.mutation<string | { _id: string }>("syncRuns:create", {
       projectId,
@@ -155,9 +161,9 @@ export function createPublishTools(executor: Executor, deps: PublishDeps) {
     try {
       await backend.mutation("syncRuns:update", { syncRunId, status: "running", summary: "Preparing MCP publication" });
       const artifacts: PublishArtifact[] = [];
-      if (args.screenshotMode === "replace")
+      if (designs.length > 0)
         artifacts.push(
-          ...(await deps.screenshotArtifacts!({ projectId, store, locales: args.locales, screenshotLocales: args.screenshotLocales ?? args.locales, syncRunId, reauthorize })),
+          ...(await deps.screenshots.stage(designs, { projectId, store, locales: args.locales, screenshotLocales: args.screenshotLocales ?? args.locales, syncRunId, reauthorize })),
         );
       if (store === "google_play") artifacts.push(...(await featureGraphics(projectId, args.locales)));
       await reauthorize();

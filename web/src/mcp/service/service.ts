@@ -1,8 +1,12 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
+import { renderStill } from "../../creative/artboardRenderer";
 import { MOTION_REFERENCE } from "../../creative/motionReference";
+import { shaderHost } from "../../creative/shaderHost";
+import type { UniformValue } from "../../creative/shaderSource";
 import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
+import { listen } from "../../native/events";
 import { invokeCommand } from "../../native/invoke";
 import { mcpInspectImage } from "../../native/rawCommands";
 import { saveExportsToDownloads } from "../../settings/exportImages";
@@ -10,7 +14,8 @@ import { uploadToStorage } from "../../uploads/r2Uploads";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";
 import { createExecutor } from "./executor";
-import { createPublishTools } from "./publishTools";
+import { createScreenshotStaging } from "./publishScreenshots";
+import { createPublishTools, listingProblems } from "./publishTools";
 import { createToolRegistry } from "./registry";
 
 const UNSAVED_LIMIT_MS = 10_000;
@@ -18,6 +23,12 @@ const UNSAVED_LIMIT_MS = 10_000;
 const registry = createToolRegistry({
   backend: backendClient,
   openProject: (id) => uiStore.getState().openProject(id),
+  compileShader: (code, uniforms) => shaderHost().check(code, uniforms as Record<string, UniformValue>),
+  videos: {
+    invoke: invokeCommand,
+    onProgress: (handler) => listen<{ id: string; progress: number }>("creative-video-progress", (event) => handler(event.payload)),
+    now: Date.now,
+  },
   media: {
     invoke: invokeCommand,
     inspectImage: mcpInspectImage,
@@ -41,12 +52,15 @@ export const service = createExecutor({
   motionReference: () => MOTION_REFERENCE,
 });
 
-// The listing rules of the store editors are not in the interface yet; until they are, the
-// native plan is the listing's only check.
 const publish = createPublishTools(service, {
   backend: backendClient,
   commands: client,
-  listingProblems: () => [],
+  listingProblems,
+  screenshots: createScreenshotStaging({
+    backend: backendClient,
+    renderPng: (artboard, urls) => renderStill(artboard, urls, { format: "png", opaque: true }),
+    upload: (storage, request) => uploadToStorage(storage, request),
+  }),
   noteError: (text) => service.useMcp.setState({ error: text }),
 });
 registry.tools.prepare_publish = publish.preparePublish;

@@ -1,5 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
+import { DEFAULT_THEME, type Artboard } from "../../creative/schema";
+import { artboard } from "../../creative/testFixtures";
 import { createToolRegistry } from "./registry";
 import { failure, testExecutor } from "./testExecutor";
 import type { Args } from "./tools";
@@ -29,9 +32,20 @@ function videoBackend() {
 }
 
 function setup() {
-  const { videos, handlers } = videoBackend();
+  const { videos, handlers: videoHandlers } = videoBackend();
+  const { handlers: creative } = createCreativeStore();
+  const handlers: FakeHandlers = {
+    queries: { ...creative.queries, ...videoHandlers.queries, "mcp:getProject": () => ({ _id: "p1", name: "Orbit", primaryLocale: "en-US", locales: ["en-US"], targets: ["iphone-69-portrait"] }) },
+    mutations: { ...creative.mutations, ...videoHandlers.mutations },
+  };
+  const seedDesign = (artboards: Artboard[]) =>
+    creative.mutations!["designs:create"]!({
+      projectId: "p1",
+      name: "Set",
+      document: { schemaVersion: 1, id: "doc", projectId: "p1", locale: "en-US", target: "iphone-69-portrait", theme: DEFAULT_THEME, shelf: { elements: [], revision: 0 }, artboards },
+    });
   const registry = createToolRegistry({ backend: createFakeBackend(handlers), openProject: () => undefined, media: {} as never });
-  return { videos, ...testExecutor(registry.tools, handlers) };
+  return { videos, seedDesign, ...testExecutor(registry.tools, handlers) };
 }
 
 let n = 0;
@@ -98,5 +112,44 @@ describe("video tools", () => {
     const undone = await run("undo", { projectId: "p1", area: "video", videoId, requestId: rid() });
     expect(undone).toMatchObject({ error: { message: "REVISION_CONFLICT:The video changed since. Nothing was undone." } });
     expect(videos.get(videoId)!.name).toBe("W");
+  });
+});
+
+describe("design scenes", () => {
+  const boards = (count: number) => Array.from({ length: count }, (_, i) => artboard(`a${i + 1}`, `Screenshot ${i + 1}`));
+  type Made = { videoId: string; revision: number; addedSceneIds?: string[] };
+
+  it("makes a video from a design's screenshots in use, within the seconds left", async () => {
+    const { run, seedDesign, videos } = setup();
+    seedDesign([...boards(4), { ...artboard("spare", "Spare"), excluded: true, motion: { duration: 3 } }, { ...artboard("m", "Moving"), motion: { duration: 2 } }]);
+    const made = (await run("create_video", { projectId: "p1", name: "V", store: "play", scenes: [shot("s1")], fromDesign: { target: "iphone-69-portrait" }, requestId: rid() })) as Made;
+    const scenes = (videos.get(made.videoId)!.document as { scenes: Args[] }).scenes;
+    expect(scenes.map((s) => [s.kind, (s.design as Args | undefined)?.artboardId ?? s.assetId, s.duration])).toEqual([
+      ["image", "asset1", 6],
+      ...boards(4).map((a) => ["design", a.id, 5]),
+      ["design", "m", 2],
+    ]);
+    expect(scenes[1]).toMatchObject({ assetId: "", design: { target: "iphone-69-portrait" }, trimStart: 0, motion: "none", transition: "fade", text: {}, volume: 0 });
+  });
+
+  it("refuses design scenes beyond the seconds left and inserts them where asked", async () => {
+    const { run, seedDesign, videos } = setup();
+    seedDesign(boards(3));
+    const made = (await run("create_video", { projectId: "p1", name: "V", store: "play", scenes: [shot("s1", { duration: 20 })], requestId: rid() })) as Made;
+    const add = (extra: Args) => run("add_design_scenes", { projectId: "p1", videoId: made.videoId, expectedRevision: made.revision, target: "iphone-69-portrait", requestId: rid(), ...extra });
+    expect(await failure(add({}))).toBe("INVALID_INPUT:Only 10.0 seconds are left in this video; pass secondsEach");
+    expect(await failure(add({ artboardIds: ["zz"] }))).toBe("NOT_FOUND:Screenshot not found");
+    const added = (await add({ secondsEach: 3, at: 0 })) as Made;
+    const scenes = (videos.get(made.videoId)!.document as { scenes: Args[] }).scenes;
+    expect(scenes.map((s) => s.id)).toEqual([...added.addedSceneIds!, "s1"]);
+  });
+
+  it("refuses a scene that points at an artboard the design no longer holds", async () => {
+    const { run, seedDesign } = setup();
+    seedDesign(boards(1));
+    const scene = { id: "d1", assetId: "", kind: "design", design: { target: "iphone-69-portrait", artboardId: "gone" }, duration: 5 };
+    expect(await failure(run("create_video", { projectId: "p1", name: "V", store: "play", scenes: [scene], requestId: rid() }))).toBe(
+      "NOT_FOUND:Scene d1 points at a design artboard that does not exist",
+    );
   });
 });

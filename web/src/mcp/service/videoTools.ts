@@ -8,6 +8,8 @@ import {
   type CreativeVideoDocument,
   type VideoPurpose,
 } from "../../creative/videoDocument";
+import type { DesignBase } from "../../creative/assemble";
+import { createDesignStore, resolveTarget } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 
 type Backend = Pick<BackendClient, "query" | "mutation">;
@@ -45,7 +47,16 @@ export function videoSize(store: VideoStore, purpose: VideoPurpose): { width: nu
   return APP_STORE_VIDEO_SIZES[purpose];
 }
 
-const minSeconds = (store: VideoStore, purpose: VideoPurpose) => (store === "apple" && purpose === "preview" ? 15 : 5);
+/** A stored video of the project with its checked document. */
+export async function loadVideo(backend: Pick<BackendClient, "query">, projectId: unknown, videoId: unknown): Promise<StoredVideo & { document: CreativeVideoDocument }> {
+  const stored = await backend.query<StoredVideo | null>("creatives:get", { id: videoId }).catch(() => null);
+  if (!stored || stored.projectId !== projectId) fail("NOT_FOUND:Video not found");
+  const check = checkCreativeVideo(normalizeCreativeVideo(stored.document as CreativeVideoDocument));
+  if (!check.ok) fail(`INVALID_INPUT:${check.messages.join("; ")}`);
+  return { ...stored, document: check.document };
+}
+
+export const minSeconds = (store: VideoStore, purpose: VideoPurpose) => (store === "apple" && purpose === "preview" ? 15 : 5);
 const maxSeconds = (store: VideoStore) => (store === "ads" ? 60 : 30);
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
@@ -90,6 +101,16 @@ function described(video: StoredVideo, document: CreativeVideoDocument) {
   };
 }
 
+const MAX_SCENES = 30;
+const DEFAULT_SCENE_SECONDS = 5;
+const sceneSeconds = (scenes: readonly Args[]) => scenes.reduce((sum, s) => sum + (typeof s.duration === "number" ? s.duration : 0), 0);
+
+interface DesignSource {
+  target: string;
+  artboardIds?: string[];
+  secondsEach?: number;
+}
+
 const withIds = (scenes: Args[]) => scenes.map((scene) => (scene.id ? scene : { ...scene, id: crypto.randomUUID() }));
 
 /** Builds and checks a video document from a draft; version 2, 30 frames a second. */
@@ -113,8 +134,9 @@ export function buildDocument(draft: { store: VideoStore; purpose: VideoPurpose;
   return document;
 }
 
-/** The video tools that need no renderer: list, read, create, edit, delete and their history. */
+/** The video tools that need no renderer: list, read, create (also from designs), edit, delete and their history. */
 export function createVideoTools(backend: Backend) {
+  const designs = createDesignStore(backend);
   let past: VideoEntry[] = [];
   let future: VideoEntry[] = [];
 
@@ -123,13 +145,7 @@ export function createVideoTools(backend: Backend) {
     future = [];
   };
 
-  async function load(projectId: unknown, videoId: unknown): Promise<StoredVideo & { document: CreativeVideoDocument }> {
-    const stored = await backend.query<StoredVideo | null>("creatives:get", { id: videoId }).catch(() => null);
-    if (!stored || stored.projectId !== projectId) fail("NOT_FOUND:Video not found");
-    const check = checkCreativeVideo(normalizeCreativeVideo(stored.document as CreativeVideoDocument));
-    if (!check.ok) fail(`INVALID_INPUT:${check.messages.join("; ")}`);
-    return { ...stored, document: check.document };
-  }
+  const load = (projectId: unknown, videoId: unknown) => loadVideo(backend, projectId, videoId);
 
   const expectVideoRevision = (expected: unknown, revision: number) => {
     if (expected !== revision) fail(`REVISION_CONFLICT:The video changed (revision ${revision}). Read get_video again.`);
@@ -143,6 +159,42 @@ export function createVideoTools(backend: Backend) {
       revision,
       document: side.document,
     });
+
+  /** Scenes that show a design's artboards, as many as the video has room for. */
+  async function designScenes(projectId: unknown, source: DesignSource, room: { scenes: number; seconds: number }): Promise<Args[]> {
+    const project = await designs.getProject(projectId);
+    const target = resolveTarget(project, source.target);
+    const { document } = await designs.requireDesign(projectId, target);
+    const artboards = source.artboardIds?.length
+      ? source.artboardIds.map((id) => document.artboards.find((a) => a.id === id) ?? fail("NOT_FOUND:Screenshot not found"))
+      : document.artboards.filter((a) => !a.excluded);
+    const chosen = artboards.slice(0, Math.max(0, room.scenes));
+    if (chosen.length === 0) fail("INVALID_INPUT:A video holds up to 30 scenes");
+    const scenes = chosen.map((artboard) => ({
+      id: crypto.randomUUID(),
+      assetId: "",
+      kind: "design",
+      design: { target: target.id, artboardId: artboard.id },
+      duration: source.secondsEach ?? artboard.motion?.duration ?? DEFAULT_SCENE_SECONDS,
+      trimStart: 0,
+      motion: "none",
+      transition: "fade",
+      text: {},
+      volume: 0,
+    }));
+    if (sceneSeconds(scenes) > room.seconds + 0.001) fail(`INVALID_INPUT:Only ${Math.max(0, room.seconds).toFixed(1)} seconds are left in this video; pass secondsEach`);
+    return scenes;
+  }
+
+  /** Every design scene must point at an artboard its design still holds. */
+  async function checkDesignScenes(projectId: unknown, scenes: readonly { id: string; kind: string; design?: { target: string; artboardId: string } | undefined }[]) {
+    for (const scene of scenes) {
+      if (scene.kind !== "design" || !scene.design) continue;
+      const base = await backend.query<DesignBase | null>("designs:getBase", { projectId, target: scene.design.target }).catch(() => null);
+      const found = base?.artboards.some((row) => (row.document as { id?: unknown } | null)?.id === scene.design!.artboardId);
+      if (!found) fail(`NOT_FOUND:Scene ${scene.id} points at a design artboard that does not exist`);
+    }
+  }
 
   async function listVideos({ args }: ToolCall) {
     const stored = (await backend.query<StoredVideo[]>("creatives:list", { projectId: args.projectId })) ?? [];
@@ -180,12 +232,16 @@ export function createVideoTools(backend: Backend) {
   }
 
   async function createVideo({ args, reauthorize }: ToolCall) {
-    if (args.fromDesign !== undefined) fail("UNSUPPORTED:Scenes from designs are not available in this version of Talvoy");
     const store = args.store as VideoStore;
     const purpose = purposeFor(store, args.purpose);
-    const scenes = withIds((args.scenes as Args[] | undefined) ?? []);
+    const given = withIds((args.scenes as Args[] | undefined) ?? []);
+    const fromDesign = args.fromDesign as DesignSource | undefined;
+    const scenes = fromDesign
+      ? [...given, ...(await designScenes(args.projectId, fromDesign, { scenes: MAX_SCENES - given.length, seconds: maxSeconds(store) - sceneSeconds(given) }))]
+      : given;
     if (scenes.length === 0) fail("INVALID_INPUT:Give scenes or fromDesign");
     const document = buildDocument({ store, purpose, scenes, music: args.music ?? null, posterTime: (args.posterTime as number | undefined) ?? 0 });
+    await checkDesignScenes(args.projectId, document.scenes);
     await reauthorize();
     const side = { name: String(args.name).trim(), document };
     const saved = await save(args.projectId, side);
@@ -206,11 +262,38 @@ export function createVideoTools(backend: Backend) {
       music: args.music !== undefined ? args.music : current.music,
       posterTime: (args.posterTime as number | undefined) ?? current.posterTime,
     });
+    if (args.scenes !== undefined) await checkDesignScenes(args.projectId, document.scenes);
     await reauthorize();
     const after = { name: args.name !== undefined ? String(args.name).trim() : video.name, document };
     const saved = await save(args.projectId, after, video._id, video.revision);
     push({ projectId: String(args.projectId), videoId: saved.id, before: { name: video.name, document: current }, after, revision: saved.revision });
     return summary(saved.id, saved.revision, document);
+  }
+
+  async function addDesignScenes({ args, reauthorize }: ToolCall) {
+    const video = await load(args.projectId, args.videoId);
+    expectVideoRevision(args.expectedRevision, video.revision);
+    const current = video.document;
+    const store = current.store ?? "apple";
+    const existing = current.scenes as unknown as Args[];
+    const added = await designScenes(args.projectId, args as unknown as DesignSource, {
+      scenes: MAX_SCENES - existing.length,
+      seconds: maxSeconds(store) - videoLength(current),
+    });
+    const at = Math.min((args.at as number | undefined) ?? existing.length, existing.length);
+    const document = buildDocument({
+      store,
+      purpose: current.purpose,
+      scenes: [...existing.slice(0, at), ...added, ...existing.slice(at)],
+      music: current.music,
+      posterTime: current.posterTime,
+    });
+    await checkDesignScenes(args.projectId, added as unknown as CreativeVideoDocument["scenes"]);
+    await reauthorize();
+    const after = { name: video.name, document };
+    const saved = await save(args.projectId, after, video._id, video.revision);
+    push({ projectId: String(args.projectId), videoId: saved.id, before: { name: video.name, document: current }, after, revision: saved.revision });
+    return { ...summary(saved.id, saved.revision, document), addedSceneIds: added.map((s) => s.id) };
   }
 
   async function deleteVideo({ args, reauthorize }: ToolCall) {
@@ -261,6 +344,7 @@ export function createVideoTools(backend: Backend) {
     get_video: getVideo,
     create_video: createVideo,
     edit_video: editVideo,
+    add_design_scenes: addDesignScenes,
     delete_video: deleteVideo,
   };
   return {
