@@ -36,12 +36,12 @@ import {
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
+  useJobPolling,
   type ScreenshotMode,
 } from "./publishShared";
 import { appStoreLocaleName } from "./storeLocales";
 import { storageFunctions, storeBackend } from "./storeBackend";
 
-export const JOB_POLL_MS = 1000;
 const STORE = "Apple";
 const ENDED = new Set(["completed", "failed", "cancelled"]);
 
@@ -93,7 +93,6 @@ export function AscPublishDialog({
   const [run, setRun] = useState<string | null>(null);
   const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
   const [error, setError] = useState<unknown>(null);
-  const [pollError, setPollError] = useState<string | null>(null);
   const [statusText, setStatusText] = useState<string | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const cancelled = useRef(false);
@@ -353,23 +352,7 @@ export function AscPublishDialog({
     }
   };
 
-  // Following the job.
-  const jobId = job?.id;
-  const jobEnded = job ? ENDED.has(job.status) : true;
-  useEffect(() => {
-    if (!jobId || jobEnded) return;
-    const timer = setInterval(() => {
-      commands.listJobs().then(
-        (jobs) => {
-          const found = jobs.find((j) => j.id === jobId);
-          if (found) setJob(found);
-          setPollError(null);
-        },
-        (e) => setPollError(publishErrorText(e)),
-      );
-    }, JOB_POLL_MS);
-    return () => clearInterval(timer);
-  }, [commands, jobId, jobEnded]);
+  const pollError = useJobPolling(commands, job, setJob);
 
   const finish = useCallback(
     async (ended: NativeJob, runId: string, staged: number) => {

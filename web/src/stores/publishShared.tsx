@@ -1,7 +1,9 @@
 // Pieces both stores' publish dialogs and the builds view share: plan rows, readiness, language and
 // screenshot choices, the job view, and the rules behind them. The store's name is a parameter.
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { SyncRun } from "../backend/storeRecords";
+import type { CommandOperations } from "../native/operations";
+import type { NativeJob } from "../native/types";
 import { failureMessage } from "../errors/failure";
 import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
 import { ErrorNotice } from "../errors/ErrorNotice";
@@ -163,6 +165,35 @@ export function lastPublishedAt(runs: readonly SyncRun[], provider: "apple" | "g
   return latest;
 }
 
+export const JOB_POLL_MS = 1000;
+const JOB_ENDED = new Set(["completed", "failed", "cancelled"]);
+
+/**
+ * Lists the jobs every second while `job` has not ended and hands the job of the same id to
+ * `onJob`. A failed listing is answered as the returned text, and polling goes on; the next
+ * success clears it.
+ */
+export function useJobPolling(commands: Pick<CommandOperations, "listJobs">, job: NativeJob | null, onJob: (job: NativeJob) => void): string | null {
+  const [pollError, setPollError] = useState<string | null>(null);
+  const jobId = job?.id;
+  const ended = job ? JOB_ENDED.has(job.status) : true;
+  useEffect(() => {
+    if (!jobId || ended) return;
+    const timer = setInterval(() => {
+      commands.listJobs().then(
+        (jobs) => {
+          const found = jobs.find((j) => j.id === jobId);
+          if (found) onJob(found);
+          setPollError(null);
+        },
+        (e) => setPollError(publishErrorText(e)),
+      );
+    }, JOB_POLL_MS);
+    return () => clearInterval(timer);
+  }, [commands, jobId, ended, onJob]);
+  return pollError;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Components
 
@@ -256,6 +287,7 @@ export function PublishLocalePicker({
   screenshotLocales,
   onToggleScreenshots,
   imageNoun,
+  untranslatedNoun = imageNoun,
   untranslated,
 }: {
   locales: readonly string[];
@@ -267,6 +299,8 @@ export function PublishLocalePicker({
   screenshotLocales: readonly string[];
   onToggleScreenshots: (code: string) => void;
   imageNoun: string;
+  /** What the warning about untranslated languages names; `imageNoun` when not given. */
+  untranslatedNoun?: string;
   /** Selected languages whose designs have their own content but are not sent with their own images. */
   untranslated: readonly string[];
 }) {
@@ -302,7 +336,7 @@ export function PublishLocalePicker({
           </div>
           {untranslated.length > 0 && (
             <Notice tone="warning">
-              {untranslated.map(names).join(", ")}: translated {imageNoun} will not be sent. Turn {untranslated.length > 1 ? "them" : "it"} on to
+              {untranslated.map(names).join(", ")}: translated {untranslatedNoun} will not be sent. Turn {untranslated.length > 1 ? "them" : "it"} on to
               include.
             </Notice>
           )}
