@@ -269,6 +269,44 @@ describe("PlayListingEditor", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
+  it("imports Google Play's phone screenshot as the phone design, or copies the App Store's phone design", async () => {
+    vi.stubGlobal("fetch", async () => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": "image/png" } }));
+    try {
+      const mirrored: EditorAsset = { _id: "m0", projectId: "p1", origin: "play", locale: "en-US", displayType: "PLAY_PHONE", order: 0, url: "https://storage.example/m0.png" };
+      const board = (id: string) => ({ id, name: id, width: 1290, height: 2796, background: { kind: "solid", color: "#ffffff" }, elements: [], revision: 1 });
+      const { backend } = await openEditor({
+        assets: [mirrored],
+        designTargets: [{ target: "iphone-69-portrait", designs: [{ _id: "d1", locale: "en-US", name: "iPhone", artboards: ["s1", "s2"].map((id) => ({ _id: id, revision: 1, document: board(id) })) }] }] as unknown as TargetDesigns[],
+      });
+      fireEvent.click(screen.getByRole("button", { name: "Import from Google Play" }));
+      await until(() => screen.queryByText("Imported 1 screenshot from Google Play. Edit them in the Screenshots tab.") !== null, "the import");
+      const imported = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string } };
+      expect(imported).toMatchObject({ name: "Android phone from Google Play", document: { target: "play-phone" } });
+      expect(backend.calls.find((c) => c.name === "assets:register")?.args).toMatchObject({ kind: "screenshot", displayType: "phoneScreenshots", locale: "en-US" });
+      // Google Play has a design now: neither start is offered any more.
+      expect(screen.queryByRole("button", { name: "Import from Google Play" })).toBeNull();
+      expect(screen.queryByRole("button", { name: /^Copy / })).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("copies the App Store's phone design into the Android phone frame", async () => {
+    const board = (id: string) => ({ id, name: id, width: 1290, height: 2796, background: { kind: "solid", color: "#ffffff" }, elements: [], revision: 1 });
+    const { backend } = await openEditor({
+      designTargets: [{ target: "iphone-69-portrait", designs: [{ _id: "d1", locale: "en-US", name: "iPhone", artboards: ["s1", "s2"].map((id) => ({ _id: id, revision: 1, document: board(id) })) }] }] as unknown as TargetDesigns[],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Copy iPhone Dynamic Island (large) design" }));
+    await advance();
+    const created = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string; artboards: { width: number; height: number }[] } };
+    expect(created.name).toBe("Android phone");
+    expect(created.document.artboards.map((a) => [a.width, a.height])).toEqual([
+      [1080, 1920],
+      [1080, 1920],
+    ]);
+    expect(screen.getByText("Copied 2 screens from iPhone Dynamic Island (large). Edit them in the Screenshots tab.")).toBeTruthy();
+  });
+
   it("reads each Google Play device's design state and the live images of the shown language", async () => {
     const images = [{ imageType: "phoneScreenshots" }, { imageType: "phoneScreenshots" }, { imageType: "featureGraphic" }];
     const board = (id: string) => ({ _id: id, revision: 2, updatedAt: 10, document: { id, excluded: false } });

@@ -20,6 +20,7 @@ import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
+import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
 import { designServices, type DesignServices } from "../stores/designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
 import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
@@ -30,7 +31,7 @@ import { FeatureGraphicPanel, uploadFeatureGraphic, type ImageMeasurer } from ".
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
 import { designPreviewRenderer, previewImages } from "./playPreview";
 import { PlayPublishDialog } from "./PlayPublishDialog";
-import { pullPlayListing } from "./playPull";
+import { playDisplayType, pullPlayListing } from "./playPull";
 import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../stores/storeLocales";
 import {
   changedFields,
@@ -54,6 +55,7 @@ type Activity = "save" | "ai" | "binding" | "pull" | "graphic" | null;
 type Message = { tone: "success" | "error"; text: string } | null;
 
 const NONE: never[] = [];
+const counted = (n: number, noun: string) => `${n} ${noun}${n === 1 ? "" : "s"}`;
 
 export const LINK_PLAY_APP_FIRST = "Link this project to a Google Play app first.";
 
@@ -97,6 +99,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const [connecting, setConnecting] = useState(false);
   const [publishing, setPublishing] = useState(false);
   const [previewing, setPreviewing] = useState(false);
+  const [copyingFrom, setCopyingFrom] = useState<"import" | "copy" | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [pullProgress, setPullProgress] = useState<{ label: string; done: number; total: number } | null>(null);
   const [active, setActive] = useState(() => toPlayLocale(project.primaryLocale ?? "") ?? "en-US");
@@ -344,6 +347,40 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
       setActivity(null);
     }
   };
+  // Starting the phone design: Google Play's mirrored screenshots, or the App Store's phone design.
+  const playPhone = design.storeTargets("play").find((t) => t.family === "phone")!;
+  const designsOf = (targetId: string) => targetDesigns.find((d) => d.target === targetId)?.designs.find((x) => x.artboards.length > 0);
+  const playDesigned = design.storeTargets("play").some((t) => designsOf(t.id));
+  const importSource = importableShots(assets, "play", playDisplayType(playPhone.slot), source, playPhone.maxScreenshots);
+  const applePhone = design.storeTargets("apple").find((t) => t.family === "phone" && designsOf(t.id));
+  const appleDesign = applePhone ? designsOf(applePhone.id) : undefined;
+
+  const startPhoneDesign = async (how: "import" | "copy") => {
+    if (playDesigned) return;
+    setCopyingFrom(how);
+    try {
+      if (how === "import") {
+        const count = await importStoreShots({
+          client: backend,
+          sb,
+          projectId,
+          primary: source,
+          target: playPhone,
+          shots: importSource,
+          designName: `${playPhone.label} from Google Play`,
+        });
+        setMessage({ tone: "success", text: `Imported ${counted(count, "screenshot")} from Google Play. Edit them in the Screenshots tab.` });
+      } else if (applePhone && appleDesign) {
+        const count = await copyDesignInto({ sb, projectId, design: appleDesign, from: applePhone, to: playPhone });
+        setMessage({ tone: "success", text: `Copied ${counted(count, "screen")} from ${applePhone.label}. Edit them in the Screenshots tab.` });
+      }
+    } catch (e) {
+      showError(e);
+    } finally {
+      setCopyingFrom(null);
+    }
+  };
+
   const openDesigner = (mode: "feature-graphic" | "play-videos") => openScreenshotsMode(projectId, mode, uiStore.getState().setProjectTab);
 
   if (!rows || credentials === null) return <ListingSkeleton />;
@@ -534,13 +571,13 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
               onAdd={(targetId) => addDeviceTarget(project, targetId, (targets) => sb.updateProject({ projectId, targets }), showError)}
               addingTarget={null}
-              importable={0}
-              importing={false}
-              copying={false}
-              copySource={null}
-              onImport={() => {}}
-              onCopy={() => {}}
-              phoneDesigned
+              importable={importSource.length}
+              importing={copyingFrom === "import"}
+              copying={copyingFrom === "copy"}
+              copySource={appleDesign && applePhone ? applePhone.label : null}
+              onImport={() => void startPhoneDesign("import")}
+              onCopy={() => void startPhoneDesign("copy")}
+              phoneDesigned={playDesigned}
             />
             <HistoryPanel runs={runs} />
           </>
