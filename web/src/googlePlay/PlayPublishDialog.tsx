@@ -17,26 +17,26 @@ import {
   classifyPublishFailure,
   defaultScreenshotMode,
   designSourceHash,
-  fileSlug,
   isImportedOnly,
   PlanChangeList,
   PlanChangeRow,
+  PlanOperations,
   publishErrorText,
-  PublishConfirmCheck,
   PublishErrorNotice,
+  PublishFooter,
   PublishJobView,
   PublishLocalePicker,
   publishPhaseLabel,
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
-  sha256Hex,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
   useJobPolling,
   type ScreenshotMode,
 } from "../stores/publishShared";
+import { stageScreenshot } from "../stores/publishStaging";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../stores/storeLocales";
 import { uploadToStorage } from "../uploads/r2Uploads";
@@ -296,69 +296,26 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
         for (const [index, doc] of docs.entries()) {
           if (cancelled.current) throw new Cancelled();
           setStatusText(`Rendering ${target.label} ${index + 1}/${docs.length}`);
-          const artboard = design.localize(doc, locale, own);
-          out.push(await stageScreenshot({ runId, target, locale, index, artboard, urls }));
+          const staged = await stageScreenshot({
+            design,
+            upload,
+            storage: storageFunctions(backend),
+            backend: sb,
+            projectId,
+            projectName: project.name,
+            runId,
+            target,
+            locale,
+            index,
+            artboard: design.localize(doc, locale, own),
+            urls,
+            sourceAssets: sourceAssets(),
+          });
+          out.push({ ...staged, imageType: target.slot });
         }
       }
     }
     return out;
-  };
-
-  const stageScreenshot = async ({
-    runId,
-    target,
-    locale,
-    index,
-    artboard,
-    urls,
-  }: {
-    runId: string;
-    target: (typeof targets)[number]["target"];
-    locale: string;
-    index: number;
-    artboard: Artboard;
-    urls: Record<string, string>;
-  }): Promise<PlayPublishArtifactInput> => {
-    const what = `${target.label} ${locale} screenshot ${index + 1}`;
-    let png: Blob;
-    try {
-      png = await design.renderPng(artboard, urls);
-    } catch (e) {
-      throw new Error(`Could not render ${what}: ${publishErrorText(e)}`, { cause: e });
-    }
-    const checksum = await sha256Hex(png);
-    const fileName = `${fileSlug(project.name)}-${target.id}-${locale}-${index + 1}.png`;
-    let stored;
-    try {
-      stored = await upload(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body: png, optimize: false });
-    } catch (e) {
-      throw new Error(`Could not stage ${what}: ${publishErrorText(e)}`, { cause: e });
-    }
-    const { url } = await sb.registerArtifact({
-      projectId,
-      syncRunId: runId,
-      objectKey: stored.objectKey,
-      locale,
-      displayType: target.slot,
-      order: index,
-      width: target.width,
-      height: target.height,
-      mimeType: "image/png",
-      size: stored.size,
-      checksum,
-    });
-    if (!url) throw new Error("Could not create a signed publish artifact URL");
-    return {
-      locale,
-      url,
-      fileName,
-      checksum,
-      order: index,
-      imageType: target.slot,
-      width: target.width,
-      height: target.height,
-      sourceHash: await designSourceHash({ slot: target.slot, locale, artboard, assets: sourceAssets() }),
-    };
   };
 
   const checkAgain = () => {
@@ -459,7 +416,6 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
       </>
     );
   } else {
-    const empty = plan !== null && plan.operations.length === 0;
     content = (
       <PublishSections>
         <PublishReadiness loading={!loaded} ready={ready} summary={readinessSummary} issues={issues} />
@@ -490,22 +446,8 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
               )}
               {sentGraphics.length > 0 && <PlanChangeRow icon={<ImageIcon />} title="Replace feature graphic" detail={languages(sentGraphics.length)} destructive />}
             </PlanChangeList>
-          ) : empty ? (
-            <p className="st-hint">Everything on Google Play already matches. Nothing to send.</p>
           ) : (
-            <PlanChangeList>
-              {plan.operations.map((op) => (
-                <PlanChangeRow
-                  key={op.id}
-                  icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
-                  title={op.summary}
-                  detail={op.locale}
-                  destructive={op.destructive}
-                  before={op.before}
-                  after={op.after}
-                />
-              ))}
-            </PlanChangeList>
+            <PlanOperations plan={plan} remote="Google Play" />
           )}
         </section>
         {plan && plan.operations.length > 0 && uploads.length > 0 && <ArtifactPreview artifacts={uploads} />}
@@ -513,27 +455,17 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
       </PublishSections>
     );
     footer = (
-      <>
-        {plan && plan.operations.length > 0 ? (
-          <PublishConfirmCheck checked={confirmed} onChange={setConfirmed} disabled={busy !== null} />
-        ) : (
-          <span className="st-status-text" role="status">
-            {statusText ?? ""}
-          </span>
-        )}
-        <Button variant="secondary" onClick={close}>
-          Cancel
-        </Button>
-        {plan ? (
-          <Button disabled={empty || !confirmed || busy !== null} loading={busy === "execute"} onClick={() => void publish()}>
-            {empty ? "Nothing to publish" : "Publish"}
-          </Button>
-        ) : (
-          <Button disabled={!ready || selected.length === 0 || busy !== null} loading={busy === "prepare"} onClick={() => void checkChanges()}>
-            Check changes
-          </Button>
-        )}
-      </>
+      <PublishFooter
+        plan={plan}
+        confirmed={confirmed}
+        onConfirmed={setConfirmed}
+        busy={busy}
+        statusText={statusText}
+        ready={ready && selected.length > 0}
+        onCancel={close}
+        onCheck={() => void checkChanges()}
+        onPublish={() => void publish()}
+      />
     );
   }
 

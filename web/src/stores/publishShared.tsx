@@ -3,7 +3,8 @@
 import { useEffect, useState, type ReactNode } from "react";
 import type { SyncRun } from "../backend/storeRecords";
 import type { CommandOperations } from "../native/operations";
-import type { NativeJob } from "../native/types";
+import type { NativeJob, PublishPlan } from "../native/types";
+import { DocumentIcon, ImageIcon } from "../frame/icons";
 import { failureMessage } from "../errors/failure";
 import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
 import { ErrorNotice } from "../errors/ErrorNotice";
@@ -248,6 +249,74 @@ export function PlanChangeRow({
         </span>
       )}
     </li>
+  );
+}
+
+/** The plan's operations, or the line that says there is nothing to send to `remote`. */
+export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: string }) {
+  if (plan.operations.length === 0) return <p className="st-hint">Everything on {remote} already matches. Nothing to send.</p>;
+  return (
+    <PlanChangeList>
+      {plan.operations.map((op) => (
+        <PlanChangeRow
+          key={op.id}
+          icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
+          title={op.summary}
+          detail={op.locale}
+          destructive={op.destructive}
+          before={op.before}
+          after={op.after}
+        />
+      ))}
+    </PlanChangeList>
+  );
+}
+
+/** The publish dialog's footer: "Check changes" before a plan, the confirmation and "Publish" with one. */
+export function PublishFooter({
+  plan,
+  confirmed,
+  onConfirmed,
+  busy,
+  statusText,
+  ready,
+  onCancel,
+  onCheck,
+  onPublish,
+}: {
+  plan: PublishPlan | null;
+  confirmed: boolean;
+  onConfirmed: (checked: boolean) => void;
+  busy: "prepare" | "execute" | "retry" | null;
+  statusText: string | null;
+  ready: boolean;
+  onCancel: () => void;
+  onCheck: () => void;
+  onPublish: () => void;
+}) {
+  const empty = plan !== null && plan.operations.length === 0;
+  return (
+    <>
+      {plan && !empty ? (
+        <PublishConfirmCheck checked={confirmed} onChange={onConfirmed} disabled={busy !== null} />
+      ) : (
+        <span className="st-status-text" role="status">
+          {statusText ?? ""}
+        </span>
+      )}
+      <Button variant="secondary" onClick={onCancel}>
+        Cancel
+      </Button>
+      {plan ? (
+        <Button disabled={empty || !confirmed || busy !== null} loading={busy === "execute"} onClick={onPublish}>
+          {empty ? "Nothing to publish" : "Publish"}
+        </Button>
+      ) : (
+        <Button disabled={!ready || busy !== null} loading={busy === "prepare"} onClick={onCheck}>
+          Check changes
+        </Button>
+      )}
+    </>
   );
 }
 
