@@ -16,6 +16,7 @@ import { Notice, SaveStateIndicator, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
+import { chooseCredential } from "../release/useStoreCredential";
 import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
@@ -112,9 +113,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
     Promise.all([commands.listCredentials(), commands.getPlayProjectCredential(projectId)]).then(
       ([list, bound]) => {
         if (!live) return;
-        const offered = list.filter((c) => c.kind === "google_play" && c.configured);
+        const { offered, chosen } = chooseCredential(list, bound, "google_play");
         setCredentials(offered);
-        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
+        setCredentialId(chosen);
       },
       () => live && setCredentials([]),
     );

@@ -11,6 +11,7 @@ import { Dialog } from "../kit/Dialog";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../native/types";
+import { chooseCredential } from "../release/useStoreCredential";
 import type { UiProject } from "../store/uiStore";
 import { designServices, type DesignServices } from "../stores/designServices";
 import {
@@ -112,8 +113,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     Promise.all([commands.listCredentials(), commands.getPlayProjectCredential(projectId)]).then(
       ([list, bound]) => {
         if (!live) return;
-        const offered = list.filter((c) => c.kind === "google_play" && c.configured);
-        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
+        setCredentialId(chooseCredential(list, bound, "google_play").chosen);
       },
       (e) => live && setError(e),
     );
