@@ -75,7 +75,7 @@ def refreshes_and_shows_tracks(binary, fakes_program):
 
         check("the Builds section opens", click(session, "Builds"))
         check("the production track shows the fake's release",
-              text_shown(session, "Version code 21"))
+              text_shown(session, "2.1.0 (21)"))
 
         requests = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests_of(log)]
         check("the key was exchanged for a token",
