@@ -5,6 +5,7 @@ import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
 import type { Artboard } from "../creative/schema";
+import { ErrorNotice } from "../errors/ErrorNotice";
 import { DocumentIcon, ImageIcon } from "../frame/icons";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
@@ -19,6 +20,7 @@ import {
   defaultScreenshotMode,
   designSourceHash,
   isImportedOnly,
+  JOB_ENDED,
   PlanChangeList,
   PlanChangeRow,
   PlanOperations,
@@ -44,7 +46,6 @@ import { uploadToStorage } from "../uploads/r2Uploads";
 import { playListingIssues, trimmedPlayListing } from "./playListingRules";
 
 const STORE = "Google Play";
-const ENDED = new Set(["completed", "failed", "cancelled"]);
 const FEATURE_GRAPHIC = "featureGraphic";
 
 export interface PlayPublishDialogProps {
@@ -367,7 +368,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   );
 
   useEffect(() => {
-    if (!job || !run || !ENDED.has(job.status)) return;
+    if (!job || !run || !JOB_ENDED.has(job.status)) return;
     const key = `${job.id}:${job.status}:${job.updatedAt}`;
     if (finished.current.has(key)) return;
     finished.current.add(key);
@@ -412,7 +413,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     content = (
       <>
         <PlayJobView job={job} pollError={pollError} busy={busy} onRetry={() => void retry()} onClose={onClose} onCancel={() => void cancelJob()} />
-        {error !== null && <PublishErrorNotice error={error} store={STORE} rechecking={false} onRecheck={() => {}} onDismiss={() => setError(null)} />}
+        {error !== null && <ErrorNotice error={error} onDismiss={() => setError(null)} />}
       </>
     );
   } else {

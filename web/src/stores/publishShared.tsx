@@ -167,7 +167,7 @@ export function lastPublishedAt(runs: readonly SyncRun[], provider: "apple" | "g
 }
 
 export const JOB_POLL_MS = 1000;
-const JOB_ENDED = new Set(["completed", "failed", "cancelled"]);
+export const JOB_ENDED: ReadonlySet<string> = new Set(["completed", "failed", "cancelled"]);
 
 /**
  * Lists the jobs every second while `job` has not ended and hands the job of the same id to
