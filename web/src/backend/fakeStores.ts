@@ -243,7 +243,22 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
       },
       "designs:listTargets": (args) => data.designTargets.get(String(args.projectId)) ?? [],
       "assets:listEditorAssets": (args) => data.assets.filter((a) => a.projectId === args.projectId),
-      "assets:playFeatureGraphics": () => ({}),
+      "assets:playFeatureGraphics": (args) => {
+        // The newest feature graphic of each language.
+        const latest = new Map<string, EditorAsset>();
+        for (const a of data.assets) {
+          if (a.projectId === args.projectId && a.displayType === "PLAY_FEATURE_GRAPHIC" && a.locale) latest.set(a.locale, a);
+        }
+        return [...latest.values()].map((a) => ({
+          locale: a.locale,
+          url: a.url,
+          fileName: a.fileName,
+          width: a.width,
+          height: a.height,
+          origin: a.origin,
+          fromStore: a.origin === "play",
+        }));
+      },
     },
     mutations: {
       "storeListings:saveDraft": apple.saveDraft,

@@ -51,6 +51,16 @@ export interface PlayListingRow {
   conflictFields: string[];
 }
 
+/** A language's feature graphic; `origin` "play" marks one mirrored from Google Play. */
+export interface PlayFeatureGraphic {
+  locale: string;
+  url: string | null;
+  fileName?: string;
+  width?: number;
+  height?: number;
+  origin?: string;
+}
+
 export type SyncRunStatus = "queued" | "running" | "waiting" | "completed" | "failed" | "cancelled";
 export type SyncProvider = "apple" | "google_play";
 

@@ -1,11 +1,15 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
+import type { EditorAsset, PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
+import { readScreenshotsMode } from "../creative/rememberedModes";
 import { createDemoBackend } from "../native/demoBackend";
+import { samplePlayListing } from "../native/demoSamples";
 import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";
 import type { CommandOperations } from "../native/operations";
-import { advance, PROJECT, renderWith, storeBackendWith, uiProject } from "../stores/storeTesting";
-import { PlayListingEditor } from "./PlayListingEditor";
+import { sha256Hex } from "../stores/publishShared";
+import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../stores/storeTesting";
+import type { ImageMeasurer } from "./FeatureGraphicPanel";
+import { PlayListingEditor, type PlayListingEditorProps } from "./PlayListingEditor";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -32,7 +36,18 @@ const row = (draft: PlayListingLocale, changes: Partial<PlayListingRow> = {}): P
   ...changes,
 });
 
-async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]; primaryLocale?: string; packageName?: string | null; targets?: string[]; designTargets?: TargetDesigns[] } = {}) {
+async function openEditor(
+  options: {
+    rows?: PlayListingRow[];
+    locales?: string[];
+    primaryLocale?: string;
+    packageName?: string | null;
+    targets?: string[];
+    designTargets?: TargetDesigns[];
+    assets?: EditorAsset[];
+    extra?: Partial<PlayListingEditorProps>;
+  } = {},
+) {
   const commands = createDemoBackend();
   const key = await commands.saveGooglePlayCredential({ label: "Play", serviceAccountJson: "{}" });
   await commands.bindPlayProject({ projectId: "p1", credentialId: key.id });
@@ -43,18 +58,18 @@ async function openEditor(options: { rows?: PlayListingRow[]; locales?: string[]
     ...(options.packageName === null ? {} : { playPackageName: options.packageName ?? "com.example.northstar" }),
     ...(options.targets ? { targets: options.targets } : {}),
   };
-  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] } }, record);
+  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] }, assets: options.assets ?? [] }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
-  renderWith(backend, <ActiveProjectEditor commands={commands} />);
+  renderWith(backend, <ActiveProjectEditor commands={commands} {...options.extra} />);
   await advance();
   return { backend, commands, credentialId: key.id };
 }
 
 /** The editor on the store's active project, as the Stores section shows it. */
-function ActiveProjectEditor({ commands }: { commands: CommandOperations }) {
+function ActiveProjectEditor({ commands, ...extra }: { commands: CommandOperations } & Partial<PlayListingEditorProps>) {
   const project = useUiStore(selectActiveProject);
-  return project ? <PlayListingEditor project={project} commands={commands} /> : null;
+  return project ? <PlayListingEditor project={project} commands={commands} {...extra} /> : null;
 }
 
 const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.filter((c) => c.name === "playListings:saveDraft").map((c) => c.args);
@@ -166,6 +181,130 @@ describe("PlayListingEditor", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
     expect(screen.getAllByText(/package not found|Google Play/).length).toBeGreaterThan(0);
     expect(backend.calls.some((c) => c.name === "projects:bindPlay")).toBe(false);
+  });
+
+  it("takes a 1024 × 500 JPEG as the language's feature graphic and refuses other sizes and unreadable files", async () => {
+    let size: { width: number; height: number } | null = { width: 1024, height: 501 };
+    const measure: ImageMeasurer = async () => {
+      if (!size) throw new Error("decode failed");
+      return size;
+    };
+    const upload = vi.fn(async (_s: unknown, request: { fileName: string; mimeType: string; body: Blob }) => ({
+      objectKey: `assets/${request.fileName}`,
+      fileName: request.fileName,
+      mimeType: request.mimeType,
+      size: request.body.size,
+      checksum: "x",
+    }));
+    const { backend } = await openEditor({ extra: { measure, upload: upload as never } });
+    const choose = async () => {
+      const file = new File([new Uint8Array([255, 216, 255])], "hero.jpg", { type: "image/jpeg" });
+      fireEvent.change(screen.getByTestId("feature-graphic-file"), { target: { files: [file] } });
+      await advance();
+    };
+    await choose();
+    expect(screen.getByText("The feature graphic must be exactly 1024 × 500")).toBeTruthy();
+    size = null;
+    await choose();
+    expect(screen.getByText("The selected file is not a readable image")).toBeTruthy();
+    expect(upload).not.toHaveBeenCalled();
+
+    size = { width: 1024, height: 500 };
+    await choose();
+    await until(() => screen.queryByText("Feature graphic saved for en-US.") !== null, "the saved notice");
+    expect(upload.mock.calls[0]![1]).toMatchObject({ fileName: "feature-graphic-en-US.png", mimeType: "image/jpeg", optimize: false });
+    expect(backend.calls.find((c) => c.name === "assets:register")?.args).toEqual({
+      projectId: "p1",
+      objectKey: "assets/feature-graphic-en-US.png",
+      kind: "image",
+      locale: "en-US",
+      displayType: "PLAY_FEATURE_GRAPHIC",
+      mimeType: "image/jpeg",
+      size: 3,
+      fileName: "feature-graphic-en-US.png",
+      width: 1024,
+      height: 500,
+      checksum: await sha256Hex(new Uint8Array([255, 216, 255])),
+    });
+    await advance();
+    expect(screen.getByRole("img", { name: "Feature graphic" })).toBeTruthy();
+    expect(screen.getByText("Replace with a file")).toBeTruthy();
+  });
+
+  it.each([
+    ["Create video", "play-videos"],
+    ["Design", "feature-graphic"],
+  ])("%s opens the designer on its Google Play mode", async (name, mode) => {
+    await openEditor();
+    fireEvent.click(screen.getByRole("button", { name }));
+    expect(uiStore.getState().projectTabs.p1).toBe("screenshots");
+    expect(readScreenshotsMode("p1")).toBe(mode);
+  });
+
+  it("publishes from the toolbar and refreshes the editor when the job completed", async () => {
+    const { backend } = await openEditor({ rows: [row(samplePlayListing)] });
+    fireEvent.click(screen.getByRole("button", { name: "Publish" }));
+    await advance();
+    expect(screen.getByRole("dialog", { name: "Publish to Google Play" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Check changes" }));
+    await advance();
+    fireEvent.click(screen.getByLabelText("I checked these changes"));
+    fireEvent.click(screen.getAllByRole("button", { name: "Publish" }).at(-1)!);
+    await advance();
+    await advance(5000);
+    expect(screen.getByText("Published to Google Play")).toBeTruthy();
+    expect(screen.getByText("Published to Google Play.")).toBeTruthy();
+    expect(backend.calls.filter((c) => c.name === "playListings:applyPull")).toHaveLength(2);
+    fireEvent.click(screen.getAllByRole("button", { name: "Close" }).find((b) => b.textContent === "Close")!);
+    await advance();
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("opens the store preview from the toolbar and the menu", async () => {
+    await openEditor();
+    fireEvent.click(screen.getByRole("button", { name: "More" }));
+    expect(screen.getAllByRole("menuitem").map((m) => m.textContent)).toEqual(["Store preview", "Change app", "Open Play Console"]);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Store preview" }));
+    await advance();
+    expect(screen.getByRole("dialog")).toBeTruthy();
+  });
+
+  it("imports Google Play's phone screenshot as the phone design, or copies the App Store's phone design", async () => {
+    vi.stubGlobal("fetch", async () => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": "image/png" } }));
+    try {
+      const mirrored: EditorAsset = { _id: "m0", projectId: "p1", origin: "play", locale: "en-US", displayType: "PLAY_PHONE", order: 0, url: "https://storage.example/m0.png" };
+      const board = (id: string) => ({ id, name: id, width: 1290, height: 2796, background: { kind: "solid", color: "#ffffff" }, elements: [], revision: 1 });
+      const { backend } = await openEditor({
+        assets: [mirrored],
+        designTargets: [{ target: "iphone-69-portrait", designs: [{ _id: "d1", locale: "en-US", name: "iPhone", artboards: ["s1", "s2"].map((id) => ({ _id: id, revision: 1, document: board(id) })) }] }] as unknown as TargetDesigns[],
+      });
+      fireEvent.click(screen.getByRole("button", { name: "Import from Google Play" }));
+      await until(() => screen.queryByText("Imported 1 screenshot from Google Play. Edit them in the Screenshots tab.") !== null, "the import");
+      const imported = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string } };
+      expect(imported).toMatchObject({ name: "Android phone from Google Play", document: { target: "play-phone" } });
+      expect(backend.calls.find((c) => c.name === "assets:register")?.args).toMatchObject({ kind: "screenshot", displayType: "phoneScreenshots", locale: "en-US" });
+      // Google Play has a design now: neither start is offered any more.
+      expect(screen.queryByRole("button", { name: "Import from Google Play" })).toBeNull();
+      expect(screen.queryByRole("button", { name: /^Copy / })).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("copies the App Store's phone design into the Android phone frame", async () => {
+    const board = (id: string) => ({ id, name: id, width: 1290, height: 2796, background: { kind: "solid", color: "#ffffff" }, elements: [], revision: 1 });
+    const { backend } = await openEditor({
+      designTargets: [{ target: "iphone-69-portrait", designs: [{ _id: "d1", locale: "en-US", name: "iPhone", artboards: ["s1", "s2"].map((id) => ({ _id: id, revision: 1, document: board(id) })) }] }] as unknown as TargetDesigns[],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Copy iPhone Dynamic Island (large) design" }));
+    await advance();
+    const created = backend.calls.find((c) => c.name === "designs:create")!.args as { name: string; document: { target: string; artboards: { width: number; height: number }[] } };
+    expect(created.name).toBe("Android phone");
+    expect(created.document.artboards.map((a) => [a.width, a.height])).toEqual([
+      [1080, 1920],
+      [1080, 1920],
+    ]);
+    expect(screen.getByText("Copied 2 screens from iPhone Dynamic Island (large). Edit them in the Screenshots tab.")).toBeTruthy();
   });
 
   it("reads each Google Play device's design state and the live images of the shown language", async () => {

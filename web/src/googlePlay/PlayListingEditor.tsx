@@ -3,7 +3,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
-import type { PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
+import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
+import { openScreenshotsMode } from "../creative/rememberedModes";
+import { GooglePlayPreviewDialog } from "../creatives";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
@@ -14,17 +16,23 @@ import { Notice, SaveStateIndicator, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
+import { chooseCredential } from "../release/useStoreCredential";
 import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
-import { designServices } from "../stores/designServices";
+import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
+import { designServices, type DesignServices } from "../stores/designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
 import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
-import type { uploadToStorage } from "../uploads/r2Uploads";
+import { measureWithImageElement } from "../studio3d/uploadRules";
+import { uploadToStorage } from "../uploads/r2Uploads";
+import { FeatureGraphicPanel, uploadFeatureGraphic, type ImageMeasurer } from "./FeatureGraphicPanel";
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
-import { pullPlayListing } from "./playPull";
+import { designPreviewRenderer, previewImages } from "./playPreview";
+import { PlayPublishDialog } from "./PlayPublishDialog";
+import { playDisplayType, pullPlayListing } from "./playPull";
 import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../stores/storeLocales";
 import {
   changedFields,
@@ -47,6 +55,9 @@ export const AUTOSAVE_DELAY_MS = 700;
 type Activity = "save" | "ai" | "binding" | "pull" | "graphic" | null;
 type Message = { tone: "success" | "error"; text: string } | null;
 
+const NONE: never[] = [];
+const counted = (n: number, noun: string) => `${n} ${noun}${n === 1 ? "" : "s"}`;
+
 export const LINK_PLAY_APP_FIRST = "Link this project to a Google Play app first.";
 
 export interface PlayListingEditorProps {
@@ -54,6 +65,9 @@ export interface PlayListingEditorProps {
   commands?: CommandOperations;
   /** The storage upload routine; tests hand in their own. */
   upload?: typeof uploadToStorage;
+  /** Reads an image file's pixel size; tests hand in their own. */
+  measure?: ImageMeasurer;
+  design?: DesignServices;
 }
 
 function artboardCount(document: unknown): number {
@@ -61,13 +75,19 @@ function artboardCount(document: unknown): number {
   return Array.isArray(artboards) && artboards.length > 0 ? artboards.filter((a) => !a.excluded).length : 5;
 }
 
-export function PlayListingEditor({ project, commands = defaultCommands, upload }: PlayListingEditorProps) {
+export function PlayListingEditor({ project, commands = defaultCommands, upload, measure = measureWithImageElement, design = designServices }: PlayListingEditorProps) {
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
   const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
   const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
-  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId }) ?? [];
+  const designsQuery = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const graphicsQuery = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
+  const assetsQuery = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  const targetDesigns = designsQuery ?? NONE;
+  const graphics = graphicsQuery ?? NONE;
+  const assets = assetsQuery ?? NONE;
+  const previewRenderer = useMemo(() => designPreviewRenderer(designsQuery ?? [], design, assetsQuery ?? []), [designsQuery, design, assetsQuery]);
 
   const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
@@ -78,6 +98,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
   const [dismissed, setDismissed] = useState<string | null>(null);
   const [translating, setTranslating] = useState(false);
   const [connecting, setConnecting] = useState(false);
+  const [publishing, setPublishing] = useState(false);
+  const [previewing, setPreviewing] = useState(false);
+  const [copyingFrom, setCopyingFrom] = useState<"import" | "copy" | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [pullProgress, setPullProgress] = useState<{ label: string; done: number; total: number } | null>(null);
   const [active, setActive] = useState(() => toPlayLocale(project.primaryLocale ?? "") ?? "en-US");
@@ -90,9 +113,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
     Promise.all([commands.listCredentials(), commands.getPlayProjectCredential(projectId)]).then(
       ([list, bound]) => {
         if (!live) return;
-        const offered = list.filter((c) => c.kind === "google_play" && c.configured);
+        const { offered, chosen } = chooseCredential(list, bound, "google_play");
         setCredentials(offered);
-        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
+        setCredentialId(chosen);
       },
       () => live && setCredentials([]),
     );
@@ -313,6 +336,54 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
     }
   };
 
+  const saveFeatureGraphic = async (file: File) => {
+    const locale = active;
+    setActivity("graphic");
+    try {
+      await uploadFeatureGraphic({ backend: sb, storage: storageFunctions(backend), upload: upload ?? uploadToStorage, measure, projectId, locale, file });
+      setMessage({ tone: "success", text: `Feature graphic saved for ${locale}.` });
+    } catch (e) {
+      showError(e);
+    } finally {
+      setActivity(null);
+    }
+  };
+  // Starting the phone design: Google Play's mirrored screenshots, or the App Store's phone design.
+  const playPhone = design.storeTargets("play").find((t) => t.family === "phone")!;
+  const designsOf = (targetId: string) => targetDesigns.find((d) => d.target === targetId)?.designs.find((x) => x.artboards.length > 0);
+  const playDesigned = design.storeTargets("play").some((t) => designsOf(t.id));
+  const importSource = importableShots(assets, "play", playDisplayType(playPhone.slot), source, playPhone.maxScreenshots);
+  const applePhone = design.storeTargets("apple").find((t) => t.family === "phone" && designsOf(t.id));
+  const appleDesign = applePhone ? designsOf(applePhone.id) : undefined;
+
+  const startPhoneDesign = async (how: "import" | "copy") => {
+    if (playDesigned) return;
+    setCopyingFrom(how);
+    try {
+      if (how === "import") {
+        const count = await importStoreShots({
+          client: backend,
+          sb,
+          projectId,
+          primary: source,
+          target: playPhone,
+          shots: importSource,
+          designName: `${playPhone.label} from Google Play`,
+        });
+        setMessage({ tone: "success", text: `Imported ${counted(count, "screenshot")} from Google Play. Edit them in the Screenshots tab.` });
+      } else if (applePhone && appleDesign) {
+        const count = await copyDesignInto({ sb, projectId, design: appleDesign, from: applePhone, to: playPhone });
+        setMessage({ tone: "success", text: `Copied ${counted(count, "screen")} from ${applePhone.label}. Edit them in the Screenshots tab.` });
+      }
+    } catch (e) {
+      showError(e);
+    } finally {
+      setCopyingFrom(null);
+    }
+  };
+
+  const openDesigner = (mode: "feature-graphic" | "play-videos") => openScreenshotsMode(projectId, mode, uiStore.getState().setProjectTab);
+
   if (!rows || credentials === null) return <ListingSkeleton />;
 
   const packageName = project.playPackageName;
@@ -385,6 +456,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
           >
             <MoreIcon />
           </IconButton>
+          <Button variant="secondary" size="sm" onClick={() => setPreviewing(true)}>
+            Store preview
+          </Button>
           <Button
             variant="secondary"
             size="sm"
@@ -394,7 +468,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
           >
             Refresh
           </Button>
-          <Button size="sm" disabled={!canPublish}>
+          <Button size="sm" disabled={!canPublish} onClick={() => setPublishing(true)}>
             Publish
           </Button>
         </>
@@ -454,6 +528,11 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
               value={activeDraft.video}
               error={errorOf("video")}
               hint="Public or unlisted YouTube video, with embedding enabled and ads disabled."
+              footer={
+                <Button variant="ghost" size="sm" onClick={() => openDesigner("play-videos")}>
+                  Create video
+                </Button>
+              }
               onChange={(v) => setField("video", v)}
             />
             <CounterTextArea
@@ -480,19 +559,26 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
               remoteLabel="Use Google Play"
               onResolve={(field, resolution) => void resolve(field, resolution)}
             />
+            <FeatureGraphicPanel
+              graphic={graphics.find((g) => g.locale === active)}
+              busy={activity === "graphic"}
+              disabled={activity !== null}
+              onDesign={() => openDesigner("feature-graphic")}
+              onFile={(file) => void saveFeatureGraphic(file)}
+            />
             <ScreenshotsPanel
               store="Google Play"
               rows={deviceRows}
               onOpen={(targetId) => uiStore.getState().openScreenshotsFor(projectId, targetId)}
               onAdd={(targetId) => addDeviceTarget(project, targetId, (targets) => sb.updateProject({ projectId, targets }), showError)}
               addingTarget={null}
-              importable={0}
-              importing={false}
-              copying={false}
-              copySource={null}
-              onImport={() => {}}
-              onCopy={() => {}}
-              phoneDesigned
+              importable={importSource.length}
+              importing={copyingFrom === "import"}
+              copying={copyingFrom === "copy"}
+              copySource={appleDesign && applePhone ? applePhone.label : null}
+              onImport={() => void startPhoneDesign("import")}
+              onCopy={() => void startPhoneDesign("copy")}
+              phoneDesigned={playDesigned}
             />
             <HistoryPanel runs={runs} />
           </>
@@ -504,12 +590,34 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload 
           y={menu.y}
           onClose={() => setMenu(null)}
           actions={[
+            { label: "Store preview", run: () => setPreviewing(true) },
             { label: "Change app", run: () => setConnecting(true) },
-            ...(links ? [{ label: "Open Play Console", run: () => void openExternal(links.dashboard) }] : []),
+            ...(links ? [{ label: "Open Play Console", separated: true, run: () => void openExternal(links.dashboard) }] : []),
           ]}
         />
       )}
       {connectDialog}
+      {publishing && (
+        <PlayPublishDialog
+          project={project}
+          commands={commands}
+          design={design}
+          {...(upload ? { upload } : {})}
+          onClose={() => setPublishing(false)}
+          onPublished={() => void refresh(packageName, true)}
+        />
+      )}
+      {previewing && (
+        <GooglePlayPreviewDialog
+          project={project}
+          locale={active}
+          designedTargets={targetDesigns.filter((d) => d.designs.some((x) => x.artboards.length > 0)).map((d) => d.target)}
+          listing={activeDraft}
+          images={previewImages(assets, graphics)}
+          renderer={previewRenderer}
+          onClose={() => setPreviewing(false)}
+        />
+      )}
       {translating && (
         <TranslateDialog
           title="Translate listing"

@@ -153,3 +153,15 @@ export function generatedPlayCopy(answer: unknown): GeneratedPlayCopy | null {
     headlines.every((h) => within(h, 2, 80));
   return ok ? { title: a.title as string, shortDescription: a.shortDescription as string, fullDescription: a.fullDescription as string } : null;
 }
+
+/** The listing as it is published: every text trimmed. */
+export function trimmedPlayListing(listing: PlayListingLocale): PlayListingLocale {
+  return {
+    locale: listing.locale.trim(),
+    title: listing.title.trim(),
+    shortDescription: listing.shortDescription.trim(),
+    fullDescription: listing.fullDescription.trim(),
+    video: listing.video.trim(),
+    releaseNotes: listing.releaseNotes.trim(),
+  };
+}

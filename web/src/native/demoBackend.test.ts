@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sampleAscListing } from "./demoSamples";
+import { sampleAscListing, samplePlayListing } from "./demoSamples";
 import { createDemoBackend } from "./demoBackend";
 
 const T0 = Date.UTC(2026, 0, 10, 12);
@@ -194,6 +194,30 @@ describe("demo build uploads and jobs", () => {
       "completed:verifying",
       "completed:verifying",
     ]);
+  });
+
+  it("plans a Google Play publish with a replace per image set and walks its job to completed", async () => {
+    const { backend } = demo();
+    const artifact = (order: number) => ({ locale: "en-US", url: "u", fileName: "f", checksum: "", order, imageType: "phoneScreenshots", width: 1, height: 1 });
+    const plan = await backend.planPlayPublish({
+      projectId: "p",
+      credentialId: "c",
+      packageName: "app.demo",
+      expectedRemoteFingerprint: "f",
+      locales: [samplePlayListing],
+      artifacts: [artifact(0), artifact(1)],
+    });
+    expect(plan.keptImageSets).toEqual([]);
+    expect(plan.operations.map((op) => `${op.kind}:${op.locale}:${op.destructive}`)).toEqual(["metadata_update:en-US:false", "image_replace:en-US:true"]);
+    const job = await backend.executePlayPublish(plan.id);
+    expect(job).toMatchObject({ type: "play_publish", status: "running", phase: "validating" });
+    await expect(backend.executePlayPublish(plan.id)).rejects.toThrow("This publish plan has expired. Check the changes again.");
+    const seen: string[] = [];
+    for (let i = 0; i < 5; i++) {
+      const listed = (await backend.listJobs()).find((j) => j.id === job.id)!;
+      seen.push(`${listed.status}:${listed.phase}`);
+    }
+    expect(seen).toEqual(["running:editing", "running:uploading", "running:committing", "completed:committing", "completed:committing"]);
   });
 });
 

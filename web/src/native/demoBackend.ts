@@ -2,6 +2,7 @@ import type { CommandOperations } from "./operations";
 import type * as T from "./types";
 import {
   ASC_PUBLISH_STEPS,
+  PLAY_PUBLISH_STEPS,
   PLACEHOLDER_PUBLIC_KEY,
   SAMPLE_PNG_BASE64,
   UPLOAD_DURATION_MS,
@@ -71,9 +72,10 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
   let statusRequests = 0;
   const play = samplePlayRelease(loadedAt);
   const uploads = new Map<string, UploadRecord>();
-  /** App Store publish jobs: each listing of the jobs moves them one step. */
-  const publishes = new Map<string, { job: T.NativeJob; step: number }>();
+  /** Store publish jobs: each listing of the jobs moves them one step. */
+  const publishes = new Map<string, { job: T.NativeJob; step: number; steps: readonly { phase: string; progress: number }[] }>();
   const ascPlans = new Map<string, T.AscPublishPlan>();
+  const playPlans = new Map<string, T.PlayPublishPlan>();
 
   const addCredential = (summary: T.CredentialSummary) => {
     credentials.push(summary);
@@ -115,11 +117,11 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     expiresAt: now() + 15 * 60_000,
   });
 
-  const advancePublish = (publish: { job: T.NativeJob; step: number }) => {
-    const { job } = publish;
+  const advancePublish = (publish: { job: T.NativeJob; step: number; steps: readonly { phase: string; progress: number }[] }) => {
+    const { job, steps } = publish;
     if (job.status !== "running") return;
-    publish.step = Math.min(publish.step + 1, ASC_PUBLISH_STEPS.length - 1);
-    const step = ASC_PUBLISH_STEPS[publish.step]!;
+    publish.step = Math.min(publish.step + 1, steps.length - 1);
+    const step = steps[publish.step]!;
     job.phase = step.phase;
     job.progress = step.progress;
     job.updatedAt = now();
@@ -365,7 +367,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       if (!ascPlans.has(planId)) fail("This publish plan has expired. Check the changes again.");
       ascPlans.delete(planId);
       const job = newJob({ id: uuid(), type: "asc_publish", phase: "validating", progress: 0.05 });
-      publishes.set(job.id, { job, step: 0 });
+      publishes.set(job.id, { job, step: 0, steps: ASC_PUBLISH_STEPS });
       return copy(job);
     },
 
@@ -379,12 +381,33 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       images: [],
     }),
     downloadPlayImage: async () => "",
-    planPlayPublish: async (input) =>
-      plan(
+    planPlayPublish: async (input) => {
+      const base = plan(
         input.expectedRemoteFingerprint,
         input.locales.map((entry) => entry.locale),
-      ),
-    executePlayPublish: async () => newJob({ id: uuid(), type: "play_publish" }),
+      );
+      const sets = [...new Set(input.artifacts.map((a) => `${a.locale}/${a.imageType}`))];
+      const made: T.PlayPublishPlan = {
+        ...base,
+        operations: [
+          ...base.operations,
+          ...sets.map((set) => {
+            const [locale, imageType] = set.split("/") as [string, string];
+            return { id: uuid(), kind: "image_replace", locale, destructive: true, summary: `Replace ${imageType}` };
+          }),
+        ],
+        keptImageSets: [],
+      };
+      playPlans.set(made.id, made);
+      return copy(made);
+    },
+    executePlayPublish: async (planId) => {
+      if (!playPlans.has(planId)) fail("This publish plan has expired. Check the changes again.");
+      playPlans.delete(planId);
+      const job = newJob({ id: uuid(), type: "play_publish", phase: "validating", progress: 0.05 });
+      publishes.set(job.id, { job, step: 0, steps: PLAY_PUBLISH_STEPS });
+      return copy(job);
+    },
 
     // App Store release
     getAppleReleaseStatus: async () => {

@@ -106,6 +106,15 @@ export const ASC_PUBLISH_STEPS: readonly { phase: string; progress: number }[] =
   { phase: "verifying", progress: 1 },
 ];
 
+/** The steps a demonstration Google Play publish walks through, one per listing of the jobs. */
+export const PLAY_PUBLISH_STEPS: readonly { phase: string; progress: number }[] = [
+  { phase: "validating", progress: 0.05 },
+  { phase: "editing", progress: 0.3 },
+  { phase: "uploading", progress: 0.6 },
+  { phase: "committing", progress: 0.9 },
+  { phase: "committing", progress: 1 },
+];
+
 export const samplePlayListing: T.PlayListingLocale = {
   locale: "en-US",
   title: "Northstar",

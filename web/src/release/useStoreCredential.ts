@@ -1,7 +1,14 @@
 import { useEffect, useState } from "react";
 import { client } from "../native/client";
+import type { CredentialSummary } from "../native/types";
 
 export type CredentialKind = "app_store_connect" | "google_play";
+
+/** The configured credentials of a kind, and the one to use: the bound one when offered, else the last. */
+export function chooseCredential(list: readonly CredentialSummary[], bound: string | null, kind: CredentialKind): { offered: CredentialSummary[]; chosen: string | null } {
+  const offered = list.filter((c) => c.kind === kind && c.configured);
+  return { offered, chosen: (offered.find((c) => c.id === bound) ?? offered.at(-1))?.id ?? null };
+}
 
 /**
  * The credential a store panel uses: the project's bound one when it is configured, else the
@@ -20,9 +27,7 @@ export function useStoreCredential(projectId: string | null | undefined, kind: C
     Promise.all([client.listCredentials(), bound]).then(
       ([list, boundId]) => {
         if (!current) return;
-        const usable = list.filter((c) => c.kind === kind && c.configured);
-        const chosen = usable.find((c) => c.id === boundId) ?? usable[usable.length - 1];
-        setAnswer(chosen?.id ?? null);
+        setAnswer(chooseCredential(list, boundId, kind).chosen);
       },
       () => current && setAnswer(null),
     );

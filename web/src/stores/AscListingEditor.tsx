@@ -18,18 +18,14 @@ import type { CommandOperations } from "../native/operations";
 import type { AscVersionSummary, CredentialSummary, ListingLocale } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
-import { importedStoreDesign } from "../creative/specialStarters";
-import { convertDocument } from "../creative/retarget";
-import type { Artboard, DesignDocument, Theme } from "../creative/schema";
-import { randomId } from "../creative/document";
 import { findTarget } from "../creative/targets";
-import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";
 import { storageFunctions, storeBackend } from "./storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
-import { mapLimited, PULL_CONCURRENCY, pullAscListing } from "./ascPull";
+import { pullAscListing } from "./ascPull";
 import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding, type VersionProblem } from "./ascVersions";
 import { ascConsoleLinks } from "./consoleLinks";
+import { copyDesignInto, importableShots, importStoreShots } from "./designCopies";
 import { designServices, type DesignServices } from "./designServices";
 import { EditorLayout, EmptyLayout, ListingSkeleton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
 import {
@@ -60,7 +56,6 @@ import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLo
 export const AUTOSAVE_DELAY_MS = 700;
 
 /** The theme a copied design starts from when its source keeps none. */
-const COPY_THEME: Theme = { colors: ["#ffffff", "#0b1220", "#2f5194"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 };
 
 type Busy = "ai" | "pull" | "binding" | null;
 type Tone = "success" | "warning" | "error";
@@ -487,49 +482,24 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const phoneTarget =
     design.storeTargets("apple").find((t) => t.family === "phone" && (project.targets ?? []).includes(t.id)) ?? findTarget("iphone-69-portrait")!;
   const phoneDesigned = targetDesigns.some((d) => d.target === phoneTarget.id && d.designs.some((x) => x.artboards.length > 0));
-  const importSource = useMemo(() => {
-    const shots = assets.filter((a) => a.origin === "asc" && a.displayType === phoneTarget.slot && a.url);
-    const byLocale = new Map<string, EditorAsset[]>();
-    for (const shot of shots) byLocale.set(String(shot.locale), [...(byLocale.get(String(shot.locale)) ?? []), shot]);
-    const chosen = byLocale.get(primary) ?? [...byLocale.values()].sort((a, b) => b.length - a.length)[0] ?? [];
-    return [...chosen].sort((a, b) => Number(a.order ?? 0) - Number(b.order ?? 0)).slice(0, phoneTarget.maxScreenshots);
-  }, [assets, phoneTarget, primary]);
+  const importSource = useMemo(
+    () => importableShots(assets, "asc", phoneTarget.slot, primary, phoneTarget.maxScreenshots),
+    [assets, phoneTarget, primary],
+  );
 
   const importScreenshots = async () => {
     setImporting(true);
     try {
-      const storage = storageFunctions(backend);
-      const ids = await mapLimited(importSource, PULL_CONCURRENCY, async (shot) => {
-        let body: Blob;
-        try {
-          const response = await fetch(shot.url!);
-          if (!response.ok) throw new Error(String(response.status));
-          body = await response.blob();
-        } catch (e) {
-          throw new Error("Could not read a store screenshot.", { cause: e });
-        }
-        const fileName = shot.fileName ?? "screenshot.png";
-        const stored = await uploadToStorage(storage, { projectId, fileName, mimeType: body.type || "image/png", body, thumbnail: true });
-        return sb.registerAsset({
-          projectId,
-          kind: "screenshot",
-          locale: shot.locale,
-          displayType: phoneTarget.slot,
-          order: shot.order ?? 0,
-          width: shot.width ?? phoneTarget.width,
-          height: shot.height ?? phoneTarget.height,
-          objectKey: stored.objectKey,
-          fileName: stored.fileName,
-          mimeType: stored.mimeType,
-          size: stored.size,
-          checksum: stored.checksum,
-          ...thumbnailFields(stored),
-        });
+      const count = await importStoreShots({
+        client: backend,
+        sb,
+        projectId,
+        primary,
+        target: phoneTarget,
+        shots: importSource,
+        designName: `${phoneTarget.label} from App Store`,
       });
-      await sb.removeDesignTarget(projectId, phoneTarget.id);
-      const document = importedStoreDesign({ projectId, locale: primary }, phoneTarget.id, ids);
-      await sb.createDesign({ projectId, name: `${phoneTarget.label} from App Store`, document });
-      setMessage({ tone: "success", text: `Imported ${ids.length} screenshots from App Store. Edit them in the Screenshots tab.` });
+      setMessage({ tone: "success", text: `Imported ${count} screenshots from App Store. Edit them in the Screenshots tab.` });
     } catch (e) {
       showError(e);
     } finally {
@@ -547,19 +517,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     if (!playPhone || !playDesign) return;
     setCopying(true);
     try {
-      const source: DesignDocument = {
-        schemaVersion: 1,
-        id: playDesign.documentId ?? playDesign._id,
-        projectId,
-        locale: playDesign.locale,
-        target: playPhone.id,
-        theme: (playDesign.theme as Theme | undefined) ?? COPY_THEME,
-        shelf: { elements: [], revision: 0 },
-        artboards: playDesign.artboards.map((a) => a.document as unknown as Artboard),
-      };
-      const { document } = convertDocument(source, playPhone, { to: phoneTarget, createId: randomId });
-      await sb.createDesign({ projectId, name: phoneTarget.label, document });
-      setMessage({ tone: "success", text: `Copied ${document.artboards.length} screens from ${playPhone.label}. Edit them in the Screenshots tab.` });
+      const count = await copyDesignInto({ sb, projectId, design: playDesign, from: playPhone, to: phoneTarget });
+      setMessage({ tone: "success", text: `Copied ${count} screens from ${playPhone.label}. Edit them in the Screenshots tab.` });
     } catch (e) {
       showError(e);
     } finally {

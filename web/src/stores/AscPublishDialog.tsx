@@ -18,30 +18,29 @@ import { effectiveListing, listingIssues, trimmedListing } from "./listingRules"
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
-  designSourceHash,
-  fileSlug,
   isImportedOnly,
   PlanChangeList,
   PlanChangeRow,
+  PlanOperations,
   publishErrorText,
-  PublishConfirmCheck,
   PublishErrorNotice,
+  PublishFooter,
   PublishJobView,
   PublishLocalePicker,
   publishPhaseLabel,
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
-  sha256Hex,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
+  useJobPolling,
   type ScreenshotMode,
 } from "./publishShared";
 import { appStoreLocaleName } from "./storeLocales";
+import { stageScreenshot } from "./publishStaging";
 import { storageFunctions, storeBackend } from "./storeBackend";
 
-export const JOB_POLL_MS = 1000;
 const STORE = "Apple";
 const ENDED = new Set(["completed", "failed", "cancelled"]);
 
@@ -93,7 +92,6 @@ export function AscPublishDialog({
   const [run, setRun] = useState<string | null>(null);
   const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
   const [error, setError] = useState<unknown>(null);
-  const [pollError, setPollError] = useState<string | null>(null);
   const [statusText, setStatusText] = useState<string | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const cancelled = useRef(false);
@@ -287,46 +285,22 @@ export function AscPublishDialog({
     for (const [k, { target, locale, index, artboard }] of entries.entries()) {
       if (cancelled.current) throw new Cancelled();
       setStatusText(`Rendering ${k + 1}/${entries.length}`);
-      const what = `${target.label} ${locale} screenshot ${index + 1}`;
-      let png: Blob;
-      try {
-        png = await design.renderPng(artboard, urls);
-      } catch (e) {
-        throw new Error(`Could not render ${what}: ${publishErrorText(e)}`, { cause: e });
-      }
-      const checksum = await sha256Hex(png);
-      const fileName = `${fileSlug(project.name)}-${target.id}-${locale}-${index + 1}.png`;
-      let stored;
-      try {
-        stored = await upload(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body: png, optimize: false });
-      } catch (e) {
-        throw new Error(`Could not stage ${what}: ${publishErrorText(e)}`, { cause: e });
-      }
-      const { url } = await sb.registerArtifact({
+      const staged = await stageScreenshot({
+        design,
+        upload,
+        storage: storageFunctions(backend),
+        backend: sb,
         projectId,
-        syncRunId: runId,
-        objectKey: stored.objectKey,
+        projectName: project.name,
+        runId,
+        target,
         locale,
-        displayType: target.slot,
-        order: index,
-        width: target.width,
-        height: target.height,
-        mimeType: "image/png",
-        size: stored.size,
-        checksum,
+        index,
+        artboard,
+        urls,
+        sourceAssets,
       });
-      if (!url) throw new Error("Could not create a signed publish artifact URL");
-      out.push({
-        locale,
-        displayType: target.slot,
-        url,
-        fileName,
-        checksum,
-        order: index,
-        width: target.width,
-        height: target.height,
-        sourceHash: await designSourceHash({ slot: target.slot, locale, artboard, assets: sourceAssets }),
-      });
+      out.push({ ...staged, displayType: target.slot });
     }
     return out;
   };
@@ -353,23 +327,7 @@ export function AscPublishDialog({
     }
   };
 
-  // Following the job.
-  const jobId = job?.id;
-  const jobEnded = job ? ENDED.has(job.status) : true;
-  useEffect(() => {
-    if (!jobId || jobEnded) return;
-    const timer = setInterval(() => {
-      commands.listJobs().then(
-        (jobs) => {
-          const found = jobs.find((j) => j.id === jobId);
-          if (found) setJob(found);
-          setPollError(null);
-        },
-        (e) => setPollError(publishErrorText(e)),
-      );
-    }, JOB_POLL_MS);
-    return () => clearInterval(timer);
-  }, [commands, jobId, jobEnded]);
+  const pollError = useJobPolling(commands, job, setJob);
 
   const finish = useCallback(
     async (ended: NativeJob, runId: string, staged: number) => {
@@ -463,7 +421,6 @@ export function AscPublishDialog({
     content = <JobView job={job} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
     footer = null;
   } else {
-    const empty = plan !== null && plan.operations.length === 0;
     content = (
       <PublishSections>
         <PublishReadiness loading={!loaded} ready={ready} summary={readinessSummary} issues={issues} />
@@ -494,22 +451,8 @@ export function AscPublishDialog({
                 <PlanChangeRow icon={<ImageIcon />} title="Keep current screenshots" detail="Unchanged" />
               )}
             </PlanChangeList>
-          ) : empty ? (
-            <p className="st-hint">Everything on App Store Connect already matches. Nothing to send.</p>
           ) : (
-            <PlanChangeList>
-              {plan.operations.map((op) => (
-                <PlanChangeRow
-                  key={op.id}
-                  icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
-                  title={op.summary}
-                  detail={op.locale}
-                  destructive={op.destructive}
-                  before={op.before}
-                  after={op.after}
-                />
-              ))}
-            </PlanChangeList>
+            <PlanOperations plan={plan} remote="App Store Connect" />
           )}
         </section>
         {plan && plan.operations.length > 0 && (
@@ -526,27 +469,17 @@ export function AscPublishDialog({
       </PublishSections>
     );
     footer = (
-      <>
-        {plan && plan.operations.length > 0 ? (
-          <PublishConfirmCheck checked={confirmed} onChange={setConfirmed} disabled={busy !== null} />
-        ) : (
-          <span className="st-status-text" role="status">
-            {statusText ?? ""}
-          </span>
-        )}
-        <Button variant="secondary" onClick={close}>
-          Cancel
-        </Button>
-        {plan ? (
-          <Button disabled={empty || !confirmed || busy !== null} loading={busy === "execute"} onClick={() => void publish()}>
-            {empty ? "Nothing to publish" : "Publish"}
-          </Button>
-        ) : (
-          <Button disabled={!ready || selected.length === 0 || busy !== null} loading={busy === "prepare"} onClick={() => void checkChanges()}>
-            Check changes
-          </Button>
-        )}
-      </>
+      <PublishFooter
+        plan={plan}
+        confirmed={confirmed}
+        onConfirmed={setConfirmed}
+        busy={busy}
+        statusText={statusText}
+        ready={ready && selected.length > 0}
+        onCancel={close}
+        onCheck={() => void checkChanges()}
+        onPublish={() => void publish()}
+      />
     );
   }
 

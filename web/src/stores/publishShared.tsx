@@ -1,7 +1,10 @@
 // Pieces both stores' publish dialogs and the builds view share: plan rows, readiness, language and
 // screenshot choices, the job view, and the rules behind them. The store's name is a parameter.
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { SyncRun } from "../backend/storeRecords";
+import type { CommandOperations } from "../native/operations";
+import type { NativeJob, PublishPlan } from "../native/types";
+import { DocumentIcon, ImageIcon } from "../frame/icons";
 import { failureMessage } from "../errors/failure";
 import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
 import { ErrorNotice } from "../errors/ErrorNotice";
@@ -163,6 +166,35 @@ export function lastPublishedAt(runs: readonly SyncRun[], provider: "apple" | "g
   return latest;
 }
 
+export const JOB_POLL_MS = 1000;
+export const JOB_ENDED: ReadonlySet<string> = new Set(["completed", "failed", "cancelled"]);
+
+/**
+ * Lists the jobs every second while `job` has not ended and hands the job of the same id to
+ * `onJob`. A failed listing is answered as the returned text, and polling goes on; the next
+ * success clears it.
+ */
+export function useJobPolling(commands: Pick<CommandOperations, "listJobs">, job: NativeJob | null, onJob: (job: NativeJob) => void): string | null {
+  const [pollError, setPollError] = useState<string | null>(null);
+  const jobId = job?.id;
+  const ended = job ? JOB_ENDED.has(job.status) : true;
+  useEffect(() => {
+    if (!jobId || ended) return;
+    const timer = setInterval(() => {
+      commands.listJobs().then(
+        (jobs) => {
+          const found = jobs.find((j) => j.id === jobId);
+          if (found) onJob(found);
+          setPollError(null);
+        },
+        (e) => setPollError(publishErrorText(e)),
+      );
+    }, JOB_POLL_MS);
+    return () => clearInterval(timer);
+  }, [commands, jobId, ended, onJob]);
+  return pollError;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Components
 
@@ -220,6 +252,74 @@ export function PlanChangeRow({
   );
 }
 
+/** The plan's operations, or the line that says there is nothing to send to `remote`. */
+export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: string }) {
+  if (plan.operations.length === 0) return <p className="st-hint">Everything on {remote} already matches. Nothing to send.</p>;
+  return (
+    <PlanChangeList>
+      {plan.operations.map((op) => (
+        <PlanChangeRow
+          key={op.id}
+          icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
+          title={op.summary}
+          detail={op.locale}
+          destructive={op.destructive}
+          before={op.before}
+          after={op.after}
+        />
+      ))}
+    </PlanChangeList>
+  );
+}
+
+/** The publish dialog's footer: "Check changes" before a plan, the confirmation and "Publish" with one. */
+export function PublishFooter({
+  plan,
+  confirmed,
+  onConfirmed,
+  busy,
+  statusText,
+  ready,
+  onCancel,
+  onCheck,
+  onPublish,
+}: {
+  plan: PublishPlan | null;
+  confirmed: boolean;
+  onConfirmed: (checked: boolean) => void;
+  busy: "prepare" | "execute" | "retry" | null;
+  statusText: string | null;
+  ready: boolean;
+  onCancel: () => void;
+  onCheck: () => void;
+  onPublish: () => void;
+}) {
+  const empty = plan !== null && plan.operations.length === 0;
+  return (
+    <>
+      {plan && !empty ? (
+        <PublishConfirmCheck checked={confirmed} onChange={onConfirmed} disabled={busy !== null} />
+      ) : (
+        <span className="st-status-text" role="status">
+          {statusText ?? ""}
+        </span>
+      )}
+      <Button variant="secondary" onClick={onCancel}>
+        Cancel
+      </Button>
+      {plan ? (
+        <Button disabled={empty || !confirmed || busy !== null} loading={busy === "execute"} onClick={onPublish}>
+          {empty ? "Nothing to publish" : "Publish"}
+        </Button>
+      ) : (
+        <Button disabled={!ready || busy !== null} loading={busy === "prepare"} onClick={onCheck}>
+          Check changes
+        </Button>
+      )}
+    </>
+  );
+}
+
 export function PublishReadiness({ loading, ready, summary, issues }: { loading: boolean; ready: boolean; summary?: ReactNode; issues: readonly string[] }) {
   return (
     <div className="st-readiness">
@@ -256,6 +356,7 @@ export function PublishLocalePicker({
   screenshotLocales,
   onToggleScreenshots,
   imageNoun,
+  untranslatedNoun = imageNoun,
   untranslated,
 }: {
   locales: readonly string[];
@@ -267,6 +368,8 @@ export function PublishLocalePicker({
   screenshotLocales: readonly string[];
   onToggleScreenshots: (code: string) => void;
   imageNoun: string;
+  /** What the warning about untranslated languages names; `imageNoun` when not given. */
+  untranslatedNoun?: string;
   /** Selected languages whose designs have their own content but are not sent with their own images. */
   untranslated: readonly string[];
 }) {
@@ -302,7 +405,7 @@ export function PublishLocalePicker({
           </div>
           {untranslated.length > 0 && (
             <Notice tone="warning">
-              {untranslated.map(names).join(", ")}: translated {imageNoun} will not be sent. Turn {untranslated.length > 1 ? "them" : "it"} on to
+              {untranslated.map(names).join(", ")}: translated {untranslatedNoun} will not be sent. Turn {untranslated.length > 1 ? "them" : "it"} on to
               include.
             </Notice>
           )}

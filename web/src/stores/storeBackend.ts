@@ -5,6 +5,7 @@ import type {
   EditorAsset,
   PagesList,
   PlayListingLocale,
+  PlayFeatureGraphic,
   PlayListingRow,
   SnapshotScreenshot,
   StoreListingRow,
@@ -118,7 +119,7 @@ export function storeBackend(client: BackendClient) {
     registerPlayImage: (args: Record<string, unknown> & { projectId: string }) => client.mutation<string>(api.assets.registerPlayImage, args),
     pruneStaleStoreMirrors: (args: { projectId: string; origin: "asc" | "play"; pulledAt: number; scopes: { locale: string; displayType: string }[] }) =>
       client.mutation<null>(api.assets.pruneStaleStoreMirrors, { ...args }),
-    playFeatureGraphics: (projectId: string) => client.query<Record<string, unknown>>(api.assets.playFeatureGraphics, { projectId }),
+    playFeatureGraphics: (projectId: string) => client.query<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId }),
 
     generateApple: (args: { projectId: string; brief: unknown; locale: string; screenshotCount: number }) =>
       client.action<unknown>(api.ai.storeCopy.generateApple, { ...args }),

@@ -137,8 +137,9 @@ export interface AscPublishPlan extends PublishPlan {
   keptScreenshotSets: string[];
 }
 
+/** The plan `plan_play_publish` answers; `keptImageSets` holds "{locale}/{imageType}" texts. */
 export interface PlayPublishPlan extends PublishPlan {
-  keptImageSets?: string[];
+  keptImageSets: string[];
 }
 
 /** One language of a publish request. */
@@ -171,10 +172,27 @@ export interface PlanAscPublishInput {
   artifacts: PublishArtifactInput[];
 }
 
+/** One image of a Google Play publish; the native side ignores "width" and "height". */
+export interface PlayPublishArtifactInput {
+  locale: string;
+  url: string;
+  fileName: string;
+  checksum: string;
+  order: number;
+  /** One of the `PlayImageType` values. */
+  imageType: string;
+  sourceHash?: string;
+  width: number;
+  height: number;
+}
+
 export interface PlanPlayPublishInput {
+  projectId: string;
+  credentialId: string;
+  packageName: string;
   expectedRemoteFingerprint: string;
-  locales: { locale: string; [key: string]: unknown }[];
-  [key: string]: unknown;
+  locales: PlayListingLocale[];
+  artifacts: PlayPublishArtifactInput[];
 }
 
 export interface TestPlayConnectionInput {

@@ -1,0 +1,555 @@
+// Publishing a Google Play listing: check the changes (pull, render, stage, plan), confirm, follow
+// the job and try again. Every attempt is a sync run, so a later opening finds a running job again.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { api } from "../backend/api";
+import { useBackend, useQuery } from "../backend/hooks";
+import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
+import type { Artboard } from "../creative/schema";
+import { ErrorNotice } from "../errors/ErrorNotice";
+import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { Button } from "../kit/Button";
+import { Dialog } from "../kit/Dialog";
+import { client as defaultCommands } from "../native/client";
+import type { CommandOperations } from "../native/operations";
+import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../native/types";
+import { chooseCredential } from "../release/useStoreCredential";
+import type { UiProject } from "../store/uiStore";
+import { designServices, type DesignServices } from "../stores/designServices";
+import {
+  classifyPublishFailure,
+  defaultScreenshotMode,
+  designSourceHash,
+  isImportedOnly,
+  JOB_ENDED,
+  PlanChangeList,
+  PlanChangeRow,
+  PlanOperations,
+  publishErrorText,
+  PublishErrorNotice,
+  PublishFooter,
+  PublishJobView,
+  PublishLocalePicker,
+  publishPhaseLabel,
+  PublishReadiness,
+  PublishSections,
+  ScreenshotModePicker,
+  TEXTS_AND_SCREENSHOTS_PUBLISHED,
+  TEXTS_PUBLISHED,
+  tooFewScreenshots,
+  useJobPolling,
+  type ScreenshotMode,
+} from "../stores/publishShared";
+import { stageScreenshot } from "../stores/publishStaging";
+import { storageFunctions, storeBackend } from "../stores/storeBackend";
+import { playLocaleName, toPlayLocale } from "../stores/storeLocales";
+import { uploadToStorage } from "../uploads/r2Uploads";
+import { playListingIssues, trimmedPlayListing } from "./playListingRules";
+
+const STORE = "Google Play";
+const FEATURE_GRAPHIC = "featureGraphic";
+
+export interface PlayPublishDialogProps {
+  project: UiProject;
+  commands?: CommandOperations;
+  design?: DesignServices;
+  upload?: typeof uploadToStorage;
+  onClose: () => void;
+  onPublished: () => void;
+}
+
+class Cancelled extends Error {}
+
+const languages = (n: number) => (n === 1 ? "1 language" : `${n} languages`);
+const asPlayCode = (code: string) => toPlayLocale(code) ?? code;
+
+/** The summary of an ended job's run: screenshots count only when an image other than a feature graphic went along. */
+export function endedRunSummary(status: string, imageTypes: readonly string[]): string {
+  if (status !== "completed") return `Publish ${status}`;
+  return imageTypes.some((t) => t !== FEATURE_GRAPHIC && t !== "PLAY_FEATURE_GRAPHIC") ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED;
+}
+
+export function PlayPublishDialog({ project, commands = defaultCommands, design = designServices, upload = uploadToStorage, onClose, onPublished }: PlayPublishDialogProps) {
+  const backend = useBackend();
+  const sb = useMemo(() => storeBackend(backend), [backend]);
+  const projectId = project.id;
+  const packageName = project.playPackageName;
+  const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
+  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const assets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId }) ?? [];
+  const graphics = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
+
+  const primary = asPlayCode((project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US");
+  const [selected, setSelected] = useState<string[]>([primary]);
+  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(() => {
+    const own = (project.screenshotLocales ?? []).map(asPlayCode);
+    return own.length > 0 ? own : [primary];
+  });
+  const [chosenMode, setChosenMode] = useState<ScreenshotMode | null>(null);
+  const [credentialId, setCredentialId] = useState<string | null>(null);
+  const [plan, setPlan] = useState<PlayPublishPlan | null>(null);
+  const [uploads, setUploads] = useState<PlayPublishArtifactInput[]>([]);
+  const [job, setJob] = useState<NativeJob | null>(null);
+  const [run, setRun] = useState<string | null>(null);
+  const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  const [statusText, setStatusText] = useState<string | null>(null);
+  const [confirmed, setConfirmed] = useState(false);
+  const cancelled = useRef(false);
+  const resumedTypes = useRef<string[] | null>(null);
+  const finished = useRef(new Set<string>());
+  const published = useRef(false);
+
+  // The first stored rows choose the languages whose drafts pass the checks.
+  const rowsSeen = useRef(false);
+  useEffect(() => {
+    if (!rows || rows.length === 0 || rowsSeen.current) return;
+    rowsSeen.current = true;
+    const passing = rows.filter((r) => playListingIssues(r.draft).length === 0).map((r) => r.locale);
+    setSelected(passing.length > 0 ? passing : [primary]);
+  }, [rows, primary]);
+
+  // Credential, and a running publish of this project found again.
+  useEffect(() => {
+    let live = true;
+    Promise.all([commands.listCredentials(), commands.getPlayProjectCredential(projectId)]).then(
+      ([list, bound]) => {
+        if (!live) return;
+        setCredentialId(chooseCredential(list, bound, "google_play").chosen);
+      },
+      (e) => live && setError(e),
+    );
+    void (async () => {
+      try {
+        const latest = await sb.latestRun(projectId, "publish");
+        if (!live || !latest?.nativeJobId || latest.status === "completed" || latest.status === "cancelled") return;
+        const found = (await commands.listJobs()).find((j) => j.id === latest.nativeJobId);
+        if (!live || !found || found.type !== "play_publish") return;
+        setRun(latest._id);
+        setJob(found);
+      } catch (e) {
+        if (live) setError(e);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [commands, sb, projectId]);
+
+  // Derived values.
+  const drafts = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
+  const available = [...new Set([primary, ...drafts.keys()])].filter((code) => drafts.has(code));
+  const targets = useMemo(
+    () =>
+      design
+        .storeTargets("play")
+        .filter((t) => t.id !== "play-feature-graphic")
+        .map((target) => {
+          const designRow = targetDesigns?.find((d) => d.target === target.id)?.designs[0];
+          const artboards = (designRow?.artboards ?? []).filter((a) => !a.document.excluded);
+          return { target, designLocale: asPlayCode(designRow?.locale ?? primary), artboards };
+        }),
+    [design, targetDesigns, primary],
+  );
+  const designed = targets.reduce((n, t) => n + t.artboards.length, 0);
+  const importedOnly = isImportedOnly(targets.flatMap((t) => t.artboards.map((a) => ({ revision: a.revision, documentId: a.document.id }))));
+  const mode = chosenMode ?? defaultScreenshotMode(designed, importedOnly);
+  const tooFew = tooFewScreenshots(
+    STORE,
+    targets.map((t) => ({ label: t.target.label, count: t.artboards.length, minScreenshots: t.target.minScreenshots })),
+  );
+  const primaryImages = drafts.get(primary)?.remoteSnapshot?.images as { imageType?: string }[] | undefined;
+  const live = primaryImages ? primaryImages.filter((i) => i.imageType !== FEATURE_GRAPHIC).length : undefined;
+  const listings = selected.filter((code) => drafts.has(code)).map((code) => drafts.get(code)!.draft);
+  const sentGraphics = (graphics ?? []).filter((g) => selected.includes(g.locale) && g.url && g.origin !== "play");
+  const issues = [
+    ...(mode === "replace" && tooFew ? [tooFew] : []),
+    ...listings.flatMap((l) => playListingIssues(l).map((i) => `${l.locale}: ${i.message}`)),
+  ];
+  const loaded = rows !== undefined && targetDesigns !== undefined;
+  const ready =
+    loaded &&
+    Boolean(packageName) &&
+    Boolean(credentialId) &&
+    !(mode === "replace" && tooFew) &&
+    selected.length > 0 &&
+    selected.every((code) => drafts.has(code)) &&
+    issues.length === 0 &&
+    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+  const graphicNote = sentGraphics.length > 0 ? " · Feature graphic" : "";
+  const readinessSummary =
+    mode === "keep"
+      ? sentGraphics.length > 0
+        ? "Texts"
+        : "Texts only"
+      : targets
+          .filter((t) => t.artboards.length > 0)
+          .map((t) => `${t.artboards.length} ${t.target.label}`)
+          .join(" · ") + graphicNote;
+  const hasOwnContent = (code: string) =>
+    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
+  const untranslated = selected.filter((code) => code !== primary && !screenshotLocales.includes(code) && hasOwnContent(code));
+
+  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
+  const toggleScreenshots = (code: string) => {
+    if (code === primary) return;
+    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
+    setScreenshotLocales(next);
+    void sb.setScreenshotLocales(projectId, next).catch(() => {});
+  };
+
+  const updateRunQuietly = (args: Parameters<typeof sb.updateRun>[0]) => sb.updateRun(args).catch(() => {});
+
+  // "Check changes": pull, run, render, stage, register, plan.
+  const checkChanges = async () => {
+    if (!credentialId || !packageName) return;
+    setBusy("prepare");
+    setError(null);
+    cancelled.current = false;
+    setStatusText("Reading Google Play");
+    let runId: string | null = null;
+    try {
+      const pulled = await commands.pullPlayProject({ credentialId, packageName });
+      const { conflicted } = await sb.applyPlayPull({
+        projectId,
+        fingerprint: pulled.fingerprint,
+        pulledAt: pulled.pulledAt,
+        localizations: pulled.localizations.map((l) => ({
+          listing: l.listing,
+          images: pulled.images
+            .filter((i) => i.locale === l.listing.locale)
+            .map((i) => ({ id: i.id, locale: i.locale, imageType: i.imageType, ...(i.sha256 !== undefined ? { sha256: i.sha256 } : {}), order: i.order })),
+        })),
+      });
+      if (conflicted.length > 0) {
+        throw new Error(`${conflicted.join(", ")} changed in Google Play as well as here. Resolve it in the Stores tab before publishing.`);
+      }
+      runId = await sb.createRun({ projectId, kind: "publish", provider: "google_play", remoteFingerprint: pulled.fingerprint });
+      setRun(runId);
+      await sb.updateRun({
+        syncRunId: runId,
+        status: "running",
+        summary: mode === "replace" ? "Rendering and validating Google Play screenshots" : "Checking the listing texts",
+      });
+      const screenshots = mode === "replace" ? await renderArtifacts(runId) : [];
+      if (cancelled.current) throw new Cancelled();
+      const artifacts = [...screenshots, ...(await featureGraphicArtifacts())];
+      setStatusText("Checking");
+      const made = await commands.planPlayPublish({
+        projectId,
+        credentialId,
+        packageName,
+        expectedRemoteFingerprint: pulled.fingerprint,
+        locales: listings.map(trimmedPlayListing),
+        artifacts,
+      });
+      const kept = new Set(made.keptImageSets ?? []);
+      setUploads(artifacts.filter((a) => !kept.has(`${a.locale}/${a.imageType}`)));
+      setPlan(made);
+      await sb.updateRun({ syncRunId: runId, status: "waiting", summary: "Publish plan ready for confirmation" });
+    } catch (e) {
+      if (e instanceof Cancelled) {
+        if (runId) await updateRunQuietly({ syncRunId: runId, status: "cancelled", summary: "Not published" });
+      } else {
+        setError(e);
+        if (runId) await updateRunQuietly({ syncRunId: runId, status: "failed", error: publishErrorText(e) });
+      }
+    } finally {
+      setBusy(null);
+      setStatusText(null);
+    }
+  };
+
+  const sourceAssets = () => assets.filter((a) => a.url).map((a) => ({ assetId: a._id, url: a.url! }));
+
+  const featureGraphicArtifacts = async (): Promise<PlayPublishArtifactInput[]> =>
+    Promise.all(
+      selected.flatMap((locale) => {
+        const graphic = sentGraphics.find((g) => g.locale === locale);
+        if (!graphic?.url) return [];
+        const url = graphic.url;
+        return [
+          (async () => ({
+            locale,
+            url,
+            fileName: graphic.fileName ?? `feature-graphic-${locale}.png`,
+            checksum: "",
+            order: 0,
+            imageType: FEATURE_GRAPHIC,
+            width: graphic.width ?? 1024,
+            height: graphic.height ?? 500,
+            sourceHash: await designSourceHash({ slot: FEATURE_GRAPHIC, locale, artboard: url, assets: [] }),
+          }))(),
+        ];
+      }),
+    );
+
+  const renderArtifacts = async (runId: string): Promise<PlayPublishArtifactInput[]> => {
+    const urls = Object.fromEntries(assets.filter((a) => a.url).map((a) => [a._id, a.url!]));
+    const out: PlayPublishArtifactInput[] = [];
+    for (const { target, artboards, designLocale: own } of targets) {
+      const docs = artboards.map((a) => a.document as unknown as Artboard);
+      for (const locale of selected) {
+        const taken = locale === own || (screenshotLocales.includes(locale) && design.hasLocaleContent(docs, locale, own));
+        if (!taken || docs.length === 0) continue;
+        if (docs.length > target.maxScreenshots) {
+          throw new Error(`${locale} has more than ${target.maxScreenshots} ${target.label} screenshots. Google Play allows at most ${target.maxScreenshots}.`);
+        }
+        for (const [index, doc] of docs.entries()) {
+          if (cancelled.current) throw new Cancelled();
+          setStatusText(`Rendering ${target.label} ${index + 1}/${docs.length}`);
+          const staged = await stageScreenshot({
+            design,
+            upload,
+            storage: storageFunctions(backend),
+            backend: sb,
+            projectId,
+            projectName: project.name,
+            runId,
+            target,
+            locale,
+            index,
+            artboard: design.localize(doc, locale, own),
+            urls,
+            sourceAssets: sourceAssets(),
+          });
+          out.push({ ...staged, imageType: target.slot });
+        }
+      }
+    }
+    return out;
+  };
+
+  const checkAgain = () => {
+    setPlan(null);
+    setConfirmed(false);
+    setError(null);
+    void checkChanges();
+  };
+
+  const publish = async () => {
+    if (!plan) return;
+    setBusy("execute");
+    setError(null);
+    try {
+      const started = await commands.executePlayPublish(plan.id);
+      setJob(started);
+      if (run) await updateRunQuietly({ syncRunId: run, status: "running", nativeJobId: started.id, summary: "Native Google Play publish job started" });
+    } catch (e) {
+      setError(e);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const pollError = useJobPolling(commands, job, setJob);
+
+  // Ending: the run takes the job's status once per state; a completed publish refreshes the editor once.
+  const finish = useCallback(
+    async (ended: NativeJob, runId: string, imageTypes: readonly string[] | null) => {
+      const types = imageTypes ?? (await sb.artifactsForRun(runId).catch(() => [])).map((a) => a.displayType);
+      await sb
+        .updateRun({
+          syncRunId: runId,
+          status: ended.status,
+          nativeJobId: ended.id,
+          summary: endedRunSummary(ended.status, types),
+          ...(ended.error ? { error: ended.error } : {}),
+        })
+        .catch(() => {});
+      if (ended.status === "completed") {
+        await sb.removeArtifactsForRun(runId).catch(() => {});
+        if (!published.current) {
+          published.current = true;
+          onPublished();
+        }
+      }
+    },
+    [sb, onPublished],
+  );
+
+  useEffect(() => {
+    if (!job || !run || !JOB_ENDED.has(job.status)) return;
+    const key = `${job.id}:${job.status}:${job.updatedAt}`;
+    if (finished.current.has(key)) return;
+    finished.current.add(key);
+    void finish(job, run, uploads.length > 0 ? uploads.map((u) => u.imageType) : resumedTypes.current);
+  }, [job, run, uploads, finish]);
+
+  const retry = async () => {
+    if (!job) return;
+    setBusy("retry");
+    try {
+      const retried = await commands.retryJob(job.id);
+      setJob(retried);
+      setError(null);
+      if (run) await updateRunQuietly({ syncRunId: run, status: "running", nativeJobId: retried.id, summary: "Retrying Google Play publish" });
+    } catch (e) {
+      setError(e);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const cancelJob = async () => {
+    if (!job) return;
+    try {
+      setJob(await commands.cancelJob(job.id));
+    } catch (e) {
+      setError(e);
+    }
+  };
+
+  const close = () => {
+    cancelled.current = true;
+    if (plan && !job && run) {
+      void updateRunQuietly({ syncRunId: run, status: "cancelled", summary: plan.operations.length === 0 ? "Nothing to publish" : "Not published" });
+    }
+    onClose();
+  };
+
+  let content;
+  let footer = null;
+  if (job) {
+    content = (
+      <>
+        <PlayJobView job={job} pollError={pollError} busy={busy} onRetry={() => void retry()} onClose={onClose} onCancel={() => void cancelJob()} />
+        {error !== null && <ErrorNotice error={error} onDismiss={() => setError(null)} />}
+      </>
+    );
+  } else {
+    content = (
+      <PublishSections>
+        <PublishReadiness loading={!loaded} ready={ready} summary={readinessSummary} issues={issues} />
+        <ScreenshotModePicker store={STORE} live={live} designed={designed} mode={mode} onChange={setChosenMode} tooFew={tooFew} />
+        <PublishLocalePicker
+          locales={available}
+          selected={selected}
+          names={playLocaleName}
+          onToggle={toggleLocale}
+          replacing={mode === "replace"}
+          primary={primary}
+          screenshotLocales={screenshotLocales}
+          onToggleScreenshots={toggleScreenshots}
+          imageNoun="graphics"
+          untranslatedNoun="screenshots"
+          untranslated={untranslated}
+        />
+        <section className="st-publish-section" aria-label="Changes">
+          <h3>Changes</h3>
+          <p className="st-hint">Nothing goes live until everything is sent. A failed publish changes nothing.</p>
+          {plan === null ? (
+            <PlanChangeList>
+              <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(listings.length)} />
+              {mode === "replace" ? (
+                <PlanChangeRow icon={<ImageIcon />} title="Upload new screenshots" detail={`${designed} designed`} destructive />
+              ) : (
+                <PlanChangeRow icon={<ImageIcon />} title="Keep current screenshots" detail="Unchanged" />
+              )}
+              {sentGraphics.length > 0 && <PlanChangeRow icon={<ImageIcon />} title="Replace feature graphic" detail={languages(sentGraphics.length)} destructive />}
+            </PlanChangeList>
+          ) : (
+            <PlanOperations plan={plan} remote="Google Play" />
+          )}
+        </section>
+        {plan && plan.operations.length > 0 && uploads.length > 0 && <ArtifactPreview artifacts={uploads} />}
+        {error !== null && <PublishErrorNotice error={error} store={STORE} rechecking={busy === "prepare"} onRecheck={checkAgain} onDismiss={() => setError(null)} />}
+      </PublishSections>
+    );
+    footer = (
+      <PublishFooter
+        plan={plan}
+        confirmed={confirmed}
+        onConfirmed={setConfirmed}
+        busy={busy}
+        statusText={statusText}
+        ready={ready && selected.length > 0}
+        onCancel={close}
+        onCheck={() => void checkChanges()}
+        onPublish={() => void publish()}
+      />
+    );
+  }
+
+  return (
+    <Dialog title="Publish to Google Play" size="lg" onClose={close} dismissable={busy !== "execute"} footer={footer ?? undefined}>
+      {content}
+    </Dialog>
+  );
+}
+
+function PlayJobView({
+  job,
+  pollError,
+  busy,
+  onRetry,
+  onClose,
+  onCancel,
+}: {
+  job: NativeJob;
+  pollError: string | null;
+  busy: string | null;
+  onRetry: () => void;
+  onClose: () => void;
+  onCancel: () => void;
+}) {
+  const error = job.error ?? pollError ?? undefined;
+  if (job.status === "completed") {
+    return <PublishJobView state="done" title="Published to Google Play" progress={1} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
+  }
+  if (job.status === "cancelled") {
+    return <PublishJobView state="done" title="Publish cancelled" detail="Nothing was published." progress={job.progress} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
+  }
+  if (job.status === "failed") {
+    const failure = classifyPublishFailure(job.error ?? "", STORE);
+    return (
+      <PublishJobView
+        state="failed"
+        title={failure.headline}
+        detail={failure.advice}
+        progress={job.progress}
+        error={error}
+        actions={
+          <Button loading={busy === "retry"} disabled={busy !== null} onClick={onRetry}>
+            Try again
+          </Button>
+        }
+      />
+    );
+  }
+  return (
+    <PublishJobView
+      state="running"
+      title="Publishing to Google Play…"
+      detail={`Step: ${publishPhaseLabel(job.phase)}`}
+      progress={job.progress}
+      error={error}
+      actions={
+        job.cancellable ? (
+          <Button variant="secondary" onClick={onCancel}>
+            Cancel
+          </Button>
+        ) : null
+      }
+    />
+  );
+}
+
+/** The first ten images the plan uploads; feature graphics are drawn smaller. */
+function ArtifactPreview({ artifacts }: { artifacts: readonly PlayPublishArtifactInput[] }) {
+  return (
+    <section className="st-publish-section st-preview" aria-label="Preview">
+      <h3>Preview</h3>
+      <div className="st-preview-images">
+        {artifacts.slice(0, 10).map((a) => {
+          const label = `New ${a.imageType} ${a.order + 1}`;
+          return (
+            <figure key={`${a.locale}/${a.imageType}/${a.order}`} className="st-preview-figure">
+              <img src={a.url} alt={label} height={a.imageType === FEATURE_GRAPHIC ? 64 : 128} />
+              <figcaption>{label}</figcaption>
+            </figure>
+          );
+        })}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,94 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1480, height: 960 });
+
+/** Waits until no transition runs, so colours are checked as they settle. */
+const settled = (page: import("playwright-core").Page) => page.waitForFunction(() => document.getAnimations().length === 0);
+
+const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
+
+describe("the Google Play views in demonstration mode", () => {
+  it("connects a project, edits a language, publishes the listing and releases a bundle with a staged rollout", async () => {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    const errors = collectErrors(page, "failed-requests");
+    const shot = (name: string) => page.screenshot({ path: join(resultsDir, `google-play-${name}.png`) });
+
+    await page.goto(`${session.address()}/`);
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+
+    // A Google Play key, as the user adds it in Settings.
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
+    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByText("Saved in keyring").waitFor();
+
+    // An Android project without a Google Play app yet.
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Lumen Reader" }).click();
+    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+    await page.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "Google Play" }).click();
+    await page.getByRole("heading", { name: "Connect to Google Play" }).waitFor();
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    const connect = page.getByRole("dialog");
+    await connect.getByRole("textbox", { name: "Package name" }).fill("app.demo");
+    await connect.getByRole("button", { name: "Connect", exact: true }).click();
+    await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
+    await settled(page);
+    await expectAccessible(page, "the Google Play listing editor");
+    await shot("editor");
+
+    // Japanese has no listing yet: it needs its texts, and its status follows the edits.
+    const languages = page.getByRole("complementary").filter({ hasText: "ja-JP" }).first();
+    await page.getByText(/^ja-JP · Needs fixing/).first().waitFor({ state: "attached" });
+    await languages.getByRole("button", { name: /Japanese/ }).click();
+    await page.getByRole("heading", { name: "Japanese" }).waitFor();
+    await page.getByRole("textbox", { name: "Short description" }).fill("Read in the dark.");
+    await page.getByRole("textbox", { name: "Full description" }).fill("Lumen Reader keeps your books easy on the eyes at night.");
+    await page.getByText(/^ja-JP · Saved/).first().waitFor({ state: "attached" });
+    await expect.poll(() => page.getByRole("button", { name: "Publish" }).isEnabled()).toBe(true);
+    await shot("edited");
+
+    await page.getByRole("button", { name: "Publish" }).click();
+    const publish = page.getByRole("dialog", { name: "Publish to Google Play" });
+    await publish.getByText("Texts only").waitFor();
+    await publish.getByText("Ready", { exact: true }).waitFor();
+    await settled(page);
+    await expectAccessible(page, "the Google Play publish dialog");
+    await publish.getByRole("button", { name: "Check changes" }).click();
+    await publish.getByText("I checked these changes").click();
+    await shot("plan");
+    await publish.getByRole("button", { name: "Publish", exact: true }).click();
+    await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
+    await shot("published");
+    await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
+    await page.getByText("Published to Google Play.").waitFor();
+
+    // Builds: the newest bundle to production for a fifth of the users, then raised from the menu.
+    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Builds" }).click();
+    // The Stores section left the project on Google Play.
+    expect(await page.getByRole("radiogroup", { name: "Store" }).getByRole("radio", { name: "Google Play" }).isChecked()).toBe(true);
+    await page.getByRole("radiogroup", { name: "Bundle" }).waitFor();
+    await page.getByRole("radiogroup", { name: "Track" }).locator("label", { hasText: /^Production$/ }).click();
+    await page.getByRole("radiogroup", { name: "Rollout" }).locator("label", { hasText: /^20%$/ }).click();
+    await shot("release");
+    await page.getByRole("button", { name: "Send to Production" }).click();
+    const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
+    await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
+    await page.getByText(/sent to Production\.$/).waitFor();
+    await page.getByRole("button", { name: "Rollout" }).click();
+    await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
+    await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();
+    await page.getByText(/raise to 50%\.$/).waitFor();
+    await page.getByRole("listitem", { name: "Production" }).getByText("50%").waitFor();
+    await shot("rollout");
+
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 150_000);
+});
