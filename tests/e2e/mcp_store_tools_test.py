@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from webdriver import Session, cleanup, invoke_script, private_home, reload_page, wait_until
+from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user, wait_until
 from checks import check, summary
 
 PROJECT = {"_id": "p-orbit", "name": "Orbit Notes", "updatedAt": 1766000000000, "status": "draft",
@@ -111,11 +111,8 @@ def lists_store_tools(binary, node, mcp_dir):
         f.write("{}")
     session = Session(binary, env)
     try:
-        seed = json.dumps({"projects": [PROJECT]})
-        session.run(f"""
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
-        check("the page reloads with the automation user and the seed", reload_page(session))
+        check("the page reloads with the automation user and the seed",
+              sign_in_automation_user(session, {"projects": [PROJECT]}))
         configured = session.run(invoke_script("mcp_configure", json.dumps({"enabled": True, "port": 0})))
         check("the MCP server is turned on", "ok" in configured, configured)
         # As the settings do: Connect waits until the server reports it runs.

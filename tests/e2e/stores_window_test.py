@@ -15,7 +15,7 @@ import sys
 import zlib
 
 from asc_keys import new_p8_key
-from webdriver import Session, cleanup, invoke_script, private_home, reload_page
+from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user
 from checks import check, summary
 
 KEY_ID = "2X9R4HXF34"
@@ -154,11 +154,8 @@ def connects_and_refreshes(binary, fakes_program):
     env["TALVOY_TEST_CA_FILE"] = ready["ca_file"]
     session = Session(binary, env)
     try:
-        seed = json.dumps({"projects": [PROJECT]})
-        session.run(f"""
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
-        check("the page reloads with the automation user and the seed", reload_page(session))
+        check("the page reloads with the automation user and the seed",
+              sign_in_automation_user(session, {"projects": [PROJECT]}))
         saved = session.run(invoke_script("save_asc_credential", json.dumps({"input": {
             "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}})))
         check("a key is saved through the bridge", str(saved.get("ok", {}).get("id", "")).startswith("asc:"), saved)

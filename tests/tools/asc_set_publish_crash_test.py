@@ -22,19 +22,17 @@ import base64
 import hashlib
 import json
 import os
-import shutil
 import sqlite3
-import subprocess
 import sys
-import tempfile
 import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from asc_publish_crash_test import APP, IMAGE_HOST, H, W, job_folder, line_count, png, row, wait_until_gone  # noqa: E402
+from asc_publish_crash_test import (APP, IMAGE_HOST, H, W, english_listing, job_folder, killed_cases,  # noqa: E402
+                                    line_count, png, row, wait_until_gone)
 from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key, wait_for_held  # noqa: E402
-from checks import check, summary  # noqa: E402
-from crash_workers import Workers, serve  # noqa: E402
+from checks import check  # noqa: E402
+from crash_workers import main_on_workers  # noqa: E402
 
 TYPE = "APP_IPHONE_67"
 OLD = [png(10), png(11)]
@@ -62,15 +60,7 @@ def fake_state(pem):
     and the one the stopped publish uploaded."""
     shots = [("old0", "old0.png"), ("old1", "old1.png"), ("stray", "new0.png")]
     listing = {
-        "keys": [{"key_id": KEY_ID, "pem": pem}], "apps": [APP],
-        "versions": [{"id": "v1", "app_id": APP["id"], "version_string": "1.0",
-                      "app_store_state": "PREPARE_FOR_SUBMISSION"}],
-        "app_infos": [{"id": "ai-1", "app_id": APP["id"]}],
-        "app_info_localizations": [{"id": "ail-en", "app_info_id": "ai-1",
-                                    "attributes": {"locale": "en-US", "name": "Tide", "subtitle": "Tables"}}],
-        "version_localizations": [{"id": "vl-en", "version_id": "v1", "attributes": {
-            "locale": "en-US", "description": "A tide table app.", "keywords": "tide,sea",
-            "supportUrl": "https://tide.example/help"}}],
+        **english_listing(pem),
         "screenshot_sets": [{"id": "set-67", "localization_id": "vl-en",
                              "attributes": {"screenshotDisplayType": TYPE}}],
         "screenshots": [{"id": id, "set_id": "set-67", "attributes": {
@@ -230,25 +220,14 @@ def run_case(call, fakes_program, root, case):
     return run(call, fakes_program, os.path.join(root, case["home"]), case["name"], hold)
 
 
+def run_cases(workers, only):
+    count = workers.run([{"home": "clean", "name": "clean run"}])[0] or 0
+    check(f"a clean run makes requests ({count})", count > 0, count)
+    workers.run(killed_cases("set", [n for n in only if n <= count] if only else range(1, count + 1)))
+
+
 def main():
-    if sys.argv[1] == "worker":  # one private session bus running the cases it is handed
-        root, call, fakes_program = sys.argv[2:5]
-        return serve(root, lambda case: run_case(call, fakes_program, root, case))
-    call, fakes_program = sys.argv[1:3]
-    only = [int(n) for n in sys.argv[3:]]
-    root = tempfile.mkdtemp(prefix="talvoy-set-publish-crash-")
-    workers = Workers(__file__, [call, fakes_program], root)
-    try:
-        count = workers.run([{"home": "clean", "name": "clean run"}])[0] or 0
-        check(f"a clean run makes requests ({count})", count > 0, count)
-        points = [n for n in only if n <= count] if only else range(1, count + 1)
-        workers.run([{"n": n, "apply": apply, "home": f"set-{n}-{int(apply)}",
-                      "name": f"set publish killed {'after answer' if apply else 'at request'} {n}"}
-                     for n in points for apply in (False, True)])
-    finally:
-        workers.close()
-        shutil.rmtree(root, ignore_errors=True)
-    return summary()
+    return main_on_workers(__file__, "talvoy-set-publish-crash-", run_case, run_cases)
 
 
 if __name__ == "__main__":
