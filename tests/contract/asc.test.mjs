@@ -56,11 +56,13 @@ test('fake answers and client request bodies match the published schemas', { ski
   }
 });
 
-// Every member's path with its JSON type ("data.attributes.fileSize: number").
+// Every member's path with its JSON type ("data.attributes.fileSize: number"); the elements of an
+// array share the path "<array>[]".
 function shape(value, prefix = '') {
-  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
-    return [`${prefix}: ${Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value}`];
+  if (Array.isArray(value)) {
+    return value.length === 0 ? [`${prefix}: array`] : [...new Set(value.flatMap((item) => shape(item, `${prefix}[]`)))];
   }
+  if (value === null || typeof value !== 'object') return [`${prefix}: ${value === null ? 'null' : typeof value}`];
   return Object.entries(value).flatMap(([key, member]) => shape(member, prefix ? `${prefix}.${key}` : key));
 }
 
@@ -79,6 +81,19 @@ test("asset library bodies have the members and types of Apple's example request
     const expected = shape(example).filter((m) => !m.startsWith('data.attributes.previewFrameTimeCode') ||
       sample.document.data.attributes.previewFrameTimeCode !== undefined);
     assert.deepEqual(shape(sample.document).sort(), expected.sort(), sample.name);
+  }
+});
+
+test("placement and ordering bodies have the members and types of Apple's example requests", { skip: !samplesPath }, () => {
+  const examples = JSON.parse(readFileSync(new URL('./asset_library_requests.json', import.meta.url), 'utf8'));
+  const samples = JSON.parse(readFileSync(samplesPath, 'utf8'));
+  for (const name of ['AppAssetLibraryPlacementCreateRequest', 'AppAssetLibraryPlacementOrderingRequestCreateRequest']) {
+    const sent = samples.filter((s) => s.schema === `library:${name}`);
+    assert.ok(sent.length > 0, `no sample of ${name}`);
+    for (const sample of sent) {
+      assert.equal(sample.document.data.type, examples[name].data.type, sample.name);
+      assert.deepEqual(shape(sample.document).sort(), shape(examples[name]).sort(), sample.name);
+    }
   }
 });
 

@@ -1,7 +1,8 @@
 """End to end through the real program: the automation user's project connects to an App Store
-app in the Stores section and refreshes its listing. Every command crosses the bridge to the
-native side, which reaches the App Store Connect fake of talvoy-fakes; the screenshot the page
-copies is the one the fake serves, byte for byte.
+app in the Stores section, refreshes its listing, edits a text and publishes it. Every command
+crosses the bridge to the native side, which reaches the App Store Connect fake of talvoy-fakes;
+the screenshot the page copies is the one the fake serves, byte for byte, and the published text
+is read back from the fake.
 
     stores_window_test.py <path of talvoy> <path of talvoy-fakes>
 """
@@ -14,7 +15,7 @@ import sys
 import zlib
 
 from asc_keys import new_p8_key
-from webdriver import Session, cleanup, invoke_script, private_home, reload_page
+from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user
 from checks import check, summary
 
 KEY_ID = "2X9R4HXF34"
@@ -83,6 +84,63 @@ def click(session, text, scope="button"):
     """)
 
 
+def fake_listing(fakes):
+    """The App Store listing as talvoy-fakes holds it now."""
+    fakes.stdin.write(json.dumps({"app_store_listing": True}) + "\n")
+    fakes.stdin.flush()
+    return json.loads(fakes.stdout.readline()).get("listing", {})
+
+
+def promotional_text(fakes):
+    return [l["attributes"].get("promotionalText") for l in fake_listing(fakes)["version_localizations"]
+            if l["id"] == "vl-en"]
+
+
+def type_into_field(session, label, text):
+    """Types into the listing form's field of that label, as the user does."""
+    marked = session.wait_for(f"""
+        const field = [...document.querySelectorAll("#apple-listing-fields textarea, #apple-listing-fields input")]
+            .find(f => [...(f.labels ?? [])].some(l => l.textContent.startsWith({json.dumps(label)})));
+        if (field) field.setAttribute("data-e2e-field", "edited");
+        return Boolean(field);""")
+    if not marked:
+        return False
+    element = session.find('[data-e2e-field="edited"]')
+    session.clear(element)
+    session.type(element, text)
+    return True
+
+
+def publishes_a_text(session, fakes, log):
+    """Edits the promotional text, checks the changes and publishes; the fake then holds the text."""
+    new_text = "Now with orbit reminders."
+    check("the promotional text is edited", type_into_field(session, "Promotional text", new_text))
+    check("Publish opens the dialog once the edit is saved", click(session, "Publish"))
+    dialog = "[role=dialog] button"
+    check("the publish dialog offers a texts-only publish", session.wait_for("""
+        const dialog = document.querySelector("[role=dialog]");
+        return dialog && dialog.innerText.includes("Publish to Apple") && dialog.innerText.includes("Texts only")
+            ? true : null;"""))
+    check("Check changes makes a plan", click(session, "Check changes", dialog))
+    check("the plan is shown for confirmation", session.wait_for("""
+        const box = [...document.querySelectorAll("[role=dialog] label")].find(
+            l => l.textContent.trim() === "I checked these changes");
+        if (box) box.click();
+        return Boolean(box);"""))
+    check("Publish starts the job", click(session, "Publish", dialog))
+    done = session.wait_for("""
+        const dialog = document.querySelector("[role=dialog]");
+        return dialog && dialog.innerText.includes("Published to Apple") ? true : null;""", seconds=120)
+    check("the job completes", done, done or session.run(
+        "return document.querySelector('[role=dialog]')?.innerText ?? null;"))
+    texts = promotional_text(fakes)
+    check("the fake's listing carries the new text", texts == [new_text], texts)
+    patches = [r for r in requests_of(log) if r["method"] == "PATCH"]
+    check("the job patched the version localization once",
+          [(r["path"], r.get("status")) for r in patches] == [("/v1/appStoreVersionLocalizations/vl-en", 200)],
+          [(r["method"], r["path"], r.get("status")) for r in patches])
+
+
 def text_shown(session, text):
     return session.wait_for(f"return document.body.innerText.includes({json.dumps(text)}) || null;")
 
@@ -96,11 +154,8 @@ def connects_and_refreshes(binary, fakes_program):
     env["TALVOY_TEST_CA_FILE"] = ready["ca_file"]
     session = Session(binary, env)
     try:
-        seed = json.dumps({"projects": [PROJECT]})
-        session.run(f"""
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', {json.dumps(seed)});""")
-        check("the page reloads with the automation user and the seed", reload_page(session))
+        check("the page reloads with the automation user and the seed",
+              sign_in_automation_user(session, {"projects": [PROJECT]}))
         saved = session.run(invoke_script("save_asc_credential", json.dumps({"input": {
             "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": pem}})))
         check("a key is saved through the bridge", str(saved.get("ok", {}).get("id", "")).startswith("asc:"), saved)
@@ -126,6 +181,7 @@ def connects_and_refreshes(binary, fakes_program):
             return b && !b.disabled && !document.body.innerText.includes("Copying screenshots") ? true : null;"""))
         name = session.run("return document.querySelector('#apple-listing-fields input')?.value ?? null;")
         check("the pulled name is in the form", name == "Orbit Notes", name)
+        texts_before = promotional_text(fakes)
 
         requests = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests_of(log)]
         for wanted in [("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
@@ -142,6 +198,9 @@ def connects_and_refreshes(binary, fakes_program):
             "credentialId": saved["ok"]["id"], "url": "https://is1-ssl.mzstatic.com" + IMAGE_PATH}})))
         check("the screenshot's bytes arrive intact", base64.b64decode(copied.get("ok", "")) == image,
               str(copied)[:200])
+
+        check("the fake starts with an empty promotional text", texts_before == [""], texts_before)
+        publishes_a_text(session, fakes, log)
     finally:
         session.close()
         fakes.stdin.close()

@@ -281,3 +281,12 @@ def reload_page(session):
         except WebDriverError:
             return False  # the old document went away in the middle of the script
     return bool(wait_until(new_document))
+
+
+def sign_in_automation_user(session, seed):
+    """Signs the fixed test user in with an in-memory backend seeded with `seed` (a JSON-ready
+    object) and reloads; answers whether the new page came up."""
+    session.run(f"""
+        localStorage.setItem('talvoy:automation-user', 'true');
+        localStorage.setItem('talvoy:test-backend', {json.dumps(json.dumps(seed))});""")
+    return reload_page(session)

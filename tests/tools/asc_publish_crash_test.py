@@ -13,19 +13,17 @@ import base64
 import hashlib
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from build_upload_crash_test import wait_for_held  # noqa: E402
 from tools_test import KEY_ID, Caller, Fakes, new_p8_key, private_env, save_key  # noqa: E402
-from checks import check, summary  # noqa: E402
-from crash_workers import Workers, serve  # noqa: E402
+from checks import check  # noqa: E402
+from crash_workers import main_on_workers  # noqa: E402
 
 APP = {"id": "6446000001", "name": "Tide", "bundle_id": "com.example.tide", "sku": "TIDE1"}
 API_HOST = "api.appstoreconnect.apple.com"
@@ -55,11 +53,9 @@ def reference_data():
     }
 
 
-def state(pem):
-    """One English localization with two phone screenshots placed from the library."""
-    old = [png(10), png(11)]
-    new = [png(60), png(61)]
-    listing = {
+def english_listing(pem):
+    """The key, the app and its editable version with one English localization."""
+    return {
         "keys": [{"key_id": KEY_ID, "pem": pem}], "apps": [APP],
         "versions": [{"id": "v1", "app_id": APP["id"], "version_string": "1.0",
                       "app_store_state": "PREPARE_FOR_SUBMISSION"}],
@@ -69,6 +65,15 @@ def state(pem):
         "version_localizations": [{"id": "vl-en", "version_id": "v1", "attributes": {
             "locale": "en-US", "description": "A tide table app.", "keywords": "tide,sea",
             "supportUrl": "https://tide.example/help"}}],
+    }
+
+
+def state(pem):
+    """One English localization with two phone screenshots placed from the library."""
+    old = [png(10), png(11)]
+    new = [png(60), png(61)]
+    listing = {
+        **english_listing(pem),
         "placements": [{"id": f"p{i}", "localization_id": "vl-en", "image_id": f"img-{i}",
                         "attributes": {"placementType": "APP_SCREENSHOT", "placementGroup": "G67"}} for i in range(2)],
         "library_images": [{"id": f"img-{i}", "attributes": {
@@ -278,33 +283,25 @@ def run_case(call, fakes_program, root, case):
 
 
 def killed_cases(kind, points):
-    prefix = "" if kind == "publish" else "restore "
+    prefix = "" if kind == "publish" else f"{kind} "
     return [{"kind": kind, "n": n, "apply": apply, "home": f"{kind}-{n}-{int(apply)}",
              "name": f"{prefix}killed {'after answer' if apply else 'at request'} {n}"}
             for n in points for apply in (False, True)]
 
 
+def run_cases(workers, only):
+    counts = workers.run([{"kind": "publish", "home": "clean", "name": "clean run"},
+                          {"kind": "restore", "home": "restore-clean", "name": "clean restore"}])
+    publish_count, restore_count = (c or 0 for c in counts)
+    check(f"a clean run makes requests ({publish_count})", publish_count > 0, publish_count)
+    check(f"a clean restore makes requests ({restore_count})", restore_count > 0, restore_count)
+    restore_points = [n for n in only if n <= restore_count] if only else range(1, restore_count + 1)
+    workers.run(killed_cases("publish", only or range(1, publish_count + 1))
+                + killed_cases("restore", restore_points))
+
+
 def main():
-    if sys.argv[1] == "worker":  # one private session bus running the cases it is handed
-        root, call, fakes_program = sys.argv[2:5]
-        return serve(root, lambda case: run_case(call, fakes_program, root, case))
-    call, fakes_program = sys.argv[1:3]
-    only = [int(n) for n in sys.argv[3:]]
-    root = tempfile.mkdtemp(prefix="talvoy-publish-crash-")
-    workers = Workers(__file__, [call, fakes_program], root)
-    try:
-        counts = workers.run([{"kind": "publish", "home": "clean", "name": "clean run"},
-                              {"kind": "restore", "home": "restore-clean", "name": "clean restore"}])
-        publish_count, restore_count = (c or 0 for c in counts)
-        check(f"a clean run makes requests ({publish_count})", publish_count > 0, publish_count)
-        check(f"a clean restore makes requests ({restore_count})", restore_count > 0, restore_count)
-        restore_points = [n for n in only if n <= restore_count] if only else range(1, restore_count + 1)
-        workers.run(killed_cases("publish", only or range(1, publish_count + 1))
-                    + killed_cases("restore", restore_points))
-    finally:
-        workers.close()
-        shutil.rmtree(root, ignore_errors=True)
-    return summary()
+    return main_on_workers(__file__, "talvoy-publish-crash-", run_case, run_cases)
 
 
 if __name__ == "__main__":

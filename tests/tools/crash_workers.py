@@ -2,20 +2,22 @@
 unlocked keyring that runs the cases it is handed one after another, each in its own home with its
 own fakes; the workers take cases from one queue, so a slow case does not hold up the rest.
 
-The test script calls `run_workers` in its first half and `serve` when started as a worker (its
-argv then begins with "worker"). A case is a JSON object with at least "name" and "home" (a folder
+The test script's main is `main_on_workers`: started as "SCRIPT CALL FAKES [N ...]" it hands its
+cases to the workers; started as a worker (its argv then begins with "worker") it serves them. A case is a JSON object with at least "name" and "home" (a folder
 name under the test's root); the script's `run_case(case)` runs it and answers a JSON value.
 """
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from checks import check, failures
+from checks import check, failures, summary
 
 # Marks a worker's answer to a case among the check lines it prints.
 ANSWER = "=answer "
@@ -122,3 +124,23 @@ class Workers:
     def close(self):
         statuses = [worker.close() for worker in self.workers]
         check("the runs on the private buses end cleanly", all(s == 0 for s in statuses), statuses)
+
+
+def main_on_workers(script, prefix, run_case, run_cases):
+    """A crash matrix's main. As a worker ("worker ROOT CALL FAKES") it serves the cases it is handed
+    with `run_case(call, fakes_program, root, case)`; otherwise it starts the workers in a fresh
+    folder named with `prefix` and calls `run_cases(workers, only)`, where `only` holds the request
+    numbers given on the command line (empty for all)."""
+    if sys.argv[1] == "worker":
+        root, call, fakes_program = sys.argv[2:5]
+        return serve(root, lambda case: run_case(call, fakes_program, root, case))
+    call, fakes_program = sys.argv[1:3]
+    only = [int(n) for n in sys.argv[3:]]
+    root = tempfile.mkdtemp(prefix=prefix)
+    workers = Workers(script, [call, fakes_program], root)
+    try:
+        run_cases(workers, only)
+    finally:
+        workers.close()
+        shutil.rmtree(root, ignore_errors=True)
+    return summary()

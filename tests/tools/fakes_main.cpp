@@ -226,16 +226,36 @@ private:
     bool failed_ = false;
 };
 
+// The App Store listing as the fake holds it now: localizations, screenshot sets and their
+// screenshots in the order the set lists them.
+Json app_store_listing(const fakes::FakeAppStoreConnect& fake) {
+    Json out = {{"app_info_localizations", Json::array()}, {"version_localizations", Json::array()},
+                {"screenshot_sets", Json::array()}, {"screenshots", Json::array()}};
+    for (const auto& l : fake.app_info_localizations())
+        out["app_info_localizations"].push_back({{"id", l.id}, {"app_info_id", l.app_info_id}, {"attributes", l.attributes}});
+    for (const auto& l : fake.version_localizations())
+        out["version_localizations"].push_back({{"id", l.id}, {"version_id", l.version_id}, {"attributes", l.attributes}});
+    for (const auto& set : fake.screenshot_sets())
+        out["screenshot_sets"].push_back({{"id", set.id}, {"localization_id", set.localization_id}, {"attributes", set.attributes}});
+    for (const auto& shot : fake.screenshots())
+        out["screenshots"].push_back({{"id", shot.id}, {"set_id", shot.set_id}, {"attributes", shot.attributes}});
+    return out;
+}
+
 // A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
 // now on at the server of host H; {"release": true} lets every held request go on;
-// {"apple_search_ads_client": {...}} registers an Apple Ads client key. Other lines are ignored.
-// Answers a complaint, or "".
-std::string control(const std::vector<fakes::FakeServer*>& servers, fakes::FakeAppleSearchAds& apple_search_ads,
-                    const std::string& line) {
+// {"apple_search_ads_client": {...}} registers an Apple Ads client key; {"app_store_listing": true}
+// answers the App Store listing under "listing". Other lines are ignored.
+// Answers the acknowledgement: {"ok": true} and what was asked for, or {"error": complaint}.
+Json control(const std::vector<fakes::FakeServer*>& servers, const fakes::FakeAppStoreConnect& app_store_connect,
+             fakes::FakeAppleSearchAds& apple_search_ads, const std::string& line) {
+    Json answer = {{"ok", true}};
     auto command = json::parse(line);
-    if (!command || !command->is_object()) return "";
+    if (!command || !command->is_object()) return answer;
     try {
-        if (command->contains("apple_search_ads_client")) {
+        if (command->value("app_store_listing", false)) {
+            answer["listing"] = app_store_listing(app_store_connect);
+        } else if (command->contains("apple_search_ads_client")) {
             // A key the program generated after the fakes started, as a user uploads it to Apple.
             const Json& client = command->at("apple_search_ads_client");
             apple_search_ads.register_client(
@@ -249,9 +269,11 @@ std::string control(const std::vector<fakes::FakeServer*>& servers, fakes::FakeA
             for (auto* server : servers) server->release_held();
         }
     } catch (const std::exception& error) {
-        return std::string("talvoy-fakes: cannot follow ") + line + ": " + error.what();
+        const std::string complaint = std::string("talvoy-fakes: cannot follow ") + line + ": " + error.what();
+        std::fprintf(stderr, "%s\n", complaint.c_str());
+        return {{"error", complaint}};
     }
-    return "";
+    return answer;
 }
 
 // One mapping per host: the first server that serves a host keeps it.
@@ -328,9 +350,7 @@ int serve(const Options& options) {
     // Each control line is answered on standard output once it is in force, so a test can wait
     // for it before starting the requests it counts.
     for (std::string line; std::getline(std::cin, line);) {
-        const auto failed = control(servers, apple_search_ads, line);
-        if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
-        std::printf("%s\n", json::compact(failed.empty() ? Json{{"ok", true}} : Json{{"error", failed}}).c_str());
+        std::printf("%s\n", json::compact(control(servers, app_store_connect, apple_search_ads, line)).c_str());
         std::fflush(stdout);
     }
     for (auto* server : servers) server->on_request(nullptr);
