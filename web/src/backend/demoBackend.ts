@@ -134,6 +134,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...sites.queries,
       ...designs.queries,
       "assets:listEditorAssets": editorAssets,
+      "assets:listScreenshots": (args) => editorAssets(args).filter((a) => (a as { kind?: unknown }).kind === "screenshot"),
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),

@@ -39,13 +39,14 @@ describe("design rows of the records backend", () => {
     expect(await rows.query("designs:listTargets", { projectId: "p1" })).toEqual([]);
   });
 
-  it("lets the agent tools read and edit the design the designer made", async () => {
+  it("lets the agent tools make, read and edit a design the designer then loads", async () => {
     const rows = backend();
-    await rows.mutation("designs:create", { projectId: "p1", name: "Set", document: document() });
     const registry = createToolRegistry({ backend: rows, openProject: () => undefined, media: {} as never, compileShader: () => undefined });
     const { run } = testExecutor(registry.tools, { queries: { "mcp:getProject": () => PROJECT } });
-    const read = (await run("get_design", { projectId: "p1", assets: false })) as { revision: string };
-    await run("edit_design", { projectId: "p1", expectedRevision: read.revision, requestId: "req-records-1", edits: [{ artboardId: "a1", name: "From the agent" }] });
+    expect(await run("create_design", { projectId: "p1", target: "iphone-69-portrait", requestId: "req-records-0" })).toMatchObject({ created: true });
+    const read = (await run("get_design", { projectId: "p1", assets: false })) as { revision: string; document: DesignDocument };
+    const first = read.document.artboards[0]!.id;
+    await run("edit_design", { projectId: "p1", expectedRevision: read.revision, requestId: "req-records-1", edits: [{ artboardId: first, name: "From the agent" }] });
     const base = await rows.query<{ artboards: { revision: number; document: { name: string } }[] }>("designs:getBase", { projectId: "p1", target: "iphone-69-portrait" });
     expect(base.artboards[0]).toMatchObject({ revision: 2, document: { name: "From the agent" } });
     const snapshot = await rows.query<TargetDesigns[]>("mcp:designSnapshot", { projectId: "p1" });
