@@ -39,7 +39,7 @@ describe("design rows of the records backend", () => {
     expect(await rows.query("designs:listTargets", { projectId: "p1" })).toEqual([]);
   });
 
-  it("lets the agent tools make, read and edit a design the designer then loads", async () => {
+  it("lets the agent tools make, read and edit a design kept there", async () => {
     const rows = backend();
     const registry = createToolRegistry({ backend: rows, openProject: () => undefined, media: {} as never, compileShader: () => undefined });
     const { run } = testExecutor(registry.tools, { queries: { "mcp:getProject": () => PROJECT } });
