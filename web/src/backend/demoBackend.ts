@@ -3,6 +3,7 @@ import { createAdCampaignStore } from "./fakeAdCampaigns";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
+import { designRowHandlers } from "./recordsDesigns";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
 import { createVideoStore } from "../creative/video/fakeVideos";
@@ -92,6 +93,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.stores,
   ).handlers;
   const sites = siteHandlers();
+  const designs = designRowHandlers(stores).handlers;
 
   const forProjects = projectHandlers(
     () => projects,
@@ -118,7 +120,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       projects = list;
     },
     () => user._id,
-    stores,
+    { queries: { ...stores.queries, ...designs.queries }, mutations: { ...stores.mutations, ...designs.mutations } },
     { videos: videoStore.videos, editorAssets: (args) => editorAssets(args) },
   );
   return createFakeBackend({
@@ -130,7 +132,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.queries,
       ...stores.queries,
       ...sites.queries,
+      ...designs.queries,
       "assets:listEditorAssets": editorAssets,
+      "assets:listScreenshots": (args) => editorAssets(args).filter((a) => (a as { kind?: unknown }).kind === "screenshot"),
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
@@ -143,6 +147,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.mutations,
       ...stores.mutations,
       ...sites.mutations,
+      ...designs.mutations,
       "assets:register": (args) =>
         (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
       ...forAgents.mutations,
