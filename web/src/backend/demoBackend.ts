@@ -1,5 +1,6 @@
 import type { Args } from "./client";
 import { createAdCampaignStore } from "./fakeAdCampaigns";
+import { createCreativeStore } from "./fakeCreative";
 import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
@@ -101,6 +102,13 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.images,
   );
   const scenes = createSceneStore().handlers;
+  // The designer's live rows: designs, artboards, the shelf, deleted designs and the cover.
+  // The store views keep their own list of designed targets, so creation and removal go to both.
+  const designs = createCreativeStore().handlers;
+  const both = (name: string) => (args: Args) => {
+    stores.mutations![name]!(args);
+    return designs.mutations![name]!(args);
+  };
   const videos = createVideoStore().handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
   // views' own, so an icon upload makes it the project's current icon; 3D renders are the
@@ -127,7 +135,21 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.queries,
       ...stores.queries,
       ...sites.queries,
+      "designs:getBase": designs.queries!["designs:getBase"]!,
+      "shelves:get": designs.queries!["shelves:get"]!,
+      "designs:listDeleted": designs.queries!["designs:listDeleted"]!,
+      "designs:videosUsingTarget": designs.queries!["designs:videosUsingTarget"]!,
+      "projects:coverAsset": designs.queries!["projects:coverAsset"]!,
+      "assets:listScreenshots": (args) =>
+        (editorAssets(args) as { kind?: string; assetId: string }[]).filter((a) => a.kind === "screenshot"),
       "assets:listEditorAssets": editorAssets,
+      "assets:getUrls": (args) => {
+        const known = projects.flatMap((p) => [
+          ...(editorAssets({ projectId: p._id }) as { assetId: string; url?: string }[]),
+          ...(forProjects.queries!["assets:listIcons"]!({ projectId: p._id }) as { assetId: string; url?: string }[]),
+        ]);
+        return Object.fromEntries((args.assetIds as string[]).map((id) => [id, known.find((a) => a.assetId === id)?.url ?? null]));
+      },
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),
@@ -140,6 +162,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.mutations,
       ...stores.mutations,
       ...sites.mutations,
+      ...designs.mutations,
+      "designs:create": both("designs:create"),
+      "designs:removeTarget": both("designs:removeTarget"),
       "assets:register": (args) =>
         (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
       ...forAgents.mutations,

@@ -12,7 +12,7 @@ import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
-import { createFromTemplate, TEMPLATES } from "../templates";
+import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
@@ -33,6 +33,10 @@ import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
+import { addableTargets, canAddDevice, copyDesign, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
+import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
+import { assembleDesign, type DesignBase } from "../assemble";
+import { STORE_GROUPS, storeGroupOf } from "../targets";
 
 export interface EditorWorkspaceProps {
   variant?: WorkspaceVariant;
@@ -69,7 +73,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   return <ProjectWorkspace key={projectId} projectId={projectId} {...props} />;
 }
 
-function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, toolbarEnd, storeFilter, motionMode = false, onOpenImage }: EditorWorkspaceProps & { projectId: string }) {
+function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, toolbarEnd, storeFilter, splashStart, motionMode = false, onOpenImage }: EditorWorkspaceProps & { projectId: string }) {
   const backend = useBackend();
   const project = useUiStore((s) => s.projects.find((p) => p.id === projectId))!;
   const session = useMemo(() => new DesignerSession({ store: uiStore, backend, projectId, inNativeApp: hasNativeBridge }), [backend, projectId]);
@@ -122,30 +126,36 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [document, targetId, session]);
 
   const creating = useRef(false);
+  /** Makes and stores a new design for the current target: the starter, a template, or a copy. */
   const createDesign = useCallback(
-    async (reason: "first" | "blank") => {
+    async (reason: "first" | "blank" | "copy", copyFrom?: DesignDocument) => {
       if (creating.current) return;
       creating.current = true;
       try {
-        const doc = createFromTemplate(TEMPLATES[0]!, {
+        const shots = (session.screenshots ?? []).map((a) => ({ ...a, id: a.assetId }));
+        const starter = newDesignForTarget({
           projectId,
           locale: project.primaryLocale ?? "en-US",
-          headlines: [],
-          screenshotAssetIds: [],
+          projectName: project.name,
           target: targetId,
+          screenshotAssetIds: screenshotsThatFit(shots, target),
+          ...(splashStart ? { splashStart: { background: splashStart.background ?? "#ffffff", textColor: splashStart.textColor ?? "#0f172a", ...(splashStart.logoAssetId ? { logoAssetId: splashStart.logoAssetId } : {}) } } : {}),
+          ...(phoneScreenshotOf(shots) ? { phoneScreenshotAssetId: phoneScreenshotOf(shots)! } : {}),
         });
-        const name = `${project.name} · ${target.label}`;
+        const doc = reason === "copy" && copyFrom ? copyDesign(copyFrom, target) : starter.document;
+        const name = reason === "first" ? starter.name : `${project.name} · ${target.label}`;
         const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
           projectId,
           name,
           document: doc,
-          ...(reason === "blank" ? { replaceSameLocale: true } : {}),
+          ...(reason !== "first" ? { replaceSameLocale: true } : {}),
         });
         uiStore.getState().hydrateProjectDocument(projectId, {
           document: doc,
           designId: created.designId,
           artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
         });
+        setActiveSurface(doc.artboards[0]?.id ?? null);
         session.set({ status: "saved", message: null });
       } catch (error) {
         session.set({ status: "error", message: failureMessage(error) });
@@ -153,12 +163,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         creating.current = false;
       }
     },
-    [backend, project.name, project.primaryLocale, projectId, session, target.label, targetId],
+    [backend, project.name, project.primaryLocale, projectId, session, target, targetId, splashStart],
   );
   const attempted = useRef(false);
   useEffect(() => {
     const header = variant === "header" || variant === "search";
-    if (project.documentHydrated || base !== "absent" || header || attempted.current) return;
+    if (project.documentHydrated || base !== "absent" || header || attempted.current || session.screenshots === undefined) return;
     if (targetId !== defaultTarget(variant, offered, motionMode)) return;
     attempted.current = true;
     void createDesign("first");
@@ -457,19 +467,142 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   };
 
   // Device switching --------------------------------------------------------------------
+  const previous = useRef<DesignDocument | null>(null);
   const switchTarget = async (next: string) => {
+    if (next === ADD_DEVICE) {
+      setDialog("add-device");
+      return;
+    }
     if (next === targetId) return;
     const refusal = await session.prepareSwitch();
     if (refusal) {
       session.set({ message: refusal });
       return;
     }
-    if (document) session.resetDocument();
+    if (document) {
+      previous.current = document;
+      session.resetDocument();
+    }
     setChosen(next);
     setSelection([]);
     setActiveSurface(null);
     session.set({ status: "saved", message: null });
   };
+
+  // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
+  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | null>(null);
+  const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
+  const [mountedAt] = useState(() => Date.now());
+  const noDesign = base === "absent" && !document;
+  const deleted = useLive<DeletedDesign[]>(backend, "designs:listDeleted", { projectId, now: mountedAt }, dialog === "deleted" || noDesign, []);
+  const fixed = fixedTargets(variant, motionMode) !== null;
+
+  const addDevice = async (id: string) => {
+    const targets = targetsWith(project.targets, offered, id);
+    try {
+      await backend.mutation("projects:update", { projectId, targets });
+      uiStore.getState().updateProject(projectId, { targets, updatedAt: Date.now() });
+      setDialog(null);
+      await switchTarget(id);
+    } catch (error) {
+      setDialog(null);
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  const deleteDesign = async () => {
+    setDialog(null);
+    const deletedTarget = targetId;
+    try {
+      const result = await backend.mutation<{ designIds: string[] }>("designs:removeTarget", { projectId, target: deletedTarget });
+      session.resetDocument();
+      attempted.current = false;
+      if (result.designIds.length > 0) setDeletedToast({ target: deletedTarget, designIds: result.designIds });
+    } catch (error) {
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  const restoreDesigns = async (restoredTarget: string, designIds: string[]) => {
+    await backend.mutation("designs:restoreDesigns", { projectId, designIds });
+    if (restoredTarget === targetId) session.reload();
+  };
+
+  const undoDelete = async () => {
+    const toast = deletedToast;
+    setDeletedToast(null);
+    if (!toast) return;
+    try {
+      await restoreDesigns(toast.target, toast.designIds);
+    } catch (error) {
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  /** Restores one deleted design; answers why it may not, or null when done. */
+  const restoreDeleted = async (design: DeletedDesign): Promise<string | null> => {
+    if (design.target === targetId && document) {
+      const refusal = await session.prepareSwitch();
+      if (refusal) return refusal;
+    }
+    await restoreDesigns(design.target, [design.designId]);
+    setDialog(null);
+    return null;
+  };
+
+  useProjectCover(backend, projectId, document, ready, variant, project.targets);
+
+  // The design the empty state offers to reuse: the one open before the device changed, else
+  // the other fixed target's or the copy source's stored design.
+  const [candidate, setCandidate] = useState<DesignDocument | null>(null);
+  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, null) : null;
+  useEffect(() => {
+    setCandidate(null);
+    if (!sourceTarget) return;
+    if (previous.current?.target === sourceTarget && !(variant === "header" || variant === "search")) {
+      setCandidate(previous.current);
+      return;
+    }
+    let live = true;
+    backend
+      .query<DesignBase | null>("designs:getBase", { projectId, target: sourceTarget })
+      .then((found) => live && found && setCandidate(assembleDesign(found, undefined, new Map()).document))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [backend, projectId, sourceTarget, variant]);
+
+  const moreActions: MenuAction[] = [
+    ...(view.status === "conflict"
+      ? [
+          { label: "Use cloud", run: () => session.useCloud() },
+          { label: "Save as copy", run: () => void session.saveAsCopy() },
+        ]
+      : []),
+    { label: "Recently deleted", separated: view.status === "conflict", run: () => setDialog("deleted") },
+    ...(document && document.artboards.length > 1 ? [{ label: "Delete this screen", run: () => void deleteCurrent() }] : []),
+    { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
+  ];
+
+  const lifecycle = (
+    <>
+      {dialog === "add-device" && <AddDeviceDialog groups={addableTargets(offered, storeFilter)} onAdd={(id) => void addDevice(id)} onClose={() => setDialog(null)} />}
+      {dialog === "delete" && (
+        <DeleteDesignDialog
+          backend={backend}
+          projectId={projectId}
+          variant={variant}
+          target={target}
+          artboards={document?.artboards.length ?? 0}
+          onDelete={() => void deleteDesign()}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "deleted" && <RecentlyDeletedDialog deleted={deleted} languageName={appStoreLocaleName} onRestore={restoreDeleted} onClose={() => setDialog(null)} />}
+      {deletedToast && <DeletedToast title={deletedToast.title ?? "Design deleted"} onUndo={() => void undoDelete()} onGone={() => setDeletedToast(null)} />}
+    </>
+  );
 
   // Rendering -------------------------------------------------------------------------
   const primary = findElement(document, selection[selection.length - 1]);
@@ -484,14 +617,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const toolbar = (
     <div className="designer-toolbar" role="toolbar" aria-label="Designer" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
-      {offered.length > 1 && (
-        <Select aria-label="Device" value={targetId} onChange={(e) => void switchTarget(e.target.value)}>
-          {offered.map((id) => (
-            <option key={id} value={id}>
-              {targetOrFallback(id).label}
-            </option>
-          ))}
-        </Select>
+      {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
+        <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
       <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
       <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy)}>
@@ -527,7 +654,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </Button>
         </>
       )}
-      {otherLocales.length > 0 && (
+      {otherLocales.length > 0 && variant !== "splash" && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
           Translate texts
         </Button>
@@ -542,6 +669,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {safeAreaBadge}
+      <MoreMenu actions={moreActions} />
       {toolbarEnd}
     </div>
   );
@@ -625,15 +753,41 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       </div>
     );
-  } else if (base === "absent" && !document) {
+  } else if (noDesign) {
     const heading = emptyHeading(variant, target.label);
+    const header = variant === "header" || variant === "search";
+    const from = candidate ? targetOrFallback(candidate.target) : null;
+    const verdict = from ? reuseVerdict(from, target) : null;
     body = (
-      <div role="status" style={{ padding: 32 }}>
+      <div role="status" style={{ padding: 32, display: "flex", flexDirection: "column", gap: 12, alignItems: "flex-start" }}>
         <h2>{heading}</h2>
-        <Button onClick={() => void createDesign("blank")}>{fixedTargets(variant, motionMode) ? "Start new" : "Use template"}</Button>
-        {onOpenImage && (
+        {verdict && !verdict.usable && <p title={verdict.tip}>{verdict.tip}</p>}
+        <div style={{ display: "flex", gap: 8 }}>
+          {candidate && from && verdict?.usable && (
+            <Button onClick={() => void createDesign("copy", candidate)}>{header ? "Copy this design" : `Use ${from.label} design`}</Button>
+          )}
+          <Button variant={candidate && verdict?.usable ? "secondary" : "primary"} onClick={() => void createDesign("blank")}>
+            {fixed ? "Start new" : "Use template"}
+          </Button>
+        </div>
+        {onOpenImage ? (
           <Button variant="secondary" onClick={onOpenImage}>
             {STUDIO_TEXTS.openImageDesign}
+          </Button>
+        ) : (
+          offered.length > 1 && (
+            <Select aria-label="Or open" value={targetId} onChange={(e) => void switchTarget(e.target.value)}>
+              {offered.map((id) => (
+                <option key={id} value={id}>
+                  {targetOrFallback(id).label}
+                </option>
+              ))}
+            </Select>
+          )
+        )}
+        {deleted && deleted.length > 0 && (
+          <Button variant="secondary" onClick={() => setDialog("deleted")}>
+            Recently deleted
           </Button>
         )}
         {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
@@ -654,7 +808,38 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {notice && <p role="status">{notice}</p>}
       {view.error && <p role="alert">{view.error}</p>}
       {body}
+      {lifecycle}
     </div>
+  );
+}
+
+const ADD_DEVICE = "__add-device__";
+
+/** The device choice: grouped by store family (not for splash), ending with "+ Add device…". */
+function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: WorkspaceVariant; offered: string[]; value: string; canAdd: boolean; onChange: (id: string) => void }) {
+  const option = (id: string) => {
+    const t = targetOrFallback(id);
+    return (
+      <option key={id} value={id} title={`${t.width} × ${t.height}`}>
+        {t.label}
+      </option>
+    );
+  };
+  const current = targetOrFallback(value);
+  return (
+    <Select aria-label="Device" title={`${current.width} × ${current.height}`} value={value} onChange={(e) => onChange(e.target.value)}>
+      {variant === "splash"
+        ? offered.map(option)
+        : STORE_GROUPS.map((g) => {
+            const ids = offered.filter((id) => storeGroupOf(targetOrFallback(id)) === g.id);
+            return ids.length > 0 ? (
+              <optgroup key={g.id} label={g.label}>
+                {ids.map(option)}
+              </optgroup>
+            ) : null;
+          })}
+      {canAdd && <option value={ADD_DEVICE}>+ Add device…</option>}
+    </Select>
   );
 }
 
