@@ -203,4 +203,35 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
     expect(errors).toEqual([]);
   });
+
+  it("adds a device, deletes its design and restores it from Recently deleted", async () => {
+    const { page, errors } = await openDesigner();
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("combobox", { name: "Device" }).click();
+    await page.getByRole("option", { name: "+ Add device…" }).click();
+    await page.getByRole("dialog", { name: "Add device" }).getByRole("button", { name: "Add Apple TV" }).click();
+    await page.getByRole("heading", { name: "No Apple TV screenshots yet" }).waitFor();
+    const updates = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "projects:update").map((c) => c.args));
+    expect(updates).toEqual([{ projectId: "p1", targets: ["windows-16-9", "apple-tv"] }]);
+    // The Windows design open before cannot seed a frameless Apple TV design.
+    await page.getByText("A Windows layout can't be reused here: Apple TV has no device frame.").waitFor();
+    await page.getByRole("button", { name: "Use template" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("apple-tv");
+
+    await toolbar.getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Delete Apple TV design" }).click();
+    const question = page.getByRole("dialog", { name: "Delete Apple TV screenshots?" });
+    await question.getByText(/^The \d+ Apple TV screens are deleted\./).waitFor();
+    await question.getByRole("button", { name: "Delete" }).click();
+    await page.getByRole("heading", { name: "No Apple TV screenshots yet" }).waitFor();
+    await page.locator(".tv-toast-stack").getByText("Design deleted").waitFor();
+
+    await page.getByRole("button", { name: "Recently deleted" }).click();
+    const deleted = page.getByRole("dialog", { name: "Recently deleted" });
+    await deleted.getByText(/^Apple TV · /).waitFor();
+    await deleted.getByRole("button", { name: "Restore" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("apple-tv");
+    expect(await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:restoreDesigns").length)).toBe(1);
+    expect(errors).toEqual([]);
+  });
 });

@@ -138,6 +138,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       "designs:getBase": designs.queries!["designs:getBase"]!,
       "shelves:get": designs.queries!["shelves:get"]!,
       "designs:listDeleted": designs.queries!["designs:listDeleted"]!,
+      "designs:listDesignedTargets": designs.queries!["designs:listDesignedTargets"]!,
       "designs:videosUsingTarget": designs.queries!["designs:videosUsingTarget"]!,
       "projects:coverAsset": designs.queries!["projects:coverAsset"]!,
       "assets:listScreenshots": (args) =>

@@ -295,6 +295,9 @@ export function createCreativeStore(options: { partSize?: number; now?: () => nu
           .map(({ _id, ...rest }) => ({ ...rest, assetId: _id })),
       ),
       "designs:listDeleted": logged("designs:listDeleted", listDeleted),
+      "designs:listDesignedTargets": logged("designs:listDesignedTargets", (args) =>
+        [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ targetId: d.target, locale: d.locale })),
+      ),
       "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
       "projects:coverAsset": logged("projects:coverAsset", (args) => store.covers.get(String(args.projectId)) ?? null),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),

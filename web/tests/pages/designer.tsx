@@ -37,7 +37,16 @@ window.__TALVOY_BRIDGE__ = {
 const params = new URLSearchParams(location.search);
 const target = params.get("target") ?? "windows-16-9";
 const { store: rows, handlers } = createCreativeStore();
-const backend = createFakeBackend(handlers);
+const backend = createFakeBackend({
+  ...handlers,
+  mutations: {
+    ...handlers.mutations,
+    "projects:update": (args) => {
+      rows.log.push({ name: "projects:update", args });
+      return null;
+    },
+  },
+});
 handlers.mutations!["designs:create"]!({
   projectId: "p1",
   name: "Demo",

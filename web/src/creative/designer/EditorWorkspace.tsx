@@ -33,7 +33,7 @@ import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
-import { addableTargets, canAddDevice, copyDesign, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
+import { addableTargets, canAddDevice, copyDesign, reuseSource, reuseVerdict, screenshotCopySources, targetsWith } from "./lifecycle";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
 import { STORE_GROUPS, storeGroupOf } from "../targets";
@@ -555,7 +555,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // The design the empty state offers to reuse: the one open before the device changed, else
   // the other fixed target's or the copy source's stored design.
   const [candidate, setCandidate] = useState<DesignDocument | null>(null);
-  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, null) : null;
+  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots", []);
+  const copySources = variant === "screenshots" ? screenshotCopySources(targetId, designed ?? []) : [];
+  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, copySources[0]?.targetId ?? null) : null;
   useEffect(() => {
     setCandidate(null);
     if (!sourceTarget) return;

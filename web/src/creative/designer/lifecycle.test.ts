@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { device } from "../starterParts";
 import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../targets";
 import { artboard, design, imageLayer } from "../testFixtures";
-import { addableTargets, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, targetsWith, videosWarning } from "./lifecycle";
+import { addableTargets, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, targetsWith, videosWarning } from "./lifecycle";
 
 const frame = (id: string, shot?: string, hidden = false) => ({ ...device("builtin:iphone-frame", id, { x: 0, y: 0, width: 400 }, shot), hidden });
 
@@ -50,6 +50,21 @@ describe("reusing a design in the empty state", () => {
     expect(reuseSource("splash", "splash-tablet", null, null)).toBe("splash-phone");
     expect(reuseSource("header", "apple-universal", { target: "apple-header" }, "apple-search")).toBe("apple-search");
     expect(reuseSource("screenshots", "play-phone", null, null)).toBeNull();
+  });
+
+  it("lists compatible designed devices as copy sources, the same store group first", () => {
+    const designed = [
+      { targetId: "play-phone", locale: "en-US" },
+      { targetId: "mac-16-10" },
+      { targetId: "splash-phone" },
+      { targetId: "ipad-13-portrait", locale: "de-DE" },
+      { targetId: "iphone-69-portrait" },
+    ];
+    expect(screenshotCopySources("iphone-dynamic-island-medium", designed)).toEqual([
+      { targetId: "ipad-13-portrait", label: 'iPad 13"', locale: "de-DE" },
+      { targetId: "iphone-69-portrait", label: "iPhone Dynamic Island (large)" },
+      { targetId: "play-phone", label: "Android phone", locale: "en-US" },
+    ]);
   });
 
   it("refuses a rotated canvas or a missing device frame with its reason", () => {

@@ -105,6 +105,22 @@ export function coverAssetOf(document: DesignDocument, projectTargets: readonly 
   return null;
 }
 
+/**
+ * Designs of other targets that can seed the screenshots design of `targetId`: the compatible
+ * designed targets, those of the same store group first.
+ */
+export function screenshotCopySources(targetId: string, designed: readonly { targetId: string; locale?: string }[]): { targetId: string; label: string; locale?: string }[] {
+  const current = targetOrFallback(targetId);
+  const seen = new Set<string>();
+  const sources = designed.flatMap((d) => {
+    const other = findTarget(d.targetId);
+    if (!other || other.id === current.id || seen.has(other.id) || !STORE_DEVICE_TARGET_IDS.includes(other.id) || !compatibleTargets(current, other)) return [];
+    seen.add(other.id);
+    return [{ targetId: other.id, label: other.label, ...(d.locale ? { locale: d.locale } : {}), group: storeGroupOf(other) === storeGroupOf(current) ? 0 : 1 }];
+  });
+  return sources.sort((a, b) => a.group - b.group).map(({ group: _group, ...source }) => source);
+}
+
 export const deletedRowLabel = (target: string, languageName: string) => `${targetOrFallback(target).label} · ${languageName}`;
 
 /** A design converted to another target, its screens and layers linked to the source's. */
