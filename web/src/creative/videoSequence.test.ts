@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import type { VideoResult } from "./videoExport";
 import { VideoExportSequence, type RenderRequest, type SequenceNative } from "./videoSequence";
 
 const film = (seconds: number, extra: Record<string, unknown> = {}) => ({
@@ -27,7 +28,7 @@ function harness(options: { folder?: string | null; failRender?: Set<string>; fa
     cancel: vi.fn(async (id: string) => void log.push(`cancel ${id}`)),
     onProgress: async () => () => {},
   };
-  const render = vi.fn(async (r: RenderRequest) => {
+  const render = vi.fn(async (r: RenderRequest): Promise<VideoResult | null> => {
     log.push(`render ${r.id} ${r.language}`);
     r.checkCancelled();
     if (options.failRender?.has(r.language)) throw new Error(`Render failed for ${r.language}`);

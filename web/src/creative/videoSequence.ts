@@ -5,7 +5,7 @@ import { invokeCommand } from "../native/invoke";
 import { listen } from "../native/events";
 import { safeExportName } from "../settings/exportImages";
 import { checkCreativeVideo, type CreativeVideoDocument } from "./videoDocument";
-import type { UrlMap, VideoResult } from "./videoExport";
+import type { VideoResult } from "./videoExport";
 
 export const EXPORT_CANCELLED = "Export cancelled";
 export const NEEDS_DESKTOP_APP = "Video export requires the Talvoy desktop app";

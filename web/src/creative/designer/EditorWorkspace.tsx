@@ -4,7 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
+import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, type MenuAction } from "../../kit";
+import { useBannerExport } from "./useBannerExport";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
@@ -489,6 +490,17 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ status: "saved", message: null });
   };
 
+  const banner = useBannerExport({
+    backend,
+    session,
+    project,
+    document,
+    artboard: currentArtboard,
+    onShelf: activeSurface === "shelf",
+    locale,
+    enabled: motionMode && (variant === "header" || variant === "search"),
+  });
+
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
   const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | null>(null);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
@@ -602,6 +614,26 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {dialog === "deleted" && <RecentlyDeletedDialog deleted={deleted} languageName={appStoreLocaleName} onRestore={restoreDeleted} onClose={() => setDialog(null)} />}
+      {banner.notice && (
+        <ToastStack>
+          <Toast
+            tone={banner.notice.progress !== undefined ? "running" : "success"}
+            title={banner.notice.title}
+            {...(banner.notice.text ? { text: banner.notice.text } : {})}
+            {...(banner.notice.progress !== undefined ? { progress: banner.notice.progress } : {})}
+            {...(banner.notice.review
+              ? {
+                  action: (
+                    <Button size="sm" variant="secondary" onClick={() => void banner.notice?.review?.()}>
+                      Submit for Review
+                    </Button>
+                  ),
+                }
+              : {})}
+            onDismiss={banner.dismiss}
+          />
+        </ToastStack>
+      )}
       {deletedToast && <DeletedToast title={deletedToast.title ?? "Design deleted"} onUndo={() => void undoDelete()} onGone={() => setDeletedToast(null)} />}
     </>
   );
@@ -631,13 +663,29 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </Button>
       <div style={{ position: "relative" }}>
         <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
-          {STUDIO_TEXTS.outputButton}
+          {banner.entries.length > 0 ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
           <div role="menu" style={{ position: "absolute", right: 0, top: "100%", zIndex: 10, background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
-            <button type="button" role="menuitem" onClick={() => void exportFiles()}>
-              {downloadLabel(target)}
-            </button>
+            {banner.entries.map((entry) => (
+              <button
+                key={entry.label}
+                type="button"
+                role="menuitem"
+                disabled={Boolean(view.busy)}
+                onClick={() => {
+                  setOutputOpen(false);
+                  entry.run();
+                }}
+              >
+                {entry.label}
+              </button>
+            ))}
+            {banner.entries.length === 0 && (
+              <button type="button" role="menuitem" disabled={Boolean(view.busy)} onClick={() => void exportFiles()}>
+                {downloadLabel(target)}
+              </button>
+            )}
             {variant === "installer" && (
               <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
                 Install into app
