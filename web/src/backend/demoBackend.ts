@@ -63,6 +63,8 @@ export interface BackendRecords {
   images?: ProjectImageRecord[];
   /** The store views' rows (listing drafts, sync runs, pages …). */
   stores?: StoreSeed;
+  /** Stored designs, each as "designs:create" receives it. */
+  designs?: { projectId: string; name: string; document: unknown }[];
 }
 
 export interface ProjectImageRecord {
@@ -105,6 +107,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
   // The designer's live rows: designs, artboards, the shelf, deleted designs and the cover.
   // The store views keep their own list of designed targets, so creation and removal go to both.
   const designs = createCreativeStore().handlers;
+  for (const seeded of records.designs ?? []) designs.mutations!["designs:create"]!({ ...seeded });
   const both = (name: string) => (args: Args) => {
     stores.mutations![name]!(args);
     return designs.mutations![name]!(args);
