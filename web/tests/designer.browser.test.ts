@@ -234,4 +234,26 @@ describe("designer", () => {
     expect(await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:restoreDesigns").length)).toBe(1);
     expect(errors).toEqual([]);
   });
+
+  it("previews a Google Play design and App Store search art as the stores show them", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-phone`);
+    await page.getByRole("button", { name: "Store preview" }).click();
+    const play = page.getByRole("dialog", { name: "Google Play preview" });
+    await expect.poll(() => play.getByRole("img", { name: /^Screenshot / }).count()).toBe(2);
+    const shot = await play.getByRole("img", { name: "Screenshot 1" }).evaluate((img: HTMLImageElement) => img.complete && [img.naturalWidth, img.naturalHeight]);
+    expect(shot).toEqual([Math.round((416 * 3840) / 2160), 416]);
+    await page.keyboard.press("Escape");
+
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-search&variant=search`);
+    await page.getByRole("button", { name: "Store preview" }).click();
+    const apple = page.getByRole("dialog", { name: "Approximate App Store preview" });
+    await apple.getByRole("img", { name: "Your artwork" }).waitFor();
+    await apple.getByText("Search Results").click();
+    await expect.poll(() => apple.getByRole("img", { name: "Your artwork" }).evaluate((img) => getComputedStyle(img).aspectRatio)).toBe("3 / 2");
+    await apple.getByText("Get", { exact: true }).waitFor();
+    expect(errors).toEqual([]);
+  });
 });
+

@@ -8,6 +8,7 @@ import { BackendContext } from "../../src/backend/hooks";
 import { createFakeBackend } from "../../src/backend/fakeBackend";
 import { createCreativeStore } from "../../src/backend/fakeCreative";
 import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
+import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
 
@@ -82,7 +83,7 @@ window.designerTest = { rows, written, document: () => uiStore.getState().projec
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BackendContext.Provider value={backend}>
-      <EditorWorkspace />
+      <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} />
     </BackendContext.Provider>
   </StrictMode>,
 );

@@ -6,6 +6,7 @@ import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, type MenuAction } from "../../kit";
 import { useBannerExport } from "./useBannerExport";
+import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
@@ -502,7 +503,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
 
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
-  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | null>(null);
+  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | null>(null);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
   const [mountedAt] = useState(() => Date.now());
   const noDesign = base === "absent" && !document;
@@ -563,11 +564,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   };
 
   useProjectCover(backend, projectId, document, ready, variant, project.targets);
+  const showPreviewError = useCallback(
+    (error: unknown) => {
+      setDialog(null);
+      session.showError(error);
+    },
+    [session],
+  );
 
   // The design the empty state offers to reuse: the one open before the device changed, else
   // the other fixed target's or the copy source's stored design.
   const [candidate, setCandidate] = useState<DesignDocument | null>(null);
-  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots", []);
+  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots" || dialog === "store-preview", []);
   const copySources = variant === "screenshots" ? screenshotCopySources(targetId, designed ?? []) : [];
   const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, copySources[0]?.targetId ?? null) : null;
   useEffect(() => {
@@ -610,6 +618,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           target={target}
           artboards={document?.artboards.length ?? 0}
           onDelete={() => void deleteDesign()}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "store-preview" && document && currentArtboard && (
+        <StorePreview
+          project={project}
+          document={document}
+          artboard={currentArtboard}
+          locale={locale}
+          urls={NO_ASSET_URLS}
+          designedTargets={(designed ?? []).map((d) => d.targetId)}
+          onError={showPreviewError}
           onClose={() => setDialog(null)}
         />
       )}
@@ -661,6 +681,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy)}>
         Redo
       </Button>
+      {hasStorePreview(targetId) && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
+          Store preview
+        </Button>
+      )}
       <div style={{ position: "relative" }}>
         <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
           {banner.entries.length > 0 ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
