@@ -255,5 +255,17 @@ describe("designer", () => {
     await apple.getByText("Get", { exact: true }).waitFor();
     expect(errors).toEqual([]);
   });
-});
 
+  it("saves the feature graphic for Google Play", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
+    await page.getByRole("button", { name: "Export" }).click();
+    expect(await page.getByRole("menuitem").allTextContents()).toEqual(["Download files (JPG)", "Use in Google Play"]);
+    await page.getByRole("menuitem", { name: "Use in Google Play" }).click();
+    await page.getByText("Saved as the Google Play feature graphic for en-US").waitFor();
+    const registered = await page.evaluate(() => [...window.designerTest.rows.assets.values()].map((a) => ({ displayType: a.displayType, fileName: a.fileName, mimeType: a.mimeType })));
+    expect(registered).toEqual([{ displayType: "PLAY_FEATURE_GRAPHIC", fileName: "feature-graphic-en-US.png", mimeType: "image/png" }]);
+    expect(errors).toEqual([]);
+  });
+});

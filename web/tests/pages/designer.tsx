@@ -47,6 +47,12 @@ const backend = createFakeBackend({
       return null;
     },
   },
+  actions: {
+    ...handlers.actions,
+    // Stored uploads without an address: nothing leaves the page.
+    "r2:createUpload": (args) => ({ objectKey: `test/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
+    "r2:completeUpload": () => null,
+  },
 });
 handlers.mutations!["designs:create"]!({
   projectId: "p1",

@@ -5,7 +5,7 @@ import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, type MenuAction } from "../../kit";
-import { useBannerExport } from "./useBannerExport";
+import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
@@ -491,7 +491,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ status: "saved", message: null });
   };
 
-  const banner = useBannerExport({
+  const banner = useStoreOutput({
     backend,
     session,
     project,
@@ -499,7 +499,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     artboard: currentArtboard,
     onShelf: activeSurface === "shelf",
     locale,
-    enabled: motionMode && (variant === "header" || variant === "search"),
+    urls: NO_ASSET_URLS,
+    motionMode: motionMode && (variant === "header" || variant === "search"),
   });
 
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
@@ -688,10 +689,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       )}
       <div style={{ position: "relative" }}>
         <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
-          {banner.entries.length > 0 ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
+          {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
           <div role="menu" style={{ position: "absolute", right: 0, top: "100%", zIndex: 10, background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
+            {!motionMode && (
+              <button type="button" role="menuitem" disabled={Boolean(view.busy)} onClick={() => void exportFiles()}>
+                {downloadLabel(target)}
+              </button>
+            )}
             {banner.entries.map((entry) => (
               <button
                 key={entry.label}
@@ -706,11 +712,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
                 {entry.label}
               </button>
             ))}
-            {banner.entries.length === 0 && (
-              <button type="button" role="menuitem" disabled={Boolean(view.busy)} onClick={() => void exportFiles()}>
-                {downloadLabel(target)}
-              </button>
-            )}
             {variant === "installer" && (
               <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
                 Install into app
