@@ -268,4 +268,36 @@ describe("designer", () => {
     expect(registered).toEqual([{ displayType: "PLAY_FEATURE_GRAPHIC", fileName: "feature-graphic-en-US.png", mimeType: "image/png" }]);
     expect(errors).toEqual([]);
   });
+
+  it("writes texts with AI: the request, editable suggestions and their place on the shelf or in the artboards", async () => {
+    const { page, errors } = await openDesigner();
+    type Doc = { shelf: { elements: { name: string; localeText?: Record<string, string> }[] }; artboards: { elements: { name: string; localeText?: Record<string, string> }[] }[] };
+    const doc = () => page.evaluate(() => window.designerTest.document() as Doc);
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    const dialog = page.getByRole("dialog", { name: "Generate copy" });
+    await dialog.getByPlaceholder("Optional, e.g. concise and benefit-focused").fill("Keep it short.");
+    await dialog.getByRole("combobox", { name: "Presets" }).click();
+    await page.getByRole("option", { name: "Punchy & bold" }).click();
+    await dialog.getByText("Medium", { exact: true }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByLabel("Headline for screenshot 2").fill("Own words");
+    const sent = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/storeCopy:generateApple")!.args);
+    expect(sent).toMatchObject({ projectId: "p1", locale: "en-US", screenshotCount: 2, headlineMaxChars: 45, includeSubheadlines: true });
+    expect(sent.instructions).toMatch(/^Keep it short\.\n\nTwo to four words per headline/);
+    expect(sent).not.toHaveProperty("screenshotIds");
+    await dialog.getByRole("button", { name: "Add to canvas" }).click();
+    await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.localeText?.["en-US"])).toEqual(["Plan your day 1", "All in one place 1", "Own words", "All in one place 2"]);
+    expect((await doc()).shelf.elements.map((e) => e.name)).toEqual(["AI headline", "AI subtext", "AI headline", "AI subtext"]);
+
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    await dialog.getByRole("switch", { name: "Subtitles" }).click();
+    await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(async () => (await doc()).artboards.map((a) => a.elements.map((e) => `${e.name}: ${e.localeText?.["en-US"]}`))).toEqual([["Headline: Plan your day 1"], ["Headline: Plan your day 2"]]);
+    expect(errors).toEqual([]);
+  });
 });
+

@@ -52,6 +52,14 @@ const backend = createFakeBackend({
     // Stored uploads without an address: nothing leaves the page.
     "r2:createUpload": (args) => ({ objectKey: `test/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
     "r2:completeUpload": () => null,
+    "ai/storeCopy:generateApple": (args) => {
+      rows.log.push({ name: "ai/storeCopy:generateApple", args });
+      const n = Number(args.screenshotCount);
+      return {
+        screenshotHeadlines: Array.from({ length: n }, (_, i) => `Plan your day ${i + 1}`),
+        ...(args.includeSubheadlines ? { screenshotSubheadlines: Array.from({ length: n }, (_, i) => `All in one place ${i + 1}`) } : {}),
+      };
+    },
   },
 });
 handlers.mutations!["designs:create"]!({

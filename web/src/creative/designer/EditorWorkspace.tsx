@@ -30,7 +30,9 @@ import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
 import { AnimationBar } from "./AnimationBar";
-import { applyTranslations, textsToTranslate } from "./aiText";
+import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
+import { generateCopy } from "./aiCopy";
+import { WriteTextsDialog } from "./WriteTextsDialog";
 import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
@@ -504,7 +506,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
 
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
-  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | null>(null);
+  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | null>(null);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
   const [mountedAt] = useState(() => Date.now());
   const noDesign = base === "absent" && !document;
@@ -622,6 +624,21 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onClose={() => setDialog(null)}
         />
       )}
+      {dialog === "write-texts" && document && (
+        <WriteTextsDialog
+          generate={(request) =>
+            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: NO_ASSET_URLS }, request)
+          }
+          apply={(suggestions, replace) =>
+            session.commitFromLatest((latest) =>
+              replace
+                ? applySuggestions(latest, suggestions.headlines, suggestions.subtitles, locale)
+                : addSuggestionsToShelf(latest, suggestions.headlines, suggestions.subtitles, slotLayout(latest.artboards, baseScale(latest.artboards)), baseScale(latest.artboards)),
+            )
+          }
+          onClose={() => setDialog(null)}
+        />
+      )}
       {dialog === "store-preview" && document && currentArtboard && (
         <StorePreview
           project={project}
@@ -682,6 +699,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy)}>
         Redo
       </Button>
+      {!fixed && <MoreMenu label="AI" title="AI tools" actions={[{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }]} />}
       {hasStorePreview(targetId) && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
           Store preview

@@ -35,7 +35,8 @@ export function useLive<T>(backend: BackendClient, name: string, args: Record<st
   return live && value?.key === key ? value.value : undefined;
 }
 
-export function MoreMenu({ actions }: { actions: MenuAction[] }) {
+/** A toolbar button that opens a menu below it; "More editor actions" unless named otherwise. */
+export function MoreMenu({ actions, label = "More editor actions", title }: { actions: MenuAction[]; label?: string; title?: string }) {
   const [at, setAt] = useState<{ x: number; y: number } | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   return (
@@ -46,12 +47,13 @@ export function MoreMenu({ actions }: { actions: MenuAction[] }) {
         size="sm"
         aria-haspopup="menu"
         aria-expanded={at !== null}
+        {...(title ? { tooltip: title } : {})}
         onClick={() => {
           const box = button.current?.getBoundingClientRect();
           setAt(box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 });
         }}
       >
-        More editor actions
+        {label}
       </Button>
       {at && <ContextMenu x={at.x} y={at.y} actions={actions} onClose={() => setAt(null)} />}
     </>
