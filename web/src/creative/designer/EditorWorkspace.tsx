@@ -179,7 +179,10 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
 
   // Selection and editing ----------------------------------------------------------
-  const locale = document?.locale ?? project.primaryLocale ?? "en-US";
+  const primaryLocale = document?.locale ?? project.primaryLocale ?? "en-US";
+  const languages = [...new Set([primaryLocale, ...(project.locales ?? [])])];
+  const [editingLocale, setEditingLocale] = useState<string | null>(null);
+  const locale = editingLocale && languages.includes(editingLocale) ? editingLocale : primaryLocale;
   const [selection, setSelection] = useState<string[]>([]);
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
@@ -605,6 +608,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           { label: "Save as copy", run: () => void session.saveAsCopy() },
         ]
       : []),
+    ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
     { label: "Recently deleted", separated: view.status === "conflict", run: () => setDialog("deleted") },
     ...(document && document.artboards.length > 1 ? [{ label: "Delete this screen", run: () => void deleteCurrent() }] : []),
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
@@ -693,10 +697,19 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
       <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
-      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy)}>
+      {variant !== "splash" && languages.length > 1 && (
+        <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
+          {languages.map((code) => (
+            <option key={code} value={code}>
+              {appStoreLocaleName(code)}
+            </option>
+          ))}
+        </Select>
+      )}
+      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
         Undo
       </Button>
-      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy)}>
+      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
         Redo
       </Button>
       {!fixed && <MoreMenu label="AI" title="AI tools" actions={[{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }]} />}
