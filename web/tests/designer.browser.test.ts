@@ -299,5 +299,29 @@ describe("designer", () => {
     await expect.poll(async () => (await doc()).artboards.map((a) => a.elements.map((e) => `${e.name}: ${e.localeText?.["en-US"]}`))).toEqual([["Headline: Plan your day 1"], ["Headline: Plan your day 2"]]);
     expect(errors).toEqual([]);
   });
+
+  it("makes the first shown screenshot the project cover and writes texts in the chosen language", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?frame&locales=en-US,de-DE`);
+    await page.getByRole("button", { name: "Text", exact: true }).waitFor();
+    await expect.poll(() => page.evaluate(() => window.designerTest.rows.covers.get("p1") ?? null)).toBe("shot-1");
+
+    await page.getByRole("combobox", { name: "Language" }).click();
+    await page.getByRole("option", { name: /German/ }).click();
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    const dialog = page.getByRole("dialog", { name: "Generate copy" });
+    await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    const sent = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/storeCopy:generateApple")!.args.locale);
+    expect(sent).toBe("de-DE");
+    // Texts written while German is chosen are German texts.
+    await expect
+      .poll(() => page.evaluate(() => (window.designerTest.document() as { artboards: { elements: { name: string; localeText?: Record<string, string> }[] }[] }).artboards[0]!.elements.find((e) => e.name === "Headline")?.localeText))
+      .toEqual({ "de-DE": "Plan your day 1" });
+    expect(errors).toEqual([]);
+  });
 });
 

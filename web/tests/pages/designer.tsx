@@ -11,6 +11,7 @@ import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
 import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
+import { device } from "../../src/creative/starterParts";
 
 interface WrittenFile {
   folder: string;
@@ -79,12 +80,13 @@ handlers.mutations!["designs:create"]!({
       width: 3840,
       height: 2160,
       background: { kind: "solid", color: "#101827" },
-      elements: [],
+      // "?frame" puts a laptop showing "shot-<n>" on each artboard.
+      elements: params.has("frame") ? [device("builtin:laptop", `frame${i + 1}`, { x: 400, y: 300, width: 2000 }, `shot-${i + 1}`)] : [],
       revision: 0,
     })),
   },
 });
-uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", document: null, documentHydrated: false });
+uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
 uiStore.getState().openProject("p1");
 
 declare global {
