@@ -14,6 +14,7 @@ import sys
 from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
 from creative_export_test import program_beside_renderer
+from project_views_test import CLICK_TEXT
 
 SECONDS = 5
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
@@ -33,15 +34,6 @@ DESIGN = {
         }],
     },
 }
-
-CLICK_TEXT = """
-    const [selector, text] = arguments;
-    const label = e => (e.querySelector(".fr-ellipsis") ?? e).textContent.trim();
-    const found = [...document.querySelectorAll(selector)].find(e => label(e) === text && !e.disabled);
-    if (!found) return false;
-    found.click();
-    return true;
-"""
 
 
 def main():
