@@ -256,6 +256,19 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("starts a new feature graphic with the project's logo", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic&empty&logo`);
+    type Doc = { target: string; artboards: { elements: { name: string; type: string; assetId?: string }[] }[] };
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc | null)?.target)).toBe("play-feature-graphic");
+    const elements = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements);
+    expect(elements.find((e) => e.name === "Logo")).toMatchObject({ type: "image", assetId: "asset_1" });
+    const created = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:create").map((c) => c.args.name));
+    expect(created).toEqual(["Demo · Feature graphic"]);
+    expect(errors).toEqual([]);
+  });
+
   it("saves the feature graphic for Google Play", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");

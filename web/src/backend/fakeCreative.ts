@@ -287,7 +287,7 @@ export function createCreativeStore(options: { partSize?: number; now?: () => nu
         return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
-        [...store.assets.values()].filter((a) => a.projectId === args.projectId),
+        [...store.assets.values()].filter((a) => a.projectId === args.projectId).map((a) => ({ ...a, assetId: a._id })),
       ),
       "assets:listScreenshots": logged("assets:listScreenshots", (args) =>
         [...store.assets.values()]

@@ -63,7 +63,9 @@ const backend = createFakeBackend({
     },
   },
 });
-handlers.mutations!["designs:create"]!({
+// "?logo" gives the project a logo; "?empty" starts without a stored design.
+if (params.has("logo")) handlers.mutations!["assets:register"]!({ projectId: "p1", kind: "image", fileName: "logo.png", logo: true });
+if (!params.has("empty")) handlers.mutations!["designs:create"]!({
   projectId: "p1",
   name: "Demo",
   document: {

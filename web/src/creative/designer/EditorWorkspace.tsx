@@ -129,6 +129,10 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
   }, [document, targetId, session]);
 
+  // Feature graphics and installer backgrounds start with the project's logo.
+  const needsAssets = variant === "feature-graphic" || variant === "installer";
+  const editorAssets = useLive<{ assetId: string; logo?: boolean }[]>(backend, "assets:listEditorAssets", { projectId, uploadedOnly: true }, needsAssets, []);
+  const logoAssetId = editorAssets?.find((a) => a.logo)?.assetId;
   const creating = useRef(false);
   /** Makes and stores a new design for the current target: the starter, a template, or a copy. */
   const createDesign = useCallback(
@@ -145,6 +149,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           screenshotAssetIds: screenshotsThatFit(shots, target),
           ...(splashStart ? { splashStart: { background: splashStart.background ?? "#ffffff", textColor: splashStart.textColor ?? "#0f172a", ...(splashStart.logoAssetId ? { logoAssetId: splashStart.logoAssetId } : {}) } } : {}),
           ...(phoneScreenshotOf(shots) ? { phoneScreenshotAssetId: phoneScreenshotOf(shots)! } : {}),
+          ...(logoAssetId ? { logoAssetId } : {}),
         });
         const doc = reason === "copy" && copyFrom ? copyDesign(copyFrom, target) : starter.document;
         const name = reason === "first" ? starter.name : `${project.name} · ${target.label}`;
@@ -167,12 +172,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         creating.current = false;
       }
     },
-    [backend, project.name, project.primaryLocale, projectId, session, target, targetId, splashStart],
+    [backend, project.name, project.primaryLocale, projectId, session, target, targetId, splashStart, logoAssetId],
   );
   const attempted = useRef(false);
   useEffect(() => {
     const header = variant === "header" || variant === "search";
     if (project.documentHydrated || base !== "absent" || header || attempted.current || session.screenshots === undefined) return;
+    if (needsAssets && editorAssets === undefined && hasNativeBridge()) return;
     if (targetId !== defaultTarget(variant, offered, motionMode)) return;
     attempted.current = true;
     void createDesign("first");
@@ -542,6 +548,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
   };
 
+  /** Out of a conflict into a copy; a replaced cloud design can be brought back from the toast. */
+  const saveAsCopy = async () => {
+    const replaced = await session.saveAsCopy();
+    if (replaced.length > 0) setDeletedToast({ target: targetId, designIds: replaced, title: "Cloud version replaced" });
+  };
+
   const restoreDesigns = async (restoredTarget: string, designIds: string[]) => {
     await backend.mutation("designs:restoreDesigns", { projectId, designIds });
     if (restoredTarget === targetId) session.reload();
@@ -605,7 +617,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     ...(view.status === "conflict"
       ? [
           { label: "Use cloud", run: () => session.useCloud() },
-          { label: "Save as copy", run: () => void session.saveAsCopy() },
+          { label: "Save as copy", run: () => void saveAsCopy() },
         ]
       : []),
     ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
@@ -756,7 +768,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           <Button variant="secondary" size="sm" onClick={() => session.useCloud()}>
             Use cloud
           </Button>
-          <Button variant="secondary" size="sm" onClick={() => void session.saveAsCopy()}>
+          <Button variant="secondary" size="sm" onClick={() => void saveAsCopy()}>
             Save as copy
           </Button>
         </>
