@@ -336,5 +336,38 @@ describe("designer", () => {
       .toEqual({ "de-DE": "Plan your day 1" });
     expect(errors).toEqual([]);
   });
+
+  it("designs the feature graphic with AI and uses the result on the banner", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    let uploads = 0;
+    await page.route("**/ai-upload", (route) => route.fulfill({ json: { storageId: `stored-${++uploads}` } }));
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Design with AI" }).click();
+    const dialog = page.getByRole("dialog", { name: "Design with AI" });
+    await dialog.getByPlaceholder("e.g. Plan your day in seconds").fill("Grow a habit a day");
+    await dialog.getByRole("button", { name: "Bold" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("img", { name: "After" }).waitFor();
+    const started = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/imageJobs:startImageEdit")!.args);
+    expect(started).toEqual({
+      projectId: "p1",
+      sourceId: "stored-1",
+      target: "banner",
+      featureGraphic: { tagline: "Grow a habit a day" },
+      prompt: "Bold and eye-catching, with strong contrast, using the app's own colours.",
+      size: "3840x2160",
+    });
+    await dialog.getByRole("button", { name: "Use on banner" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] }).artboards[0]!.elements.map((e) => e.name))).toContain("AI design");
+    const saved = await page.evaluate(() => {
+      const asset = [...window.designerTest.rows.assets.values()].at(-1)!;
+      const doc = window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] };
+      return { fileName: asset.fileName, width: asset.width, used: doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
+    });
+    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, applied: true });
+    expect(errors).toEqual([]);
+  });
 });
 

@@ -47,6 +47,8 @@ export interface CreativeStore {
   videoUses: Map<string, number>;
   /** The project's cover asset, by project id. */
   covers: Map<string, string | null>;
+  /** Image-edit jobs; each finishes at once with the picture `editedPicture` answers. */
+  imageJobs: { id: string; projectId: string; kind: string; target: string; status: string; outputs: { url: string }[]; seen: boolean; applied: boolean }[];
   /** Artboard rows in display order per design. */
   artboards: Map<string, ArtboardRowData[]>;
   shelves: Map<string, { _id: string; document: unknown; revision: number }>;
@@ -60,7 +62,9 @@ export interface CreativeStore {
 
 const DELETED_KEPT_MS = 30 * 86_400_000;
 
-export function createCreativeStore(options: { partSize?: number; now?: () => number } = {}): { store: CreativeStore; handlers: FakeHandlers } {
+export function createCreativeStore(
+  options: { partSize?: number; now?: () => number; editedPicture?: (width: number, height: number) => string } = {},
+): { store: CreativeStore; handlers: FakeHandlers } {
   const now = options.now ?? Date.now;
   let next = 0;
   const newId = (prefix: string) => `${prefix}_${++next}`;
@@ -69,6 +73,7 @@ export function createCreativeStore(options: { partSize?: number; now?: () => nu
     deleted: new Map(),
     videoUses: new Map(),
     covers: new Map(),
+    imageJobs: [],
     artboards: new Map(),
     shelves: new Map(),
     assets: new Map(),
@@ -299,6 +304,7 @@ export function createCreativeStore(options: { partSize?: number; now?: () => nu
         [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ targetId: d.target, locale: d.locale })),
       ),
       "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
+      "ai/imageJobs:forProject": logged("ai/imageJobs:forProject", (args) => store.imageJobs.filter((j) => j.projectId === args.projectId)),
       "projects:coverAsset": logged("projects:coverAsset", (args) => store.covers.get(String(args.projectId)) ?? null),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
       "assets:getUrls": logged("assets:getUrls", (args) =>
@@ -310,6 +316,20 @@ export function createCreativeStore(options: { partSize?: number; now?: () => nu
       "designs:commit": logged("designs:commit", commit),
       "designs:removeTarget": logged("designs:removeTarget", removeTarget),
       "designs:restoreDesigns": logged("designs:restoreDesigns", restoreDesigns),
+      "ai/imageJobs:startImageEdit": logged("ai/imageJobs:startImageEdit", (args) => {
+        const [width, height] = String(args.size).split("x").map(Number) as [number, number];
+        const url = options.editedPicture?.(width, height) ?? `https://images.example/edit-${store.imageJobs.length + 1}.png`;
+        store.imageJobs.push({ id: newId("job"), projectId: String(args.projectId), kind: "image_edit", target: String(args.target), status: "complete", outputs: [{ url }], seen: false, applied: false });
+        return null;
+      }),
+      "ai/imageJobs:markSeen": logged("ai/imageJobs:markSeen", (args) => {
+        for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.seen = true;
+        return null;
+      }),
+      "ai/imageJobs:markApplied": logged("ai/imageJobs:markApplied", (args) => {
+        for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.applied = true;
+        return null;
+      }),
       "projects:setCoverAsset": logged("projects:setCoverAsset", (args) => {
         store.covers.set(String(args.projectId), (args.assetId as string | null) ?? null);
         return null;

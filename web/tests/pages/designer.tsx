@@ -38,11 +38,21 @@ window.__TALVOY_BRIDGE__ = {
 
 const params = new URLSearchParams(location.search);
 const target = params.get("target") ?? "windows-16-9";
-const { store: rows, handlers } = createCreativeStore();
+// Edited pictures are flat PNGs of the asked size.
+const flatPicture = (width: number, height: number) => {
+  const canvas = Object.assign(document.createElement("canvas"), { width, height });
+  const ctx = canvas.getContext("2d")!;
+  ctx.fillStyle = "#2a9d8f";
+  ctx.fillRect(0, 0, width, height);
+  return canvas.toDataURL("image/png");
+};
+const { store: rows, handlers } = createCreativeStore({ editedPicture: flatPicture });
 const backend = createFakeBackend({
   ...handlers,
   mutations: {
     ...handlers.mutations,
+    // The browser test answers posts to this address with a storage id.
+    "ai/uploads:createAiUploadUrl": () => `${location.origin}/ai-upload`,
     "projects:update": (args) => {
       rows.log.push({ name: "projects:update", args });
       return null;

@@ -11,7 +11,7 @@ import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
+import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
@@ -33,6 +33,9 @@ import { AnimationBar } from "./AnimationBar";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
 import { generateCopy } from "./aiCopy";
 import { WriteTextsDialog } from "./WriteTextsDialog";
+import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
+import { renderStill } from "../artboardRenderer";
+import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
@@ -131,7 +134,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Feature graphics and installer backgrounds start with the project's logo.
   const needsAssets = variant === "feature-graphic" || variant === "installer";
-  const editorAssets = useLive<{ assetId: string; logo?: boolean }[]>(backend, "assets:listEditorAssets", { projectId, uploadedOnly: true }, needsAssets, []);
+  const editorAssets = useLive<EditorAsset[]>(backend, "assets:listEditorAssets", { projectId, uploadedOnly: true }, true, []);
   const logoAssetId = editorAssets?.find((a) => a.logo)?.assetId;
   const creating = useRef(false);
   /** Makes and stores a new design for the current target: the starter, a template, or a copy. */
@@ -516,6 +519,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
   const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | null>(null);
+  const [aiEdit, setAiEdit] = useState<string | null>(null);
+  const aiRequest = useUiStore((s) => s.aiImageEditRequest);
+  useEffect(() => {
+    if (!aiRequest || aiRequest.projectId !== projectId || !editorAssets || !ready) return;
+    const wanted = String(aiRequest.target);
+    if (wanted === "banner" && variant !== "feature-graphic") return;
+    uiStore.getState().clearAiImageEditRequest();
+    if (wanted === "banner" || editSource(wanted, editorAssets)) setAiEdit(wanted);
+  }, [aiRequest, projectId, editorAssets, ready, variant]);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
   const [mountedAt] = useState(() => Date.now());
   const noDesign = base === "absent" && !document;
@@ -626,8 +638,50 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
   ];
 
+  const selectedAsset = (() => {
+    const element = findElement(document, selection[selection.length - 1]);
+    const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
+    return element && assetId && isLibraryAssetId(assetId) && editorAssets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
+  })();
+  const aiActions: MenuAction[] = [
+    ...(variant === "feature-graphic" ? [{ label: "Design with AI", disabled: !ready, run: () => setAiEdit("banner") }] : []),
+    ...(!fixed ? [{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }] : []),
+    { label: "Edit selected image", separated: variant === "feature-graphic" || !fixed, disabled: !selectedAsset, run: () => selectedAsset && setAiEdit(selectedAsset) },
+  ];
+  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale) : editSource(aiEdit, editorAssets ?? [])) : null;
+  const useEdited = (assetId: string) => {
+    if (!aiEdit) return;
+    if (aiEdit === "banner") {
+      const board = currentArtboard;
+      if (board) session.commitFromLatest((latest) => addToArtboard(latest, board.id, aiDesignLayer(board, assetId)));
+      return;
+    }
+    const elementId = aiEdit.split(":")[2];
+    if (!elementId) return;
+    session.commitFromLatest((latest) => ({
+      ...latest,
+      artboards: latest.artboards.map((a) => ({
+        ...a,
+        elements: a.elements.map((e) => (e.id !== elementId ? e : e.type === "image" ? { ...e, assetId } : e.type === "deviceFrame" ? { ...e, screenshotAssetId: assetId } : e)),
+      })),
+    }));
+  };
+
   const lifecycle = (
     <>
+      {aiEdit && aiSource && (
+        <EditWithAiDialog
+          backend={backend}
+          projectId={projectId}
+          target={aiEdit}
+          source={aiSource}
+          {...(session.screenshots?.[0]?.url ? { screenshotUrl: session.screenshots[0].url } : {})}
+          screenshots={session.screenshots?.length ?? 0}
+          saveLabel={aiEdit === "banner" ? "Use on banner" : aiEdit.split(":").length > 2 ? "Save and use" : "Save to assets"}
+          onSaved={useEdited}
+          onClose={() => setAiEdit(null)}
+        />
+      )}
       {dialog === "add-device" && <AddDeviceDialog groups={addableTargets(offered, storeFilter)} onAdd={(id) => void addDevice(id)} onClose={() => setDialog(null)} />}
       {dialog === "delete" && (
         <DeleteDesignDialog
@@ -724,7 +778,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
         Redo
       </Button>
-      {!fixed && <MoreMenu label="AI" title="AI tools" actions={[{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }]} />}
+      {aiActions.length > 0 && <MoreMenu label="AI" title="AI tools" actions={aiActions} />}
       {hasStorePreview(targetId) && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
           Store preview
@@ -933,6 +987,51 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 }
 
 const ADD_DEVICE = "__add-device__";
+
+interface EditorAsset {
+  assetId: string;
+  logo?: boolean;
+  url?: string;
+  fileName?: string;
+  kind?: string;
+  width?: number;
+  height?: number;
+}
+
+/** The project asset an "asset:<id>[:<element>]" edit works on, or null when it is not listed. */
+function editSource(target: string, assets: readonly EditorAsset[]): EditSource | null {
+  const asset = assets.find((a) => a.assetId === target.split(":")[1]);
+  if (!asset?.url || !asset.width || !asset.height) return null;
+  const url = asset.url;
+  return { picture: async () => url, preview: url, width: asset.width, height: asset.height, fileName: asset.fileName ?? "image.png", kind: asset.kind ?? "image" };
+}
+
+/** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
+function bannerSource(artboard: Artboard, locale: string, primary: string): EditSource {
+  return {
+    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, NO_ASSET_URLS),
+    preview: null,
+    width: artboard.width,
+    height: artboard.height,
+    fileName: "feature-graphic.png",
+    kind: "image",
+  };
+}
+
+/** The generated banner design over the whole artboard. */
+function aiDesignLayer(artboard: Artboard, assetId: string): Element {
+  return {
+    id: randomId(),
+    name: "AI design",
+    type: "image",
+    transform: { x: 0, y: 0, width: artboard.width, height: artboard.height, rotation: 0, opacity: 1 },
+    locked: false,
+    hidden: false,
+    assetId,
+    fit: "cover",
+    cornerRadius: 0,
+  };
+}
 
 /** The device choice: grouped by store family (not for splash), ending with "+ Add device…". */
 function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: WorkspaceVariant; offered: string[]; value: string; canAdd: boolean; onChange: (id: string) => void }) {
