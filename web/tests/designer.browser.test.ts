@@ -337,14 +337,15 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
-  it("designs the feature graphic with AI and uses the result on the banner", async () => {
+  it("designs the feature graphic with AI on request and uses the result on the banner", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     let uploads = 0;
     await page.route("**/ai-upload", (route) => route.fulfill({ json: { storageId: `stored-${++uploads}` } }));
     await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
-    await page.getByRole("button", { name: "AI" }).click();
-    await page.getByRole("menuitem", { name: "Design with AI" }).click();
+    await page.getByRole("button", { name: "AI" }).waitFor();
+    // A request from elsewhere (the store views) opens the banner design.
+    await page.evaluate(() => window.designerTest.requestAiEdit("banner"));
     const dialog = page.getByRole("dialog", { name: "Design with AI" });
     await dialog.getByPlaceholder("e.g. Plan your day in seconds").fill("Grow a habit a day");
     await dialog.getByRole("button", { name: "Bold" }).click();

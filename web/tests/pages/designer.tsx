@@ -103,10 +103,16 @@ uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean> };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void };
   }
 }
-window.designerTest = { rows, written, document: () => uiStore.getState().projects[0]?.document, leave: () => confirmLeave("quit") };
+window.designerTest = {
+  rows,
+  written,
+  document: () => uiStore.getState().projects[0]?.document,
+  leave: () => confirmLeave("quit"),
+  requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
+};
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
