@@ -26,7 +26,11 @@ async function openWithText(): Promise<{ page: Page; errors: string[] }> {
   const opened = await openDesigner();
   await opened.page.getByRole("button", { name: "Text", exact: true }).click();
   await expect.poll(() => elements(opened.page)).toHaveLength(1);
+  // Typing starts a frame after the text is added; Escape before that would come too early.
+  const typing = () => opened.page.evaluate(() => document.activeElement?.tagName === "TEXTAREA");
+  await expect.poll(typing).toBe(true);
   await opened.page.keyboard.press("Escape");
+  await expect.poll(typing).toBe(false);
   return opened;
 }
 
