@@ -26,7 +26,11 @@ async function openWithText(): Promise<{ page: Page; errors: string[] }> {
   const opened = await openDesigner();
   await opened.page.getByRole("button", { name: "Text", exact: true }).click();
   await expect.poll(() => elements(opened.page)).toHaveLength(1);
+  // Typing starts a frame after the text is added; Escape before that would come too early.
+  const typing = () => opened.page.evaluate(() => document.activeElement?.tagName === "TEXTAREA");
+  await expect.poll(typing).toBe(true);
   await opened.page.keyboard.press("Escape");
+  await expect.poll(typing).toBe(false);
   return opened;
 }
 
@@ -203,4 +207,172 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
     expect(errors).toEqual([]);
   });
+
+  it("adds a device, deletes its design and restores it from Recently deleted", async () => {
+    const { page, errors } = await openDesigner();
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("combobox", { name: "Device" }).click();
+    await page.getByRole("option", { name: "+ Add device…" }).click();
+    await page.getByRole("dialog", { name: "Add device" }).getByRole("button", { name: "Add Apple TV" }).click();
+    await page.getByRole("heading", { name: "No Apple TV screenshots yet" }).waitFor();
+    const updates = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "projects:update").map((c) => c.args));
+    expect(updates).toEqual([{ projectId: "p1", targets: ["windows-16-9", "apple-tv"] }]);
+    // The Windows design open before cannot seed a frameless Apple TV design.
+    await page.getByText("A Windows layout can't be reused here: Apple TV has no device frame.").waitFor();
+    await page.getByRole("button", { name: "Use template" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("apple-tv");
+
+    await toolbar.getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Delete Apple TV design" }).click();
+    const question = page.getByRole("dialog", { name: "Delete Apple TV screenshots?" });
+    await question.getByText(/^The \d+ Apple TV screens are deleted\./).waitFor();
+    await question.getByRole("button", { name: "Delete" }).click();
+    await page.getByRole("heading", { name: "No Apple TV screenshots yet" }).waitFor();
+    await page.locator(".tv-toast-stack").getByText("Design deleted").waitFor();
+
+    await page.getByRole("button", { name: "Recently deleted" }).click();
+    const deleted = page.getByRole("dialog", { name: "Recently deleted" });
+    await deleted.getByText(/^Apple TV · /).waitFor();
+    await deleted.getByRole("button", { name: "Restore" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("apple-tv");
+    expect(await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:restoreDesigns").length)).toBe(1);
+    expect(errors).toEqual([]);
+  });
+
+  it("previews a Google Play design and App Store search art as the stores show them", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-phone`);
+    await page.getByRole("button", { name: "Store preview" }).click();
+    const play = page.getByRole("dialog", { name: "Google Play preview" });
+    await expect.poll(() => play.getByRole("img", { name: /^Screenshot / }).count()).toBe(2);
+    const shot = await play.getByRole("img", { name: "Screenshot 1" }).evaluate((img: HTMLImageElement) => img.complete && [img.naturalWidth, img.naturalHeight]);
+    expect(shot).toEqual([Math.round((416 * 3840) / 2160), 416]);
+    await page.keyboard.press("Escape");
+
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-search&variant=search`);
+    await page.getByRole("button", { name: "Store preview" }).click();
+    const apple = page.getByRole("dialog", { name: "Approximate App Store preview" });
+    await apple.getByRole("img", { name: "Your artwork" }).waitFor();
+    await apple.getByText("Search Results").click();
+    await expect.poll(() => apple.getByRole("img", { name: "Your artwork" }).evaluate((img) => getComputedStyle(img).aspectRatio)).toBe("3 / 2");
+    await apple.getByText("Get", { exact: true }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it("starts a new feature graphic with the project's logo", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic&empty&logo`);
+    type Doc = { target: string; artboards: { elements: { name: string; type: string; assetId?: string }[] }[] };
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc | null)?.target)).toBe("play-feature-graphic");
+    const elements = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements);
+    expect(elements.find((e) => e.name === "Logo")).toMatchObject({ type: "image", assetId: "asset_1" });
+    const created = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:create").map((c) => c.args.name));
+    expect(created).toEqual(["Demo · Feature graphic"]);
+    expect(errors).toEqual([]);
+  });
+
+  it("saves the feature graphic for Google Play", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
+    await page.getByRole("button", { name: "Export" }).click();
+    expect(await page.getByRole("menuitem").allTextContents()).toEqual(["Download files (JPG)", "Use in Google Play"]);
+    await page.getByRole("menuitem", { name: "Use in Google Play" }).click();
+    await page.getByText("Saved as the Google Play feature graphic for en-US").waitFor();
+    const registered = await page.evaluate(() => [...window.designerTest.rows.assets.values()].map((a) => ({ displayType: a.displayType, fileName: a.fileName, mimeType: a.mimeType })));
+    expect(registered).toEqual([{ displayType: "PLAY_FEATURE_GRAPHIC", fileName: "feature-graphic-en-US.png", mimeType: "image/png" }]);
+    expect(errors).toEqual([]);
+  });
+
+  it("writes texts with AI: the request, editable suggestions and their place on the shelf or in the artboards", async () => {
+    const { page, errors } = await openDesigner();
+    type Doc = { shelf: { elements: { name: string; localeText?: Record<string, string> }[] }; artboards: { elements: { name: string; localeText?: Record<string, string> }[] }[] };
+    const doc = () => page.evaluate(() => window.designerTest.document() as Doc);
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    const dialog = page.getByRole("dialog", { name: "Generate copy" });
+    await dialog.getByPlaceholder("Optional, e.g. concise and benefit-focused").fill("Keep it short.");
+    await dialog.getByRole("combobox", { name: "Presets" }).click();
+    await page.getByRole("option", { name: "Punchy & bold" }).click();
+    await dialog.getByText("Medium", { exact: true }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByLabel("Headline for screenshot 2").fill("Own words");
+    const sent = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/storeCopy:generateApple")!.args);
+    expect(sent).toMatchObject({ projectId: "p1", locale: "en-US", screenshotCount: 2, headlineMaxChars: 45, includeSubheadlines: true });
+    expect(sent.instructions).toMatch(/^Keep it short\.\n\nTwo to four words per headline/);
+    expect(sent).not.toHaveProperty("screenshotIds");
+    await dialog.getByRole("button", { name: "Add to canvas" }).click();
+    await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.localeText?.["en-US"])).toEqual(["Plan your day 1", "All in one place 1", "Own words", "All in one place 2"]);
+    expect((await doc()).shelf.elements.map((e) => e.name)).toEqual(["AI headline", "AI subtext", "AI headline", "AI subtext"]);
+
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    await dialog.getByRole("switch", { name: "Subtitles" }).click();
+    await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(async () => (await doc()).artboards.map((a) => a.elements.map((e) => `${e.name}: ${e.localeText?.["en-US"]}`))).toEqual([["Headline: Plan your day 1"], ["Headline: Plan your day 2"]]);
+    expect(errors).toEqual([]);
+  });
+
+  it("makes the first shown screenshot the project cover and writes texts in the chosen language", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?frame&locales=en-US,de-DE`);
+    await page.getByRole("button", { name: "Text", exact: true }).waitFor();
+    await expect.poll(() => page.evaluate(() => window.designerTest.rows.covers.get("p1") ?? null)).toBe("shot-1");
+
+    await page.getByRole("combobox", { name: "Language" }).click();
+    await page.getByRole("option", { name: /German/ }).click();
+    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("menuitem", { name: "Write texts" }).click();
+    const dialog = page.getByRole("dialog", { name: "Generate copy" });
+    await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    const sent = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/storeCopy:generateApple")!.args.locale);
+    expect(sent).toBe("de-DE");
+    // Texts written while German is chosen are German texts.
+    await expect
+      .poll(() => page.evaluate(() => (window.designerTest.document() as { artboards: { elements: { name: string; localeText?: Record<string, string> }[] }[] }).artboards[0]!.elements.find((e) => e.name === "Headline")?.localeText))
+      .toEqual({ "de-DE": "Plan your day 1" });
+    expect(errors).toEqual([]);
+  });
+
+  it("designs the feature graphic with AI on request and uses the result on the banner", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    let uploads = 0;
+    await page.route("**/ai-upload", (route) => route.fulfill({ json: { storageId: `stored-${++uploads}` } }));
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
+    await page.getByRole("button", { name: "AI" }).waitFor();
+    // A request from elsewhere (the store views) opens the banner design.
+    await page.evaluate(() => window.designerTest.requestAiEdit("banner"));
+    const dialog = page.getByRole("dialog", { name: "Design with AI" });
+    await dialog.getByPlaceholder("e.g. Plan your day in seconds").fill("Grow a habit a day");
+    await dialog.getByRole("button", { name: "Bold" }).click();
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("img", { name: "After" }).waitFor();
+    const started = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/imageJobs:startImageEdit")!.args);
+    expect(started).toEqual({
+      projectId: "p1",
+      sourceId: "stored-1",
+      target: "banner",
+      featureGraphic: { tagline: "Grow a habit a day" },
+      prompt: "Bold and eye-catching, with strong contrast, using the app's own colours.",
+      size: "3840x2160",
+    });
+    await dialog.getByRole("button", { name: "Use on banner" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] }).artboards[0]!.elements.map((e) => e.name))).toContain("AI design");
+    const saved = await page.evaluate(() => {
+      const asset = [...window.designerTest.rows.assets.values()].at(-1)!;
+      const doc = window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] };
+      return { fileName: asset.fileName, width: asset.width, used: doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
+    });
+    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, applied: true });
+    expect(errors).toEqual([]);
+  });
 });
+

@@ -66,6 +66,52 @@ describe("project views", () => {
     await page.close();
   });
 
+  it("designs a custom splash in the designer: start values, the tablet copy, deletion and Undo", async () => {
+    const { page, errors } = await open("/tests/pages/project.html?view=splash");
+    await page.getByTestId("splash-preview").waitFor();
+    await page.getByText("Custom", { exact: true }).click();
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("button", { name: "Install" }).waitFor();
+    await page.getByRole("button", { name: "Text", exact: true }).waitFor();
+    type Doc = { target: string; artboards: { background: { color?: string }; elements: { type: string; linkId?: string; runs?: { text: string; fill: { color?: string } }[] }[] }[] };
+    const doc = () => page.evaluate(() => window.projectTest.document() as Doc | null);
+    const first = (await doc())!;
+    // The app's current splash colour, the contrast text colour and the project name.
+    expect(first.target).toBe("splash-phone");
+    expect(first.artboards[0]!.background.color).toBe("#0f766e");
+    const name = first.artboards[0]!.elements.find((e) => e.type === "richText")!;
+    expect(name.runs![0]).toMatchObject({ text: "Habit Garden", fill: { color: "#ffffff" } });
+    expect(await page.evaluate(() => window.projectTest.calls.filter((c) => c.name === "designs:create").map((c) => c.args.name))).toEqual(["Habit Garden · Splash"]);
+    const device = toolbar.getByRole("combobox", { name: "Device" });
+    await shot(page, "splash-custom");
+    await expectAccessible(page, "the custom splash designer");
+
+    await device.click();
+    expect(await page.getByRole("option").allTextContents()).toEqual(["Phone", "Tablet"]);
+    await page.getByRole("option", { name: "Tablet" }).click();
+    await page.getByRole("heading", { name: "No tablet splash yet" }).waitFor();
+    await page.getByRole("button", { name: "Start new" }).waitFor();
+    await page.getByRole("button", { name: "Use Phone design" }).click();
+    await expect.poll(async () => (await doc())?.target).toBe("splash-tablet");
+    const copied = (await doc())!.artboards[0]!.elements.find((e) => e.type === "richText")!;
+    expect(copied.runs![0]!.text).toBe("Habit Garden");
+    expect(copied.linkId).toBeTruthy();
+
+    await toolbar.getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Delete whole design" }).click();
+    const question = page.getByRole("dialog", { name: "Delete the tablet splash design?" });
+    await question.getByText("You can start a new one any time.").waitFor();
+    await question.getByRole("button", { name: "Delete" }).click();
+    await page.getByRole("heading", { name: "No tablet splash yet" }).waitFor();
+    const toast = page.locator(".tv-toast-stack");
+    await toast.getByText("Design deleted").waitFor();
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await expect.poll(async () => (await doc())?.target).toBe("splash-tablet");
+    await page.getByRole("button", { name: "Text", exact: true }).waitFor();
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("offers the current App Store screenshots in the wizard's Screenshots step", async () => {
     const { page, errors } = await open("/tests/pages/project.html?view=wizard");
     const dialog = page.getByRole("dialog");

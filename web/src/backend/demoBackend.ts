@@ -63,6 +63,8 @@ export interface BackendRecords {
   images?: ProjectImageRecord[];
   /** The store views' rows (listing drafts, sync runs, pages …). */
   stores?: StoreSeed;
+  /** Stored designs, each as "designs:create" receives it. */
+  designs?: { projectId: string; name: string; document: unknown }[];
 }
 
 export interface ProjectImageRecord {
@@ -93,7 +95,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.stores,
   ).handlers;
   const sites = siteHandlers();
-  const designs = designRowHandlers(stores).handlers;
+  const designs = designRowHandlers(stores, records.designs).handlers;
 
   const forProjects = projectHandlers(
     () => projects,
@@ -133,8 +135,16 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.queries,
       ...sites.queries,
       ...designs.queries,
+      "assets:listScreenshots": (args) =>
+        (editorAssets(args) as { kind?: string; assetId: string }[]).filter((a) => a.kind === "screenshot"),
       "assets:listEditorAssets": editorAssets,
-      "assets:listScreenshots": (args) => editorAssets(args).filter((a) => (a as { kind?: unknown }).kind === "screenshot"),
+      "assets:getUrls": (args) => {
+        const known = projects.flatMap((p) => [
+          ...(editorAssets({ projectId: p._id }) as { assetId: string; url?: string }[]),
+          ...(forProjects.queries!["assets:listIcons"]!({ projectId: p._id }) as { assetId: string; url?: string }[]),
+        ]);
+        return Object.fromEntries((args.assetIds as string[]).map((id) => [id, known.find((a) => a.assetId === id)?.url ?? null]));
+      },
       "users:myWorkspace": () => records.workspace,
       "users:me": () => user,
       "projects:list": (args) => paginate(projects, args),

@@ -41,6 +41,14 @@ interface MediaUpload {
 
 export interface CreativeStore {
   designs: Map<string, DesignRowData>;
+  /** Designs moved to the deleted list, with the time they left. */
+  deleted: Map<string, { design: DesignRowData; rows: ArtboardRowData[]; deletedAt: number }>;
+  /** Videos with a scene from a design, by "<projectId>/<target>". */
+  videoUses: Map<string, number>;
+  /** The project's cover asset, by project id. */
+  covers: Map<string, string | null>;
+  /** Image-edit jobs; each finishes at once with the picture `editedPicture` answers. */
+  imageJobs: { id: string; projectId: string; kind: string; target: string; status: string; outputs: { url: string }[]; seen: boolean; applied: boolean }[];
   /** Artboard rows in display order per design. */
   artboards: Map<string, ArtboardRowData[]>;
   shelves: Map<string, { _id: string; document: unknown; revision: number }>;
@@ -52,11 +60,20 @@ export interface CreativeStore {
   holdPart(uploadId: string, number: number): void;
 }
 
-export function createCreativeStore(options: { partSize?: number } = {}): { store: CreativeStore; handlers: FakeHandlers } {
+const DELETED_KEPT_MS = 30 * 86_400_000;
+
+export function createCreativeStore(
+  options: { partSize?: number; now?: () => number; editedPicture?: (width: number, height: number) => string } = {},
+): { store: CreativeStore; handlers: FakeHandlers } {
+  const now = options.now ?? Date.now;
   let next = 0;
   const newId = (prefix: string) => `${prefix}_${++next}`;
   const store: CreativeStore = {
     designs: new Map(),
+    deleted: new Map(),
+    videoUses: new Map(),
+    covers: new Map(),
+    imageJobs: [],
     artboards: new Map(),
     shelves: new Map(),
     assets: new Map(),
@@ -90,14 +107,46 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
     return { design, artboards: rowsOf(design._id).map(({ _id, revision, document }) => ({ _id, revision, document })) };
   };
 
+  const moveToDeleted = (design: DesignRowData) => {
+    store.deleted.set(design._id, { design, rows: rowsOf(design._id), deletedAt: now() });
+    store.designs.delete(design._id);
+    store.artboards.delete(design._id);
+  };
+
+  const removeTarget = (args: Args) => {
+    const gone = [...store.designs.values()].filter((d) => d.projectId === args.projectId && d.target === args.target);
+    gone.forEach(moveToDeleted);
+    return { designIds: gone.map((d) => d._id) };
+  };
+
+  /** Brings deleted designs back; a live design of the same target and language is deleted in its place. */
+  const restoreDesigns = (args: Args) => {
+    for (const id of args.designIds as string[]) {
+      const entry = store.deleted.get(id);
+      if (!entry || entry.design.projectId !== args.projectId) throw new Error("Design not found");
+      for (const live of [...store.designs.values()]) {
+        if (live.projectId === entry.design.projectId && live.target === entry.design.target && live.locale === entry.design.locale) moveToDeleted(live);
+      }
+      store.deleted.delete(id);
+      store.designs.set(id, entry.design);
+      store.artboards.set(id, entry.rows);
+    }
+    return null;
+  };
+
+  const listDeleted = (args: Args) =>
+    [...store.deleted.values()]
+      .filter((e) => e.design.projectId === args.projectId && Number(args.now) - e.deletedAt < DELETED_KEPT_MS)
+      .sort((a, b) => b.deletedAt - a.deletedAt)
+      .map((e) => ({ designId: e.design._id, target: e.design.target, locale: e.design.locale, deletedAt: e.deletedAt }));
+
   const create = (args: Args) => {
     const doc = args.document as { id: string; projectId: string; locale: string; target: string; theme?: unknown; schemaVersion: number; artboards: ArtboardRowData["document"][] };
     const replaced: string[] = [];
     if (args.replaceSameLocale) {
       for (const d of [...store.designs.values()]) {
         if (d.projectId === doc.projectId && d.target === doc.target && d.locale === doc.locale) {
-          store.designs.delete(d._id);
-          store.artboards.delete(d._id);
+          moveToDeleted(d);
           replaced.push(d._id);
         }
       }
@@ -250,11 +299,20 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
         return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
-        [...store.assets.values()].filter((a) => a.projectId === args.projectId),
+        [...store.assets.values()].filter((a) => a.projectId === args.projectId).map((a) => ({ ...a, assetId: a._id })),
       ),
       "assets:listScreenshots": logged("assets:listScreenshots", (args) =>
-        [...store.assets.values()].filter((a) => a.projectId === args.projectId && a.kind === "screenshot"),
+        [...store.assets.values()]
+          .filter((a) => a.projectId === args.projectId && a.kind === "screenshot")
+          .map(({ _id, ...rest }) => ({ ...rest, assetId: _id })),
       ),
+      "designs:listDeleted": logged("designs:listDeleted", listDeleted),
+      "designs:listDesignedTargets": logged("designs:listDesignedTargets", (args) =>
+        [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ targetId: d.target, locale: d.locale })),
+      ),
+      "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
+      "ai/imageJobs:forProject": logged("ai/imageJobs:forProject", (args) => store.imageJobs.filter((j) => j.projectId === args.projectId)),
+      "projects:coverAsset": logged("projects:coverAsset", (args) => store.covers.get(String(args.projectId)) ?? null),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
       "assets:getUrls": logged("assets:getUrls", (args) =>
         Object.fromEntries((args.assetIds as string[]).map((id) => [id, store.assets.get(id)?.url ?? null])),
@@ -264,6 +322,26 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "designs:create": logged("designs:create", create),
       "designs:commit": logged("designs:commit", commit),
       "designs:ensure": logged("designs:ensure", ensure),
+      "designs:removeTarget": logged("designs:removeTarget", removeTarget),
+      "designs:restoreDesigns": logged("designs:restoreDesigns", restoreDesigns),
+      "ai/imageJobs:startImageEdit": logged("ai/imageJobs:startImageEdit", (args) => {
+        const [width, height] = String(args.size).split("x").map(Number) as [number, number];
+        const url = options.editedPicture?.(width, height) ?? `https://images.example/edit-${store.imageJobs.length + 1}.png`;
+        store.imageJobs.push({ id: newId("job"), projectId: String(args.projectId), kind: "image_edit", target: String(args.target), status: "complete", outputs: [{ url }], seen: false, applied: false });
+        return null;
+      }),
+      "ai/imageJobs:markSeen": logged("ai/imageJobs:markSeen", (args) => {
+        for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.seen = true;
+        return null;
+      }),
+      "ai/imageJobs:markApplied": logged("ai/imageJobs:markApplied", (args) => {
+        for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.applied = true;
+        return null;
+      }),
+      "projects:setCoverAsset": logged("projects:setCoverAsset", (args) => {
+        store.covers.set(String(args.projectId), (args.assetId as string | null) ?? null);
+        return null;
+      }),
       "artboards:save": logged("artboards:save", saveArtboard),
       "artboards:create": logged("artboards:create", createArtboard),
       "artboards:remove": logged("artboards:remove", removeArtboard),

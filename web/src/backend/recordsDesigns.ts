@@ -3,15 +3,22 @@ import type { FakeHandlers } from "./fakeBackend";
 import { createCreativeStore, type CreativeStore } from "./fakeCreative";
 import type { TargetDesigns } from "./storeRecords";
 
+const DESIGN_FUNCTIONS = /^(designs|artboards|shelves):|^projects:(setC|c)overAsset$/;
+
 /**
- * The records backend's design rows: one store of designs, artboards and shelves answers the
- * designer, the splash view and the agent tools alike (`designs:getBase`, `designs:create`,
- * `designs:commit`, `designs:ensure`, artboard and shelf saves). `designs:listTargets` lists
- * those designs after the ones `seeded` lists (the store views' seeded rows, which have no
- * stored design behind them), and removing a target removes it from both.
+ * The records backend's design rows: one store of designs, artboards, shelves, deleted designs and
+ * covers answers the designer, the splash view and the agent tools alike. `designs:listTargets`
+ * lists those designs after the ones `seeded` lists (the store views' seeded rows, which have no
+ * stored design behind them), and removing a target removes it from both (the stored designs go
+ * to "Recently deleted"). `stored` are designs as "designs:create" receives them.
  */
-export function designRowHandlers(seeded: FakeHandlers): { store: CreativeStore; handlers: FakeHandlers } {
+export function designRowHandlers(
+  seeded: FakeHandlers,
+  stored: readonly Args[] = [],
+): { store: CreativeStore; handlers: FakeHandlers } {
   const { store, handlers } = createCreativeStore();
+  const { queries = {}, mutations = {} } = handlers;
+  for (const design of stored) mutations["designs:create"]!({ ...design });
   const seededTargets = (args: Args) => (seeded.queries?.["designs:listTargets"]?.(args) as TargetDesigns[] | undefined) ?? [];
 
   const listTargets = (args: Args): TargetDesigns[] => {
@@ -34,34 +41,17 @@ export function designRowHandlers(seeded: FakeHandlers): { store: CreativeStore;
 
   const removeTarget = (args: Args) => {
     seeded.mutations?.["designs:removeTarget"]?.(args);
-    for (const design of [...store.designs.values()]) {
-      if (design.projectId !== args.projectId || design.target !== args.target) continue;
-      store.designs.delete(design._id);
-      store.artboards.delete(design._id);
-    }
-    return null;
+    return mutations["designs:removeTarget"]!(args);
   };
 
-  const { queries = {}, mutations = {} } = handlers;
+  // Only the design functions: assets, uploads and AI jobs are other stores' in this backend.
+  const own = (table: NonNullable<FakeHandlers["queries"]>) =>
+    Object.fromEntries(Object.entries(table).filter(([name]) => DESIGN_FUNCTIONS.test(name)));
   return {
     store,
     handlers: {
-      queries: {
-        "designs:getBase": queries["designs:getBase"]!,
-        "shelves:get": queries["shelves:get"]!,
-        "designs:listTargets": listTargets,
-      },
-      mutations: {
-        "designs:create": mutations["designs:create"]!,
-        "designs:commit": mutations["designs:commit"]!,
-        "designs:ensure": mutations["designs:ensure"]!,
-        "artboards:save": mutations["artboards:save"]!,
-        "artboards:create": mutations["artboards:create"]!,
-        "artboards:remove": mutations["artboards:remove"]!,
-        "artboards:reorder": mutations["artboards:reorder"]!,
-        "shelves:save": mutations["shelves:save"]!,
-        "designs:removeTarget": removeTarget,
-      },
+      queries: { ...own(queries), "designs:listTargets": listTargets },
+      mutations: { ...own(mutations), "designs:removeTarget": removeTarget },
     },
   };
 }

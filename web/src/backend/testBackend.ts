@@ -13,6 +13,8 @@ export interface TestBackendSeed {
   user?: { _id: string; heardFrom?: string };
   projects?: ProjectRecord[];
   images?: ProjectImageRecord[];
+  /** Stored designs, each as "designs:create" receives it. */
+  designs?: { projectId: string; name: string; document: unknown }[];
   [member: string]: unknown;
 }
 
@@ -46,6 +48,7 @@ export function createTestBackend(seed: TestBackendSeed): TestBackend {
     user: seed.user ?? { _id: "automation-user", heardFrom: "skip" },
     projects: seed.projects ?? [],
     ...(seed.images ? { images: seed.images } : {}),
+    ...(seed.designs ? { designs: seed.designs } : {}),
     stores: seed as StoreSeed,
   });
   return Object.assign(backend, { seed });

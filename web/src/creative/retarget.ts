@@ -258,7 +258,7 @@ export function retargetContext(from: DesignTarget, options: RetargetOptions) {
 export function convertDocument(
   doc: DesignDocument,
   from: DesignTarget,
-  options: { to: DesignTarget; createId: () => string },
+  options: RetargetOptions,
 ): { document: DesignDocument; fidelity: number; warnings: RetargetWarning[] } {
   const ctx = retargetContext(from, options);
   const limit = designLimit(options.to);

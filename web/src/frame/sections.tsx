@@ -46,7 +46,8 @@ export const SECTION_PAGES: Record<SectionId, Page> = {
   screenshots: lazy(() => import("../creative/designer/ScreenshotsSection")),
   "3d-studio": lazy(() => import("../studio3d/ThreeStudioPage")),
   "app-icon": lazy(() => import("../project/IconGeneratorPage")),
-  splash: lazy(() => import("../project/SplashEditorPage")),
+  // Custom mode shows the designer, which registers its splash variant when loaded.
+  splash: lazy(() => import("../creative/designer/SplashDesigner").then(() => import("../project/SplashEditorPage"))),
   marketing: lazy(() => import("../marketing/MarketingPage")),
   pages: lazy(() => import("../pages/PagesPage")),
 };

@@ -8,8 +8,10 @@ import { BackendContext } from "../../src/backend/hooks";
 import { createFakeBackend } from "../../src/backend/fakeBackend";
 import { createCreativeStore } from "../../src/backend/fakeCreative";
 import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
+import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
+import { device } from "../../src/creative/starterParts";
 
 interface WrittenFile {
   folder: string;
@@ -36,9 +38,44 @@ window.__TALVOY_BRIDGE__ = {
 
 const params = new URLSearchParams(location.search);
 const target = params.get("target") ?? "windows-16-9";
-const { store: rows, handlers } = createCreativeStore();
-const backend = createFakeBackend(handlers);
-handlers.mutations!["designs:create"]!({
+// Edited pictures are flat PNGs of the asked size.
+const flatPicture = (width: number, height: number) => {
+  const canvas = Object.assign(document.createElement("canvas"), { width, height });
+  const ctx = canvas.getContext("2d")!;
+  ctx.fillStyle = "#2a9d8f";
+  ctx.fillRect(0, 0, width, height);
+  return canvas.toDataURL("image/png");
+};
+const { store: rows, handlers } = createCreativeStore({ editedPicture: flatPicture });
+const backend = createFakeBackend({
+  ...handlers,
+  mutations: {
+    ...handlers.mutations,
+    // The browser test answers posts to this address with a storage id.
+    "ai/uploads:createAiUploadUrl": () => `${location.origin}/ai-upload`,
+    "projects:update": (args) => {
+      rows.log.push({ name: "projects:update", args });
+      return null;
+    },
+  },
+  actions: {
+    ...handlers.actions,
+    // Stored uploads without an address: nothing leaves the page.
+    "r2:createUpload": (args) => ({ objectKey: `test/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
+    "r2:completeUpload": () => null,
+    "ai/storeCopy:generateApple": (args) => {
+      rows.log.push({ name: "ai/storeCopy:generateApple", args });
+      const n = Number(args.screenshotCount);
+      return {
+        screenshotHeadlines: Array.from({ length: n }, (_, i) => `Plan your day ${i + 1}`),
+        ...(args.includeSubheadlines ? { screenshotSubheadlines: Array.from({ length: n }, (_, i) => `All in one place ${i + 1}`) } : {}),
+      };
+    },
+  },
+});
+// "?logo" gives the project a logo; "?empty" starts without a stored design.
+if (params.has("logo")) handlers.mutations!["assets:register"]!({ projectId: "p1", kind: "image", fileName: "logo.png", logo: true });
+if (!params.has("empty")) handlers.mutations!["designs:create"]!({
   projectId: "p1",
   name: "Demo",
   document: {
@@ -55,25 +92,32 @@ handlers.mutations!["designs:create"]!({
       width: 3840,
       height: 2160,
       background: { kind: "solid", color: "#101827" },
-      elements: [],
+      // "?frame" puts a laptop showing "shot-<n>" on each artboard.
+      elements: params.has("frame") ? [device("builtin:laptop", `frame${i + 1}`, { x: 400, y: 300, width: 2000 }, `shot-${i + 1}`)] : [],
       revision: 0,
     })),
   },
 });
-uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", document: null, documentHydrated: false });
+uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
 uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean> };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void };
   }
 }
-window.designerTest = { rows, written, document: () => uiStore.getState().projects[0]?.document, leave: () => confirmLeave("quit") };
+window.designerTest = {
+  rows,
+  written,
+  document: () => uiStore.getState().projects[0]?.document,
+  leave: () => confirmLeave("quit"),
+  requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
+};
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BackendContext.Provider value={backend}>
-      <EditorWorkspace />
+      <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} />
     </BackendContext.Provider>
   </StrictMode>,
 );

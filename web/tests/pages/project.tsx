@@ -11,6 +11,7 @@ import { BackendContext } from "../../src/backend/hooks";
 import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
 import { NewProjectWizard } from "../../src/project/NewProjectWizard";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
+import "../../src/creative/designer/SplashDesigner";
 import { uiStore } from "../../src/store/uiStore";
 
 const view = new URLSearchParams(location.search).get("view");
@@ -53,6 +54,13 @@ uiStore.setState({
     },
   ],
 });
+
+declare global {
+  interface Window {
+    projectTest: { calls: typeof backend.calls; document: () => unknown };
+  }
+}
+window.projectTest = { calls: backend.calls, document: () => uiStore.getState().projects[0]?.document };
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -4,15 +4,17 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
+import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, type MenuAction } from "../../kit";
+import { useStoreOutput } from "./useStoreOutput";
+import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
+import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
-import { createFromTemplate, TEMPLATES } from "../templates";
+import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
@@ -28,11 +30,20 @@ import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
 import { AnimationBar } from "./AnimationBar";
-import { applyTranslations, textsToTranslate } from "./aiText";
+import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
+import { generateCopy } from "./aiCopy";
+import { WriteTextsDialog } from "./WriteTextsDialog";
+import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
+import { renderStill } from "../artboardRenderer";
+import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
+import { addableTargets, canAddDevice, copyDesign, reuseSource, reuseVerdict, screenshotCopySources, targetsWith } from "./lifecycle";
+import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
+import { assembleDesign, type DesignBase } from "../assemble";
+import { STORE_GROUPS, storeGroupOf } from "../targets";
 
 export interface EditorWorkspaceProps {
   variant?: WorkspaceVariant;
@@ -69,7 +80,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   return <ProjectWorkspace key={projectId} projectId={projectId} {...props} />;
 }
 
-function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, toolbarEnd, storeFilter, motionMode = false, onOpenImage }: EditorWorkspaceProps & { projectId: string }) {
+function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, toolbarEnd, storeFilter, splashStart, motionMode = false, onOpenImage }: EditorWorkspaceProps & { projectId: string }) {
   const backend = useBackend();
   const project = useUiStore((s) => s.projects.find((p) => p.id === projectId))!;
   const session = useMemo(() => new DesignerSession({ store: uiStore, backend, projectId, inNativeApp: hasNativeBridge }), [backend, projectId]);
@@ -121,31 +132,42 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
   }, [document, targetId, session]);
 
+  // Feature graphics and installer backgrounds start with the project's logo.
+  const needsAssets = variant === "feature-graphic" || variant === "installer";
+  const editorAssets = useLive<EditorAsset[]>(backend, "assets:listEditorAssets", { projectId, uploadedOnly: true }, true, []);
+  const logoAssetId = editorAssets?.find((a) => a.logo)?.assetId;
   const creating = useRef(false);
+  /** Makes and stores a new design for the current target: the starter, a template, or a copy. */
   const createDesign = useCallback(
-    async (reason: "first" | "blank") => {
+    async (reason: "first" | "blank" | "copy", copyFrom?: DesignDocument) => {
       if (creating.current) return;
       creating.current = true;
       try {
-        const doc = createFromTemplate(TEMPLATES[0]!, {
+        const shots = (session.screenshots ?? []).map((a) => ({ ...a, id: a.assetId }));
+        const starter = newDesignForTarget({
           projectId,
           locale: project.primaryLocale ?? "en-US",
-          headlines: [],
-          screenshotAssetIds: [],
+          projectName: project.name,
           target: targetId,
+          screenshotAssetIds: screenshotsThatFit(shots, target),
+          ...(splashStart ? { splashStart: { background: splashStart.background ?? "#ffffff", textColor: splashStart.textColor ?? "#0f172a", ...(splashStart.logoAssetId ? { logoAssetId: splashStart.logoAssetId } : {}) } } : {}),
+          ...(phoneScreenshotOf(shots) ? { phoneScreenshotAssetId: phoneScreenshotOf(shots)! } : {}),
+          ...(logoAssetId ? { logoAssetId } : {}),
         });
-        const name = `${project.name} · ${target.label}`;
+        const doc = reason === "copy" && copyFrom ? copyDesign(copyFrom, target) : starter.document;
+        const name = reason === "first" ? starter.name : `${project.name} · ${target.label}`;
         const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
           projectId,
           name,
           document: doc,
-          ...(reason === "blank" ? { replaceSameLocale: true } : {}),
+          ...(reason !== "first" ? { replaceSameLocale: true } : {}),
         });
         uiStore.getState().hydrateProjectDocument(projectId, {
           document: doc,
           designId: created.designId,
           artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
         });
+        setActiveSurface(doc.artboards[0]?.id ?? null);
         session.set({ status: "saved", message: null });
       } catch (error) {
         session.set({ status: "error", message: failureMessage(error) });
@@ -153,19 +175,23 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         creating.current = false;
       }
     },
-    [backend, project.name, project.primaryLocale, projectId, session, target.label, targetId],
+    [backend, project.name, project.primaryLocale, projectId, session, target, targetId, splashStart, logoAssetId],
   );
   const attempted = useRef(false);
   useEffect(() => {
     const header = variant === "header" || variant === "search";
-    if (project.documentHydrated || base !== "absent" || header || attempted.current) return;
+    if (project.documentHydrated || base !== "absent" || header || attempted.current || session.screenshots === undefined) return;
+    if (needsAssets && editorAssets === undefined && hasNativeBridge()) return;
     if (targetId !== defaultTarget(variant, offered, motionMode)) return;
     attempted.current = true;
     void createDesign("first");
   });
 
   // Selection and editing ----------------------------------------------------------
-  const locale = document?.locale ?? project.primaryLocale ?? "en-US";
+  const primaryLocale = document?.locale ?? project.primaryLocale ?? "en-US";
+  const languages = [...new Set([primaryLocale, ...(project.locales ?? [])])];
+  const [editingLocale, setEditingLocale] = useState<string | null>(null);
+  const locale = editingLocale && languages.includes(editingLocale) ? editingLocale : primaryLocale;
   const [selection, setSelection] = useState<string[]>([]);
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
@@ -457,19 +483,268 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   };
 
   // Device switching --------------------------------------------------------------------
+  const previous = useRef<DesignDocument | null>(null);
   const switchTarget = async (next: string) => {
+    if (next === ADD_DEVICE) {
+      setDialog("add-device");
+      return;
+    }
     if (next === targetId) return;
     const refusal = await session.prepareSwitch();
     if (refusal) {
       session.set({ message: refusal });
       return;
     }
-    if (document) session.resetDocument();
+    if (document) {
+      previous.current = document;
+      session.resetDocument();
+    }
     setChosen(next);
     setSelection([]);
     setActiveSurface(null);
     session.set({ status: "saved", message: null });
   };
+
+  const banner = useStoreOutput({
+    backend,
+    session,
+    project,
+    document,
+    artboard: currentArtboard,
+    onShelf: activeSurface === "shelf",
+    locale,
+    urls: NO_ASSET_URLS,
+    motionMode: motionMode && (variant === "header" || variant === "search"),
+  });
+
+  // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
+  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | null>(null);
+  const [aiEdit, setAiEdit] = useState<string | null>(null);
+  const aiRequest = useUiStore((s) => s.aiImageEditRequest);
+  useEffect(() => {
+    if (!aiRequest || aiRequest.projectId !== projectId || !editorAssets || !ready) return;
+    const wanted = String(aiRequest.target);
+    if (wanted === "banner" && variant !== "feature-graphic") return;
+    uiStore.getState().clearAiImageEditRequest();
+    if (wanted === "banner" || editSource(wanted, editorAssets)) setAiEdit(wanted);
+  }, [aiRequest, projectId, editorAssets, ready, variant]);
+  const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
+  const [mountedAt] = useState(() => Date.now());
+  const noDesign = base === "absent" && !document;
+  const deleted = useLive<DeletedDesign[]>(backend, "designs:listDeleted", { projectId, now: mountedAt }, dialog === "deleted" || noDesign, []);
+  const fixed = fixedTargets(variant, motionMode) !== null;
+
+  const addDevice = async (id: string) => {
+    const targets = targetsWith(project.targets, offered, id);
+    try {
+      await backend.mutation("projects:update", { projectId, targets });
+      uiStore.getState().updateProject(projectId, { targets, updatedAt: Date.now() });
+      setDialog(null);
+      await switchTarget(id);
+    } catch (error) {
+      setDialog(null);
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  const deleteDesign = async () => {
+    setDialog(null);
+    const deletedTarget = targetId;
+    try {
+      const result = await backend.mutation<{ designIds: string[] }>("designs:removeTarget", { projectId, target: deletedTarget });
+      session.resetDocument();
+      attempted.current = false;
+      if (result.designIds.length > 0) setDeletedToast({ target: deletedTarget, designIds: result.designIds });
+    } catch (error) {
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  /** Out of a conflict into a copy; a replaced cloud design can be brought back from the toast. */
+  const saveAsCopy = async () => {
+    const replaced = await session.saveAsCopy();
+    if (replaced.length > 0) setDeletedToast({ target: targetId, designIds: replaced, title: "Cloud version replaced" });
+  };
+
+  const restoreDesigns = async (restoredTarget: string, designIds: string[]) => {
+    await backend.mutation("designs:restoreDesigns", { projectId, designIds });
+    if (restoredTarget === targetId) session.reload();
+  };
+
+  const undoDelete = async () => {
+    const toast = deletedToast;
+    setDeletedToast(null);
+    if (!toast) return;
+    try {
+      await restoreDesigns(toast.target, toast.designIds);
+    } catch (error) {
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  /** Restores one deleted design; answers why it may not, or null when done. */
+  const restoreDeleted = async (design: DeletedDesign): Promise<string | null> => {
+    if (design.target === targetId && document) {
+      const refusal = await session.prepareSwitch();
+      if (refusal) return refusal;
+    }
+    await restoreDesigns(design.target, [design.designId]);
+    setDialog(null);
+    return null;
+  };
+
+  useProjectCover(backend, projectId, document, ready, variant, project.targets);
+  const showPreviewError = useCallback(
+    (error: unknown) => {
+      setDialog(null);
+      session.showError(error);
+    },
+    [session],
+  );
+
+  // The design the empty state offers to reuse: the one open before the device changed, else
+  // the other fixed target's or the copy source's stored design.
+  const [candidate, setCandidate] = useState<DesignDocument | null>(null);
+  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots" || dialog === "store-preview", []);
+  const copySources = variant === "screenshots" ? screenshotCopySources(targetId, designed ?? []) : [];
+  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, copySources[0]?.targetId ?? null) : null;
+  useEffect(() => {
+    setCandidate(null);
+    if (!sourceTarget) return;
+    if (previous.current?.target === sourceTarget && !(variant === "header" || variant === "search")) {
+      setCandidate(previous.current);
+      return;
+    }
+    let live = true;
+    backend
+      .query<DesignBase | null>("designs:getBase", { projectId, target: sourceTarget })
+      .then((found) => live && found && setCandidate(assembleDesign(found, undefined, new Map()).document))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [backend, projectId, sourceTarget, variant]);
+
+  const moreActions: MenuAction[] = [
+    ...(view.status === "conflict"
+      ? [
+          { label: "Use cloud", run: () => session.useCloud() },
+          { label: "Save as copy", run: () => void saveAsCopy() },
+        ]
+      : []),
+    ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
+    { label: "Recently deleted", separated: view.status === "conflict", run: () => setDialog("deleted") },
+    ...(document && document.artboards.length > 1 ? [{ label: "Delete this screen", run: () => void deleteCurrent() }] : []),
+    { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
+  ];
+
+  const selectedAsset = (() => {
+    const element = findElement(document, selection[selection.length - 1]);
+    const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
+    return element && assetId && isLibraryAssetId(assetId) && editorAssets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
+  })();
+  const aiActions: MenuAction[] = [
+    ...(variant === "feature-graphic" ? [{ label: "Design with AI", disabled: !ready, run: () => setAiEdit("banner") }] : []),
+    ...(!fixed ? [{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }] : []),
+    { label: "Edit selected image", separated: variant === "feature-graphic" || !fixed, disabled: !selectedAsset, run: () => selectedAsset && setAiEdit(selectedAsset) },
+  ];
+  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale) : editSource(aiEdit, editorAssets ?? [])) : null;
+  const useEdited = (assetId: string) => {
+    if (!aiEdit) return;
+    if (aiEdit === "banner") {
+      const board = currentArtboard;
+      if (board) session.commitFromLatest((latest) => addToArtboard(latest, board.id, aiDesignLayer(board, assetId)));
+      return;
+    }
+    const elementId = aiEdit.split(":")[2];
+    if (!elementId) return;
+    session.commitFromLatest((latest) => ({
+      ...latest,
+      artboards: latest.artboards.map((a) => ({
+        ...a,
+        elements: a.elements.map((e) => (e.id !== elementId ? e : e.type === "image" ? { ...e, assetId } : e.type === "deviceFrame" ? { ...e, screenshotAssetId: assetId } : e)),
+      })),
+    }));
+  };
+
+  const lifecycle = (
+    <>
+      {aiEdit && aiSource && (
+        <EditWithAiDialog
+          backend={backend}
+          projectId={projectId}
+          target={aiEdit}
+          source={aiSource}
+          {...(session.screenshots?.[0]?.url ? { screenshotUrl: session.screenshots[0].url } : {})}
+          screenshots={session.screenshots?.length ?? 0}
+          saveLabel={aiEdit === "banner" ? "Use on banner" : aiEdit.split(":").length > 2 ? "Save and use" : "Save to assets"}
+          onSaved={useEdited}
+          onClose={() => setAiEdit(null)}
+        />
+      )}
+      {dialog === "add-device" && <AddDeviceDialog groups={addableTargets(offered, storeFilter)} onAdd={(id) => void addDevice(id)} onClose={() => setDialog(null)} />}
+      {dialog === "delete" && (
+        <DeleteDesignDialog
+          backend={backend}
+          projectId={projectId}
+          variant={variant}
+          target={target}
+          artboards={document?.artboards.length ?? 0}
+          onDelete={() => void deleteDesign()}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "write-texts" && document && (
+        <WriteTextsDialog
+          generate={(request) =>
+            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: NO_ASSET_URLS }, request)
+          }
+          apply={(suggestions, replace) =>
+            session.commitFromLatest((latest) =>
+              replace
+                ? applySuggestions(latest, suggestions.headlines, suggestions.subtitles, locale)
+                : addSuggestionsToShelf(latest, suggestions.headlines, suggestions.subtitles, slotLayout(latest.artboards, baseScale(latest.artboards)), baseScale(latest.artboards)),
+            )
+          }
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "store-preview" && document && currentArtboard && (
+        <StorePreview
+          project={project}
+          document={document}
+          artboard={currentArtboard}
+          locale={locale}
+          urls={NO_ASSET_URLS}
+          designedTargets={(designed ?? []).map((d) => d.targetId)}
+          onError={showPreviewError}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "deleted" && <RecentlyDeletedDialog deleted={deleted} languageName={appStoreLocaleName} onRestore={restoreDeleted} onClose={() => setDialog(null)} />}
+      {banner.notice && (
+        <ToastStack>
+          <Toast
+            tone={banner.notice.progress !== undefined ? "running" : "success"}
+            title={banner.notice.title}
+            {...(banner.notice.text ? { text: banner.notice.text } : {})}
+            {...(banner.notice.progress !== undefined ? { progress: banner.notice.progress } : {})}
+            {...(banner.notice.review
+              ? {
+                  action: (
+                    <Button size="sm" variant="secondary" onClick={() => void banner.notice?.review?.()}>
+                      Submit for Review
+                    </Button>
+                  ),
+                }
+              : {})}
+            onDismiss={banner.dismiss}
+          />
+        </ToastStack>
+      )}
+      {deletedToast && <DeletedToast title={deletedToast.title ?? "Design deleted"} onUndo={() => void undoDelete()} onGone={() => setDeletedToast(null)} />}
+    </>
+  );
 
   // Rendering -------------------------------------------------------------------------
   const primary = findElement(document, selection[selection.length - 1]);
@@ -484,31 +759,56 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const toolbar = (
     <div className="designer-toolbar" role="toolbar" aria-label="Designer" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
-      {offered.length > 1 && (
-        <Select aria-label="Device" value={targetId} onChange={(e) => void switchTarget(e.target.value)}>
-          {offered.map((id) => (
-            <option key={id} value={id}>
-              {targetOrFallback(id).label}
+      {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
+        <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
+      )}
+      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
+      {variant !== "splash" && languages.length > 1 && (
+        <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
+          {languages.map((code) => (
+            <option key={code} value={code}>
+              {appStoreLocaleName(code)}
             </option>
           ))}
         </Select>
       )}
-      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
-      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy)}>
+      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
         Undo
       </Button>
-      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy)}>
+      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
         Redo
       </Button>
+      {aiActions.length > 0 && <MoreMenu label="AI" title="AI tools" actions={aiActions} />}
+      {hasStorePreview(targetId) && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
+          Store preview
+        </Button>
+      )}
       <div style={{ position: "relative" }}>
         <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
-          {STUDIO_TEXTS.outputButton}
+          {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
           <div role="menu" style={{ position: "absolute", right: 0, top: "100%", zIndex: 10, background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
-            <button type="button" role="menuitem" onClick={() => void exportFiles()}>
-              {downloadLabel(target)}
-            </button>
+            {!motionMode && (
+              <button type="button" role="menuitem" disabled={Boolean(view.busy)} onClick={() => void exportFiles()}>
+                {downloadLabel(target)}
+              </button>
+            )}
+            {banner.entries.map((entry) => (
+              <button
+                key={entry.label}
+                type="button"
+                role="menuitem"
+                disabled={Boolean(view.busy)}
+                onClick={() => {
+                  setOutputOpen(false);
+                  entry.run();
+                }}
+              >
+                {entry.label}
+              </button>
+            ))}
             {variant === "installer" && (
               <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
                 Install into app
@@ -522,12 +822,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           <Button variant="secondary" size="sm" onClick={() => session.useCloud()}>
             Use cloud
           </Button>
-          <Button variant="secondary" size="sm" onClick={() => void session.saveAsCopy()}>
+          <Button variant="secondary" size="sm" onClick={() => void saveAsCopy()}>
             Save as copy
           </Button>
         </>
       )}
-      {otherLocales.length > 0 && (
+      {otherLocales.length > 0 && variant !== "splash" && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
           Translate texts
         </Button>
@@ -542,6 +842,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {safeAreaBadge}
+      <MoreMenu actions={moreActions} />
       {toolbarEnd}
     </div>
   );
@@ -625,15 +926,41 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       </div>
     );
-  } else if (base === "absent" && !document) {
+  } else if (noDesign) {
     const heading = emptyHeading(variant, target.label);
+    const header = variant === "header" || variant === "search";
+    const from = candidate ? targetOrFallback(candidate.target) : null;
+    const verdict = from ? reuseVerdict(from, target) : null;
     body = (
-      <div role="status" style={{ padding: 32 }}>
+      <div role="status" style={{ padding: 32, display: "flex", flexDirection: "column", gap: 12, alignItems: "flex-start" }}>
         <h2>{heading}</h2>
-        <Button onClick={() => void createDesign("blank")}>{fixedTargets(variant, motionMode) ? "Start new" : "Use template"}</Button>
-        {onOpenImage && (
+        {verdict && !verdict.usable && <p title={verdict.tip}>{verdict.tip}</p>}
+        <div style={{ display: "flex", gap: 8 }}>
+          {candidate && from && verdict?.usable && (
+            <Button onClick={() => void createDesign("copy", candidate)}>{header ? "Copy this design" : `Use ${from.label} design`}</Button>
+          )}
+          <Button variant={candidate && verdict?.usable ? "secondary" : "primary"} onClick={() => void createDesign("blank")}>
+            {fixed ? "Start new" : "Use template"}
+          </Button>
+        </div>
+        {onOpenImage ? (
           <Button variant="secondary" onClick={onOpenImage}>
             {STUDIO_TEXTS.openImageDesign}
+          </Button>
+        ) : (
+          offered.length > 1 && (
+            <Select aria-label="Or open" value={targetId} onChange={(e) => void switchTarget(e.target.value)}>
+              {offered.map((id) => (
+                <option key={id} value={id}>
+                  {targetOrFallback(id).label}
+                </option>
+              ))}
+            </Select>
+          )
+        )}
+        {deleted && deleted.length > 0 && (
+          <Button variant="secondary" onClick={() => setDialog("deleted")}>
+            Recently deleted
           </Button>
         )}
         {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
@@ -654,7 +981,83 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {notice && <p role="status">{notice}</p>}
       {view.error && <p role="alert">{view.error}</p>}
       {body}
+      {lifecycle}
     </div>
+  );
+}
+
+const ADD_DEVICE = "__add-device__";
+
+interface EditorAsset {
+  assetId: string;
+  logo?: boolean;
+  url?: string;
+  fileName?: string;
+  kind?: string;
+  width?: number;
+  height?: number;
+}
+
+/** The project asset an "asset:<id>[:<element>]" edit works on, or null when it is not listed. */
+function editSource(target: string, assets: readonly EditorAsset[]): EditSource | null {
+  const asset = assets.find((a) => a.assetId === target.split(":")[1]);
+  if (!asset?.url || !asset.width || !asset.height) return null;
+  const url = asset.url;
+  return { picture: async () => url, preview: url, width: asset.width, height: asset.height, fileName: asset.fileName ?? "image.png", kind: asset.kind ?? "image" };
+}
+
+/** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
+function bannerSource(artboard: Artboard, locale: string, primary: string): EditSource {
+  return {
+    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, NO_ASSET_URLS),
+    preview: null,
+    width: artboard.width,
+    height: artboard.height,
+    fileName: "feature-graphic.png",
+    kind: "image",
+  };
+}
+
+/** The generated banner design over the whole artboard. */
+function aiDesignLayer(artboard: Artboard, assetId: string): Element {
+  return {
+    id: randomId(),
+    name: "AI design",
+    type: "image",
+    transform: { x: 0, y: 0, width: artboard.width, height: artboard.height, rotation: 0, opacity: 1 },
+    locked: false,
+    hidden: false,
+    assetId,
+    fit: "cover",
+    cornerRadius: 0,
+  };
+}
+
+/** The device choice: grouped by store family (not for splash), ending with "+ Add device…". */
+function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: WorkspaceVariant; offered: string[]; value: string; canAdd: boolean; onChange: (id: string) => void }) {
+  const option = (id: string) => {
+    const t = targetOrFallback(id);
+    return (
+      <option key={id} value={id} title={`${t.width} × ${t.height}`}>
+        {t.label}
+      </option>
+    );
+  };
+  const current = targetOrFallback(value);
+  return (
+    <Select aria-label="Device" title={`${current.width} × ${current.height}`} value={value} onChange={(e) => onChange(e.target.value)}>
+      {variant === "splash"
+        ? offered.map(option)
+        : STORE_GROUPS.map((g) => {
+            const ids = offered.filter((id) => storeGroupOf(targetOrFallback(id)) === g.id);
+            return ids.length > 0 ? (
+              <optgroup key={g.id} label={g.label}>
+                {ids.map(option)}
+              </optgroup>
+            ) : null;
+          })}
+      {canAdd && <option value={ADD_DEVICE}>+ Add device…</option>}
+    </Select>
   );
 }
 

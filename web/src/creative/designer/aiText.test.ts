@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { artboard, design, run, textLayer } from "../testFixtures";
-import { applySuggestions, applyTranslations, NO_TEXT_TO_TRANSLATE, textColors, textsToTranslate } from "./aiText";
+import { addSuggestionsToShelf, applySuggestions, applyTranslations, NO_TEXT_TO_TRANSLATE, textColors, textsToTranslate } from "./aiText";
+import { baseScale, slotLayout } from "./layout";
 
 let n = 0;
 const ids = () => `ai${++n}`;
@@ -41,4 +42,23 @@ describe("AI text tools", () => {
   ] as const)("reads %o as needing %s headlines", (background, colour) => {
     expect(textColors(background as never).headline).toBe(colour);
   });
+
+  it("adds headline-only suggestions to the shelf just above each artboard's label, or above shelf texts already there", () => {
+    const boards = [artboard("a1", "One"), artboard("a2", "Two")];
+    const s = baseScale(boards);
+    const slots = slotLayout(boards, s);
+    const hh = Math.round(Math.round(1290 * 0.075) * 1.15);
+    const top = Math.round(92 / s - 36 / s - 24 - hh);
+    const inTheWay = textLayer([run("Mine")], { id: "mine", transform: { x: slots[1]!.x, y: top - 10, width: 400, height: 60, rotation: 0, opacity: 1 } });
+    const doc = design(boards, { shelf: { elements: [inTheWay], revision: 3 } });
+    const next = addSuggestionsToShelf(doc, ["Plan faster", "Stay on track"], undefined, slots, s, ids);
+    const added = next.shelf.elements.slice(1);
+    expect(added.map((e) => e.name)).toEqual(["AI headline", "AI headline"]);
+    expect(added.map((e) => e.transform.y)).toEqual([top, top - 10 - 24 - hh]);
+    expect(added[0]!.transform).toMatchObject({ width: 1032, x: Math.round(slots[0]!.x + 129), height: hh });
+    expect(added[1]).toMatchObject({ localeText: { "en-US": "Stay on track" } });
+    expect(next.shelf.revision).toBe(4);
+    expect(next.artboards).toBe(doc.artboards);
+  });
 });
+

@@ -3,6 +3,7 @@
 import { randomId, setTextInLanguage, type IdMaker } from "../document";
 import type { Artboard, Background, DesignDocument, RichTextElement, Theme } from "../schema";
 import { plainText, textInLanguage } from "../textRuns";
+import type { Slot } from "./layout";
 
 export const NO_TEXT_TO_TRANSLATE = "Add some text to the screenshots first.";
 
@@ -98,6 +99,59 @@ export function applySuggestions(doc: DesignDocument, headlines: readonly string
     }),
   };
 }
+
+/**
+ * Puts the suggestions onto the shelf above their artboards' slots (one commit's document), for
+ * the user to drag in: each group sits just above the artboard's label, or above shelf elements
+ * already there. Texts carry the primary language.
+ */
+export function addSuggestionsToShelf(
+  doc: DesignDocument,
+  headlines: readonly string[],
+  subtitles: readonly string[] | undefined,
+  slots: readonly Slot[],
+  scale: number,
+  createId: IdMaker = randomId,
+): DesignDocument {
+  const shelf = [...doc.shelf.elements];
+  const added = shelf.length;
+  doc.artboards.forEach((artboard, i) => {
+    const headline = headlines[i];
+    const slot = slots.find((s) => s.id === artboard.id);
+    if (!headline || headline.trim() === "" || !slot) return;
+    const subtitle = subtitles?.[i]?.trim() ? subtitles[i]! : undefined;
+    const W = artboard.width;
+    const colours = textColors(artboard.background);
+    const headSize = Math.round(W * 0.075);
+    const subSize = Math.round(W * 0.031);
+    const headHeight = Math.round(headSize * 1.15);
+    const subHeight = Math.round(subSize * 1.4);
+    const group = headHeight + (subtitle !== undefined ? 24 + subHeight : 0);
+    const width = Math.round(W * 0.8);
+    const x = Math.round(slot.x + (W - width) / 2);
+    let y = Math.round(92 / scale - 36 / scale - 24 - group);
+    for (let tries = 0; tries <= shelf.length; tries++) {
+      const box = { x, y, width, height: group };
+      const overlapping = shelf.filter((e) => overlaps(e.transform, box));
+      if (overlapping.length === 0) break;
+      y = Math.min(...overlapping.map((e) => e.transform.y)) - 24 - group;
+    }
+    const common = { locale: doc.locale, lineHeight: 0, letterSpacing: 0 };
+    shelf.push(
+      suggestionText({ ...common, name: "AI headline", text: headline, font: doc.theme.headlineFont, size: headSize, weight: 800, lineHeight: 1.15, letterSpacing: -2, color: colours.headline, box: { x, y, width, height: headHeight } }, createId),
+    );
+    if (subtitle !== undefined) {
+      shelf.push(
+        suggestionText({ ...common, name: "AI subtext", text: subtitle, font: doc.theme.bodyFont, size: subSize, weight: 500, lineHeight: 1.4, color: colours.subtitle, box: { x, y: y + headHeight + 24, width, height: subHeight } }, createId),
+      );
+    }
+  });
+  if (shelf.length === added) return doc;
+  return { ...doc, shelf: { elements: shelf, revision: doc.shelf.revision + 1 } };
+}
+
+const overlaps = (a: { x: number; y: number; width: number; height: number }, b: { x: number; y: number; width: number; height: number }) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 /** Every non-empty text of the artboards as the translation function takes them; fails when there is none. */
 export function textsToTranslate(doc: DesignDocument): { id: string; text: string }[] {

@@ -3,6 +3,7 @@ import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
 import type { Artboard, DesignDocument, Element } from "../schema";
+import { device } from "../starterParts";
 import { artboard, design, run, textLayer } from "../testFixtures";
 import { AUTOSAVE_DELAY_MS, DesignerSession } from "./session";
 
@@ -13,8 +14,9 @@ const moveTo = (a: Artboard, id: string, x: number): Artboard => ({
   elements: a.elements.map((e) => (e.id === id ? { ...e, transform: { ...e.transform, x } } : e)),
 });
 
-async function open(artboards: Artboard[]) {
+async function open(artboards: Artboard[], screenshots: { width: number; height: number }[] = []) {
   const { store: rows, handlers } = createCreativeStore();
+  for (const [n, size] of screenshots.entries()) handlers.mutations!["assets:register"]!({ projectId: "p1", kind: "screenshot", fileName: `shot-${n + 1}.png`, ...size });
   const backend = createFakeBackend(handlers);
   const ui = createUiStore(null);
   ui.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, document: null, documentHydrated: false });
@@ -132,5 +134,39 @@ describe("saving an open design", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(await t.session.prepareSwitch()).toBe("Choose Use cloud or Save as copy before switching device.");
     expect(t.rows.log.filter((c) => c.name === "artboards:save")).toHaveLength(1);
+  });
+
+  it("fills empty device frames with fitting screenshots round-robin and saves them", async () => {
+    const frame = (id: string, shot?: string) => device("builtin:iphone-frame", id, { x: 0, y: 0, width: 400 }, shot);
+    const t = await open(
+      [artboard("a1", "One", [frame("f1"), frame("f2", "kept")]), artboard("a2", "Two", [frame("f3")]), artboard("a3", "Three", [text("e1")])],
+      [{ width: 1290, height: 2796 }, { width: 2048, height: 2732 }, { width: 1206, height: 2622 }],
+    );
+    // The iPad-shaped picture (asset_2) is more than 6 % off the phone's shape.
+    const shots = t.doc().artboards.map((a) => a.elements.map((e) => (e.type === "deviceFrame" ? (e.screenshotAssetId ?? null) : "text")));
+    expect(shots).toEqual([["asset_1", "kept"], ["asset_3"], ["text"]]);
+    expect(t.session.view.status).toBe("saving");
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(t.rows.log.filter((c) => c.name === "artboards:save").map((c) => (c.args.document as Artboard).id).sort()).toEqual(["a1", "a2"]);
+    expect(t.session.view.status).toBe("saved");
+  });
+});
+
+describe("deleted designs in the fake backend", () => {
+  it("keeps a removed design 30 days, restores it and swaps out the one made meanwhile", async () => {
+    let now = 1_000_000;
+    const { store, handlers } = createCreativeStore({ now: () => now });
+    const make = () => handlers.mutations!["designs:create"]!({ projectId: "p1", name: "Demo", document: design([artboard("a1")]) }) as { designId: string };
+    const first = make().designId;
+    expect(handlers.mutations!["designs:removeTarget"]!({ projectId: "p1", target: "iphone-69-portrait" })).toEqual({ designIds: [first] });
+    const second = make().designId;
+    const listed = (at: number) => handlers.queries!["designs:listDeleted"]!({ projectId: "p1", now: at });
+    expect(listed(now)).toEqual([{ designId: first, target: "iphone-69-portrait", locale: "en-US", deletedAt: now }]);
+    expect(listed(now + 30 * 86_400_000)).toEqual([]);
+
+    now += 5;
+    handlers.mutations!["designs:restoreDesigns"]!({ projectId: "p1", designIds: [first] });
+    expect([...store.designs.keys()]).toEqual([first]);
+    expect((listed(now) as { designId: string }[]).map((d) => d.designId)).toEqual([second]);
   });
 });

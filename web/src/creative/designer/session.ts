@@ -7,6 +7,8 @@ import type { UiProject, UiStore } from "../../store/uiStore";
 import { assembleDesign, type ArtboardCache, type DesignBase } from "../assemble";
 import type { DesignDocument, Shelf } from "../schema";
 import { DESIGNER_MESSAGES } from "../texts";
+import { fillEmptyDeviceFrames, screenshotsThatFit } from "../specialStarters";
+import { targetOrFallback } from "../targets";
 import { BaseCache } from "./baseCache";
 import { EditHistory, type CommandEntry } from "./history";
 import { canonicalJson, mergeRemote } from "./merge";
@@ -20,6 +22,14 @@ export interface ShelfRow {
   shelfId?: string;
   revision: number;
   document: Shelf;
+}
+
+/** An uploaded screenshot of the project as "assets:listScreenshots" lists it. */
+export interface ScreenshotAsset {
+  assetId: string;
+  width?: number;
+  height?: number;
+  url?: string;
 }
 
 export interface SessionView {
@@ -46,6 +56,9 @@ export class DesignerSession {
   readonly history: EditHistory;
   private lastTheme: string | null = null;
   private remote: { base: DesignBase | null | undefined; shelf: ShelfRow | null | undefined } = { base: undefined, shelf: undefined };
+  /** The project's uploaded screenshots; undefined until the list has answered. */
+  screenshots: ScreenshotAsset[] | undefined;
+  private watched: string | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<() => void>();
   private unsubscribe: () => void = () => {};
@@ -197,19 +210,26 @@ export class DesignerSession {
 
   // Loading and merging -------------------------------------------------------
 
-  /** Fills the open document from the stored rows; answers false when assembly failed. */
+  /**
+   * Fills the open document from the stored rows; empty device frames get the uploaded
+   * screenshots shaped like the target. Answers false when assembly failed.
+   */
   hydrate(base: DesignBase, shelf: ShelfRow | null): boolean {
     try {
       const assembled = assembleDesign(base, shelf?.document, this.assemblyCache);
       this.lastTheme = canonicalJson(assembled.document.theme);
+      const target = targetOrFallback(assembled.document.target);
+      const fitting = screenshotsThatFit((this.screenshots ?? []).map((a) => ({ ...a, id: a.assetId })), target);
+      const filled = fillEmptyDeviceFrames(assembled.document, fitting);
       this.options.store.getState().hydrateProjectDocument(this.options.projectId, {
-        document: assembled.document,
+        document: filled.document,
         designId: assembled.designRowId,
         artboards: bindingsOf(assembled.rows),
         shelf: { ...(shelf?.shelfId ? { shelfId: shelf.shelfId } : {}), revision: shelf?.revision ?? 0 },
       });
-      for (const id of assembled.repaired) this.saves.markChanged(id);
-      this.set({ status: assembled.repaired.length > 0 ? "saving" : "saved", message: null });
+      const changed = new Set([...assembled.repaired, ...filled.changedArtboardIds]);
+      for (const id of changed) this.saves.markChanged(id);
+      this.set({ status: changed.size > 0 ? "saving" : "saved", message: null });
       return true;
     } catch (error) {
       this.set({ status: "error", message: failureMessage(error) });
@@ -217,9 +237,17 @@ export class DesignerSession {
     }
   }
 
+  /** Forgets the open document and loads the stored design of the followed target again. */
+  reload(): void {
+    this.resetDocument();
+    const { base, shelf } = this.remote;
+    if (this.watched) this.receiveRemote(this.watched, base, shelf);
+  }
+
   /** Follows the stored rows of `target`'s design and the project's shelf; answers the stop function. */
   watchRemote(target: string): () => void {
     const { backend, projectId } = this.options;
+    this.watched = target;
     let base: DesignBase | null | undefined;
     let shelf: ShelfRow | null | undefined;
     const stops = [
@@ -231,8 +259,25 @@ export class DesignerSession {
         shelf = value;
         this.receiveRemote(target, base, shelf);
       }),
+      backend.watch<ScreenshotAsset[]>(
+        "assets:listScreenshots",
+        { projectId },
+        (value) => {
+          this.screenshots = value;
+          this.receiveRemote(target, base, shelf);
+          this.set({});
+        },
+        // Without the list the design still opens, its empty frames left as they are.
+        () => {
+          this.screenshots = [];
+          this.receiveRemote(target, base, shelf);
+        },
+      ),
     ];
-    return () => stops.forEach((stop) => stop());
+    return () => {
+      if (this.watched === target) this.watched = null;
+      stops.forEach((stop) => stop());
+    };
   }
 
   /** The base design of the current target as last received: undefined while loading. */
@@ -247,7 +292,7 @@ export class DesignerSession {
     if (known !== this.view.base) this.set({ base: known });
     this.assembleRemote();
     const project = this.project();
-    if (project && !project.documentHydrated && base && base.design.target === target && shelf !== undefined) {
+    if (project && !project.documentHydrated && base && base.design.target === target && shelf !== undefined && this.screenshots !== undefined) {
       this.hydrate(base, shelf);
       return;
     }

@@ -1,0 +1,96 @@
+"""An animated App Store search design exported from the designer in the real window: the
+in-memory hosted backend holds the design, the Screenshots section opens on the search video,
+"Export video (en-US)" renders the film through the frame stream into the scripted folder, and
+ffprobe reads 1920 x 1280 at 30/1 with one frame per 1/30 s of the design's motion.
+
+    designer_export_test.py <path of talvoy> <path of clipwright>
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from checks import check, summary
+from creative_export_test import program_beside_renderer
+from project_views_test import CLICK_TEXT
+
+SECONDS = 5
+PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
+           "primaryLocale": "en-US", "targets": ["iphone-69-portrait"]}
+DESIGN = {
+    "projectId": "p1",
+    "name": "Garden · Search video",
+    "document": {
+        "schemaVersion": 1, "id": "doc1", "projectId": "p1", "locale": "en-US", "target": "apple-search-video",
+        "theme": {"colors": ["#0f172a"], "headlineFont": "Inter", "bodyFont": "Inter", "cornerRadius": 40},
+        "shelf": {"elements": [], "revision": 0},
+        "artboards": [{
+            "id": "banner", "name": "Banner", "width": 3840, "height": 2560, "revision": 0,
+            "background": {"kind": "linear-gradient", "angle": 90,
+                           "stops": [{"color": "#0f172a", "offset": 0}, {"color": "#2563eb", "offset": 1}]},
+            "elements": [], "motion": {"duration": SECONDS},
+        }],
+    },
+}
+
+
+def main():
+    binary, renderer = sys.argv[1], sys.argv[2]
+    home, env = private_home()
+    folder, program = program_beside_renderer(binary, renderer)
+    films = os.path.join(home, "films")
+    os.makedirs(films)
+    script = os.path.join(home, "dialogs.json")
+    with open(script, "w") as f:
+        json.dump({"pick": [[films]]}, f)
+    env["TALVOY_TEST_DIALOGS"] = script
+    session = Session(program, env)
+    try:
+        session.run("""
+            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
+            localStorage.setItem('talvoy:automation-user', 'true');
+            localStorage.setItem('talvoy:test-backend', arguments[0]);
+            localStorage.setItem('talvoy:screenshots-mode:p1', 'search');
+            localStorage.setItem('talvoy:art-format:p1:search', 'video');
+            setTimeout(() => location.reload(), 50);
+        """, json.dumps({"projects": [PROJECT], "designs": [DESIGN]}))
+
+        def click(selector, text):
+            try:
+                return session.run(CLICK_TEXT, selector, text)
+            except WebDriverError:
+                return False
+        check("the project opens", wait_until(lambda: click('nav[aria-label="Projects"] .fr-project-entry', "Garden")))
+        check("the Store Media section opens",
+              wait_until(lambda: click('nav[aria-label="Project sections"] button', "Store Media")))
+        check("the search video design loads with its export button", wait_until(lambda: click("button", "Export video")))
+        check("Export video (en-US) starts the export",
+              wait_until(lambda: click('[role=menuitem]', "Export video (en-US)")))
+
+        film = os.path.join(films, "Garden-Banner-en-US.mp4")
+        done = session.wait_for("""
+            const toasts = [...document.querySelectorAll('.tv-toast-stack, [role=alert]')].map(e => e.textContent);
+            return toasts.find(t => t.includes("Video exported.") || !t.includes("Rendering")) ?? null;
+        """, seconds=240)
+        check("the export reports it is finished", done is not None and "Video exported." in done, done)
+        check("the film is saved under <project>-<artboard>-<language>.mp4", os.path.exists(film), os.listdir(films))
+        probe = subprocess.run(
+            ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+             "-show_entries", "stream=nb_read_frames,r_frame_rate,width,height", "-of", "json", film],
+            capture_output=True, text=True)
+        streams = json.loads(probe.stdout or "{}").get("streams", [{}])
+        stream = streams[0] if streams else {}
+        check(f"ffprobe reads 1920 x 1280 at 30/1 with {SECONDS * 30} frames",
+              stream.get("nb_read_frames") == str(SECONDS * 30) and stream.get("r_frame_rate") == "30/1" and
+              (stream.get("width"), stream.get("height")) == (1920, 1280), (stream, probe.stderr))
+    finally:
+        session.close()
+        cleanup(home)
+        shutil.rmtree(folder, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
