@@ -5,7 +5,7 @@ import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
-import { createVideoStore } from "../creative/video/fakeVideos";
+import { createVideoStore, type ProjectAssetRow } from "../creative/video/fakeVideos";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
@@ -101,7 +101,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.images,
   );
   const scenes = createSceneStore().handlers;
-  const videos = createVideoStore().handlers;
+  // The video editor's media are the project's editor assets.
+  const videos = createVideoStore({ assets: (projectId) => editorAssets({ projectId }) as ProjectAssetRow[] }).handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
   // views' own, so an icon upload makes it the project's current icon; 3D renders are the
   // studio's. The editor assets list all three.

@@ -88,4 +88,32 @@ describe("VideoEditor", () => {
     backend.refresh();
     expect(await screen.findByText("From phone", { selector: "strong" })).toBeTruthy();
   });
+
+  it("adds scenes from project media and from a design through the picker", async () => {
+    const { backend } = show("play", (seeded) => {
+      seeded.media.set("shot", { _id: "shot", kind: "screenshot", url: "https://media.test/shot", fileName: "home.png", mimeType: "image/png" });
+      seeded.media.set("song", { _id: "song", kind: "audio", url: "https://media.test/song", fileName: "song.mp3", mimeType: "audio/mpeg" });
+    });
+    const artboards = Array.from({ length: 8 }, (_, i) => ({ document: { id: `ab${i}`, motion: { duration: 5 } } }));
+    backend.handle({
+      queries: {
+        "designs:listDesignedTargets": () => [{ designId: "d1", target: "android-phone" }],
+        "designs:getBase": () => ({ artboards }),
+      },
+    });
+    await userEvent.click((await screen.findAllByRole("button", { name: "Add scene" }))[0]!);
+    await userEvent.type(screen.getByPlaceholderText("Find a file"), "HOME");
+    await waitFor(() => expect(backend.calls.some((c) => c.name === "creatives:browseMedia" && c.args.search === "HOME")).toBe(true));
+    await userEvent.click(await screen.findByRole("button", { name: "home.png" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByLabelText("Scene 1: home.png")).toBeTruthy();
+
+    await userEvent.click(screen.getAllByRole("button", { name: "Add scene" })[0]!);
+    await waitFor(() => expect(backend.calls.filter((c) => c.name === "designs:listDesignedTargets").length).toBeGreaterThan(1));
+    await userEvent.click(screen.getByRole("combobox", { name: "Use an existing design" }));
+    await userEvent.click(await screen.findByRole("option", { name: /android|Android/ }));
+    // Five seconds are used: five of the eight artboards fit the remaining 25 seconds.
+    await waitFor(() => expect(screen.getByText(/^Scenes 6/)).toBeTruthy());
+    expect(screen.getByLabelText("Scene 6: Design")).toBeTruthy();
+  });
 });

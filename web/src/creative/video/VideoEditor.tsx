@@ -1,13 +1,16 @@
 // The video editor: toolbar, saving state, the video list and the scene strip of one store's videos.
-import { useEffect, useMemo, useRef, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
-import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
+import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
 import { appearedVideo, isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
-import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
+import { MediaPicker, processingText, type DesignedTargetEntry } from "./MediaPicker";
+import { chooseMedia, roleFilter, applyImported, type PickContext, type PickOutcome, type PickerRole } from "./mediaPicker";
+import { appendDesignScenes, appendTitleCard, canAddScene, canAddTitleCard, moveSceneBefore, setTotalLength, type DesignArtboard } from "./sceneEdits";
+import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
 
@@ -105,17 +108,59 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     return () => window.removeEventListener("keydown", onKey);
   }, [session]);
 
-  const mediaIds = documentMediaIds(s.film);
-  const sources = useQuery<(MediaItem | null)[]>(
-    "creatives:sources",
-    mediaIds.length ? { projectId: project.id, ids: mediaIds } : "skip",
-  );
+  const [picker, setPicker] = useState<PickerRole | null>(null);
+  const library = useMediaLibrary(project.id, s.film, picker !== null);
+  const mediaKey = library.media === null ? null : JSON.stringify(library.media);
   useEffect(() => {
-    if (mediaIds.length === 0) session.setMedia([]);
-    else session.setMedia(sources ? sources.filter((m): m is MediaItem => m !== null) : null);
-    // The ids stand for the document's media.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [session, sources, mediaIds.join("\n")]);
+    session.setMedia(mediaKey === null ? null : (JSON.parse(mediaKey) as MediaItem[]));
+  }, [session, mediaKey]);
+  const designs = useQuery<DesignedTargetEntry[]>("designs:listDesignedTargets", picker ? { projectId: project.id } : "skip") ?? [];
+  const importMedia = useMediaImport(project.id);
+  const language = project.primaryLanguage;
+  const activeScene = s.film.scenes.find((scene) => scene.id === s.activeSceneId) ?? s.film.scenes[0];
+  const pickContext = (role: PickerRole): PickContext => ({
+    role,
+    activeScene,
+    language,
+    primaryLanguage: project.primaryLanguage,
+    newId: () => crypto.randomUUID(),
+  });
+  const openPicker = (role: PickerRole) => {
+    library.setFilter(roleFilter(role, activeScene));
+    setPicker(role);
+  };
+  /** Applies a picker outcome; true when the picker should close. */
+  const applyPick = (outcome: PickOutcome): boolean => {
+    if (outcome.kind === "ignored") return false;
+    if (outcome.kind === "refused") {
+      session.state.setState({ error: outcome.message });
+      return false;
+    }
+    session.commit(outcome.document, outcome.activeSceneId ?? session.state.getState().activeSceneId);
+    return true;
+  };
+  const choose = (role: PickerRole, item: MediaItem) => {
+    if (applyPick(chooseMedia(session.state.getState().film, item, pickContext(role)))) setPicker(null);
+  };
+  const importFile = (role: PickerRole, file: File) =>
+    session.runBusy(async () => {
+      const imported = await importMedia(file, (f) => session.setProgress(f));
+      if (applyPick(applyImported(session.state.getState().film, imported, pickContext(role)))) setPicker(null);
+    });
+  const addDesign = (designId: string) =>
+    session.runBusy(async () => {
+      const entry = designs.find((d) => d.designId === designId);
+      if (!entry) throw new Error("This design is no longer available.");
+      const base = await backend.query<{ artboards: { document: DesignArtboard }[] } | null>("designs:getBase", {
+        projectId: project.id,
+        target: entry.target,
+      });
+      const artboards = (base?.artboards ?? []).map((a) => a.document);
+      const added = appendDesignScenes(session.state.getState().film, entry.target, artboards, () => crypto.randomUUID());
+      if (!added.ok) throw new Error(added.message);
+      session.commit(added.document, added.firstSceneId);
+      setPicker(null);
+    });
 
   const conflict = isConflict(s.error);
   useUnsavedWork(
@@ -127,6 +172,7 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
   const sourceWarning = sessionSourceWarning(s, project.primaryLanguage);
   const total = videoLength(s.film);
   const noScenes = s.film.scenes.length === 0;
+  const mediaLoading = s.media === null;
   const saved = s.selected !== null && !s.dirty;
   const indicator = saveState(s);
 
@@ -234,38 +280,77 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
           {sourceWarning}
         </p>
       )}
-      {noScenes ? (
-        <EmptyState title="Make your first video" description="Start with an app recording, an image or one of your screenshot designs." />
-      ) : (
-        <SceneStrip
-          state={s}
-          max={maxVideoLength(store)}
-          total={total}
-          onLength={(n) => session.commit(setTotalLength(s.film, n))}
-          onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+      {s.busy && <p role="status">{s.status ?? processingText(s.progress)}</p>}
+      {noScenes && mediaLoading && <p>Processing</p>}
+      {noScenes && !mediaLoading && (
+        <EmptyState
+          title="Make your first video"
+          description="Start with an app recording, an image or one of your screenshot designs."
+          action={
+            <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+              Add scene
+            </Button>
+          }
+        />
+      )}
+      <SceneStrip
+        state={s}
+        media={s.media ?? []}
+        max={maxVideoLength(store)}
+        total={total}
+        onAdd={() => openPicker("scene")}
+        onSelect={(id, playhead) => session.state.setState({ activeSceneId: id, playing: false, playhead })}
+        onLength={(n) => session.commit(setTotalLength(s.film, n))}
+        onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+      />
+      {picker && (
+        <MediaPicker
+          role={picker}
+          film={s.film}
+          media={library.media ?? []}
+          filter={library.filter}
+          search={library.search}
+          canLoadMore={library.canLoadMore}
+          designs={designs}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onFilter={library.setFilter}
+          onSearch={library.setSearch}
+          onLoadMore={library.loadMore}
+          onChoose={(item) => choose(picker, item)}
+          onImport={(file) => void importFile(picker, file)}
+          onDesign={(id) => void addDesign(id)}
+          onClose={() => setPicker(null)}
         />
       )}
     </div>
   );
 }
 
-/** Every media identifier the document uses, sorted, so equal sets ask once. */
-function documentMediaIds(doc: CreativeVideoDocument): string[] {
-  const ids = new Set(doc.scenes.flatMap(sceneMediaIds));
-  if (doc.music) ids.add(doc.music.assetId);
-  return [...ids].sort();
+function sceneLabel(scene: VideoScene, media: readonly MediaItem[]): string {
+  if (scene.kind === "card") return "Title card";
+  if (scene.kind === "design") return "Design";
+  const item = media.find((m) => m._id === scene.assetId);
+  return item && !item.missing && item.url ? item.fileName : "File unavailable";
 }
 
 function SceneStrip({
   state,
+  media,
   total,
   max,
+  onAdd,
+  onSelect,
   onLength,
   onMove,
 }: {
   state: VideoSessionState;
+  media: readonly MediaItem[];
   total: number;
   max: number;
+  onAdd: () => void;
+  onSelect: (sceneId: string, playhead: number) => void;
   onLength: (length: number) => void;
   onMove: (dragged: string, target: string) => void;
 }) {
@@ -274,43 +359,56 @@ function SceneStrip({
     const value = Number(text);
     if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
   };
+  const scenes = state.film.scenes;
+  const starts = scenes.map((_, i) => scenes.slice(0, i).reduce((sum, s) => sum + s.duration, 0));
   return (
     <section aria-label="Scenes" style={{ padding: 8 }}>
       <h2>
-        Scenes {state.film.scenes.length}
+        Scenes {scenes.length}{" "}
+        <Button size="sm" variant="secondary" disabled={state.busy || !canAddScene(state.film)} onClick={onAdd}>
+          Add scene
+        </Button>
       </h2>
-      <label>
-        Length{" "}
-        <input
-          key={total}
-          type="number"
-          step={0.5}
-          min={0.5}
-          max={max}
-          defaultValue={Math.round(total * 10) / 10}
-          onBlur={(e) => commitLength(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter") commitLength(e.currentTarget.value);
-          }}
-        />
-      </label>
-      <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
-        {state.film.scenes.map((scene, index) => (
-          <li
-            key={scene.id}
-            draggable
-            aria-label={`Scene ${index + 1}: ${scene.kind === "card" ? "Title card" : scene.kind === "design" ? "Design" : scene.assetId}`}
-            onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
-            onDragOver={(e) => e.preventDefault()}
-            onDrop={(e) => {
-              e.preventDefault();
-              onMove(e.dataTransfer.getData("text/plain"), scene.id);
+      {scenes.length > 0 && (
+        <label>
+          Length{" "}
+          <input
+            key={total}
+            type="number"
+            step={0.5}
+            min={0.5}
+            max={max}
+            defaultValue={Math.round(total * 10) / 10}
+            onBlur={(e) => commitLength(e.currentTarget.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter") commitLength(e.currentTarget.value);
             }}
-          >
-            Scene {index + 1} · {scene.duration}s
-          </li>
-        ))}
-      </ol>
+          />
+        </label>
+      )}
+      {scenes.length === 0 ? (
+        <p>Your scenes will appear here, in playback order.</p>
+      ) : (
+        <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
+          {scenes.map((scene, index) => (
+            <li
+              key={scene.id}
+              draggable={!state.busy}
+              aria-label={`Scene ${index + 1}: ${sceneLabel(scene, media)}`}
+              aria-current={scene.id === (state.activeSceneId ?? scenes[0]?.id) ? "true" : undefined}
+              onClick={() => onSelect(scene.id, starts[index]! + 0.35)}
+              onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
+              onDragOver={(e) => e.preventDefault()}
+              onDrop={(e) => {
+                e.preventDefault();
+                if (!state.busy) onMove(e.dataTransfer.getData("text/plain"), scene.id);
+              }}
+            >
+              Scene {index + 1} · {scene.duration}s
+            </li>
+          ))}
+        </ol>
+      )}
     </section>
   );
 }

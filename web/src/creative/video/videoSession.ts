@@ -2,6 +2,7 @@
 // autosave and the local draft, remote changes, and opening other videos.
 import { createStore, type StoreApi } from "zustand";
 import type { BackendClient } from "../../backend/client";
+import { failureMessage } from "../../errors/failure";
 import { checkCreativeVideo, normalizeCreativeVideo, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
 import {
   autosaveDelay,
@@ -42,6 +43,9 @@ export interface VideoSessionState {
   activeSceneId: string | null;
   media: readonly MediaItem[] | null;
   listedNames: readonly string[];
+  /** Progress of the running busy action, 0 to 1, with its status text. */
+  progress: number;
+  status: string | null;
 }
 
 export interface VideoSessionOptions {
@@ -74,6 +78,7 @@ export interface VideoSession {
   duplicate(): void;
   /** A long action: busy while it runs, its failure shown as the error. */
   runBusy(action: () => Promise<void>): Promise<void>;
+  setProgress(fraction: number, status?: string | null): void;
   setMedia(items: readonly MediaItem[] | null): void;
   setListedNames(names: readonly string[]): void;
   takeRemote(live: LiveVideo | null | undefined): void;
@@ -114,6 +119,8 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     activeSceneId: null,
     media: null,
     listedNames: [],
+    progress: 0,
+    status: null,
   }));
   const get = state.getState;
   const set = state.setState;
@@ -219,14 +226,17 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
       reset({ selected: null, name: `${s.name} copy`, dirty: true });
     },
     async runBusy(action) {
-      set({ busy: true, error: null });
+      set({ busy: true, error: null, progress: 0, status: null });
       try {
         await action();
       } catch (error) {
-        set({ error: error instanceof Error ? error.message : String(error) });
+        set({ error: failureMessage(error) });
       } finally {
-        set({ busy: false });
+        set({ busy: false, status: null });
       }
+    },
+    setProgress(fraction, status) {
+      set({ progress: Math.min(1, Math.max(0, fraction)), ...(status !== undefined ? { status } : {}) });
     },
     setMedia(items) {
       set({ media: items });
