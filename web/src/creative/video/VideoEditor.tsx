@@ -4,12 +4,48 @@ import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
+import { client } from "../../native/client";
+import { assetSpecifications } from "../../creatives/syncSource";
+import { MoreIcon } from "../../frame/icons";
+import {
+  Button,
+  confirmDialog,
+  ContextMenu,
+  EmptyState,
+  IconButton,
+  promptDialog,
+  SaveStateIndicator,
+  Select,
+  Tooltip,
+  useCompactToolbar,
+  type MenuAction,
+  type SaveState,
+} from "../../kit";
+import { languageName } from "./fields";
+import { SceneInspector } from "./SceneInspector";
+import { appleVideoFormats, type AppleFormat } from "./videoSettings";
+import { VideoSettingsDialog } from "./VideoSettingsDialog";
 import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
-import { appearedVideo, isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
+import {
+  appearedVideo,
+  isConflict,
+  maxVideoLength,
+  type MediaItem,
+  NEW_VIDEO_NAME,
+  purposeOfSize,
+  type VideoStore,
+} from "./editorDocument";
 import { MediaPicker, processingText, type DesignedTargetEntry } from "./MediaPicker";
 import { chooseMedia, roleFilter, applyImported, type PickContext, type PickOutcome, type PickerRole } from "./mediaPicker";
-import { appendDesignScenes, appendTitleCard, canAddScene, canAddTitleCard, moveSceneBefore, setTotalLength, type DesignArtboard } from "./sceneEdits";
+import {
+  appendDesignScenes,
+  appendTitleCard,
+  canAddScene,
+  canAddTitleCard,
+  moveSceneBefore,
+  setTotalLength,
+  type DesignArtboard,
+} from "./sceneEdits";
 import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
@@ -20,12 +56,16 @@ export interface VideoEditorProject {
   languages: readonly string[];
 }
 
+type EditorDialog = "settings" | "template" | "text" | "export";
+
 export interface VideoEditorProps {
   store: VideoStore;
   purpose?: VideoPurpose;
   toolbarStart?: ReactNode;
   onEditDesign?: (target: string) => void;
   project: VideoEditorProject;
+  /** The App Store video formats of the project's connection (replaceable in tests). */
+  loadAppleFormats?: (projectId: string, purpose: VideoPurpose) => Promise<AppleFormat[]>;
 }
 
 interface Summary {
@@ -35,16 +75,31 @@ interface Summary {
   height: number;
 }
 
-const STORE_LABELS: Record<VideoStore, string> = { ads: "Ad videos", play: "Google Play", apple: "App Store" };
-const APPLE_KINDS: Record<VideoPurpose, string> = { preview: "App Preview", header: "Headers", search: "Search Results" };
+const STORE_LABELS: Record<VideoStore, string> = {
+  ads: "Ad videos",
+  play: "Google Play",
+  apple: "App Store",
+};
+const APPLE_KINDS: Record<VideoPurpose, string> = {
+  preview: "App Preview",
+  header: "Headers",
+  search: "Search Results",
+};
 
 function kindLabel(store: VideoStore, purpose: VideoPurpose): string {
   return store === "ads" ? "Ad video" : store === "play" ? "Promo video" : APPLE_KINDS[purpose];
 }
 
-function saveState(s: VideoSessionState): { state: SaveState; message?: string } {
+function saveState(s: VideoSessionState): {
+  state: SaveState;
+  message?: string;
+} {
   if (s.saving) return { state: "saving" };
-  if (s.error) return { state: isConflict(s.error) ? "conflict" : "error", message: s.error };
+  if (s.error)
+    return {
+      state: isConflict(s.error) ? "conflict" : "error",
+      message: s.error,
+    };
   if (s.dirty) {
     return {
       state: "saving",
@@ -56,7 +111,20 @@ function saveState(s: VideoSessionState): { state: SaveState; message?: string }
   return { state: "saved" };
 }
 
-export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEditorProps) {
+async function appleFormatsOfProject(projectId: string, purpose: VideoPurpose): Promise<AppleFormat[]> {
+  const credentialId = await client.getAscProjectCredential(projectId);
+  if (!credentialId) throw new Error("No App Store Connect connection");
+  return appleVideoFormats(await assetSpecifications(credentialId), purpose);
+}
+
+export function VideoEditor({
+  store,
+  purpose,
+  toolbarStart,
+  project,
+  onEditDesign,
+  loadAppleFormats = appleFormatsOfProject,
+}: VideoEditorProps) {
   const backend = useBackend();
   const session = useMemo(
     () =>
@@ -83,7 +151,11 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     if (listedIds === null) return;
     const ids = listedIds ? listedIds.split("\n") : [];
     const now = session.state.getState();
-    const id = appearedVideo(seen.current, ids, { bound: now.selected !== null, dirty: now.dirty, sceneCount: now.film.scenes.length });
+    const id = appearedVideo(seen.current, ids, {
+      bound: now.selected !== null,
+      dirty: now.dirty,
+      sceneCount: now.film.scenes.length,
+    });
     seen.current = ids;
     if (id) void session.runBusy(() => session.open(id));
   }, [session, listedIds]);
@@ -95,7 +167,11 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     const onKey = (e: KeyboardEvent) => {
       const now = session.state.getState();
       if (now.busy) return;
-      const video = { hasScenes: now.film.scenes.length > 0, total: videoLength(now.film), playhead: now.playhead };
+      const video = {
+        hasScenes: now.film.scenes.length > 0,
+        total: videoLength(now.film),
+        playhead: now.playhead,
+      };
       const action = videoKeyAction(e, e.target, video);
       if (!action) return;
       e.preventDefault();
@@ -109,14 +185,32 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
   }, [session]);
 
   const [picker, setPicker] = useState<PickerRole | null>(null);
-  const library = useMediaLibrary(project.id, s.film, picker !== null);
+  const [dialog, setDialog] = useState<EditorDialog | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [toolbarRef, compact] = useCompactToolbar();
+  const [language, setLanguage] = useState(project.primaryLanguage);
+  const languages = [...new Set([project.primaryLanguage, ...project.languages, language])];
+  const library = useMediaLibrary(project.id, s.film, picker !== null || dialog === "settings" || dialog === "template");
   const mediaKey = library.media === null ? null : JSON.stringify(library.media);
   useEffect(() => {
     session.setMedia(mediaKey === null ? null : (JSON.parse(mediaKey) as MediaItem[]));
   }, [session, mediaKey]);
   const designs = useQuery<DesignedTargetEntry[]>("designs:listDesignedTargets", picker ? { projectId: project.id } : "skip") ?? [];
   const importMedia = useMediaImport(project.id);
-  const language = project.primaryLanguage;
+  const [appleFormats, setAppleFormats] = useState<AppleFormat[] | null | undefined>(undefined);
+  const filmPurpose = s.film.purpose;
+  useEffect(() => {
+    if (store !== "apple" || dialog !== "settings") return;
+    let current = true;
+    loadAppleFormats(project.id, filmPurpose).then(
+      (formats) => current && setAppleFormats(formats),
+      () => current && setAppleFormats(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [store, dialog, project.id, filmPurpose, loadAppleFormats]);
+  const openExport = () => setDialog("export");
   const activeScene = s.film.scenes.find((scene) => scene.id === s.activeSceneId) ?? s.film.scenes[0];
   const pickContext = (role: PickerRole): PickContext => ({
     role,
@@ -151,7 +245,9 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     session.runBusy(async () => {
       const entry = designs.find((d) => d.designId === designId);
       if (!entry) throw new Error("This design is no longer available.");
-      const base = await backend.query<{ artboards: { document: DesignArtboard }[] } | null>("designs:getBase", {
+      const base = await backend.query<{
+        artboards: { document: DesignArtboard }[];
+      } | null>("designs:getBase", {
         projectId: project.id,
         target: entry.target,
       });
@@ -177,8 +273,20 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
   const indicator = saveState(s);
 
   const openVideo = async (id: string | null) => {
-    if (s.dirty && !(await confirmDialog({ title: "Videos", message: "Discard unsaved video changes?", confirmLabel: "Discard" }))) return;
-    await session.open(id).catch((error: unknown) => session.state.setState({ error: String((error as Error).message ?? error) }));
+    if (
+      s.dirty &&
+      !(await confirmDialog({
+        title: "Videos",
+        message: "Discard unsaved video changes?",
+        confirmLabel: "Discard",
+      }))
+    )
+      return;
+    await session.open(id).catch((error: unknown) =>
+      session.state.setState({
+        error: String((error as Error).message ?? error),
+      }),
+    );
   };
   const deleteVideo = async () => {
     const bound = s.selected;
@@ -196,18 +304,57 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     });
   };
 
+  const canSave = !(s.busy || sourceWarning !== null || noScenes || saved);
+  const moreActions: MenuAction[] = [
+    {
+      label: "Start with a template",
+      run: () => setDialog("template"),
+      disabled: s.busy,
+    },
+    {
+      label: "Add title card",
+      run: () => addTitleCard(),
+      disabled: s.busy || !canAddTitleCard(s.film),
+    },
+    ...(compact ? [{ label: "Save", run: () => void session.save(), disabled: !canSave }] : []),
+    { label: "New video", run: () => void openVideo(null), disabled: s.saving },
+    { label: "Duplicate", run: () => session.duplicate(), disabled: noScenes },
+    {
+      label: "Delete video",
+      run: () => void deleteVideo(),
+      disabled: !s.selected || s.busy,
+      danger: true,
+    },
+  ];
+
   const addTitleCard = () => {
     const added = appendTitleCard(s.film, crypto.randomUUID());
     if (added.ok) session.commit(added.document, added.scene.id);
   };
   const rename = async () => {
-    const name = await promptDialog({ title: "Rename video", value: s.name, confirmLabel: "Done", maxLength: 120 });
+    const name = await promptDialog({
+      title: "Rename video",
+      value: s.name,
+      confirmLabel: "Done",
+      maxLength: 120,
+    });
     if (name !== null && name.trim() !== "") session.rename(name.trim());
   };
 
   return (
     <div className="tv-video-editor">
-      <div role="toolbar" aria-label="Video editor" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8, flexWrap: "wrap" }}>
+      <div
+        ref={toolbarRef}
+        role="toolbar"
+        aria-label="Video editor"
+        style={{
+          display: "flex",
+          gap: 8,
+          alignItems: "center",
+          padding: 8,
+          flexWrap: "wrap",
+        }}
+      >
         {toolbarStart}
         <Select
           aria-label="Videos"
@@ -230,33 +377,49 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         <Button size="sm" variant="secondary" disabled={s.history.redo.length === 0} onClick={() => session.redo()}>
           Redo
         </Button>
-        <Button
-          size="sm"
-          disabled={s.busy || sourceWarning !== null || noScenes || saved}
-          onClick={() => void session.save()}
+        <Select aria-label="Language" value={language} onChange={(e) => setLanguage(e.target.value)}>
+          {languages.map((code) => (
+            <option key={code} value={code}>
+              {languageName(code)}
+            </option>
+          ))}
+        </Select>
+        <Tooltip label="Help with text">
+          <Button size="sm" variant="secondary" disabled={s.busy || noScenes} onClick={() => setDialog("text")}>
+            AI
+          </Button>
+        </Tooltip>
+        <IconButton
+          label="More"
+          onClick={(e) => {
+            const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+            setMenu({ x: rect.left, y: rect.bottom });
+          }}
         >
-          {saved ? "Saved" : "Save"}
-        </Button>
-        <Button size="sm" variant="secondary" disabled={s.busy || !canAddTitleCard(s.film)} onClick={addTitleCard}>
-          Add title card
-        </Button>
-        <Button size="sm" variant="secondary" disabled={s.saving} onClick={() => void openVideo(null)}>
-          New video
-        </Button>
-        <Button size="sm" variant="secondary" disabled={noScenes} onClick={() => session.duplicate()}>
-          Duplicate
-        </Button>
-        <Button size="sm" variant="secondary" disabled={!s.selected || s.busy} onClick={() => void deleteVideo()}>
-          Delete video
+          <MoreIcon />
+        </IconButton>
+        {!compact && (
+          <Button size="sm" disabled={!canSave} onClick={() => void session.save()}>
+            {saved ? "Saved" : "Save"}
+          </Button>
+        )}
+        <Button size="sm" disabled={s.busy || mediaLoading || sourceWarning !== null || noScenes} onClick={openExport}>
+          Export video
         </Button>
       </div>
+      {menu && <ContextMenu x={menu.x} y={menu.y} actions={moreActions} onClose={() => setMenu(null)} />}
       <div style={{ padding: "0 8px" }}>
         <strong>{s.name}</strong>{" "}
         <Button size="sm" variant="secondary" onClick={() => void rename()}>
           Rename video
         </Button>
         <div>
-          {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+          <span>
+            {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+          </span>{" "}
+          <Button size="sm" variant="secondary" onClick={() => setDialog("settings")}>
+            Video settings
+          </Button>
         </div>
       </div>
       {conflict && (
@@ -299,10 +462,49 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         max={maxVideoLength(store)}
         total={total}
         onAdd={() => openPicker("scene")}
-        onSelect={(id, playhead) => session.state.setState({ activeSceneId: id, playing: false, playhead })}
+        onSelect={(id, playhead) =>
+          session.state.setState({
+            activeSceneId: id,
+            playing: false,
+            playhead,
+          })
+        }
         onLength={(n) => session.commit(setTotalLength(s.film, n))}
         onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
       />
+      <SceneInspector
+        film={s.film}
+        scene={activeScene}
+        index={activeScene ? s.film.scenes.indexOf(activeScene) : 0}
+        media={s.media ?? []}
+        language={language}
+        primaryLanguage={project.primaryLanguage}
+        busy={s.busy}
+        onCommit={(doc, id) => session.commit(doc, id ?? null)}
+        onPick={openPicker}
+        {...(onEditDesign ? { onEditDesign } : {})}
+      />
+      {dialog === "settings" && (
+        <VideoSettingsDialog
+          store={store}
+          film={s.film}
+          name={s.name}
+          media={library.media ?? []}
+          appleFormats={appleFormats}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onRename={(name) => session.rename(name)}
+          onCommit={(doc) => session.commit(doc)}
+          onFormatCopy={(size) => session.formatCopy(size)}
+          onChooseMusic={() => {
+            setDialog(null);
+            openPicker("music");
+          }}
+          onImport={(file) => void importFile("music", file)}
+          onClose={() => setDialog(null)}
+        />
+      )}
       {picker && (
         <MediaPicker
           role={picker}

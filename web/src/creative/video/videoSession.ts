@@ -25,6 +25,7 @@ import {
   type VideoStore,
 } from "./editorDocument";
 import { saveVideo } from "./saveVideo";
+import { formatCopy } from "./videoSettings";
 
 export interface VideoSessionState {
   film: CreativeVideoDocument;
@@ -76,6 +77,8 @@ export interface VideoSession {
   loadLatest(): Promise<void>;
   open(id: string | null): Promise<void>;
   duplicate(): void;
+  /** An ad video in another size, as a new unsaved video "… Copy". */
+  formatCopy(size: { width: number; height: number }): void;
   /** A long action: busy while it runs, its failure shown as the error. */
   runBusy(action: () => Promise<void>): Promise<void>;
   setProgress(fraction: number, status?: string | null): void;
@@ -224,6 +227,12 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     duplicate() {
       const s = get();
       reset({ selected: null, name: `${s.name} copy`, dirty: true });
+    },
+    formatCopy(size) {
+      const s = get();
+      const copy = formatCopy(s.film, s.name, size);
+      this.commit(copy.document);
+      set({ selected: null, name: copy.name });
     },
     async runBusy(action) {
       set({ busy: true, error: null, progress: 0, status: null });
