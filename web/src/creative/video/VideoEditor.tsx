@@ -13,6 +13,8 @@ import {
   ContextMenu,
   EmptyState,
   IconButton,
+  Notice,
+  ProgressBar,
   promptDialog,
   SaveStateIndicator,
   Select,
@@ -21,6 +23,10 @@ import {
   type MenuAction,
   type SaveState,
 } from "../../kit";
+import { uiStore } from "../../store/uiStore";
+import { designSceneLoader } from "../designScenes";
+import { ExportDialog } from "./ExportDialog";
+import { nativeExportDeps, VideoExportSequence } from "./exportSequence";
 import { languageName } from "./fields";
 import { SceneInspector } from "./SceneInspector";
 import { appleVideoFormats, type AppleFormat } from "./videoSettings";
@@ -28,6 +34,7 @@ import { VideoSettingsDialog } from "./VideoSettingsDialog";
 import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
 import {
   appearedVideo,
+  availableMedia,
   isConflict,
   maxVideoLength,
   type MediaItem,
@@ -35,7 +42,7 @@ import {
   purposeOfSize,
   type VideoStore,
 } from "./editorDocument";
-import { MediaPicker, processingText, type DesignedTargetEntry } from "./MediaPicker";
+import { MediaPicker, type DesignedTargetEntry } from "./MediaPicker";
 import { chooseMedia, roleFilter, applyImported, type PickContext, type PickOutcome, type PickerRole } from "./mediaPicker";
 import {
   appendDesignScenes,
@@ -55,6 +62,8 @@ export interface VideoEditorProject {
   primaryLanguage: string;
   languages: readonly string[];
 }
+
+const PLAY_EXPORTED = "Video exported. Upload it to YouTube, then add the link to your Google Play listing.";
 
 type EditorDialog = "settings" | "template" | "text" | "export";
 
@@ -210,7 +219,55 @@ export function VideoEditor({
       current = false;
     };
   }, [store, dialog, project.id, filmPurpose, loadAppleFormats]);
-  const openExport = () => setDialog("export");
+  const [exportLanguages, setExportLanguages] = useState<string[]>([]);
+  const [toLibrary, setToLibrary] = useState(false);
+  const [exportJob, setExportJob] = useState<string | null>(null);
+  const [exportNotice, setExportNotice] = useState<string | null>(null);
+  const sequence = useMemo(
+    () =>
+      new VideoExportSequence(
+        nativeExportDeps({
+          startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+          mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+          finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
+          register: (a) => backend.mutation("assets:register", a),
+        }),
+      ),
+    [backend],
+  );
+  useEffect(() => () => void sequence.releaseKept(), [sequence]);
+  const openExport = () => {
+    setExportLanguages([language]);
+    setDialog("export");
+  };
+  const runExport = () =>
+    session.runBusy(async () => {
+      if (exportLanguages.length === 0) throw new Error("Select at least one export language.");
+      session.state.setState({ playing: false });
+      const now = session.state.getState();
+      const urls = Object.fromEntries(availableMedia(now.media ?? []));
+      const finished = await sequence.run({
+        film: now.film,
+        baseName: now.name,
+        languages: exportLanguages,
+        primaryLanguage: project.primaryLanguage,
+        urls,
+        loadDesign: designSceneLoader(backend, project.id),
+        cloud: toLibrary,
+        projectId: project.id,
+        onProgress: (f) => session.setProgress(f),
+        onStatus: (text) => session.setProgress(session.state.getState().progress, text),
+        onJob: setExportJob,
+      });
+      if (!finished) return;
+      setDialog(null);
+      setExportNotice(store === "play" ? PLAY_EXPORTED : "Video saved");
+    });
+  const openPlayListing = () => {
+    const ui = uiStore.getState();
+    ui.setProjectStoreTab(project.id, "google_play");
+    ui.setProjectTab(project.id, "stores");
+  };
   const activeScene = s.film.scenes.find((scene) => scene.id === s.activeSceneId) ?? s.film.scenes[0];
   const pickContext = (role: PickerRole): PickContext => ({
     role,
@@ -262,7 +319,7 @@ export function VideoEditor({
   useUnsavedWork(
     () => s.dirty || s.busy,
     () => (s.dirty && s.film.scenes.length > 0 ? session.save() : undefined),
-    { reason: () => session.unsavedReason() },
+    { reason: () => (exportJob ? "export" : session.unsavedReason()) },
   );
 
   const sourceWarning = sessionSourceWarning(s, project.primaryLanguage);
@@ -443,7 +500,35 @@ export function VideoEditor({
           {sourceWarning}
         </p>
       )}
-      {s.busy && <p role="status">{s.status ?? processingText(s.progress)}</p>}
+      {s.busy && (
+        <Notice
+          action={
+            exportJob ? (
+              <Button size="sm" variant="secondary" onClick={() => void sequence.cancel(exportJob)}>
+                Cancel
+              </Button>
+            ) : undefined
+          }
+        >
+          {s.status ?? "Processing"} {Math.round(s.progress * 100)}%
+          <ProgressBar value={s.progress} label="Progress" />
+        </Notice>
+      )}
+      {exportNotice && !s.busy && (
+        <Notice
+          tone="success"
+          onDismiss={() => setExportNotice(null)}
+          action={
+            store === "play" ? (
+              <Button size="sm" variant="secondary" onClick={openPlayListing}>
+                Open Google Play listing
+              </Button>
+            ) : undefined
+          }
+        >
+          {exportNotice}
+        </Notice>
+      )}
       {noScenes && mediaLoading && <p>Processing</p>}
       {noScenes && !mediaLoading && (
         <EmptyState
@@ -484,6 +569,25 @@ export function VideoEditor({
         onPick={openPicker}
         {...(onEditDesign ? { onEditDesign } : {})}
       />
+      {dialog === "export" && (
+        <ExportDialog
+          store={store}
+          film={s.film}
+          languages={languages}
+          chosen={exportLanguages}
+          library={toLibrary}
+          playhead={s.playhead}
+          busy={s.busy}
+          progress={s.progress}
+          jobRunning={exportJob !== null}
+          onChosen={setExportLanguages}
+          onLibrary={setToLibrary}
+          onPoster={(posterTime) => session.commit({ ...s.film, posterTime })}
+          onExport={() => void runExport()}
+          onCancel={() => void sequence.cancel(exportJob)}
+          onClose={() => setDialog(null)}
+        />
+      )}
       {dialog === "settings" && (
         <VideoSettingsDialog
           store={store}
