@@ -26,6 +26,7 @@ import {
 import { uiStore } from "../../store/uiStore";
 import { designSceneLoader } from "../designScenes";
 import { ExportDialog } from "./ExportDialog";
+import { VideoPreview } from "./VideoPreview";
 import { nativeExportDeps, VideoExportSequence } from "./exportSequence";
 import { languageName } from "./fields";
 import { SceneInspector } from "./SceneInspector";
@@ -236,6 +237,9 @@ export function VideoEditor({
     [backend],
   );
   useEffect(() => () => void sequence.releaseKept(), [sequence]);
+  const mediaUrlsKey = JSON.stringify([...availableMedia(s.media ?? [])]);
+  const mediaUrls = useMemo(() => Object.fromEntries(JSON.parse(mediaUrlsKey) as [string, string][]), [mediaUrlsKey]);
+  const loadDesign = useMemo(() => designSceneLoader(backend, project.id), [backend, project.id]);
   const openExport = () => {
     setExportLanguages([language]);
     setDialog("export");
@@ -252,7 +256,7 @@ export function VideoEditor({
         languages: exportLanguages,
         primaryLanguage: project.primaryLanguage,
         urls,
-        loadDesign: designSceneLoader(backend, project.id),
+        loadDesign,
         cloud: toLibrary,
         projectId: project.id,
         onProgress: (f) => session.setProgress(f),
@@ -540,6 +544,48 @@ export function VideoEditor({
             </Button>
           }
         />
+      )}
+      {!noScenes && !mediaLoading && (
+        <section aria-label="Live preview" style={{ padding: 8 }}>
+          <VideoPreview
+            film={s.film}
+            language={language}
+            primaryLanguage={project.primaryLanguage}
+            urls={mediaUrls}
+            time={s.playhead}
+            playing={s.playing}
+            loadDesign={loadDesign}
+            onTime={(playhead) => session.state.setState({ playhead })}
+            onEnd={() => session.state.setState({ playing: false })}
+            onError={(error) => session.state.setState({ error, playing: false })}
+          />
+        </section>
+      )}
+      {!noScenes && (
+        <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "0 8px" }}>
+          <Button
+            size="sm"
+            disabled={mediaLoading}
+            onClick={() =>
+              session.state.setState(
+                s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
+              )
+            }
+          >
+            {s.playing ? "Pause" : "Preview video"}
+          </Button>
+          <span>Live preview</span>
+          <span>{s.playhead.toFixed(1)} s</span>
+          <input
+            type="range"
+            aria-label="Video position"
+            min={0}
+            max={total}
+            step={1 / 30}
+            value={Math.min(s.playhead, total)}
+            onChange={(e) => session.state.setState({ playing: false, playhead: Number(e.currentTarget.value) })}
+          />
+        </div>
       )}
       <SceneStrip
         state={s}
