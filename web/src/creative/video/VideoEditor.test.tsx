@@ -240,4 +240,28 @@ describe("VideoEditor", () => {
     await userEvent.click(screen.getByRole("button", { name: "Video settings" }));
     expect(await screen.findByText(APPLE_FORMATS_FAILED)).toBeTruthy();
   });
+
+  it("builds a first video with the template wizard", async () => {
+    show("play", (seeded) => {
+      for (const id of ["one", "two", "three", "four"]) {
+        seeded.media.set(id, { _id: id, kind: "image", url: `https://media.test/${id}`, fileName: `${id}.png`, mimeType: "image/png" });
+      }
+    });
+    await userEvent.click(await screen.findByRole("button", { name: "Start with a template" }));
+    await userEvent.click(screen.getByText("Three key benefits"));
+    await userEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(screen.getByRole("button", { name: "Continue" }).hasAttribute("disabled")).toBe(true);
+    for (const name of ["four.png", "one.png", "two.png", "three.png"]) await userEvent.click(await screen.findByRole("button", { name }));
+    expect(screen.getByText("3 selected")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Continue" }));
+    await userEvent.type(screen.getByLabelText("Final invitation"), "Get it now");
+    await userEvent.click(screen.getByRole("button", { name: "Create video" }));
+    expect(screen.getByText(/^Scenes 4/)).toBeTruthy();
+    expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => screen.getByLabelText(n).textContent)).toEqual([
+      "Scene 1 · 4s",
+      "Scene 2 · 4s",
+      "Scene 3 · 4s",
+      "Scene 4 · 3s",
+    ]);
+  });
 });

@@ -27,6 +27,8 @@ import { uiStore } from "../../store/uiStore";
 import { designSceneLoader } from "../designScenes";
 import { ExportDialog } from "./ExportDialog";
 import { VideoPreview } from "./VideoPreview";
+import { TemplateWizard } from "./TemplateWizard";
+import { TextSuggestionDialog } from "./TextSuggestionDialog";
 import { nativeExportDeps, VideoExportSequence } from "./exportSequence";
 import { languageName } from "./fields";
 import { SceneInspector } from "./SceneInspector";
@@ -539,9 +541,14 @@ export function VideoEditor({
           title="Make your first video"
           description="Start with an app recording, an image or one of your screenshot designs."
           action={
-            <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
-              Add scene
-            </Button>
+            <>
+              <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
+                Start with a template
+              </Button>
+              <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+                Add scene
+              </Button>
+            </>
           }
         />
       )}
@@ -615,6 +622,41 @@ export function VideoEditor({
         onPick={openPicker}
         {...(onEditDesign ? { onEditDesign } : {})}
       />
+      {dialog === "template" && (
+        <TemplateWizard
+          store={store}
+          film={s.film}
+          name={s.name}
+          language={language}
+          media={library.media ?? []}
+          canLoadMore={library.canLoadMore}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onLoadMore={library.loadMore}
+          onImport={(file) => void importFile("scene", file)}
+          onCreate={(doc, first) => {
+            session.commit(doc, first);
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "text" && (
+        <TextSuggestionDialog
+          backend={backend}
+          projectId={project.id}
+          film={s.film}
+          languages={languages}
+          language={language}
+          primaryLanguage={project.primaryLanguage}
+          onApply={(doc) => {
+            session.commit(doc);
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
       {dialog === "export" && (
         <ExportDialog
           store={store}

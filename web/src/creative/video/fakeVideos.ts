@@ -108,6 +108,18 @@ export function createVideoStore(options: VideoStoreOptions = {}): {
       },
       "creatives:remove": (args) => void videos.delete(String(args.id)),
     },
+    actions: {
+      // Suggested texts: the scenes in the order asked, their texts made into a headline;
+      // a translation marks each text with the language.
+      "ai/videoCopy:suggest": (args) =>
+        (args.scenes as { id: string; headline: string; subtitle: string }[]).map((scene, index) => {
+          const headline = scene.headline || `Scene ${index + 1}: made for you`;
+          const subtitle = scene.subtitle || "Ready in seconds";
+          return args.translate
+            ? { id: scene.id, headline: `[${String(args.locale)}] ${headline}`, subtitle: `[${String(args.locale)}] ${subtitle}` }
+            : { id: scene.id, headline, subtitle };
+        }),
+    },
   };
   return { handlers, videos, media };
 }
