@@ -149,7 +149,11 @@ export function VideoEditor({
       }),
     [backend, project.id, project.primaryLanguage, store, purpose],
   );
-  useEffect(() => () => session.dispose(), [session]);
+  useEffect(() => {
+    // Mounting twice (as development checks do) must leave autosave and the draft running.
+    session.attach();
+    return () => session.dispose();
+  }, [session]);
   const s = useStore(session.state);
 
   const summaries = usePaginatedQuery<Summary>("creatives:summaries", { projectId: project.id, store }, { initialNumItems: 25 });

@@ -13,7 +13,9 @@ interface StoredVideo {
 
 /** A project asset as the other in-memory stores keep it. */
 export interface ProjectAssetRow {
-  _id: string;
+  _id?: string;
+  /** The editor asset lists name the identifier so. */
+  assetId?: string;
   kind?: unknown;
   url?: unknown;
   fileName?: unknown;
@@ -33,13 +35,14 @@ const MIME_BY_EXTENSION: Record<string, string> = { png: "image/png", jpg: "imag
 
 function assetAsMedia(row: ProjectAssetRow): MediaItem | null {
   const kind = String(row.kind ?? "image");
-  if (!MEDIA_KINDS.has(kind)) return null;
-  const fileName = String(row.fileName ?? row._id);
+  const id = row._id ?? row.assetId;
+  if (!id || !MEDIA_KINDS.has(kind)) return null;
+  const fileName = String(row.fileName ?? id);
   const extension = fileName.split(".").pop()?.toLowerCase() ?? "";
   const mimeType = typeof row.mimeType === "string" ? row.mimeType : (MIME_BY_EXTENSION[extension] ?? "application/octet-stream");
   const known = (name: "width" | "height" | "duration") => (typeof row[name] === "number" ? { [name]: row[name] as number } : {});
   return {
-    _id: row._id,
+    _id: id,
     kind: kind as MediaItem["kind"],
     ...(typeof row.url === "string" ? { url: row.url } : {}),
     fileName,

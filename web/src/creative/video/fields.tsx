@@ -1,5 +1,5 @@
 // Small form fields of the video editor's panels.
-import type { ReactNode } from "react";
+import { useId, type ReactNode } from "react";
 import { Select } from "../../kit";
 
 /** A number taken once typed (Enter or leaving the field) and clamped to its range. */
@@ -121,19 +121,21 @@ export function TextField({
   note?: ReactNode;
   onChange(value: string): void;
 }) {
+  const id = useId();
   return (
     <div>
-      <label style={{ display: "block" }}>
+      <label htmlFor={id} style={{ display: "block" }}>
         {label}
-        <textarea
-          rows={rows}
-          maxLength={500}
-          placeholder={placeholder}
-          value={value}
-          onChange={(e) => onChange(e.currentTarget.value)}
-          style={{ display: "block", width: "100%" }}
-        />
       </label>
+      <textarea
+        id={id}
+        rows={rows}
+        maxLength={500}
+        placeholder={placeholder}
+        value={value}
+        onChange={(e) => onChange(e.currentTarget.value)}
+        style={{ display: "block", width: "100%" }}
+      />
       {note && <small>{note}</small>}
     </div>
   );

@@ -87,6 +87,8 @@ export interface VideoSession {
   takeRemote(live: LiveVideo | null | undefined): void;
   /** Why leaving would lose work ("export" is the export dialog's), or none. */
   unsavedReason(): "conflict" | null;
+  /** Follows the state again after `dispose` (an editor mounted once more). */
+  attach(): void;
   dispose(): void;
 }
 
@@ -145,12 +147,17 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     if (ok === s.draftFailed) set({ draftFailed: !ok });
   };
 
-  const unsubscribe = state.subscribe((s, prev) => {
-    if (s.film !== prev.film || s.name !== prev.name || s.selected !== prev.selected || s.dirty !== prev.dirty) persistDraft();
-    const watched = ["film", "name", "dirty", "busy", "saving", "error", "failures"] as const;
-    if (watched.some((k) => s[k] !== prev[k])) schedule();
-  });
-  schedule();
+  let unsubscribe: (() => void) | null = null;
+  const attach = () => {
+    if (unsubscribe) return;
+    unsubscribe = state.subscribe((s, prev) => {
+      if (s.film !== prev.film || s.name !== prev.name || s.selected !== prev.selected || s.dirty !== prev.dirty) persistDraft();
+      const watched = ["film", "name", "dirty", "busy", "saving", "error", "failures"] as const;
+      if (watched.some((k) => s[k] !== prev[k])) schedule();
+    });
+    schedule();
+  };
+  attach();
 
   async function save(copy: boolean): Promise<void> {
     const s = get();
@@ -259,9 +266,12 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
       if (taken) set({ selected: taken, name: taken.name, film: taken.document, history: emptyHistory() });
     },
     unsavedReason: () => (isConflict(get().error) ? "conflict" : null),
+    attach,
     dispose() {
-      unsubscribe();
+      unsubscribe?.();
+      unsubscribe = null;
       if (timer) clearTimeout(timer);
+      timer = null;
     },
   };
 }
