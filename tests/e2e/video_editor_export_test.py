@@ -1,0 +1,142 @@
+"""A Google Play video built in the real window's video editor (an image scene and a title card,
+3 s each, "slide"), with the in-memory hosted backend, at "HD (1280 × 720)", autosaved and exported
+for "en-US" through the bridge, the native export and clipwright into a folder chosen in the
+(scripted) folder dialog: ffprobe reads one H.264 stream of 1280 × 720 at 30/1 with exactly 180
+frames and one AAC stream, and no finished result is left for recovery.
+
+    video_editor_export_test.py <path of talvoy> <path of clipwright>
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from checks import check, summary
+from creative_export_test import program_beside_renderer
+from project_views_test import png
+
+PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
+           "primaryLocale": "en-US", "targets": ["play-phone"]}
+
+# Page helpers: buttons and menu items by their accessible name, drop-downs of the kit, and
+# fields set as a user's typing sets them.
+HELPERS = """
+const name = (e) => (e.getAttribute("aria-label") ?? e.textContent).trim();
+const visible = (e) => e.offsetParent !== null;
+window.videoTest = {
+  click(selector, label) {
+    const found = [...document.querySelectorAll(selector)].find((e) => name(e) === label && !e.disabled && visible(e));
+    if (!found) return false;
+    found.click();
+    return true;
+  },
+  type(selector, value, enter) {
+    const field = document.querySelector(selector);
+    if (!field) return false;
+    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value").set;
+    setter.call(field, value);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+    if (enter) field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    return true;
+  },
+};
+"""
+
+
+def main():
+    binary, renderer = sys.argv[1], sys.argv[2]
+    home, env = private_home()
+    folder, program = program_beside_renderer(binary, renderer)
+    films = os.path.join(home, "films")
+    os.makedirs(films)
+    script = os.path.join(home, "dialogs.json")
+    with open(script, "w") as f:
+        json.dump({"pick": [[films]]}, f)
+    env["TALVOY_TEST_DIALOGS"] = script
+    picture = os.path.join(home, "phone.png")
+    png(picture, 640, 400, (15, 118, 110, 255))
+    with open(picture, "rb") as f:
+        url = "data:image/png;base64," + base64.b64encode(f.read()).decode()
+    seed = {"projects": [PROJECT],
+            "images": [{"_id": "shot", "projectId": "p1", "kind": "screenshot", "fileName": "phone.png", "url": url}]}
+    session = Session(program, env)
+    try:
+        session.run("""
+            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
+            localStorage.setItem('talvoy:automation-user', 'true');
+            localStorage.setItem('talvoy:test-backend', arguments[0]);
+            localStorage.setItem('talvoy:screenshots-mode:p1', 'play-videos');
+            setTimeout(() => location.reload(), 50);
+        """, json.dumps(seed))
+
+        def page(script, *args):
+            try:
+                return session.run(HELPERS + script, *args)
+            except WebDriverError:
+                return False
+
+        def click(selector, label):
+            return wait_until(lambda: page("return window.videoTest.click(arguments[0], arguments[1]);", selector, label))
+
+        def choose(combobox, option):
+            return click('[role=combobox]', combobox) and click('[role=option]', option)
+
+        check("the project opens", click('nav[aria-label="Projects"] .fr-project-entry', "Garden")
+              or click('nav[aria-label="Projects"] button', "Garden"))
+        check("Store Media opens", click('nav[aria-label="Project sections"] button', "Store Media"))
+        check("the video editor shows", session.wait_for(
+            "return document.body.innerText.includes('Make your first video');") is True)
+
+        check("Add scene opens the picker", click("button", "Add scene"))
+        check("the project's picture is chosen", click("[role=dialog] button", "phone.png"))
+        check("the scene is 3 s long", wait_until(lambda: page(
+            "return window.videoTest.type('section[aria-label^=\"Scene 1\"] input[type=number]', '3', true);"))
+              and session.wait_for("return document.body.innerText.includes('Scene 1 · 3s');") is True)
+        check("its transition is Slide", choose("Transition", "Slide"))
+        check("a title card is added", click("button", "More") and click("[role=menuitem]", "Add title card"))
+        check("the card slides in too", choose("Transition", "Slide"))
+        check("the card has its text", wait_until(lambda: page(
+            "return window.videoTest.type('section[aria-label^=\"Scene 2\"] textarea', 'Plan your week');")))
+        check("Video settings open", click("button", "Video settings"))
+        check("HD is chosen", choose("Resolution", "HD (1280 × 720)") and click("[role=dialog] button", "Done"))
+        shown = session.wait_for("return document.body.innerText.includes('Google Play · Promo video · 1280 × 720');")
+        check("the video is 1280 × 720", shown is True)
+        check("the video is autosaved", session.wait_for(
+            "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Saved');") is True)
+
+        check("the export dialog opens", click('[role=toolbar] button', "Export video"))
+        check("the export starts", click("[role=dialog] button", "Export video"))
+        notice = session.wait_for(
+            "return document.body.innerText.includes('Video exported. Upload it to YouTube') ? true : "
+            "[...document.querySelectorAll('[role=alert]')].map((e) => e.textContent).join(' ') || null;", seconds=240)
+        check("the export finishes with the Google Play notice", notice is True, notice)
+
+        film = os.path.join(films, "Video 1-en-US.mp4")
+        probe = subprocess.run(
+            ["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "json", film],
+            capture_output=True, text=True)
+        streams = json.loads(probe.stdout or "{}").get("streams", [])
+        video = [s for s in streams if s.get("codec_type") == "video"]
+        audio = [s for s in streams if s.get("codec_type") == "audio"]
+        check("one H.264 stream of 1280 × 720 at 30/1 with 180 frames",
+              len(video) == 1 and video[0].get("codec_name") == "h264" and
+              (video[0].get("width"), video[0].get("height")) == (1280, 720) and
+              video[0].get("r_frame_rate") == "30/1" and video[0].get("nb_read_frames") == "180",
+              (os.listdir(films), streams, probe.stderr))
+        check("one AAC stream", len(audio) == 1 and audio[0].get("codec_name") == "aac", streams)
+        results = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", "video-results")
+        left = os.listdir(results) if os.path.isdir(results) else []
+        check("no finished result is left for recovery", left == [], left)
+    finally:
+        session.close()
+        cleanup(home)
+        shutil.rmtree(folder, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
