@@ -37,6 +37,22 @@ const FILTERS: { value: MediaFilter; label: string }[] = [
   { value: "audio", label: "Audio" },
 ];
 
+/** "Import media": a file chooser for the media kinds a video can use. */
+export function ImportMediaButton({ onImport }: { onImport(file: File): void }) {
+  return (
+    <FileButton
+      accept={MEDIA_ACCEPT}
+      onChange={(e) => {
+        const file = e.currentTarget.files?.[0];
+        e.currentTarget.value = "";
+        if (file) onImport(file);
+      }}
+    >
+      Import media
+    </FileButton>
+  );
+}
+
 export const processingText = (progress: number) => `Processing ${Math.round(progress * 100)}%`;
 
 export function MediaPicker(p: MediaPickerProps) {
@@ -47,18 +63,7 @@ export function MediaPicker(p: MediaPickerProps) {
       onClose={p.onClose}
       dismissable={!p.busy}
       size="lg"
-      headerActions={
-        <FileButton
-          accept={MEDIA_ACCEPT}
-          onChange={(e) => {
-            const file = e.currentTarget.files?.[0];
-            e.currentTarget.value = "";
-            if (file) p.onImport(file);
-          }}
-        >
-          Import media
-        </FileButton>
-      }
+      headerActions={<ImportMediaButton onImport={p.onImport} />}
     >
       <div style={{ display: "flex", gap: 12, flexWrap: "wrap", alignItems: "end" }}>
         <label>

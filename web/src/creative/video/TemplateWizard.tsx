@@ -1,10 +1,9 @@
 // "Start with a template": style, media and texts in three steps, then a first video.
 import { useState } from "react";
-import { Button, Dialog, FileButton, OptionCards, SegmentedControl, TextInput } from "../../kit";
+import { Button, Dialog, OptionCards, SegmentedControl, TextInput } from "../../kit";
 import type { CreativeVideoDocument } from "../videoDocument";
 import { NEW_VIDEO_NAME, type MediaItem, type VideoStore } from "./editorDocument";
-import { MEDIA_ACCEPT } from "./mediaPicker";
-import { processingText } from "./MediaPicker";
+import { ImportMediaButton, processingText } from "./MediaPicker";
 import { buildTemplate, templateLengthsAdjusted, toggleTemplateItem, type TemplateStyle } from "./templates";
 import { AD_FORMATS } from "./videoSettings";
 
@@ -114,16 +113,7 @@ export function TemplateWizard(p: TemplateWizardProps) {
       {step === 1 && (
         <>
           <p>Choose media in the order you want it to appear.</p>
-          <FileButton
-            accept={MEDIA_ACCEPT}
-            onChange={(e) => {
-              const file = e.currentTarget.files?.[0];
-              e.currentTarget.value = "";
-              if (file) p.onImport(file);
-            }}
-          >
-            Import media
-          </FileButton>
+          <ImportMediaButton onImport={p.onImport} />
           <ul aria-label="Media" style={{ display: "grid", gridTemplateColumns: "repeat(auto-fill, minmax(120px, 1fr))", gap: 8, listStyle: "none", padding: 0 }}>
             {offered.map((item) => {
               const place = chosen.indexOf(item._id);

@@ -1,10 +1,10 @@
 // The "Video settings" dialog: name, size or format, and music.
-import { Button, Dialog, FileButton, Select, TextInput } from "../../kit";
+import { Button, Dialog, Select, TextInput } from "../../kit";
 import type { CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem, VideoStore } from "./editorDocument";
 import { NumberField, PercentSlider } from "./fields";
-import { processingText } from "./MediaPicker";
-import { DEFAULT_MUSIC, MEDIA_ACCEPT } from "./mediaPicker";
+import { ImportMediaButton, processingText } from "./MediaPicker";
+import { DEFAULT_MUSIC } from "./mediaPicker";
 import { AD_FORMATS, appleFormatLabel, PLAY_RESOLUTIONS, type AppleFormat } from "./videoSettings";
 
 export const APPLE_FORMATS_FAILED = "Apple formats could not be loaded. Check the connection in Main Page.";
@@ -94,16 +94,7 @@ export function VideoSettingsDialog(p: VideoSettingsDialogProps) {
       <Button size="sm" variant="secondary" onClick={p.onChooseMusic}>
         Choose music
       </Button>
-      <FileButton
-        accept={MEDIA_ACCEPT}
-        onChange={(e) => {
-          const file = e.currentTarget.files?.[0];
-          e.currentTarget.value = "";
-          if (file) p.onImport(file);
-        }}
-      >
-        Import media
-      </FileButton>
+      <ImportMediaButton onImport={p.onImport} />
       <Select
         aria-label="Music"
         value={film.music?.assetId ?? ""}
