@@ -57,7 +57,7 @@ export function SceneInspector(p: SceneInspectorProps) {
   const text = languageText(scene.text, p.language, p.primaryLanguage);
   const usingPrimary = p.language !== p.primaryLanguage && !scene.text[p.language] && !!scene.text[p.primaryLanguage];
   return (
-    <section aria-label={`Scene ${p.index + 1}`} style={{ padding: 8 }}>
+    <section aria-label={`Scene ${p.index + 1}`} className="tv-video-inspector" style={{ padding: 8 }}>
       <h2>Scene {p.index + 1}</h2>
       <fieldset disabled={p.busy} style={{ border: 0, padding: 0 }}>
         {hasMedia && <SourceField {...p} scene={scene} />}

@@ -141,6 +141,8 @@ describe("VideoEditor", () => {
     });
     expect(await screen.findByText("The music file is unavailable. Replace it or choose No music in Video settings.")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+    await userEvent.click(screen.getByRole("button", { name: "Replace source" }));
+    expect(screen.getByRole("dialog", { name: "Video settings" })).toBeTruthy();
   });
 
   it("opens a video saved elsewhere while it holds nothing", async () => {

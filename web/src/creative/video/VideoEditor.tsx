@@ -43,6 +43,8 @@ import {
   type MediaItem,
   NEW_VIDEO_NAME,
   purposeOfSize,
+  type SourceWarning,
+  unavailableSource,
   type VideoStore,
 } from "./editorDocument";
 import { MediaPicker, type DesignedTargetEntry } from "./MediaPicker";
@@ -58,7 +60,7 @@ import {
 } from "./sceneEdits";
 import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
-import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
+import { createVideoSession, type LiveVideo, type VideoSessionState } from "./videoSession";
 
 export interface VideoEditorProject {
   id: string;
@@ -332,7 +334,16 @@ export function VideoEditor({
     { reason: () => (exportJob ? "export" : session.unsavedReason()) },
   );
 
-  const sourceWarning = sessionSourceWarning(s, project.primaryLanguage);
+  const sourceWarning = unavailableSource(s.film, s.media, project.primaryLanguage);
+  const replaceSource = (warning: SourceWarning) => {
+    if (warning.kind === "music") return setDialog("settings");
+    const scene = s.film.scenes[warning.sceneIndex];
+    if (!scene) return;
+    session.state.setState({ activeSceneId: scene.id, playing: false });
+    setLanguage(warning.language);
+    // The inspector shows the scene on the next paint; its first field then takes the focus.
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(".tv-video-inspector button, .tv-video-inspector input")?.focus());
+  };
   const total = videoLength(s.film);
   const noScenes = s.film.scenes.length === 0;
   const mediaLoading = s.media === null;
@@ -506,9 +517,12 @@ export function VideoEditor({
         </p>
       )}
       {sourceWarning && (
-        <p role="alert" style={{ padding: 8 }}>
-          {sourceWarning}
-        </p>
+        <div role="alert" style={{ padding: 8 }}>
+          {sourceWarning.message}{" "}
+          <Button size="sm" variant="secondary" onClick={() => replaceSource(sourceWarning)}>
+            Replace source
+          </Button>
+        </div>
       )}
       {s.busy && (
         <Notice
@@ -758,6 +772,7 @@ function SceneStrip({
     if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
   };
   const scenes = state.film.scenes;
+  const appPreview = (state.film.store ?? "apple") === "apple" && state.film.purpose === "preview";
   const starts = scenes.map((_, i) => scenes.slice(0, i).reduce((sum, s) => sum + s.duration, 0));
   return (
     <section aria-label="Scenes" style={{ padding: 8 }}>
@@ -774,8 +789,10 @@ function SceneStrip({
             key={total}
             type="number"
             step={0.5}
-            min={0.5}
-            max={max}
+            min={appPreview ? 15 : 0.5}
+            max={appPreview ? 30 : max}
+            title={appPreview ? "The App Store takes 15 to 30 seconds. The last scene grows or shrinks to fit." : undefined}
+            style={appPreview && (total < 15 || total > 30) ? { borderColor: "#d97706", background: "#fef3c7" } : undefined}
             defaultValue={Math.round(total * 10) / 10}
             onBlur={(e) => commitLength(e.currentTarget.value)}
             onKeyDown={(e) => {

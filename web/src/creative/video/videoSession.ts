@@ -17,7 +17,6 @@ import {
   remoteToTake,
   removeDraft,
   stepHistory,
-  unavailableSource,
   writeDraft,
   type BoundVideo,
   type History,
@@ -274,9 +273,4 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
       timer = null;
     },
   };
-}
-
-/** The warning of the first unavailable source of the session's document, or none. */
-export function sessionSourceWarning(s: VideoSessionState, primaryLanguage: string): string | null {
-  return unavailableSource(s.film, s.media, primaryLanguage)?.message ?? null;
 }
