@@ -6,7 +6,6 @@ frames and one AAC stream, and no finished result is left for recovery.
 
     video_editor_export_test.py <path of talvoy> <path of clipwright>
 """
-import base64
 import json
 import os
 import shutil
@@ -16,7 +15,6 @@ import sys
 from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
 from creative_export_test import program_beside_renderer
-from project_views_test import png
 
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
            "primaryLocale": "en-US", "targets": ["play-phone"]}
@@ -24,7 +22,7 @@ PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "lo
 # Page helpers: buttons and menu items by their accessible name, drop-downs of the kit, and
 # fields set as a user's typing sets them.
 HELPERS = """
-const name = (e) => (e.getAttribute("aria-label") ?? e.textContent).trim();
+const name = (e) => (e.getAttribute("aria-label") ?? (e.querySelector(".fr-ellipsis") ?? e).textContent).trim();
 const visible = (e) => e.offsetParent !== null;
 window.videoTest = {
   click(selector, label) {
@@ -46,6 +44,10 @@ window.videoTest = {
 """
 
 
+class StopRun(Exception):
+    pass
+
+
 def main():
     binary, renderer = sys.argv[1], sys.argv[2]
     home, env = private_home()
@@ -56,10 +58,9 @@ def main():
     with open(script, "w") as f:
         json.dump({"pick": [[films]]}, f)
     env["TALVOY_TEST_DIALOGS"] = script
-    picture = os.path.join(home, "phone.png")
-    png(picture, 640, 400, (15, 118, 110, 255))
-    with open(picture, "rb") as f:
-        url = "data:image/png;base64," + base64.b64encode(f.read()).decode()
+    # The window's content policy lets pictures be fetched only from its own origin and the
+    # service hosts: the scene shows a device picture shipped with the interface.
+    url = "/mockups/mockup-android.png"
     seed = {"projects": [PROJECT],
             "images": [{"_id": "shot", "projectId": "p1", "kind": "screenshot", "fileName": "phone.png", "url": url}]}
     session = Session(program, env)
@@ -84,35 +85,40 @@ def main():
         def choose(combobox, option):
             return click('[role=combobox]', combobox) and click('[role=option]', option)
 
-        check("the project opens", click('nav[aria-label="Projects"] .fr-project-entry', "Garden")
-              or click('nav[aria-label="Projects"] button', "Garden"))
-        check("Store Media opens", click('nav[aria-label="Project sections"] button', "Store Media"))
-        check("the video editor shows", session.wait_for(
-            "return document.body.innerText.includes('Make your first video');") is True)
+        def step(name, ok, detail=""):
+            """A check the following steps depend on: a failure ends the run."""
+            check(name, ok, detail)
+            if not ok:
+                raise StopRun()
 
-        check("Add scene opens the picker", click("button", "Add scene"))
-        check("the project's picture is chosen", click("[role=dialog] button", "phone.png"))
-        check("the scene is 3 s long", wait_until(lambda: page(
+        step("the project opens", click('nav[aria-label="Projects"] .fr-project-entry', "Garden"),
+             page("return document.body.innerText.slice(0, 300);"))
+        step("Store Media opens", click('nav[aria-label="Project sections"] button', "Store Media"))
+        step("the video editor shows", session.wait_for("return document.body.innerText.includes('Make your first video');") is True)
+
+        step("Add scene opens the picker", click("button", "Add scene"))
+        step("the project's picture is chosen", click("[role=dialog] button", "phone.png"))
+        step("the scene is 3 s long", wait_until(lambda: page(
             "return window.videoTest.type('section[aria-label^=\"Scene 1\"] input[type=number]', '3', true);"))
               and session.wait_for("return document.body.innerText.includes('Scene 1 · 3s');") is True)
-        check("its transition is Slide", choose("Transition", "Slide"))
-        check("a title card is added", click("button", "More") and click("[role=menuitem]", "Add title card"))
-        check("the card slides in too", choose("Transition", "Slide"))
-        check("the card has its text", wait_until(lambda: page(
+        step("its transition is Slide", choose("Transition", "Slide"))
+        step("a title card is added", click("button", "More") and click("[role=menuitem]", "Add title card"))
+        step("the card slides in too", choose("Transition", "Slide"))
+        step("the card has its text", wait_until(lambda: page(
             "return window.videoTest.type('section[aria-label^=\"Scene 2\"] textarea', 'Plan your week');")))
-        check("Video settings open", click("button", "Video settings"))
-        check("HD is chosen", choose("Resolution", "HD (1280 × 720)") and click("[role=dialog] button", "Done"))
+        step("Video settings open", click("button", "Video settings"))
+        step("HD is chosen", choose("Resolution", "HD (1280 × 720)") and click("[role=dialog] button", "Done"))
         shown = session.wait_for("return document.body.innerText.includes('Google Play · Promo video · 1280 × 720');")
-        check("the video is 1280 × 720", shown is True)
-        check("the video is autosaved", session.wait_for(
+        step("the video is 1280 × 720", shown is True)
+        step("the video is autosaved", session.wait_for(
             "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Saved');") is True)
 
-        check("the export dialog opens", click('[role=toolbar] button', "Export video"))
-        check("the export starts", click("[role=dialog] button", "Export video"))
+        step("the export dialog opens", click('[role=toolbar] button', "Export video"))
+        step("the export starts", click("[role=dialog] button", "Export video"))
         notice = session.wait_for(
             "return document.body.innerText.includes('Video exported. Upload it to YouTube') ? true : "
             "[...document.querySelectorAll('[role=alert]')].map((e) => e.textContent).join(' ') || null;", seconds=240)
-        check("the export finishes with the Google Play notice", notice is True, notice)
+        step("the export finishes with the Google Play notice", notice is True, notice)
 
         film = os.path.join(films, "Video 1-en-US.mp4")
         probe = subprocess.run(
@@ -131,6 +137,8 @@ def main():
         results = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", "video-results")
         left = os.listdir(results) if os.path.isdir(results) else []
         check("no finished result is left for recovery", left == [], left)
+    except StopRun:
+        pass
     finally:
         session.close()
         cleanup(home)
