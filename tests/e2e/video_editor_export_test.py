@@ -4,13 +4,19 @@ for "en-US" through the bridge, the native export and clipwright into a folder c
 (scripted) folder dialog: ffprobe reads one H.264 stream of 1280 × 720 at 30/1 with exactly 180
 frames and one AAC stream, and no finished result is left for recovery.
 
-    video_editor_export_test.py <path of talvoy> <path of clipwright>
+    video_editor_export_test.py <path of talvoy> <path of clipwright> [<path of talvoy-call>]
+
+With talvoy-call it also prints the export's frames per second beside the same frames pushed
+through talvoy-call into the same native stream.
 """
+import base64
 import json
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
@@ -42,6 +48,50 @@ window.videoTest = {
   },
 };
 """
+
+
+def compare_speed(call, film, seconds_in_window, home, env):
+    """Frames per second of the window's export (drawing, streaming, saving) beside the film's own
+    frames pushed from disk through talvoy-call into the same native stream and renderer."""
+    stills = os.path.join(home, "stills")
+    os.makedirs(stills)
+    subprocess.run(["ffmpeg", "-v", "error", "-i", film, "-q:v", "2", os.path.join(stills, "%03d.jpg")], check=True)
+    frames = []
+    for name in sorted(os.listdir(stills)):
+        with open(os.path.join(stills, name), "rb") as f:
+            frames.append(base64.b64encode(f.read()).decode())
+    card = {"kind": "card", "url": None, "duration": 3, "trimStart": 0, "volume": 0, "motion": "none", "transition": "cut"}
+    stream = {"width": 1280, "height": 720, "fps": 30, "store": "play", "scenes": [card, card], "music": None}
+    data = tempfile.mkdtemp(prefix="talvoy-call-data-", dir=home)
+    job = "6f1c2a7e-3d4b-4c5a-9e8f-0a1b2c3d4e5f"
+    process = subprocess.Popen([call], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                               env={**env, "XDG_DATA_HOME": data})
+
+    def send(line):
+        process.stdin.write(json.dumps(line) + "\n")
+        process.stdin.flush()
+
+    def answer():
+        while True:
+            line = json.loads(process.stdout.readline())
+            if "event" not in line:
+                return line
+    began = time.monotonic()
+    send({"command": "prepare_creative_video", "args": {"id": job}})
+    send({"command": "start_creative_stream", "args": {"id": job, "input": stream}})
+    for frame in frames:
+        send({"command": "push_creative_frame", "raw_base64": frame, "headers": {"x-video-id": job}})
+    send({"command": "finish_creative_stream", "args": {"id": job}})
+    answers = [answer() for _ in range(len(frames) + 3)]
+    seconds = time.monotonic() - began
+    process.stdin.close()
+    process.wait(timeout=60)
+    check("talvoy-call renders the film's frames", len(frames) == 180 and all("ok" in a for a in answers),
+          [a for a in answers if "ok" not in a][:3])
+    window_fps = 180 / seconds_in_window
+    call_fps = len(frames) / seconds
+    print(f"speed: window export {window_fps:.1f} frames/s, talvoy-call from disk {call_fps:.1f} frames/s, "
+          f"ratio {window_fps / call_fps:.2f}")
 
 
 class StopRun(Exception):
@@ -114,11 +164,13 @@ def main():
             "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Saved');") is True)
 
         step("the export dialog opens", click('[role=toolbar] button', "Export video"))
+        exporting = time.monotonic()
         step("the export starts", click("[role=dialog] button", "Export video"))
         notice = session.wait_for(
             "return document.body.innerText.includes('Video exported. Upload it to YouTube') ? true : "
             "[...document.querySelectorAll('[role=alert]')].map((e) => e.textContent).join(' ') || null;", seconds=240)
         step("the export finishes with the Google Play notice", notice is True, notice)
+        exported = time.monotonic() - exporting
 
         film = os.path.join(films, "Video 1-en-US.mp4")
         probe = subprocess.run(
@@ -137,6 +189,8 @@ def main():
         results = os.path.join(home, "data", "com.brenvaltiko.talvoy", "asc-recovery", "video-results")
         left = os.listdir(results) if os.path.isdir(results) else []
         check("no finished result is left for recovery", left == [], left)
+        if len(sys.argv) > 3 and video:
+            compare_speed(sys.argv[3], film, exported, home, env)
     except StopRun:
         pass
     finally:
