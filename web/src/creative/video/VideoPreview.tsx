@@ -6,6 +6,7 @@ import type { DesignSceneLoader } from "../designScenes";
 import { FilmFrameRenderer } from "../filmFrames";
 import { buildStandardScene } from "../sceneLayers";
 import { videoLength, type CreativeVideoDocument } from "../videoDocument";
+import { previewLayers } from "./layerCache";
 import { musicVolumeAt, previewSize } from "./previewMath";
 
 export const FRAME_INTERVAL_MS = 1000 / 30;
@@ -60,7 +61,7 @@ export function VideoPreview(p: VideoPreviewProps) {
     const renderer = new FilmFrameRenderer(film, width, height, (scene) =>
       scene.kind === "design"
         ? buildDesignScene(scene, language, latest.current.loadDesign, width, height)
-        : buildStandardScene({ video: film, scene, language, primary: primaryLanguage, urls, width, height }),
+        : buildStandardScene({ video: film, scene, language, primary: primaryLanguage, urls, width, height }, previewLayers.layers),
     );
     const musicUrl = film.music ? urls[film.music.assetId] : undefined;
     const audio = musicUrl ? new Audio(musicUrl) : null;
