@@ -18,9 +18,9 @@ import sys
 import tempfile
 import time
 
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, WebDriverError, cleanup, wait_until
 from checks import check, summary
-from creative_export_test import program_beside_renderer
+from creative_export_test import export_window
 
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
            "primaryLocale": "en-US", "targets": ["play-phone"]}
@@ -99,15 +99,7 @@ class StopRun(Exception):
 
 
 def main():
-    binary, renderer = sys.argv[1], sys.argv[2]
-    home, env = private_home()
-    folder, program = program_beside_renderer(binary, renderer)
-    films = os.path.join(home, "films")
-    os.makedirs(films)
-    script = os.path.join(home, "dialogs.json")
-    with open(script, "w") as f:
-        json.dump({"pick": [[films]]}, f)
-    env["TALVOY_TEST_DIALOGS"] = script
+    home, env, folder, program, films = export_window(sys.argv[1], sys.argv[2])
     # The window's content policy lets pictures be fetched only from its own origin and the
     # service hosts: the scene shows a device picture shipped with the interface.
     url = "/mockups/mockup-android.png"
