@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1400, height: 900 });
@@ -103,6 +104,7 @@ describe("video editor", () => {
     await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
     await expect.poll(() => page.getByRole("combobox", { name: "Videos" }).textContent()).toContain("Video 1");
     await page.screenshot({ path: join(resultsDir, "video-editor.png") });
+    await expectAccessible(page, "the video editor");
 
     await page.getByRole("toolbar", { name: "Video editor" }).getByRole("button", { name: "Export video" }).click();
     const dialog = page.getByRole("dialog");
