@@ -259,7 +259,7 @@ describe("VideoEditor", () => {
     await userEvent.type(screen.getByLabelText("Final invitation"), "Get it now");
     await userEvent.click(screen.getByRole("button", { name: "Create video" }));
     expect(screen.getByText(/^Scenes 4/)).toBeTruthy();
-    expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => screen.getByLabelText(n).textContent)).toEqual([
+    expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => /^Scene \d · [\d.]+s/.exec(screen.getByLabelText(n).textContent ?? "")?.[0])).toEqual([
       "Scene 1 · 4s",
       "Scene 2 · 4s",
       "Scene 3 · 4s",

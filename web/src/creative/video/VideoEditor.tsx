@@ -614,6 +614,8 @@ export function VideoEditor({
       )}
       <SceneStrip
         state={s}
+        language={language}
+        primaryLanguage={project.primaryLanguage}
         media={s.media ?? []}
         max={maxVideoLength(store)}
         total={total}
@@ -747,8 +749,19 @@ function sceneLabel(scene: VideoScene, media: readonly MediaItem[]): string {
   return item && !item.missing && item.url ? item.fileName : "File unavailable";
 }
 
+/** What a scene tile shows: a title card's text, a mark for a design or a recording, or the picture. */
+function TilePicture({ scene, media, language, primaryLanguage }: { scene: VideoScene; media: readonly MediaItem[]; language: string; primaryLanguage: string }) {
+  if (scene.kind === "card") return <small style={{ display: "block" }}>{scene.text[language] || scene.text[primaryLanguage] || "Title card"}</small>;
+  if (scene.kind === "design") return <small style={{ display: "block" }}>◧</small>;
+  if (scene.kind === "video") return <small style={{ display: "block" }}>🎞</small>;
+  const item = media.find((m) => m._id === (scene.localizedAssetIds?.[language] ?? scene.assetId));
+  return item?.url && !item.missing ? <img src={item.url} alt="" style={{ display: "block", width: 64, height: 40, objectFit: "cover" }} /> : null;
+}
+
 function SceneStrip({
   state,
+  language,
+  primaryLanguage,
   media,
   total,
   max,
@@ -758,6 +771,8 @@ function SceneStrip({
   onMove,
 }: {
   state: VideoSessionState;
+  language: string;
+  primaryLanguage: string;
   media: readonly MediaItem[];
   total: number;
   max: number;
@@ -820,6 +835,7 @@ function SceneStrip({
               }}
             >
               Scene {index + 1} · {scene.duration}s
+              <TilePicture scene={scene} media={media} language={language} primaryLanguage={primaryLanguage} />
             </li>
           ))}
         </ol>
