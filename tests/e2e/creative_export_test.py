@@ -55,8 +55,9 @@ def program_beside_renderer(binary, renderer):
     return folder, program
 
 
-def main():
-    binary, renderer = sys.argv[1], sys.argv[2]
+def export_window(binary, renderer):
+    """A private home with a "films" folder that the scripted folder dialog picks, and the program
+    beside the renderer: (home, env, folder of the program, program, films)."""
     home, env = private_home()
     folder, program = program_beside_renderer(binary, renderer)
     films = os.path.join(home, "films")
@@ -65,6 +66,11 @@ def main():
     with open(script, "w") as f:
         json.dump({"pick": [[films]]}, f)
     env["TALVOY_TEST_DIALOGS"] = script
+    return home, env, folder, program, films
+
+
+def main():
+    home, env, folder, program, films = export_window(sys.argv[1], sys.argv[2])
     session = Session(program, env)
     try:
         session.run('while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));')

@@ -36,6 +36,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           marketing: join(webDir, "tests/pages/marketing.html"),
           project: join(webDir, "tests/pages/project.html"),
           designer: join(webDir, "tests/pages/designer.html"),
+          video: join(webDir, "tests/pages/video.html"),
           studio3d: join(webDir, "tests/pages/studio3d.html"),
           sitePreview: join(webDir, "tests/pages/site-preview.html"),
         },

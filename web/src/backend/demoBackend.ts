@@ -6,7 +6,7 @@ import { projectHandlers } from "./fakeProject";
 import { designRowHandlers } from "./recordsDesigns";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
-import { createVideoStore } from "../creative/video/fakeVideos";
+import { createVideoStore, type ProjectAssetRow } from "../creative/video/fakeVideos";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */
@@ -105,7 +105,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     records.images,
   );
   const scenes = createSceneStore().handlers;
-  const videoStore = createVideoStore();
+  // The video editor's media are the project's editor assets.
+  const videoStore = createVideoStore({ assets: (projectId) => editorAssets({ projectId }) as ProjectAssetRow[] });
   const videos = videoStore.handlers;
   // The store views keep the editor assets and designs; icons and logo marks are the project
   // views' own, so an icon upload makes it the project's current icon; 3D renders are the

@@ -221,7 +221,10 @@ export function composeScene(
 export const SCENE_MEDIA_UNAVAILABLE = "Scene media is unavailable";
 
 /** Builds an image, video or card scene of a video for the film frame renderer. */
-export async function buildStandardScene(input: Omit<LayerInput, "loadImage">): Promise<import("./filmFrames").BuiltScene> {
+export async function buildStandardScene(
+  input: Omit<LayerInput, "loadImage">,
+  prepareLayers: (input: Omit<LayerInput, "loadImage">) => Promise<SceneLayers> = buildSceneLayers,
+): Promise<import("./filmFrames").BuiltScene> {
   const { scene } = input;
   let picture: (CanvasImageSource & { width: number; height: number }) | null = null;
   let recording: Recording | null = null;
@@ -231,7 +234,7 @@ export async function buildStandardScene(input: Omit<LayerInput, "loadImage">): 
     if (scene.kind === "video") recording = await Recording.load(url, { maxSide: Math.max(input.width, input.height), waitMs: 20_000, failure: MEDIA_UNAVAILABLE });
     else picture = await loadPicture(url);
   }
-  const layers = await buildSceneLayers(input);
+  const layers = await prepareLayers(input);
   return {
     async draw(canvas, localTime) {
       let media: (CanvasImageSource & { width: number; height: number }) | null = picture;

@@ -1,15 +1,66 @@
 // The video editor: toolbar, saving state, the video list and the scene strip of one store's videos.
-import { useEffect, useMemo, useRef, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, EmptyState, promptDialog, SaveStateIndicator, Select, type SaveState } from "../../kit";
-import { sceneMediaIds, videoLength, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
-import { appearedVideo, isConflict, maxVideoLength, type MediaItem, NEW_VIDEO_NAME, purposeOfSize, type VideoStore } from "./editorDocument";
-import { appendTitleCard, canAddTitleCard, moveSceneBefore, setTotalLength } from "./sceneEdits";
+import { client } from "../../native/client";
+import { assetSpecifications } from "../../creatives/syncSource";
+import { MoreIcon } from "../../frame/icons";
+import {
+  Button,
+  confirmDialog,
+  ContextMenu,
+  EmptyState,
+  IconButton,
+  Notice,
+  ProgressBar,
+  promptDialog,
+  SaveStateIndicator,
+  Select,
+  Tooltip,
+  useCompactToolbar,
+  type MenuAction,
+  type SaveState,
+} from "../../kit";
+import { uiStore } from "../../store/uiStore";
+import { designSceneLoader } from "../designScenes";
+import { ExportDialog } from "./ExportDialog";
+import { VideoPreview } from "./VideoPreview";
+import { TemplateWizard } from "./TemplateWizard";
+import { TextSuggestionDialog } from "./TextSuggestionDialog";
+import { nativeExportDeps, VideoExportSequence } from "./exportSequence";
+import { languageName } from "./fields";
+import { SceneInspector } from "./SceneInspector";
+import { appleVideoFormats, type AppleFormat } from "./videoSettings";
+import { VideoSettingsDialog } from "./VideoSettingsDialog";
+import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
+import {
+  appearedVideo,
+  availableMedia,
+  isConflict,
+  maxVideoLength,
+  type MediaItem,
+  NEW_VIDEO_NAME,
+  purposeOfSize,
+  type SourceWarning,
+  unavailableSource,
+  type VideoStore,
+} from "./editorDocument";
+import { MediaPicker, type DesignedTargetEntry } from "./MediaPicker";
+import { chooseMedia, roleFilter, applyImported, type PickContext, type PickOutcome, type PickerRole } from "./mediaPicker";
+import {
+  appendDesignScenes,
+  appendTitleCard,
+  canAddScene,
+  canAddTitleCard,
+  moveSceneBefore,
+  setTotalLength,
+  type DesignArtboard,
+} from "./sceneEdits";
+import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
-import { createVideoSession, sessionSourceWarning, type LiveVideo, type VideoSessionState } from "./videoSession";
+import { createVideoSession, type LiveVideo, type VideoSessionState } from "./videoSession";
 
 export interface VideoEditorProject {
   id: string;
@@ -17,12 +68,18 @@ export interface VideoEditorProject {
   languages: readonly string[];
 }
 
+const PLAY_EXPORTED = "Video exported. Upload it to YouTube, then add the link to your Google Play listing.";
+
+type EditorDialog = "settings" | "template" | "text" | "export";
+
 export interface VideoEditorProps {
   store: VideoStore;
   purpose?: VideoPurpose;
   toolbarStart?: ReactNode;
   onEditDesign?: (target: string) => void;
   project: VideoEditorProject;
+  /** The App Store video formats of the project's connection (replaceable in tests). */
+  loadAppleFormats?: (projectId: string, purpose: VideoPurpose) => Promise<AppleFormat[]>;
 }
 
 interface Summary {
@@ -32,16 +89,31 @@ interface Summary {
   height: number;
 }
 
-const STORE_LABELS: Record<VideoStore, string> = { ads: "Ad videos", play: "Google Play", apple: "App Store" };
-const APPLE_KINDS: Record<VideoPurpose, string> = { preview: "App Preview", header: "Headers", search: "Search Results" };
+const STORE_LABELS: Record<VideoStore, string> = {
+  ads: "Ad videos",
+  play: "Google Play",
+  apple: "App Store",
+};
+const APPLE_KINDS: Record<VideoPurpose, string> = {
+  preview: "App Preview",
+  header: "Headers",
+  search: "Search Results",
+};
 
 function kindLabel(store: VideoStore, purpose: VideoPurpose): string {
   return store === "ads" ? "Ad video" : store === "play" ? "Promo video" : APPLE_KINDS[purpose];
 }
 
-function saveState(s: VideoSessionState): { state: SaveState; message?: string } {
+function saveState(s: VideoSessionState): {
+  state: SaveState;
+  message?: string;
+} {
   if (s.saving) return { state: "saving" };
-  if (s.error) return { state: isConflict(s.error) ? "conflict" : "error", message: s.error };
+  if (s.error)
+    return {
+      state: isConflict(s.error) ? "conflict" : "error",
+      message: s.error,
+    };
   if (s.dirty) {
     return {
       state: "saving",
@@ -53,7 +125,20 @@ function saveState(s: VideoSessionState): { state: SaveState; message?: string }
   return { state: "saved" };
 }
 
-export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEditorProps) {
+async function appleFormatsOfProject(projectId: string, purpose: VideoPurpose): Promise<AppleFormat[]> {
+  const credentialId = await client.getAscProjectCredential(projectId);
+  if (!credentialId) throw new Error("No App Store Connect connection");
+  return appleVideoFormats(await assetSpecifications(credentialId), purpose);
+}
+
+export function VideoEditor({
+  store,
+  purpose,
+  toolbarStart,
+  project,
+  onEditDesign,
+  loadAppleFormats = appleFormatsOfProject,
+}: VideoEditorProps) {
   const backend = useBackend();
   const session = useMemo(
     () =>
@@ -66,7 +151,11 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
       }),
     [backend, project.id, project.primaryLanguage, store, purpose],
   );
-  useEffect(() => () => session.dispose(), [session]);
+  useEffect(() => {
+    // Mounting twice (as development checks do) must leave autosave and the draft running.
+    session.attach();
+    return () => session.dispose();
+  }, [session]);
   const s = useStore(session.state);
 
   const summaries = usePaginatedQuery<Summary>("creatives:summaries", { projectId: project.id, store }, { initialNumItems: 25 });
@@ -80,7 +169,11 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     if (listedIds === null) return;
     const ids = listedIds ? listedIds.split("\n") : [];
     const now = session.state.getState();
-    const id = appearedVideo(seen.current, ids, { bound: now.selected !== null, dirty: now.dirty, sceneCount: now.film.scenes.length });
+    const id = appearedVideo(seen.current, ids, {
+      bound: now.selected !== null,
+      dirty: now.dirty,
+      sceneCount: now.film.scenes.length,
+    });
     seen.current = ids;
     if (id) void session.runBusy(() => session.open(id));
   }, [session, listedIds]);
@@ -92,7 +185,11 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     const onKey = (e: KeyboardEvent) => {
       const now = session.state.getState();
       if (now.busy) return;
-      const video = { hasScenes: now.film.scenes.length > 0, total: videoLength(now.film), playhead: now.playhead };
+      const video = {
+        hasScenes: now.film.scenes.length > 0,
+        total: videoLength(now.film),
+        playhead: now.playhead,
+      };
       const action = videoKeyAction(e, e.target, video);
       if (!action) return;
       e.preventDefault();
@@ -105,34 +202,169 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     return () => window.removeEventListener("keydown", onKey);
   }, [session]);
 
-  const mediaIds = documentMediaIds(s.film);
-  const sources = useQuery<(MediaItem | null)[]>(
-    "creatives:sources",
-    mediaIds.length ? { projectId: project.id, ids: mediaIds } : "skip",
-  );
+  const [picker, setPicker] = useState<PickerRole | null>(null);
+  const [dialog, setDialog] = useState<EditorDialog | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [toolbarRef, compact] = useCompactToolbar();
+  const [language, setLanguage] = useState(project.primaryLanguage);
+  const languages = [...new Set([project.primaryLanguage, ...project.languages, language])];
+  const library = useMediaLibrary(project.id, s.film, picker !== null || dialog === "settings" || dialog === "template");
+  const mediaKey = library.media === null ? null : JSON.stringify(library.media);
   useEffect(() => {
-    if (mediaIds.length === 0) session.setMedia([]);
-    else session.setMedia(sources ? sources.filter((m): m is MediaItem => m !== null) : null);
-    // The ids stand for the document's media.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [session, sources, mediaIds.join("\n")]);
+    session.setMedia(mediaKey === null ? null : (JSON.parse(mediaKey) as MediaItem[]));
+  }, [session, mediaKey]);
+  const designs = useQuery<DesignedTargetEntry[]>("designs:listDesignedTargets", picker ? { projectId: project.id } : "skip") ?? [];
+  const importMedia = useMediaImport(project.id);
+  const [appleFormats, setAppleFormats] = useState<AppleFormat[] | null | undefined>(undefined);
+  const filmPurpose = s.film.purpose;
+  useEffect(() => {
+    if (store !== "apple" || dialog !== "settings") return;
+    let current = true;
+    loadAppleFormats(project.id, filmPurpose).then(
+      (formats) => current && setAppleFormats(formats),
+      () => current && setAppleFormats(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [store, dialog, project.id, filmPurpose, loadAppleFormats]);
+  const [exportLanguages, setExportLanguages] = useState<string[]>([]);
+  const [toLibrary, setToLibrary] = useState(false);
+  const [exportJob, setExportJob] = useState<string | null>(null);
+  const [exportNotice, setExportNotice] = useState<string | null>(null);
+  const sequence = useMemo(
+    () =>
+      new VideoExportSequence(
+        nativeExportDeps({
+          startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+          mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+          finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
+          register: (a) => backend.mutation("assets:register", a),
+        }),
+      ),
+    [backend],
+  );
+  useEffect(() => () => void sequence.releaseKept(), [sequence]);
+  const mediaUrlsKey = JSON.stringify([...availableMedia(s.media ?? [])]);
+  const mediaUrls = useMemo(() => Object.fromEntries(JSON.parse(mediaUrlsKey) as [string, string][]), [mediaUrlsKey]);
+  const loadDesign = useMemo(() => designSceneLoader(backend, project.id), [backend, project.id]);
+  const openExport = () => {
+    setExportLanguages([language]);
+    setDialog("export");
+  };
+  const runExport = () =>
+    session.runBusy(async () => {
+      if (exportLanguages.length === 0) throw new Error("Select at least one export language.");
+      session.state.setState({ playing: false });
+      const now = session.state.getState();
+      const urls = Object.fromEntries(availableMedia(now.media ?? []));
+      const finished = await sequence.run({
+        film: now.film,
+        baseName: now.name,
+        languages: exportLanguages,
+        primaryLanguage: project.primaryLanguage,
+        urls,
+        loadDesign,
+        cloud: toLibrary,
+        projectId: project.id,
+        onProgress: (f) => session.setProgress(f),
+        onStatus: (text) => session.setProgress(session.state.getState().progress, text),
+        onJob: setExportJob,
+      });
+      if (!finished) return;
+      setDialog(null);
+      setExportNotice(store === "play" ? PLAY_EXPORTED : "Video saved");
+    });
+  const openPlayListing = () => {
+    const ui = uiStore.getState();
+    ui.setProjectStoreTab(project.id, "google_play");
+    ui.setProjectTab(project.id, "stores");
+  };
+  const activeScene = s.film.scenes.find((scene) => scene.id === s.activeSceneId) ?? s.film.scenes[0];
+  const pickContext = (role: PickerRole): PickContext => ({
+    role,
+    activeScene,
+    language,
+    primaryLanguage: project.primaryLanguage,
+    newId: () => crypto.randomUUID(),
+  });
+  const openPicker = (role: PickerRole) => {
+    library.setFilter(roleFilter(role, activeScene));
+    setPicker(role);
+  };
+  /** Applies a picker outcome; true when the picker should close. */
+  const applyPick = (outcome: PickOutcome): boolean => {
+    if (outcome.kind === "ignored") return false;
+    if (outcome.kind === "refused") {
+      session.state.setState({ error: outcome.message });
+      return false;
+    }
+    session.commit(outcome.document, outcome.activeSceneId ?? session.state.getState().activeSceneId);
+    return true;
+  };
+  const choose = (role: PickerRole, item: MediaItem) => {
+    if (applyPick(chooseMedia(session.state.getState().film, item, pickContext(role)))) setPicker(null);
+  };
+  const importFile = (role: PickerRole, file: File) =>
+    session.runBusy(async () => {
+      const imported = await importMedia(file, (f) => session.setProgress(f));
+      if (applyPick(applyImported(session.state.getState().film, imported, pickContext(role)))) setPicker(null);
+    });
+  const addDesign = (designId: string) =>
+    session.runBusy(async () => {
+      const entry = designs.find((d) => d.designId === designId);
+      if (!entry) throw new Error("This design is no longer available.");
+      const base = await backend.query<{
+        artboards: { document: DesignArtboard }[];
+      } | null>("designs:getBase", {
+        projectId: project.id,
+        target: entry.target,
+      });
+      const artboards = (base?.artboards ?? []).map((a) => a.document);
+      const added = appendDesignScenes(session.state.getState().film, entry.target, artboards, () => crypto.randomUUID());
+      if (!added.ok) throw new Error(added.message);
+      session.commit(added.document, added.firstSceneId);
+      setPicker(null);
+    });
 
   const conflict = isConflict(s.error);
   useUnsavedWork(
     () => s.dirty || s.busy,
     () => (s.dirty && s.film.scenes.length > 0 ? session.save() : undefined),
-    { reason: () => session.unsavedReason() },
+    { reason: () => (exportJob ? "export" : session.unsavedReason()) },
   );
 
-  const sourceWarning = sessionSourceWarning(s, project.primaryLanguage);
+  const sourceWarning = unavailableSource(s.film, s.media, project.primaryLanguage);
+  const replaceSource = (warning: SourceWarning) => {
+    if (warning.kind === "music") return setDialog("settings");
+    const scene = s.film.scenes[warning.sceneIndex];
+    if (!scene) return;
+    session.state.setState({ activeSceneId: scene.id, playing: false });
+    setLanguage(warning.language);
+    // The inspector shows the scene on the next paint; its first field then takes the focus.
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(".tv-video-inspector button, .tv-video-inspector input")?.focus());
+  };
   const total = videoLength(s.film);
   const noScenes = s.film.scenes.length === 0;
+  const mediaLoading = s.media === null;
   const saved = s.selected !== null && !s.dirty;
   const indicator = saveState(s);
 
   const openVideo = async (id: string | null) => {
-    if (s.dirty && !(await confirmDialog({ title: "Videos", message: "Discard unsaved video changes?", confirmLabel: "Discard" }))) return;
-    await session.open(id).catch((error: unknown) => session.state.setState({ error: String((error as Error).message ?? error) }));
+    if (
+      s.dirty &&
+      !(await confirmDialog({
+        title: "Videos",
+        message: "Discard unsaved video changes?",
+        confirmLabel: "Discard",
+      }))
+    )
+      return;
+    await session.open(id).catch((error: unknown) =>
+      session.state.setState({
+        error: String((error as Error).message ?? error),
+      }),
+    );
   };
   const deleteVideo = async () => {
     const bound = s.selected;
@@ -150,18 +382,57 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
     });
   };
 
+  const canSave = !(s.busy || sourceWarning !== null || noScenes || saved);
+  const moreActions: MenuAction[] = [
+    {
+      label: "Start with a template",
+      run: () => setDialog("template"),
+      disabled: s.busy,
+    },
+    {
+      label: "Add title card",
+      run: () => addTitleCard(),
+      disabled: s.busy || !canAddTitleCard(s.film),
+    },
+    ...(compact ? [{ label: "Save", run: () => void session.save(), disabled: !canSave }] : []),
+    { label: "New video", run: () => void openVideo(null), disabled: s.saving },
+    { label: "Duplicate", run: () => session.duplicate(), disabled: noScenes },
+    {
+      label: "Delete video",
+      run: () => void deleteVideo(),
+      disabled: !s.selected || s.busy,
+      danger: true,
+    },
+  ];
+
   const addTitleCard = () => {
     const added = appendTitleCard(s.film, crypto.randomUUID());
     if (added.ok) session.commit(added.document, added.scene.id);
   };
   const rename = async () => {
-    const name = await promptDialog({ title: "Rename video", value: s.name, confirmLabel: "Done", maxLength: 120 });
+    const name = await promptDialog({
+      title: "Rename video",
+      value: s.name,
+      confirmLabel: "Done",
+      maxLength: 120,
+    });
     if (name !== null && name.trim() !== "") session.rename(name.trim());
   };
 
   return (
     <div className="tv-video-editor">
-      <div role="toolbar" aria-label="Video editor" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8, flexWrap: "wrap" }}>
+      <div
+        ref={toolbarRef}
+        role="toolbar"
+        aria-label="Video editor"
+        style={{
+          display: "flex",
+          gap: 8,
+          alignItems: "center",
+          padding: 8,
+          flexWrap: "wrap",
+        }}
+      >
         {toolbarStart}
         <Select
           aria-label="Videos"
@@ -184,33 +455,49 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         <Button size="sm" variant="secondary" disabled={s.history.redo.length === 0} onClick={() => session.redo()}>
           Redo
         </Button>
-        <Button
-          size="sm"
-          disabled={s.busy || sourceWarning !== null || noScenes || saved}
-          onClick={() => void session.save()}
+        <Select aria-label="Language" value={language} onChange={(e) => setLanguage(e.target.value)}>
+          {languages.map((code) => (
+            <option key={code} value={code}>
+              {languageName(code)}
+            </option>
+          ))}
+        </Select>
+        <Tooltip label="Help with text">
+          <Button size="sm" variant="secondary" disabled={s.busy || noScenes} onClick={() => setDialog("text")}>
+            AI
+          </Button>
+        </Tooltip>
+        <IconButton
+          label="More"
+          onClick={(e) => {
+            const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+            setMenu({ x: rect.left, y: rect.bottom });
+          }}
         >
-          {saved ? "Saved" : "Save"}
-        </Button>
-        <Button size="sm" variant="secondary" disabled={s.busy || !canAddTitleCard(s.film)} onClick={addTitleCard}>
-          Add title card
-        </Button>
-        <Button size="sm" variant="secondary" disabled={s.saving} onClick={() => void openVideo(null)}>
-          New video
-        </Button>
-        <Button size="sm" variant="secondary" disabled={noScenes} onClick={() => session.duplicate()}>
-          Duplicate
-        </Button>
-        <Button size="sm" variant="secondary" disabled={!s.selected || s.busy} onClick={() => void deleteVideo()}>
-          Delete video
+          <MoreIcon />
+        </IconButton>
+        {!compact && (
+          <Button size="sm" disabled={!canSave} onClick={() => void session.save()}>
+            {saved ? "Saved" : "Save"}
+          </Button>
+        )}
+        <Button size="sm" disabled={s.busy || mediaLoading || sourceWarning !== null || noScenes} onClick={openExport}>
+          Export video
         </Button>
       </div>
+      {menu && <ContextMenu x={menu.x} y={menu.y} actions={moreActions} onClose={() => setMenu(null)} />}
       <div style={{ padding: "0 8px" }}>
         <strong>{s.name}</strong>{" "}
         <Button size="sm" variant="secondary" onClick={() => void rename()}>
           Rename video
         </Button>
         <div>
-          {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+          <span>
+            {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+          </span>{" "}
+          <Button size="sm" variant="secondary" onClick={() => setDialog("settings")}>
+            Video settings
+          </Button>
         </div>
       </div>
       {conflict && (
@@ -230,42 +517,267 @@ export function VideoEditor({ store, purpose, toolbarStart, project }: VideoEdit
         </p>
       )}
       {sourceWarning && (
-        <p role="alert" style={{ padding: 8 }}>
-          {sourceWarning}
-        </p>
+        <div role="alert" style={{ padding: 8 }}>
+          {sourceWarning.message}{" "}
+          <Button size="sm" variant="secondary" onClick={() => replaceSource(sourceWarning)}>
+            Replace source
+          </Button>
+        </div>
       )}
-      {noScenes ? (
-        <EmptyState title="Make your first video" description="Start with an app recording, an image or one of your screenshot designs." />
-      ) : (
-        <SceneStrip
-          state={s}
-          max={maxVideoLength(store)}
-          total={total}
-          onLength={(n) => session.commit(setTotalLength(s.film, n))}
-          onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+      {s.busy && (
+        <Notice
+          action={
+            exportJob ? (
+              <Button size="sm" variant="secondary" onClick={() => void sequence.cancel(exportJob)}>
+                Cancel
+              </Button>
+            ) : undefined
+          }
+        >
+          {s.status ?? "Processing"} {Math.round(s.progress * 100)}%
+          <ProgressBar value={s.progress} label="Progress" />
+        </Notice>
+      )}
+      {exportNotice && !s.busy && (
+        <Notice
+          tone="success"
+          onDismiss={() => setExportNotice(null)}
+          action={
+            store === "play" ? (
+              <Button size="sm" variant="secondary" onClick={openPlayListing}>
+                Open Google Play listing
+              </Button>
+            ) : undefined
+          }
+        >
+          {exportNotice}
+        </Notice>
+      )}
+      {noScenes && mediaLoading && <p>Processing</p>}
+      {noScenes && !mediaLoading && (
+        <EmptyState
+          title="Make your first video"
+          description="Start with an app recording, an image or one of your screenshot designs."
+          action={
+            <>
+              <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
+                Start with a template
+              </Button>
+              <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+                Add scene
+              </Button>
+            </>
+          }
+        />
+      )}
+      {!noScenes && !mediaLoading && (
+        <section aria-label="Live preview" style={{ padding: 8 }}>
+          <VideoPreview
+            film={s.film}
+            language={language}
+            primaryLanguage={project.primaryLanguage}
+            urls={mediaUrls}
+            time={s.playhead}
+            playing={s.playing}
+            loadDesign={loadDesign}
+            onTime={(playhead) => session.state.setState({ playhead })}
+            onEnd={() => session.state.setState({ playing: false })}
+            onError={(error) => session.state.setState({ error, playing: false })}
+          />
+        </section>
+      )}
+      {!noScenes && (
+        <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "0 8px" }}>
+          <Button
+            size="sm"
+            disabled={mediaLoading}
+            onClick={() =>
+              session.state.setState(
+                s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
+              )
+            }
+          >
+            {s.playing ? "Pause" : "Preview video"}
+          </Button>
+          <span>Live preview</span>
+          <span>{s.playhead.toFixed(1)} s</span>
+          <input
+            type="range"
+            aria-label="Video position"
+            min={0}
+            max={total}
+            step={1 / 30}
+            value={Math.min(s.playhead, total)}
+            onChange={(e) => session.state.setState({ playing: false, playhead: Number(e.currentTarget.value) })}
+          />
+        </div>
+      )}
+      <SceneStrip
+        state={s}
+        language={language}
+        primaryLanguage={project.primaryLanguage}
+        media={s.media ?? []}
+        max={maxVideoLength(store)}
+        total={total}
+        onAdd={() => openPicker("scene")}
+        onSelect={(id, playhead) =>
+          session.state.setState({
+            activeSceneId: id,
+            playing: false,
+            playhead,
+          })
+        }
+        onLength={(n) => session.commit(setTotalLength(s.film, n))}
+        onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+      />
+      <SceneInspector
+        film={s.film}
+        scene={activeScene}
+        index={activeScene ? s.film.scenes.indexOf(activeScene) : 0}
+        media={s.media ?? []}
+        language={language}
+        primaryLanguage={project.primaryLanguage}
+        busy={s.busy}
+        onCommit={(doc, id) => session.commit(doc, id ?? null)}
+        onPick={openPicker}
+        {...(onEditDesign ? { onEditDesign } : {})}
+      />
+      {dialog === "template" && (
+        <TemplateWizard
+          store={store}
+          film={s.film}
+          name={s.name}
+          language={language}
+          media={library.media ?? []}
+          canLoadMore={library.canLoadMore}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onLoadMore={library.loadMore}
+          onImport={(file) => void importFile("scene", file)}
+          onCreate={(doc, first) => {
+            session.commit(doc, first);
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "text" && (
+        <TextSuggestionDialog
+          backend={backend}
+          projectId={project.id}
+          film={s.film}
+          languages={languages}
+          language={language}
+          primaryLanguage={project.primaryLanguage}
+          onApply={(doc) => {
+            session.commit(doc);
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "export" && (
+        <ExportDialog
+          store={store}
+          film={s.film}
+          languages={languages}
+          chosen={exportLanguages}
+          library={toLibrary}
+          playhead={s.playhead}
+          busy={s.busy}
+          progress={s.progress}
+          jobRunning={exportJob !== null}
+          onChosen={setExportLanguages}
+          onLibrary={setToLibrary}
+          onPoster={(posterTime) => session.commit({ ...s.film, posterTime })}
+          onExport={() => void runExport()}
+          onCancel={() => void sequence.cancel(exportJob)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "settings" && (
+        <VideoSettingsDialog
+          store={store}
+          film={s.film}
+          name={s.name}
+          media={library.media ?? []}
+          appleFormats={appleFormats}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onRename={(name) => session.rename(name)}
+          onCommit={(doc) => session.commit(doc)}
+          onFormatCopy={(size) => session.formatCopy(size)}
+          onChooseMusic={() => {
+            setDialog(null);
+            openPicker("music");
+          }}
+          onImport={(file) => void importFile("music", file)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {picker && (
+        <MediaPicker
+          role={picker}
+          film={s.film}
+          media={library.media ?? []}
+          filter={library.filter}
+          search={library.search}
+          canLoadMore={library.canLoadMore}
+          designs={designs}
+          busy={s.busy}
+          progress={s.progress}
+          error={s.error}
+          onFilter={library.setFilter}
+          onSearch={library.setSearch}
+          onLoadMore={library.loadMore}
+          onChoose={(item) => choose(picker, item)}
+          onImport={(file) => void importFile(picker, file)}
+          onDesign={(id) => void addDesign(id)}
+          onClose={() => setPicker(null)}
         />
       )}
     </div>
   );
 }
 
-/** Every media identifier the document uses, sorted, so equal sets ask once. */
-function documentMediaIds(doc: CreativeVideoDocument): string[] {
-  const ids = new Set(doc.scenes.flatMap(sceneMediaIds));
-  if (doc.music) ids.add(doc.music.assetId);
-  return [...ids].sort();
+function sceneLabel(scene: VideoScene, media: readonly MediaItem[]): string {
+  if (scene.kind === "card") return "Title card";
+  if (scene.kind === "design") return "Design";
+  const item = media.find((m) => m._id === scene.assetId);
+  return item && !item.missing && item.url ? item.fileName : "File unavailable";
+}
+
+/** What a scene tile shows: a title card's text, a mark for a design or a recording, or the picture. */
+function TilePicture({ scene, media, language, primaryLanguage }: { scene: VideoScene; media: readonly MediaItem[]; language: string; primaryLanguage: string }) {
+  if (scene.kind === "card") return <small style={{ display: "block" }}>{scene.text[language] || scene.text[primaryLanguage] || "Title card"}</small>;
+  if (scene.kind === "design") return <small style={{ display: "block" }}>◧</small>;
+  if (scene.kind === "video") return <small style={{ display: "block" }}>🎞</small>;
+  const item = media.find((m) => m._id === (scene.localizedAssetIds?.[language] ?? scene.assetId));
+  return item?.url && !item.missing ? <img src={item.url} alt="" style={{ display: "block", width: 64, height: 40, objectFit: "cover" }} /> : null;
 }
 
 function SceneStrip({
   state,
+  language,
+  primaryLanguage,
+  media,
   total,
   max,
+  onAdd,
+  onSelect,
   onLength,
   onMove,
 }: {
   state: VideoSessionState;
+  language: string;
+  primaryLanguage: string;
+  media: readonly MediaItem[];
   total: number;
   max: number;
+  onAdd: () => void;
+  onSelect: (sceneId: string, playhead: number) => void;
   onLength: (length: number) => void;
   onMove: (dragged: string, target: string) => void;
 }) {
@@ -274,43 +786,60 @@ function SceneStrip({
     const value = Number(text);
     if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
   };
+  const scenes = state.film.scenes;
+  const appPreview = (state.film.store ?? "apple") === "apple" && state.film.purpose === "preview";
+  const starts = scenes.map((_, i) => scenes.slice(0, i).reduce((sum, s) => sum + s.duration, 0));
   return (
     <section aria-label="Scenes" style={{ padding: 8 }}>
       <h2>
-        Scenes {state.film.scenes.length}
+        Scenes {scenes.length}{" "}
+        <Button size="sm" variant="secondary" disabled={state.busy || !canAddScene(state.film)} onClick={onAdd}>
+          Add scene
+        </Button>
       </h2>
-      <label>
-        Length{" "}
-        <input
-          key={total}
-          type="number"
-          step={0.5}
-          min={0.5}
-          max={max}
-          defaultValue={Math.round(total * 10) / 10}
-          onBlur={(e) => commitLength(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter") commitLength(e.currentTarget.value);
-          }}
-        />
-      </label>
-      <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
-        {state.film.scenes.map((scene, index) => (
-          <li
-            key={scene.id}
-            draggable
-            aria-label={`Scene ${index + 1}: ${scene.kind === "card" ? "Title card" : scene.kind === "design" ? "Design" : scene.assetId}`}
-            onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
-            onDragOver={(e) => e.preventDefault()}
-            onDrop={(e) => {
-              e.preventDefault();
-              onMove(e.dataTransfer.getData("text/plain"), scene.id);
+      {scenes.length > 0 && (
+        <label>
+          Length{" "}
+          <input
+            key={total}
+            type="number"
+            step={0.5}
+            min={appPreview ? 15 : 0.5}
+            max={appPreview ? 30 : max}
+            title={appPreview ? "The App Store takes 15 to 30 seconds. The last scene grows or shrinks to fit." : undefined}
+            style={appPreview && (total < 15 || total > 30) ? { borderColor: "#d97706", background: "#fef3c7" } : undefined}
+            defaultValue={Math.round(total * 10) / 10}
+            onBlur={(e) => commitLength(e.currentTarget.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter") commitLength(e.currentTarget.value);
             }}
-          >
-            Scene {index + 1} · {scene.duration}s
-          </li>
-        ))}
-      </ol>
+          />
+        </label>
+      )}
+      {scenes.length === 0 ? (
+        <p>Your scenes will appear here, in playback order.</p>
+      ) : (
+        <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
+          {scenes.map((scene, index) => (
+            <li
+              key={scene.id}
+              draggable={!state.busy}
+              aria-label={`Scene ${index + 1}: ${sceneLabel(scene, media)}`}
+              aria-current={scene.id === (state.activeSceneId ?? scenes[0]?.id) ? "true" : undefined}
+              onClick={() => onSelect(scene.id, starts[index]! + 0.35)}
+              onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
+              onDragOver={(e) => e.preventDefault()}
+              onDrop={(e) => {
+                e.preventDefault();
+                if (!state.busy) onMove(e.dataTransfer.getData("text/plain"), scene.id);
+              }}
+            >
+              Scene {index + 1} · {scene.duration}s
+              <TilePicture scene={scene} media={media} language={language} primaryLanguage={primaryLanguage} />
+            </li>
+          ))}
+        </ol>
+      )}
     </section>
   );
 }

@@ -11,11 +11,61 @@ interface StoredVideo {
   document: { store?: string; width: number; height: number };
 }
 
-export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string, StoredVideo>; media: Map<string, MediaItem> } {
+/** A project asset as the other in-memory stores keep it. */
+export interface ProjectAssetRow {
+  _id?: string;
+  /** The editor asset lists name the identifier so. */
+  assetId?: string;
+  kind?: unknown;
+  url?: unknown;
+  fileName?: unknown;
+  mimeType?: unknown;
+  [field: string]: unknown;
+}
+
+export interface VideoStoreOptions {
+  /** Assets kept by other stores of the same backend, listed as media too. */
+  assets?: (projectId: string) => readonly ProjectAssetRow[];
+  /** The designed targets and their base designs, when the backend keeps designs. */
+  designedTargets?: (projectId: string) => { designId: string; target: string }[];
+}
+
+const MEDIA_KINDS = new Set(["image", "screenshot", "render", "video", "audio"]);
+const MIME_BY_EXTENSION: Record<string, string> = { png: "image/png", jpg: "image/jpeg", jpeg: "image/jpeg", mp4: "video/mp4", mov: "video/quicktime", mp3: "audio/mpeg", m4a: "audio/mp4" };
+
+function assetAsMedia(row: ProjectAssetRow): MediaItem | null {
+  const kind = String(row.kind ?? "image");
+  const id = row._id ?? row.assetId;
+  if (!id || !MEDIA_KINDS.has(kind)) return null;
+  const fileName = String(row.fileName ?? id);
+  const extension = fileName.split(".").pop()?.toLowerCase() ?? "";
+  const mimeType = typeof row.mimeType === "string" ? row.mimeType : (MIME_BY_EXTENSION[extension] ?? "application/octet-stream");
+  const known = (name: "width" | "height" | "duration") => (typeof row[name] === "number" ? { [name]: row[name] as number } : {});
+  return {
+    _id: id,
+    kind: kind as MediaItem["kind"],
+    ...(typeof row.url === "string" ? { url: row.url } : {}),
+    fileName,
+    mimeType,
+    ...known("width"),
+    ...known("height"),
+    ...known("duration"),
+  };
+}
+
+export function createVideoStore(options: VideoStoreOptions = {}): {
+  handlers: FakeHandlers;
+  videos: Map<string, StoredVideo>;
+  media: Map<string, MediaItem & { projectId?: string }>;
+} {
   const videos = new Map<string, StoredVideo>();
-  const media = new Map<string, MediaItem>();
+  const media = new Map<string, MediaItem & { projectId?: string }>();
   let next = 1;
   const get = (args: Args) => videos.get(String(args.id)) ?? null;
+  const projectMedia = (projectId: string): MediaItem[] => [
+    ...[...media.values()].filter((m) => m.projectId === undefined || m.projectId === projectId),
+    ...(options.assets?.(projectId) ?? []).map(assetAsMedia).filter((m): m is MediaItem => m !== null),
+  ];
   const handlers: FakeHandlers = {
     queries: {
       "creatives:summaries": (args) => {
@@ -27,7 +77,19 @@ export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string
       },
       "creatives:get": get,
       "creatives:current": get,
-      "creatives:sources": (args) => (args.ids as string[]).map((id) => media.get(id) ?? null),
+      "creatives:sources": (args) => {
+        const known = projectMedia(String(args.projectId));
+        return (args.ids as string[]).map((id) => known.find((m) => m._id === id) ?? null);
+      },
+      "creatives:browseMedia": (args) => {
+        const search = String(args.search ?? "").toLowerCase();
+        const kinds = args.kind === "image" ? ["image", "screenshot", "render"] : args.kind ? [String(args.kind)] : null;
+        const items = projectMedia(String(args.projectId)).filter(
+          (m) => (!kinds || kinds.includes(m.kind)) && m.fileName.toLowerCase().includes(search),
+        );
+        return paginate(items, args);
+      },
+      "designs:listDesignedTargets": (args) => options.designedTargets?.(String(args.projectId)) ?? [],
     },
     mutations: {
       "creatives:save": (args) => {
@@ -48,6 +110,18 @@ export function createVideoStore(): { handlers: FakeHandlers; videos: Map<string
         return { id, revision };
       },
       "creatives:remove": (args) => void videos.delete(String(args.id)),
+    },
+    actions: {
+      // Suggested texts: the scenes in the order asked, their texts made into a headline;
+      // a translation marks each text with the language.
+      "ai/videoCopy:suggest": (args) =>
+        (args.scenes as { id: string; headline: string; subtitle: string }[]).map((scene, index) => {
+          const headline = scene.headline || `Scene ${index + 1}: made for you`;
+          const subtitle = scene.subtitle || "Ready in seconds";
+          return args.translate
+            ? { id: scene.id, headline: `[${String(args.locale)}] ${headline}`, subtitle: `[${String(args.locale)}] ${subtitle}` }
+            : { id: scene.id, headline, subtitle };
+        }),
     },
   };
   return { handlers, videos, media };

@@ -53,6 +53,17 @@ describe("video session", () => {
     s.dispose();
   });
 
+  it("keeps autosaving when attached again after a dispose, as a remounted editor does", async () => {
+    const b = backend();
+    const s = session(b);
+    s.dispose();
+    s.attach();
+    s.commit(film([scene("a")]), "a");
+    await vi.advanceTimersByTimeAsync(5_100);
+    expect(b.calls).toHaveLength(1);
+    s.dispose();
+  });
+
   it("backs off 5, 10, 20 s after failures, and clears the error after a later success", async () => {
     const b = backend();
     b.control.failing = "Network unreachable";

@@ -2,6 +2,7 @@
 // autosave and the local draft, remote changes, and opening other videos.
 import { createStore, type StoreApi } from "zustand";
 import type { BackendClient } from "../../backend/client";
+import { failureMessage } from "../../errors/failure";
 import { checkCreativeVideo, normalizeCreativeVideo, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
 import {
   autosaveDelay,
@@ -16,7 +17,6 @@ import {
   remoteToTake,
   removeDraft,
   stepHistory,
-  unavailableSource,
   writeDraft,
   type BoundVideo,
   type History,
@@ -24,6 +24,7 @@ import {
   type VideoStore,
 } from "./editorDocument";
 import { saveVideo } from "./saveVideo";
+import { formatCopy } from "./videoSettings";
 
 export interface VideoSessionState {
   film: CreativeVideoDocument;
@@ -42,6 +43,9 @@ export interface VideoSessionState {
   activeSceneId: string | null;
   media: readonly MediaItem[] | null;
   listedNames: readonly string[];
+  /** Progress of the running busy action, 0 to 1, with its status text. */
+  progress: number;
+  status: string | null;
 }
 
 export interface VideoSessionOptions {
@@ -72,13 +76,18 @@ export interface VideoSession {
   loadLatest(): Promise<void>;
   open(id: string | null): Promise<void>;
   duplicate(): void;
+  /** An ad video in another size, as a new unsaved video "… Copy". */
+  formatCopy(size: { width: number; height: number }): void;
   /** A long action: busy while it runs, its failure shown as the error. */
   runBusy(action: () => Promise<void>): Promise<void>;
+  setProgress(fraction: number, status?: string | null): void;
   setMedia(items: readonly MediaItem[] | null): void;
   setListedNames(names: readonly string[]): void;
   takeRemote(live: LiveVideo | null | undefined): void;
   /** Why leaving would lose work ("export" is the export dialog's), or none. */
   unsavedReason(): "conflict" | null;
+  /** Follows the state again after `dispose` (an editor mounted once more). */
+  attach(): void;
   dispose(): void;
 }
 
@@ -114,6 +123,8 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     activeSceneId: null,
     media: null,
     listedNames: [],
+    progress: 0,
+    status: null,
   }));
   const get = state.getState;
   const set = state.setState;
@@ -135,12 +146,17 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
     if (ok === s.draftFailed) set({ draftFailed: !ok });
   };
 
-  const unsubscribe = state.subscribe((s, prev) => {
-    if (s.film !== prev.film || s.name !== prev.name || s.selected !== prev.selected || s.dirty !== prev.dirty) persistDraft();
-    const watched = ["film", "name", "dirty", "busy", "saving", "error", "failures"] as const;
-    if (watched.some((k) => s[k] !== prev[k])) schedule();
-  });
-  schedule();
+  let unsubscribe: (() => void) | null = null;
+  const attach = () => {
+    if (unsubscribe) return;
+    unsubscribe = state.subscribe((s, prev) => {
+      if (s.film !== prev.film || s.name !== prev.name || s.selected !== prev.selected || s.dirty !== prev.dirty) persistDraft();
+      const watched = ["film", "name", "dirty", "busy", "saving", "error", "failures"] as const;
+      if (watched.some((k) => s[k] !== prev[k])) schedule();
+    });
+    schedule();
+  };
+  attach();
 
   async function save(copy: boolean): Promise<void> {
     const s = get();
@@ -218,15 +234,24 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
       const s = get();
       reset({ selected: null, name: `${s.name} copy`, dirty: true });
     },
+    formatCopy(size) {
+      const s = get();
+      const copy = formatCopy(s.film, s.name, size);
+      this.commit(copy.document);
+      set({ selected: null, name: copy.name });
+    },
     async runBusy(action) {
-      set({ busy: true, error: null });
+      set({ busy: true, error: null, progress: 0, status: null });
       try {
         await action();
       } catch (error) {
-        set({ error: error instanceof Error ? error.message : String(error) });
+        set({ error: failureMessage(error) });
       } finally {
-        set({ busy: false });
+        set({ busy: false, status: null });
       }
+    },
+    setProgress(fraction, status) {
+      set({ progress: Math.min(1, Math.max(0, fraction)), ...(status !== undefined ? { status } : {}) });
     },
     setMedia(items) {
       set({ media: items });
@@ -240,14 +265,12 @@ export function createVideoSession(o: VideoSessionOptions): VideoSession {
       if (taken) set({ selected: taken, name: taken.name, film: taken.document, history: emptyHistory() });
     },
     unsavedReason: () => (isConflict(get().error) ? "conflict" : null),
+    attach,
     dispose() {
-      unsubscribe();
+      unsubscribe?.();
+      unsubscribe = null;
       if (timer) clearTimeout(timer);
+      timer = null;
     },
   };
-}
-
-/** The warning of the first unavailable source of the session's document, or none. */
-export function sessionSourceWarning(s: VideoSessionState, primaryLanguage: string): string | null {
-  return unavailableSource(s.film, s.media, primaryLanguage)?.message ?? null;
 }
