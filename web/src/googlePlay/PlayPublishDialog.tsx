@@ -33,6 +33,8 @@ import {
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
+  untranslatedLocales,
+  usePublishLocales,
   type ScreenshotMode,
 } from "../stores/publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../stores/publishJob";
@@ -74,8 +76,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const graphics = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
 
   const primary = asPlayCode((project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US");
-  const [selected, setSelected] = useState<string[]>([primary]);
-  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(() => {
+  const { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots } = usePublishLocales(sb, projectId, primary, () => {
     const own = (project.screenshotLocales ?? []).map(asPlayCode);
     return own.length > 0 ? own : [primary];
   });
@@ -109,7 +110,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     rowsSeen.current = true;
     const passing = rows.filter((r) => playListingIssues(r.draft).length === 0).map((r) => r.locale);
     setSelected(passing.length > 0 ? passing : [primary]);
-  }, [rows, primary]);
+  }, [rows, primary, setSelected]);
 
   // Credential, and a running publish of this project found again.
   useEffect(() => {
@@ -188,17 +189,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           .filter((t) => t.artboards.length > 0)
           .map((t) => `${t.artboards.length} ${t.target.label}`)
           .join(" · ") + graphicNote;
-  const hasOwnContent = (code: string) =>
-    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
-  const untranslated = selected.filter((code) => code !== primary && !screenshotLocales.includes(code) && hasOwnContent(code));
-
-  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
-  const toggleScreenshots = (code: string) => {
-    if (code === primary) return;
-    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
-    setScreenshotLocales(next);
-    void sb.setScreenshotLocales(projectId, next).catch(() => {});
-  };
+  const untranslated = untranslatedLocales(design, targets, selected, primary, screenshotLocales);
 
   // "Check changes": pull, run, render, stage, register, plan.
   const checkChanges = async () => {

@@ -32,6 +32,8 @@ import {
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
+  untranslatedLocales,
+  usePublishLocales,
   type ScreenshotMode,
 } from "./publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
@@ -76,8 +78,9 @@ export function AscPublishDialog({
   const firstVersion = isInitialVersion ?? workspace?.activeVersion?.isFirstVersion ?? false;
 
   const designLocale = (project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US";
-  const [selected, setSelected] = useState<string[]>([designLocale]);
-  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(project.screenshotLocales ?? [designLocale]);
+  const { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots } = usePublishLocales(sb, projectId, designLocale, () =>
+    project.screenshotLocales ?? [designLocale],
+  );
   const [chosenMode, setChosenMode] = useState<ScreenshotMode | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
   const [pulledShots, setPulledShots] = useState<RemoteScreenshot[]>([]);
@@ -109,7 +112,7 @@ export function AscPublishDialog({
     if (!rows || draftsSeen.current) return;
     draftsSeen.current = true;
     if (rows.length > 0) setSelected(rows.map((r) => r.locale));
-  }, [rows]);
+  }, [rows, setSelected]);
 
   // Credential and resuming a running publish.
   useEffect(() => {
@@ -178,17 +181,7 @@ export function AscPublishDialog({
     !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
   const readinessSummary =
     mode === "keep" ? "Texts only" : targets.filter((t) => t.artboards.length > 0).map((t) => `${t.artboards.length} ${t.target.label}`).join(" · ");
-  const hasOwnContent = (code: string) =>
-    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
-  const untranslated = selected.filter((code) => code !== designLocale && !screenshotLocales.includes(code) && hasOwnContent(code));
-
-  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
-  const toggleScreenshots = (code: string) => {
-    if (code === designLocale) return;
-    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
-    setScreenshotLocales(next);
-    void sb.setScreenshotLocales(projectId, next).catch(() => {});
-  };
+  const untranslated = untranslatedLocales(design, targets, selected, designLocale, screenshotLocales);
 
   // "Check changes": pull, run, render, stage, register, plan.
   const checkChanges = async () => {
