@@ -30,6 +30,7 @@ import {
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
+  selectionPublishable,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
@@ -175,10 +176,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     Boolean(packageName) &&
     Boolean(credentialId) &&
     !(mode === "replace" && tooFew) &&
-    selected.length > 0 &&
-    selected.every((code) => drafts.has(code)) &&
-    issues.length === 0 &&
-    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+    selectionPublishable(selected, drafts, issues);
   const graphicNote = sentGraphics.length > 0 ? " · Feature graphic" : "";
   const readinessSummary =
     mode === "keep"

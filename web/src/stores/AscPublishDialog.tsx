@@ -29,6 +29,7 @@ import {
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
+  selectionPublishable,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
@@ -175,10 +176,7 @@ export function AscPublishDialog({
     Boolean(project.ascAppId && project.ascVersionId) &&
     Boolean(credentialId) &&
     !(mode === "replace" && tooFew) &&
-    selected.length > 0 &&
-    selected.every((code) => drafts.has(code)) &&
-    issues.length === 0 &&
-    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+    selectionPublishable(selected, drafts, issues);
   const readinessSummary =
     mode === "keep" ? "Texts only" : targets.filter((t) => t.artboards.length > 0).map((t) => `${t.artboards.length} ${t.target.label}`).join(" · ");
   const untranslated = untranslatedLocales(design, targets, selected, designLocale, screenshotLocales);

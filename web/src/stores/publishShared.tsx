@@ -215,6 +215,16 @@ export function usePublishLocales(sb: Pick<StoreBackend, "setScreenshotLocales">
   return { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots };
 }
 
+/** Every selected language has a stored draft without conflicts, and nothing fails the checks. */
+export function selectionPublishable(selected: readonly string[], drafts: ReadonlyMap<string, { conflictFields: readonly string[] }>, issues: readonly string[]): boolean {
+  return (
+    selected.length > 0 &&
+    selected.every((code) => drafts.has(code)) &&
+    issues.length === 0 &&
+    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0)
+  );
+}
+
 export interface DesignedTarget {
   designLocale: string;
   artboards: readonly { document: unknown }[];
