@@ -13,7 +13,7 @@ interface ProjectAsset {
 
 /**
  * The project views' functions over the in-memory records: creation and its undo, links, the
- * brief, icons and logos, designed targets, splash settings, image jobs and the AI brief.
+ * brief, icons and logos, splash settings, image jobs and the AI brief.
  */
 export function projectHandlers(
   projects: () => ProjectRecord[],
@@ -29,7 +29,6 @@ export function projectHandlers(
     fileName: image.fileName,
   }));
   const splash = new Map<string, Record<string, unknown>>();
-  const designed = new Map<string, Set<string>>();
   const current = new Map<string, { logo?: string; mark?: string }>();
   let next = 0;
   const id = (prefix: string) => `${prefix}-${++next}`;
@@ -48,7 +47,6 @@ export function projectHandlers(
 
   return {
     queries: {
-      "designs:listTargets": (args) => [...(designed.get(String(args.projectId)) ?? [])].map((target) => ({ target })),
       "assets:listIcons": (args) =>
         assets.filter((a) => a.projectId === args.projectId && a.kind === "icon").map((a) => ({ assetId: a.assetId, url: a.url, isLogo: current.get(a.projectId)?.logo === a.assetId })),
       "assets:listLogoMarks": (args) =>
@@ -61,7 +59,6 @@ export function projectHandlers(
       "ai/imageJobs:forProject": () => [],
       "ai/imageJobs:mine": () => [],
       "splash:get": (args) => splash.get(String(args.projectId)) ?? null,
-      "designs:getBase": () => null,
     },
     mutations: {
       "projects:create": (args) => {
@@ -96,10 +93,6 @@ export function projectHandlers(
         current.set(String(args.projectId), { ...current.get(String(args.projectId)), mark: (args.assetId as string | null) ?? undefined });
         return null;
       },
-      "designs:removeTarget": (args) => {
-        designed.get(String(args.projectId))?.delete(String(args.target));
-        return null;
-      },
       "assets:register": (args) => {
         const asset: ProjectAsset = {
           assetId: id("asset"),
@@ -113,12 +106,6 @@ export function projectHandlers(
         if (asset.kind === "icon") current.set(asset.projectId, { ...current.get(asset.projectId), logo: asset.assetId });
         if (asset.kind === "logo-mark") current.set(asset.projectId, { ...current.get(asset.projectId), mark: asset.assetId });
         return asset.assetId;
-      },
-      "designs:create": (args) => {
-        const projectId = String(args.projectId);
-        const doc = args.document as { target?: string; artboards?: { id: string }[] };
-        if (doc.target) designed.set(projectId, new Set([...(designed.get(projectId) ?? []), doc.target]));
-        return { designId: id("design"), artboards: (doc.artboards ?? []).map((a) => ({ documentId: a.id, artboardId: id("artboard"), revision: 1 })) };
       },
       "splash:save": (args) => {
         splash.set(String(args.projectId), { ...(args.settings as object), projectId: args.projectId, updatedAt: Date.now() });

@@ -341,18 +341,6 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
         data.designTargets.set(id, (data.designTargets.get(id) ?? []).filter((t) => t.target !== args.target));
         return null;
       },
-      "designs:create": (args) => {
-        const id = String(args.projectId);
-        const doc = args.document as { id: string; locale: string; target: string; artboards: { id: string }[] };
-        const designId = newId("design");
-        const entry = { _id: designId, documentId: doc.id, locale: doc.locale, name: String(args.name), artboards: doc.artboards.map((a) => ({ _id: newId("artboard"), revision: 0, updatedAt: now(), document: a })) };
-        const targets = data.designTargets.get(id) ?? [];
-        const existing = targets.find((t) => t.target === doc.target);
-        if (existing) existing.designs.push(entry);
-        else targets.push({ target: doc.target, designs: [entry] });
-        data.designTargets.set(id, targets);
-        return { designId };
-      },
       "assets:register": (args) => registerAsset(args, {}),
       "assets:replaceFile": (args) => {
         const asset = data.assets.find((a) => a._id === args.assetId && a.projectId === args.projectId);

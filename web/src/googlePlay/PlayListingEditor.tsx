@@ -9,10 +9,9 @@ import { GooglePlayPreviewDialog } from "../creatives";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
-import { MoreIcon } from "../frame/icons";
-import { Button, IconButton } from "../kit/Button";
+import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
-import { Notice, SaveStateIndicator, StatusDot } from "../kit/status";
+import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
@@ -20,7 +19,7 @@ import { chooseCredential } from "../release/useStoreCredential";
 import type { CredentialSummary, PlayAppSummary } from "../native/types";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
-import { EditorLayout, EmptyLayout, ListingSkeleton, ToolbarLayout } from "../stores/ListingLayout";
+import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, ToolbarLayout } from "../stores/ListingLayout";
 import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
 import { designServices, type DesignServices } from "../stores/designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
@@ -390,24 +389,14 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   if (!packageName) {
     return (
       <>
-        <EmptyLayout
+        <ConnectLayout
           title="Connect to Google Play"
-          {...(credentials.length === 0 ? { description: ADD_PLAY_KEY_FIRST } : {})}
-          action={
-            credentials.length === 0 ? (
-              <Button variant="secondary" onClick={openSettings}>
-                Open Settings
-              </Button>
-            ) : (
-              <Button onClick={() => setConnecting(true)}>Connect</Button>
-            )
-          }
+          noKeys={ADD_PLAY_KEY_FIRST}
+          hasKeys={credentials.length > 0}
+          onOpenSettings={openSettings}
+          onConnect={() => setConnecting(true)}
         />
-        {message && (
-          <Notice tone={message.tone} onDismiss={() => setMessage(null)}>
-            {message.text}
-          </Notice>
-        )}
+        <MessageNotice message={message} onDismiss={() => setMessage(null)} />
         {connectDialog}
       </>
     );
@@ -447,15 +436,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
             </span>
           </Tooltip>
           <span className="st-toolbar-spacer" />
-          <IconButton
-            label="More"
-            onClick={(e) => {
-              const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
-              setMenu({ x: rect.left, y: rect.bottom });
-            }}
-          >
-            <MoreIcon />
-          </IconButton>
+          <MoreButton onOpen={setMenu} />
           <Button variant="secondary" size="sm" onClick={() => setPreviewing(true)}>
             Store preview
           </Button>
@@ -492,11 +473,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         }
         notices={
           <>
-            {message && (
-              <Notice tone={message.tone} onDismiss={() => setMessage(null)}>
-                {message.text}
-              </Notice>
-            )}
+            <MessageNotice message={message} onDismiss={() => setMessage(null)} />
             {guidance && dismissed !== guidance && (
               <Notice tone="info" onDismiss={() => setDismissed(guidance)}>
                 {guidance}
@@ -506,20 +483,16 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         }
         form={
           <section className="st-form" aria-label="play-listing-fields">
-            <header className="st-form-head">
-              <h2>{playLocaleName(active)}</h2>
-              <SaveStateIndicator state={unsaved.has(active) ? (isSavablePlayDraft(activeDraft) ? "saving" : "invalid") : "saved"} />
-              {conflicts.length > 0 && <span className="st-conflict-count">{conflicts.length} conflicts</span>}
-              <span className="st-toolbar-spacer" />
-              <Button variant="ai" size="sm" disabled={!project.brief || activity !== null} loading={activity === "ai"} tooltip="Write texts with AI from the project brief" onClick={() => void generate()}>
-                Generate
-              </Button>
-              {locales.some((code) => code !== source) && (
-                <Button variant="secondary" size="sm" tooltip={`Translate from ${playLocaleName(source)}`} onClick={() => setTranslating(true)}>
-                  Translate
-                </Button>
-              )}
-            </header>
+            <ListingFormHead
+              title={playLocaleName(active)}
+              saveState={unsaved.has(active) ? (isSavablePlayDraft(activeDraft) ? "saving" : "invalid") : "saved"}
+              conflicts={conflicts.length}
+              generateDisabled={!project.brief || activity !== null}
+              generating={activity === "ai"}
+              onGenerate={() => void generate()}
+              translateFrom={locales.some((code) => code !== source) ? playLocaleName(source) : null}
+              onTranslate={() => setTranslating(true)}
+            />
             <CounterField label="Title" value={activeDraft.title} min={2} max={30} error={errorOf("title")} onChange={(v) => setField("title", v)} />
             <CounterTextArea label="Short description" rows={2} min={1} max={80} value={activeDraft.shortDescription} error={errorOf("shortDescription")} onChange={(v) => setField("shortDescription", v)} />
             <CounterTextArea label="Full description" rows={9} min={10} max={4000} value={activeDraft.fullDescription} error={errorOf("fullDescription")} onChange={(v) => setField("fullDescription", v)} />

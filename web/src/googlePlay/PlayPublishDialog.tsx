@@ -1,6 +1,6 @@
 // Publishing a Google Play listing: check the changes (pull, render, stage, plan), confirm, follow
 // the job and try again. Every attempt is a sync run, so a later opening finds a running job again.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
@@ -20,25 +20,25 @@ import {
   defaultScreenshotMode,
   designSourceHash,
   isImportedOnly,
-  JOB_ENDED,
   PlanChangeList,
   PlanChangeRow,
   PlanOperations,
-  publishErrorText,
   PublishErrorNotice,
   PublishFooter,
   PublishJobView,
   PublishLocalePicker,
-  publishPhaseLabel,
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
+  selectionPublishable,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
-  useJobPolling,
+  untranslatedLocales,
+  usePublishLocales,
   type ScreenshotMode,
 } from "../stores/publishShared";
+import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../stores/publishJob";
 import { stageScreenshot } from "../stores/publishStaging";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../stores/storeLocales";
@@ -56,8 +56,6 @@ export interface PlayPublishDialogProps {
   onClose: () => void;
   onPublished: () => void;
 }
-
-class Cancelled extends Error {}
 
 const languages = (n: number) => (n === 1 ? "1 language" : `${n} languages`);
 const asPlayCode = (code: string) => toPlayLocale(code) ?? code;
@@ -79,8 +77,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const graphics = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
 
   const primary = asPlayCode((project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US");
-  const [selected, setSelected] = useState<string[]>([primary]);
-  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(() => {
+  const { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots } = usePublishLocales(sb, projectId, primary, () => {
     const own = (project.screenshotLocales ?? []).map(asPlayCode);
     return own.length > 0 ? own : [primary];
   });
@@ -88,16 +85,24 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const [credentialId, setCredentialId] = useState<string | null>(null);
   const [plan, setPlan] = useState<PlayPublishPlan | null>(null);
   const [uploads, setUploads] = useState<PlayPublishArtifactInput[]>([]);
-  const [job, setJob] = useState<NativeJob | null>(null);
-  const [run, setRun] = useState<string | null>(null);
-  const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
+  const [busy, setBusy] = useState<PublishBusy>(null);
   const [error, setError] = useState<unknown>(null);
   const [statusText, setStatusText] = useState<string | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const cancelled = useRef(false);
-  const resumedTypes = useRef<string[] | null>(null);
-  const finished = useRef(new Set<string>());
-  const published = useRef(false);
+  // The run's summary counts the images this attempt sent; a resumed job reads its staged artifacts.
+  const endedSummary = async (ended: NativeJob, runId: string) => {
+    const types = uploads.length > 0 ? uploads.map((u) => u.imageType) : (await sb.artifactsForRun(runId).catch(() => [])).map((a) => a.displayType);
+    return endedRunSummary(ended.status, types);
+  };
+  const { job, setJob, run, setRun, pollError, updateRunQuietly, endCheckRun, retry, cancelJob, dropPlan } = usePublishJob({
+    commands,
+    sb,
+    setBusy,
+    setError,
+    endedSummary,
+    onPublished,
+  });
 
   // The first stored rows choose the languages whose drafts pass the checks.
   const rowsSeen = useRef(false);
@@ -106,7 +111,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     rowsSeen.current = true;
     const passing = rows.filter((r) => playListingIssues(r.draft).length === 0).map((r) => r.locale);
     setSelected(passing.length > 0 ? passing : [primary]);
-  }, [rows, primary]);
+  }, [rows, primary, setSelected]);
 
   // Credential, and a running publish of this project found again.
   useEffect(() => {
@@ -133,7 +138,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     return () => {
       live = false;
     };
-  }, [commands, sb, projectId]);
+  }, [commands, sb, projectId, setRun, setJob]);
 
   // Derived values.
   const drafts = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
@@ -171,10 +176,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     Boolean(packageName) &&
     Boolean(credentialId) &&
     !(mode === "replace" && tooFew) &&
-    selected.length > 0 &&
-    selected.every((code) => drafts.has(code)) &&
-    issues.length === 0 &&
-    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+    selectionPublishable(selected, drafts, issues);
   const graphicNote = sentGraphics.length > 0 ? " · Feature graphic" : "";
   const readinessSummary =
     mode === "keep"
@@ -185,19 +187,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           .filter((t) => t.artboards.length > 0)
           .map((t) => `${t.artboards.length} ${t.target.label}`)
           .join(" · ") + graphicNote;
-  const hasOwnContent = (code: string) =>
-    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
-  const untranslated = selected.filter((code) => code !== primary && !screenshotLocales.includes(code) && hasOwnContent(code));
-
-  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
-  const toggleScreenshots = (code: string) => {
-    if (code === primary) return;
-    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
-    setScreenshotLocales(next);
-    void sb.setScreenshotLocales(projectId, next).catch(() => {});
-  };
-
-  const updateRunQuietly = (args: Parameters<typeof sb.updateRun>[0]) => sb.updateRun(args).catch(() => {});
+  const untranslated = untranslatedLocales(design, targets, selected, primary, screenshotLocales);
 
   // "Check changes": pull, run, render, stage, register, plan.
   const checkChanges = async () => {
@@ -231,7 +221,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
         summary: mode === "replace" ? "Rendering and validating Google Play screenshots" : "Checking the listing texts",
       });
       const screenshots = mode === "replace" ? await renderArtifacts(runId) : [];
-      if (cancelled.current) throw new Cancelled();
+      if (cancelled.current) throw new PublishCancelled();
       const artifacts = [...screenshots, ...(await featureGraphicArtifacts())];
       setStatusText("Checking");
       const made = await commands.planPlayPublish({
@@ -247,12 +237,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
       setPlan(made);
       await sb.updateRun({ syncRunId: runId, status: "waiting", summary: "Publish plan ready for confirmation" });
     } catch (e) {
-      if (e instanceof Cancelled) {
-        if (runId) await updateRunQuietly({ syncRunId: runId, status: "cancelled", summary: "Not published" });
-      } else {
-        setError(e);
-        if (runId) await updateRunQuietly({ syncRunId: runId, status: "failed", error: publishErrorText(e) });
-      }
+      await endCheckRun(e, runId);
     } finally {
       setBusy(null);
       setStatusText(null);
@@ -295,7 +280,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           throw new Error(`${locale} has more than ${target.maxScreenshots} ${target.label} screenshots. Google Play allows at most ${target.maxScreenshots}.`);
         }
         for (const [index, doc] of docs.entries()) {
-          if (cancelled.current) throw new Cancelled();
+          if (cancelled.current) throw new PublishCancelled();
           setStatusText(`Rendering ${target.label} ${index + 1}/${docs.length}`);
           const staged = await stageScreenshot({
             design,
@@ -341,69 +326,9 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     }
   };
 
-  const pollError = useJobPolling(commands, job, setJob);
-
-  // Ending: the run takes the job's status once per state; a completed publish refreshes the editor once.
-  const finish = useCallback(
-    async (ended: NativeJob, runId: string, imageTypes: readonly string[] | null) => {
-      const types = imageTypes ?? (await sb.artifactsForRun(runId).catch(() => [])).map((a) => a.displayType);
-      await sb
-        .updateRun({
-          syncRunId: runId,
-          status: ended.status,
-          nativeJobId: ended.id,
-          summary: endedRunSummary(ended.status, types),
-          ...(ended.error ? { error: ended.error } : {}),
-        })
-        .catch(() => {});
-      if (ended.status === "completed") {
-        await sb.removeArtifactsForRun(runId).catch(() => {});
-        if (!published.current) {
-          published.current = true;
-          onPublished();
-        }
-      }
-    },
-    [sb, onPublished],
-  );
-
-  useEffect(() => {
-    if (!job || !run || !JOB_ENDED.has(job.status)) return;
-    const key = `${job.id}:${job.status}:${job.updatedAt}`;
-    if (finished.current.has(key)) return;
-    finished.current.add(key);
-    void finish(job, run, uploads.length > 0 ? uploads.map((u) => u.imageType) : resumedTypes.current);
-  }, [job, run, uploads, finish]);
-
-  const retry = async () => {
-    if (!job) return;
-    setBusy("retry");
-    try {
-      const retried = await commands.retryJob(job.id);
-      setJob(retried);
-      setError(null);
-      if (run) await updateRunQuietly({ syncRunId: run, status: "running", nativeJobId: retried.id, summary: "Retrying Google Play publish" });
-    } catch (e) {
-      setError(e);
-    } finally {
-      setBusy(null);
-    }
-  };
-
-  const cancelJob = async () => {
-    if (!job) return;
-    try {
-      setJob(await commands.cancelJob(job.id));
-    } catch (e) {
-      setError(e);
-    }
-  };
-
   const close = () => {
     cancelled.current = true;
-    if (plan && !job && run) {
-      void updateRunQuietly({ syncRunId: run, status: "cancelled", summary: plan.operations.length === 0 ? "Nothing to publish" : "Not published" });
-    }
+    dropPlan(plan);
     onClose();
   };
 
@@ -412,7 +337,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   if (job) {
     content = (
       <>
-        <PlayJobView job={job} pollError={pollError} busy={busy} onRetry={() => void retry()} onClose={onClose} onCancel={() => void cancelJob()} />
+        <PlayJobView job={job} pollError={pollError} busy={busy} onRetry={() => void retry("Retrying Google Play publish")} onClose={onClose} onCancel={() => void cancelJob()} />
         {error !== null && <ErrorNotice error={error} onDismiss={() => setError(null)} />}
       </>
     );
@@ -492,43 +417,19 @@ function PlayJobView({
   onClose: () => void;
   onCancel: () => void;
 }) {
-  const error = job.error ?? pollError ?? undefined;
-  if (job.status === "completed") {
-    return <PublishJobView state="done" title="Published to Google Play" progress={1} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
-  }
-  if (job.status === "cancelled") {
-    return <PublishJobView state="done" title="Publish cancelled" detail="Nothing was published." progress={job.progress} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
-  }
-  if (job.status === "failed") {
-    const failure = classifyPublishFailure(job.error ?? "", STORE);
-    return (
-      <PublishJobView
-        state="failed"
-        title={failure.headline}
-        detail={failure.advice}
-        progress={job.progress}
-        error={error}
-        actions={
-          <Button loading={busy === "retry"} disabled={busy !== null} onClick={onRetry}>
-            Try again
-          </Button>
-        }
-      />
-    );
-  }
+  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Google Play" onClose={onClose} onCancel={onCancel} />;
+  const failure = classifyPublishFailure(job.error ?? "", STORE);
   return (
     <PublishJobView
-      state="running"
-      title="Publishing to Google Play…"
-      detail={`Step: ${publishPhaseLabel(job.phase)}`}
+      state="failed"
+      title={failure.headline}
+      detail={failure.advice}
       progress={job.progress}
-      error={error}
+      error={job.error ?? pollError ?? undefined}
       actions={
-        job.cancellable ? (
-          <Button variant="secondary" onClick={onCancel}>
-            Cancel
-          </Button>
-        ) : null
+        <Button loading={busy === "retry"} disabled={busy !== null} onClick={onRetry}>
+          Try again
+        </Button>
       }
     />
   );

@@ -7,11 +7,10 @@ import type { EditorAsset, PagesList, StoreListingRow, SyncRun, TargetDesigns } 
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
-import { MoreIcon } from "../frame/icons";
-import { Button, IconButton } from "../kit/Button";
+import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { ContextMenu } from "../kit/ContextMenu";
-import { Notice, SaveStateIndicator, StatusDot } from "../kit/status";
+import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
@@ -27,7 +26,7 @@ import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding, t
 import { ascConsoleLinks } from "./consoleLinks";
 import { copyDesignInto, importableShots, importStoreShots } from "./designCopies";
 import { designServices, type DesignServices } from "./designServices";
-import { EditorLayout, EmptyLayout, ListingSkeleton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
+import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
 import {
   addDeviceTarget,
   ChangesPanel,
@@ -599,15 +598,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         </span>
       </Tooltip>
       <span className="st-toolbar-spacer" />
-      <IconButton
-        label="More"
-        onClick={(e) => {
-          const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
-          setMenu({ x: rect.left, y: rect.bottom });
-        }}
-      >
-        <MoreIcon />
-      </IconButton>
+      <MoreButton onOpen={setMenu} />
       <Button variant="secondary" disabled={!credentialId || busy === "pull"} loading={busy === "pull"} onClick={() => void pull()}>
         Refresh
       </Button>
@@ -622,18 +613,12 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     body = <ListingSkeleton />;
   } else if (!connected) {
     body = (
-      <EmptyLayout
+      <ConnectLayout
         title="Connect to App Store"
-        {...(credentials.length === 0 ? { description: "Add an App Store Connect key first." } : {})}
-        action={
-          credentials.length === 0 ? (
-            <Button variant="secondary" onClick={openSettings}>
-              Open Settings
-            </Button>
-          ) : (
-            <Button onClick={() => setDialog("connect")}>Connect</Button>
-          )
-        }
+        noKeys="Add an App Store Connect key first."
+        hasKeys={credentials.length > 0}
+        onOpenSettings={openSettings}
+        onConnect={() => setDialog("connect")}
       />
     );
   } else {
@@ -662,11 +647,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         }
         notices={
           <>
-            {message && (
-              <Notice tone={message.tone} onDismiss={() => setMessage(null)}>
-                {message.text}
-              </Notice>
-            )}
+            <MessageNotice message={message} onDismiss={() => setMessage(null)} />
             {guidance && (guidance.locked || dismissed !== guidance.text) && (
               <Notice
                 tone={guidance.locked ? "warning" : "info"}
@@ -688,20 +669,16 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         }
         form={
           <section className="st-form" aria-label="apple-listing-fields" id="apple-listing-fields">
-            <header className="st-form-head">
-              <h2>{names(active)}</h2>
-              <SaveStateIndicator state={edited.has(active) ? (isSavableDraft(activeDraft) ? "saving" : "invalid") : "saved"} />
-              {conflicts.length > 0 && <span className="st-conflict-count">{conflicts.length} conflicts</span>}
-              <span className="st-toolbar-spacer" />
-              <Button variant="ai" size="sm" disabled={!project.brief || busy === "ai"} loading={busy === "ai"} tooltip="Write texts with AI from the project brief" onClick={() => void generate()}>
-                Generate
-              </Button>
-              {locales.some((code) => code !== primary) && (
-                <Button variant="secondary" size="sm" tooltip={`Translate from ${names(primary)}`} onClick={() => setDialog("translate")}>
-                  Translate
-                </Button>
-              )}
-            </header>
+            <ListingFormHead
+              title={names(active)}
+              saveState={edited.has(active) ? (isSavableDraft(activeDraft) ? "saving" : "invalid") : "saved"}
+              conflicts={conflicts.length}
+              generateDisabled={!project.brief || busy === "ai"}
+              generating={busy === "ai"}
+              onGenerate={() => void generate()}
+              translateFrom={locales.some((code) => code !== primary) ? names(primary) : null}
+              onTranslate={() => setDialog("translate")}
+            />
             <div className="st-form-row">
               <CounterField label="Name" value={activeDraft.name} min={2} max={30} error={errorOf("name")} onChange={(v) => setField("name", v)} />
               <CounterField label="Subtitle" value={activeDraft.subtitle} max={30} error={errorOf("subtitle")} onChange={(v) => setField("subtitle", v)} />

@@ -1,6 +1,6 @@
 // Publishing an App Store listing: check the changes (pull, render, stage, plan), confirm, follow
 // the job, undo or try again. Every attempt is a sync run, so a later opening can resume it.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/storeRecords";
@@ -22,27 +22,27 @@ import {
   PlanChangeList,
   PlanChangeRow,
   PlanOperations,
-  publishErrorText,
   PublishErrorNotice,
   PublishFooter,
   PublishJobView,
   PublishLocalePicker,
-  publishPhaseLabel,
   PublishReadiness,
   PublishSections,
   ScreenshotModePicker,
+  selectionPublishable,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
-  useJobPolling,
+  untranslatedLocales,
+  usePublishLocales,
   type ScreenshotMode,
 } from "./publishShared";
+import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
 import { appStoreLocaleName } from "./storeLocales";
 import { stageScreenshot } from "./publishStaging";
 import { storageFunctions, storeBackend } from "./storeBackend";
 
 const STORE = "Apple";
-const ENDED = new Set(["completed", "failed", "cancelled"]);
 
 export interface AscPublishDialogProps {
   project: UiProject;
@@ -54,8 +54,6 @@ export interface AscPublishDialogProps {
   onClose: () => void;
   onPublished: () => void;
 }
-
-class Cancelled extends Error {}
 
 export function AscPublishDialog({
   project,
@@ -81,24 +79,33 @@ export function AscPublishDialog({
   const firstVersion = isInitialVersion ?? workspace?.activeVersion?.isFirstVersion ?? false;
 
   const designLocale = (project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US";
-  const [selected, setSelected] = useState<string[]>([designLocale]);
-  const [screenshotLocales, setScreenshotLocales] = useState<string[]>(project.screenshotLocales ?? [designLocale]);
+  const { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots } = usePublishLocales(sb, projectId, designLocale, () =>
+    project.screenshotLocales ?? [designLocale],
+  );
   const [chosenMode, setChosenMode] = useState<ScreenshotMode | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
   const [pulledShots, setPulledShots] = useState<RemoteScreenshot[]>([]);
   const [plan, setPlan] = useState<AscPublishPlan | null>(null);
   const [uploads, setUploads] = useState<PublishArtifactInput[]>([]);
-  const [job, setJob] = useState<NativeJob | null>(null);
-  const [run, setRun] = useState<string | null>(null);
-  const [busy, setBusy] = useState<"prepare" | "execute" | "retry" | null>(null);
+  const [busy, setBusy] = useState<PublishBusy>(null);
   const [error, setError] = useState<unknown>(null);
   const [statusText, setStatusText] = useState<string | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const cancelled = useRef(false);
   const discarded = useRef(new Set<string>());
   const resumedArtifacts = useRef<number | null>(null);
-  const finished = useRef(new Set<string>());
-  const published = useRef(false);
+  const endedSummary = (ended: NativeJob) => {
+    const staged = resumedArtifacts.current ?? uploads.length;
+    return ended.status === "completed" ? (staged > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED) : `Publish ${ended.status}`;
+  };
+  const { job, setJob, run, setRun, pollError, updateRunQuietly, endCheckRun, retry, cancelJob, dropPlan } = usePublishJob({
+    commands,
+    sb,
+    setBusy,
+    setError,
+    endedSummary,
+    onPublished,
+  });
 
   // Drafts replace the first selection once they load.
   const draftsSeen = useRef(false);
@@ -106,7 +113,7 @@ export function AscPublishDialog({
     if (!rows || draftsSeen.current) return;
     draftsSeen.current = true;
     if (rows.length > 0) setSelected(rows.map((r) => r.locale));
-  }, [rows]);
+  }, [rows, setSelected]);
 
   // Credential and resuming a running publish.
   useEffect(() => {
@@ -135,7 +142,7 @@ export function AscPublishDialog({
     return () => {
       live = false;
     };
-  }, [commands, sb, projectId]);
+  }, [commands, sb, projectId, setRun, setJob]);
 
   // Derived values.
   const drafts = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
@@ -169,25 +176,10 @@ export function AscPublishDialog({
     Boolean(project.ascAppId && project.ascVersionId) &&
     Boolean(credentialId) &&
     !(mode === "replace" && tooFew) &&
-    selected.length > 0 &&
-    selected.every((code) => drafts.has(code)) &&
-    issues.length === 0 &&
-    !selected.some((code) => (drafts.get(code)?.conflictFields.length ?? 0) > 0);
+    selectionPublishable(selected, drafts, issues);
   const readinessSummary =
     mode === "keep" ? "Texts only" : targets.filter((t) => t.artboards.length > 0).map((t) => `${t.artboards.length} ${t.target.label}`).join(" · ");
-  const hasOwnContent = (code: string) =>
-    targets.some((t) => t.artboards.length > 0 && design.hasLocaleContent(t.artboards.map((a) => a.document as unknown as Artboard), code, t.designLocale));
-  const untranslated = selected.filter((code) => code !== designLocale && !screenshotLocales.includes(code) && hasOwnContent(code));
-
-  const toggleLocale = (code: string) => setSelected((s) => (s.includes(code) ? s.filter((c) => c !== code) : [...s, code]));
-  const toggleScreenshots = (code: string) => {
-    if (code === designLocale) return;
-    const next = screenshotLocales.includes(code) ? screenshotLocales.filter((c) => c !== code) : [...screenshotLocales, code];
-    setScreenshotLocales(next);
-    void sb.setScreenshotLocales(projectId, next).catch(() => {});
-  };
-
-  const updateRunQuietly = (args: Parameters<typeof sb.updateRun>[0]) => sb.updateRun(args).catch(() => {});
+  const untranslated = untranslatedLocales(design, targets, selected, designLocale, screenshotLocales);
 
   // "Check changes": pull, run, render, stage, register, plan.
   const checkChanges = async () => {
@@ -233,7 +225,7 @@ export function AscPublishDialog({
         summary: mode === "replace" ? "Rendering and validating App Store screenshots" : "Checking the listing texts",
       });
       const artifacts = mode === "replace" ? await renderArtifacts(runId) : [];
-      if (cancelled.current) throw new Cancelled();
+      if (cancelled.current) throw new PublishCancelled();
       setStatusText("Checking");
       const locales: PublishLocaleInput[] = listings
         .filter((l) => listingIssues(l).length === 0)
@@ -259,12 +251,7 @@ export function AscPublishDialog({
       setPlan(made);
       await sb.updateRun({ syncRunId: runId, status: "waiting", summary: "Publish plan ready for confirmation" });
     } catch (e) {
-      if (e instanceof Cancelled) {
-        if (runId) await updateRunQuietly({ syncRunId: runId, status: "cancelled", summary: "Not published" });
-      } else {
-        setError(e);
-        if (runId) await updateRunQuietly({ syncRunId: runId, status: "failed", error: publishErrorText(e) });
-      }
+      await endCheckRun(e, runId);
     } finally {
       setBusy(null);
       setStatusText(null);
@@ -283,7 +270,7 @@ export function AscPublishDialog({
     const sourceAssets = assets.filter((a) => a.url).map((a) => ({ assetId: a._id, url: a.url! }));
     const out: PublishArtifactInput[] = [];
     for (const [k, { target, locale, index, artboard }] of entries.entries()) {
-      if (cancelled.current) throw new Cancelled();
+      if (cancelled.current) throw new PublishCancelled();
       setStatusText(`Rendering ${k + 1}/${entries.length}`);
       const staged = await stageScreenshot({
         design,
@@ -327,60 +314,9 @@ export function AscPublishDialog({
     }
   };
 
-  const pollError = useJobPolling(commands, job, setJob);
-
-  const finish = useCallback(
-    async (ended: NativeJob, runId: string, staged: number) => {
-      const summary =
-        ended.status === "completed" ? (staged > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED) : `Publish ${ended.status}`;
-      await updateRunQuietly({
-        syncRunId: runId,
-        status: ended.status,
-        nativeJobId: ended.id,
-        summary,
-        ...(ended.error ? { error: ended.error } : {}),
-      });
-      if (ended.status === "completed") {
-        await sb.removeArtifactsForRun(runId).catch(() => {});
-        if (!published.current) {
-          published.current = true;
-          onPublished();
-        }
-      }
-    },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [sb, onPublished],
-  );
-
-  useEffect(() => {
-    if (!job || !run || !ENDED.has(job.status)) return;
-    const key = `${job.id}:${job.status}:${job.updatedAt}`;
-    if (finished.current.has(key)) return;
-    finished.current.add(key);
-    void finish(job, run, resumedArtifacts.current ?? uploads.length);
-  }, [job, run, uploads.length, finish]);
-
-  const undo = async () => {
-    if (!job) return;
-    setBusy("retry");
-    try {
-      const retried = await commands.retryJob(job.id);
-      setJob(retried);
-      setError(null);
-      if (run) {
-        await sb.updateRun({
-          syncRunId: run,
-          status: "running",
-          nativeJobId: retried.id,
-          summary: job.recoveryAvailable ? "Restoring the previous App Store state" : "Retrying App Store publish",
-        });
-      }
-    } catch (e) {
-      setError(e);
-    } finally {
-      setBusy(null);
-    }
-  };
+  // Undo when the job can restore what Apple had; the run's update reports its own failure here.
+  const undo = () =>
+    retry(job?.recoveryAvailable ? "Restoring the previous App Store state" : "Retrying App Store publish", (args) => sb.updateRun(args));
 
   const tryAgain = () => {
     if (run) {
@@ -396,20 +332,9 @@ export function AscPublishDialog({
     resumedArtifacts.current = null;
   };
 
-  const cancelJob = async () => {
-    if (!job) return;
-    try {
-      setJob(await commands.cancelJob(job.id));
-    } catch (e) {
-      setError(e);
-    }
-  };
-
   const close = () => {
     cancelled.current = true;
-    if (plan && !job && run) {
-      void updateRunQuietly({ syncRunId: run, status: "cancelled", summary: plan.operations.length === 0 ? "Nothing to publish" : "Not published" });
-    }
+    dropPlan(plan);
     onClose();
   };
 
@@ -508,11 +433,6 @@ function JobView({
   onCancel: () => void;
 }) {
   const error = job.error ?? pollError ?? undefined;
-  const cancel = job.cancellable ? (
-    <Button variant="secondary" onClick={onCancel}>
-      Cancel
-    </Button>
-  ) : null;
   if (job.status === "cancelled" && job.phase === "rolling_back") {
     return (
       <PublishJobView
@@ -525,39 +445,29 @@ function JobView({
       />
     );
   }
-  if (job.status === "completed") {
-    return <PublishJobView state="done" title="Published to Apple" progress={1} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
-  }
-  if (job.status === "failed") {
-    const failure = classifyPublishFailure(job.error ?? "", STORE);
-    const canUndo = failure.recoverable && job.recoveryAvailable && job.retryCount === 0;
-    return (
-      <PublishJobView
-        state="failed"
-        title={failure.headline}
-        detail={failure.advice}
-        progress={job.progress}
-        error={error}
-        actions={
-          <>
-            {canUndo && (
-              <Button variant="secondary" loading={busy === "retry"} disabled={busy !== null} tooltip="Put Apple back to how it was before this publish. Your designs stay." onClick={onUndo}>
-                Undo on Apple
-              </Button>
-            )}
-            <Button disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
-              Try again
-            </Button>
-          </>
-        }
-      />
-    );
-  }
-  if (job.status === "cancelled") {
-    return <PublishJobView state="done" title="Publish cancelled" detail="Nothing was published." progress={job.progress} error={error} actions={<Button onClick={onClose}>Close</Button>} />;
-  }
+  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Apple" onClose={onClose} onCancel={onCancel} />;
+  const failure = classifyPublishFailure(job.error ?? "", STORE);
+  const canUndo = failure.recoverable && job.recoveryAvailable && job.retryCount === 0;
   return (
-    <PublishJobView state="running" title="Publishing to Apple…" detail={`Step: ${publishPhaseLabel(job.phase)}`} progress={job.progress} error={error} actions={cancel} />
+    <PublishJobView
+      state="failed"
+      title={failure.headline}
+      detail={failure.advice}
+      progress={job.progress}
+      error={error}
+      actions={
+        <>
+          {canUndo && (
+            <Button variant="secondary" loading={busy === "retry"} disabled={busy !== null} tooltip="Put Apple back to how it was before this publish. Your designs stay." onClick={onUndo}>
+              Undo on Apple
+            </Button>
+          )}
+          <Button disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
+            Try again
+          </Button>
+        </>
+      }
+    />
   );
 }
 

@@ -1,11 +1,12 @@
-// Layouts of the listing editors, the dialog that creates an App Store version, and the links into
-// the stores' web consoles.
+// Layouts of the listing editors and the pieces both stores' editors show, the dialog that creates
+// an App Store version, and the links into the stores' web consoles.
 import { useState, type ReactNode } from "react";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { Button } from "../kit/Button";
+import { MoreIcon } from "../frame/icons";
+import { Button, IconButton } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";
-import { ProgressBar } from "../kit/status";
+import { Notice, ProgressBar, SaveStateIndicator, type NoticeTone, type SaveState } from "../kit/status";
 import { VERSION_STRING } from "./ascVersions";
 
 export { ascConsoleLinks, playConsoleLinks, parsePlayConsoleAddress } from "./consoleLinks";
@@ -72,6 +73,101 @@ export function EmptyLayout({ title, description, action }: { title: ReactNode; 
       {description && <p>{description}</p>}
       {action}
     </div>
+  );
+}
+
+/** Shown before a store app is linked: connect, or add a key in Settings first. */
+export function ConnectLayout({
+  title,
+  noKeys,
+  hasKeys,
+  onOpenSettings,
+  onConnect,
+}: {
+  title: string;
+  noKeys: string;
+  hasKeys: boolean;
+  onOpenSettings: () => void;
+  onConnect: () => void;
+}) {
+  return (
+    <EmptyLayout
+      title={title}
+      {...(hasKeys ? {} : { description: noKeys })}
+      action={
+        hasKeys ? (
+          <Button onClick={onConnect}>Connect</Button>
+        ) : (
+          <Button variant="secondary" onClick={onOpenSettings}>
+            Open Settings
+          </Button>
+        )
+      }
+    />
+  );
+}
+
+/** The toolbar's "More" button; the menu opens under it. */
+export function MoreButton({ onOpen }: { onOpen: (at: { x: number; y: number }) => void }) {
+  return (
+    <IconButton
+      label="More"
+      onClick={(e) => {
+        const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+        onOpen({ x: rect.left, y: rect.bottom });
+      }}
+    >
+      <MoreIcon />
+    </IconButton>
+  );
+}
+
+/** The editor's last outcome, until dismissed. */
+export function MessageNotice({ message, onDismiss }: { message: { tone: NoticeTone; text: string } | null; onDismiss: () => void }) {
+  if (!message) return null;
+  return (
+    <Notice tone={message.tone} onDismiss={onDismiss}>
+      {message.text}
+    </Notice>
+  );
+}
+
+/** The head of a language's form: its name, save state, conflicts, and writing or translating its texts with AI. */
+export function ListingFormHead({
+  title,
+  saveState,
+  conflicts,
+  generateDisabled,
+  generating,
+  onGenerate,
+  translateFrom,
+  onTranslate,
+}: {
+  title: string;
+  saveState: SaveState;
+  conflicts: number;
+  generateDisabled: boolean;
+  generating: boolean;
+  onGenerate: () => void;
+  /** The source language's name, or null when there is nothing to translate into. */
+  translateFrom: string | null;
+  onTranslate: () => void;
+}) {
+  return (
+    <header className="st-form-head">
+      <h2>{title}</h2>
+      <SaveStateIndicator state={saveState} />
+      {conflicts > 0 && <span className="st-conflict-count">{conflicts} conflicts</span>}
+      <span className="st-toolbar-spacer" />
+      <Button variant="ai" size="sm" disabled={generateDisabled} loading={generating} tooltip="Write texts with AI from the project brief" onClick={onGenerate}>
+        Generate
+      </Button>
+      {translateFrom !== null && (
+        <Button variant="secondary" size="sm" tooltip={`Translate from ${translateFrom}`} onClick={onTranslate}>
+          Translate
+        </Button>
+      )}
+    </header>
   );
 }
 
