@@ -142,7 +142,7 @@ describe("the Pages section", () => {
     mount();
     await screen.findByText("Website", { selector: "h2" });
     const sectionCount = () =>
-      document.querySelectorAll("fieldset[data-section]").length;
+      document.querySelectorAll("[data-section]").length;
     expect(sectionCount()).toBe(4);
     fireEvent.click(screen.getByRole("button", { name: "Templates" }));
     fireEvent.click(screen.getByRole("radio", { name: "Minimal" }));
@@ -168,6 +168,7 @@ describe("the Pages section", () => {
     backend = createFakeBackend({
       queries: {
         ...sites.queries,
+        "assets:listEditorAssets": () => [],
         "sites:get": (args) => ({
           ...(get(args) as object),
           defaults: { iosBundleId: "com.example.planner" },

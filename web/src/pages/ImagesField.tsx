@@ -1,0 +1,108 @@
+import { useState } from "react";
+import { Button } from "../kit/Button";
+import { AssetPicker, AssetThumb } from "./SiteAssets";
+import {
+  imageFor,
+  moveEntry,
+  type ProjectAsset,
+  type ProjectStores,
+} from "./siteImages";
+import type { SiteImage } from "./websiteModel";
+
+export interface ImagesFieldProps {
+  images: readonly SiteImage[];
+  /** The primary language's name when these images are that language's. */
+  inheritedFrom?: string;
+  limit: number;
+  assets: readonly ProjectAsset[];
+  stores: ProjectStores;
+  onChange: (images: SiteImage[]) => void;
+}
+
+/** The pictures of a section in one language. */
+export function ImagesField(props: ImagesFieldProps) {
+  const { images, limit, assets } = props;
+  const [picking, setPicking] = useState(false);
+  const room = Math.max(0, limit - images.length);
+  const byId = new Map(assets.map((a) => [a.assetId, a]));
+  return (
+    <div className="pages-images" data-field="images">
+      <div className="pages-row">
+        <h4>
+          {props.inheritedFrom
+            ? `Images · same as ${props.inheritedFrom}`
+            : "Images"}
+        </h4>
+        <Button
+          size="sm"
+          variant="secondary"
+          data-images-button
+          disabled={room === 0}
+          onClick={() => setPicking(true)}
+        >
+          Add
+        </Button>
+      </div>
+      {images.length === 0 ? (
+        <p className="pages-drop">Drop images or videos here</p>
+      ) : (
+        <ul className="pages-tiles">
+          {images.map((image, index) => (
+            <li key={`${image.assetId}:${index}`} className="pages-tile">
+              <AssetThumb asset={byId.get(image.assetId)} />
+              <span className="pages-row">
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  disabled={index === 0}
+                  onClick={() =>
+                    props.onChange(moveEntry(images, index, index - 1))
+                  }
+                >
+                  Move left
+                </Button>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  disabled={index === images.length - 1}
+                  onClick={() =>
+                    props.onChange(moveEntry(images, index, index + 1))
+                  }
+                >
+                  Move right
+                </Button>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  onClick={() =>
+                    props.onChange(images.filter((_, i) => i !== index))
+                  }
+                >
+                  Remove
+                </Button>
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+      {picking && (
+        <AssetPicker
+          assets={assets}
+          taken={new Set(images.map((i) => i.assetId))}
+          room={room}
+          videos
+          onClose={() => setPicking(false)}
+          onPick={(picked) => {
+            setPicking(false);
+            props.onChange([
+              ...images,
+              ...picked
+                .slice(0, room)
+                .map((asset) => imageFor(asset, props.stores)),
+            ]);
+          }}
+        />
+      )}
+    </div>
+  );
+}
