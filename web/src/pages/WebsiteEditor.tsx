@@ -111,7 +111,7 @@ export function WebsiteEditor({
   const [addressOpen, setAddressOpen] = useState(false);
   const [sharePicker, setSharePicker] = useState(false);
   const [groups, setGroups] = useState(INITIAL_GROUPS);
-  const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+  const [expandedIds, setExpanded] = useState<ReadonlySet<string> | null>(null);
   const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
     null,
   );
@@ -146,14 +146,12 @@ export function WebsiteEditor({
     }));
   const { drag, target: dropTarget } = useSectionDrag(moveSection);
 
-  // The first section opens once the site is loaded.
-  const firstOpened = useRef(false);
-  useEffect(() => {
-    if (!editor.loaded || firstOpened.current) return;
-    firstOpened.current = true;
-    const first = state.settings.sections[0];
-    if (first) setExpanded(new Set([first.id]));
-  }, [editor.loaded, state.settings.sections]);
+  // The first section of the site as loaded starts open.
+  const firstSection = useRef<string | null | undefined>(undefined);
+  if (editor.loaded && firstSection.current === undefined)
+    firstSection.current = state.settings.sections[0]?.id ?? null;
+  const expanded: ReadonlySet<string> =
+    expandedIds ?? new Set(firstSection.current ? [firstSection.current] : []);
 
   // Focus requested by a click in the preview waits until its group has rendered.
   useEffect(() => {
@@ -216,7 +214,7 @@ export function WebsiteEditor({
     }));
   const expand = (id: string, open: boolean) =>
     setExpanded((current) => {
-      const next = new Set(current);
+      const next = new Set(current ?? expanded);
       if (open) next.add(id);
       else next.delete(id);
       return next;
@@ -237,9 +235,10 @@ export function WebsiteEditor({
     }
     setGroups((g) => ({ ...g, sections: true }));
     pendingFocus.current = () => {
-      const card = rootRef.current?.querySelector<HTMLElement>(
-        `[data-section="${CSS.escape(request.sectionId)}"]`,
-      );
+      const card = [
+        ...(rootRef.current?.querySelectorAll<HTMLElement>("[data-section]") ??
+          []),
+      ].find((e) => e.dataset.section === request.sectionId);
       if (!card) return;
       card.scrollIntoView?.({ behavior: "smooth", block: "start" });
       const index = request.index ?? 0;
