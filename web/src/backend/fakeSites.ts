@@ -20,6 +20,21 @@ interface Identity {
   pendingPublicHost: string | null;
 }
 
+interface PageRow {
+  kind: string;
+  title: string;
+  markdown: string;
+  revision: number;
+  questionnaire?: unknown;
+  published: boolean;
+  publishedTitle?: string;
+  publishedRevision?: number;
+  filePath?: string;
+  syncedHash?: string;
+}
+
+const PAGE_KINDS = ["privacy", "terms", "support"];
+
 const SLUG = /^[a-z0-9](?:[a-z0-9-]{2,30})[a-z0-9]$/;
 const RESERVED = new Set(["admin", "www", "api", "preview", "talvoy"]);
 
@@ -30,6 +45,20 @@ const RESERVED = new Set(["admin", "www", "api", "preview", "talvoy"]);
 export function siteHandlers(): FakeHandlers {
   const sites = new Map<string, SiteRow>();
   const variables = new Map<string, unknown[]>();
+  const pages = new Map<string, Map<string, PageRow>>();
+  const pagesOf = (projectId: string) => {
+    let found = pages.get(projectId);
+    if (!found) {
+      found = new Map();
+      pages.set(projectId, found);
+    }
+    return found;
+  };
+  const existingPage = (args: Args) => {
+    const row = pagesOf(key(args)).get(String(args.kind));
+    if (!row) throw new Error("Page not found");
+    return row;
+  };
   const identities = new Map<string, Identity>();
   let tokens = 0;
   const key = (args: Args) => String(args.projectId);
@@ -65,7 +94,10 @@ export function siteHandlers(): FakeHandlers {
       "sites:videos": () => [],
       "pages:list": (args) => ({
         ...identity(key(args)),
-        pages: [],
+        pages: PAGE_KINDS.flatMap((kind) => {
+          const row = pagesOf(key(args)).get(kind);
+          return row ? [{ ...row }] : [];
+        }),
         variables: variables.get(key(args)) ?? [],
       }),
     },
@@ -129,6 +161,58 @@ export function siteHandlers(): FakeHandlers {
       "sites:unpublish": (args) => {
         const row = sites.get(key(args));
         if (row) row.published = false;
+        return null;
+      },
+      "pages:save": (args) => {
+        const kind = String(args.kind);
+        if (!PAGE_KINDS.includes(kind)) throw new Error("Unknown page kind");
+        const list = pagesOf(key(args));
+        const row = list.get(kind);
+        const stored = row?.revision ?? 0;
+        if (stored !== args.expectedRevision)
+          throw new Error(
+            `REVISION_CONFLICT: the page is at revision ${stored}`,
+          );
+        const next: PageRow = {
+          ...(row ?? { kind, published: false }),
+          title: String(args.title ?? ""),
+          markdown: String(args.markdown ?? ""),
+          revision: stored + 1,
+        };
+        if (args.questionnaire !== undefined)
+          next.questionnaire = args.questionnaire;
+        if (typeof args.syncedHash === "string")
+          next.syncedHash = args.syncedHash;
+        list.set(kind, next);
+        return { revision: next.revision };
+      },
+      "pages:publish": (args) => {
+        const row = existingPage(args);
+        const id = identity(key(args));
+        if (!id.publicHost && !id.pendingPublicHost)
+          throw new Error("PUBLISH_IDENTITY_MISSING");
+        if (row.revision !== args.expectedRevision)
+          throw new Error(
+            `REVISION_CONFLICT: the page is at revision ${row.revision}`,
+          );
+        row.published = true;
+        row.publishedRevision = row.revision;
+        row.publishedTitle = row.title;
+        return null;
+      },
+      "pages:unpublish": (args) => {
+        existingPage(args).published = false;
+        return null;
+      },
+      "pages:setFilePath": (args) => {
+        const row = existingPage(args);
+        const path = String(args.filePath ?? "");
+        if (path) row.filePath = path;
+        else delete row.filePath;
+        return null;
+      },
+      "pages:markSynced": (args) => {
+        existingPage(args).syncedHash = String(args.hash);
         return null;
       },
       "pages:setProjectSlug": (args) => {

@@ -1,10 +1,14 @@
 import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
-import { SidebarItem, SidebarLayout } from "../kit/layout";
+import { SidebarHeading, SidebarItem, SidebarLayout } from "../kit/layout";
 import { useActiveProject } from "../project/projectHooks";
 import { SaveStatusProvider } from "../project/saveStatus";
 import { CompanyInfo } from "./CompanyInfo";
+import { DocumentEditor } from "./DocumentEditor";
+import type { PageRecord } from "./documentSaving";
 import {
+  PAGE_KINDS,
+  PAGE_TITLES,
   missingBlanks,
   rememberedView,
   rememberView,
@@ -16,7 +20,7 @@ import { WebsiteEditor, type PageIdentity } from "./WebsiteEditor";
 import "./pages.css";
 
 interface PagesListing extends PageIdentity {
-  pages: (StoredPage & { published: boolean })[];
+  pages: (StoredPage & PageRecord)[];
   variables: PageVariable[];
 }
 
@@ -75,6 +79,29 @@ export default function PagesPage() {
         }
         onClick={() => choose("site")}
       />
+      <hr className="pages-divider" />
+      <SidebarHeading>Documents</SidebarHeading>
+      {PAGE_KINDS.map((kind) => {
+        const page = listing.pages.find((p) => p.kind === kind);
+        const empty = !page?.markdown.trim();
+        return (
+          <SidebarItem
+            key={kind}
+            active={view === kind}
+            label={PAGE_TITLES[kind]}
+            trailing={
+              <span
+                className={`pages-dot${page?.published ? " is-live" : empty ? " is-empty" : ""}`}
+                title={
+                  page?.published ? "Published" : empty ? "Empty" : "Draft"
+                }
+              />
+            }
+            onClick={() => choose(kind)}
+          />
+        );
+      })}
+      <hr className="pages-divider" />
       <SidebarItem
         active={view === "details"}
         label="Company info"
@@ -92,7 +119,20 @@ export default function PagesPage() {
   );
   return (
     <SidebarLayout label="Pages" sidebar={sidebar}>
-      {view === "details" ? (
+      {view !== "site" && view !== "details" ? (
+        <DocumentEditor
+          key={`${project.id}:${view}`}
+          projectId={project.id}
+          kind={view}
+          page={listing.pages.find((p) => p.kind === view)}
+          identity={listing}
+          primaryLocale={
+            project.primaryLocale ?? project.locales?.[0] ?? "en-US"
+          }
+          variables={listing.variables ?? []}
+          onOpenCompanyInfo={() => choose("details")}
+        />
+      ) : view === "details" ? (
         <CompanyInfo
           key={project.id}
           projectId={project.id}

@@ -1,0 +1,137 @@
+import {
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
+import { siteHandlers } from "../backend/fakeSites";
+import { BackendContext } from "../backend/hooks";
+import { initialUiState, uiStore } from "../store/uiStore";
+import { installFakeBridge } from "../testing/fakeBridge";
+import PagesPage from "./PagesPage";
+
+let backend: FakeBackend;
+const calls = (name: string) =>
+  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+
+beforeEach(async () => {
+  localStorage.clear();
+  const sites = siteHandlers();
+  backend = createFakeBackend({
+    queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
+    mutations: sites.mutations,
+  });
+  await backend.mutation("pages:setProjectSlug", {
+    projectId: "p1",
+    slug: "planner",
+  });
+  uiStore.setState({
+    ...initialUiState(),
+    user: { id: "u" },
+    view: "project",
+    activeProjectId: "p1",
+    projects: [
+      {
+        id: "p1",
+        name: "Planner",
+        updatedAt: 1,
+        document: null,
+        documentHydrated: false,
+        primaryLocale: "en-US",
+        locales: ["en-US"],
+      },
+    ],
+  });
+});
+
+afterEach(() => delete window.__TALVOY_BRIDGE__);
+
+async function openPrivacy() {
+  render(
+    <BackendContext.Provider value={backend}>
+      <PagesPage />
+    </BackendContext.Provider>,
+  );
+  fireEvent.click(
+    await screen.findByRole("button", { name: /Privacy Policy/ }),
+  );
+  return (await screen.findByLabelText("Markdown")) as HTMLTextAreaElement;
+}
+
+const publishButton = () =>
+  screen.getByRole("button", { name: /^(Publish|Republish|Unpublish)$/ });
+
+describe("a hosted document", () => {
+  it("saves typed Markdown, links its blanks to Company info and publishes once they are filled", async () => {
+    const markdown = await openPrivacy();
+    expect(screen.getByText("No Privacy Policy yet")).toBeTruthy();
+    fireEvent.change(markdown, {
+      target: { value: "# Privacy\n\nRun by [Company name]." },
+    });
+    await waitFor(() => expect(calls("pages:save")).toHaveLength(1), {
+      timeout: 3000,
+    });
+    expect(calls("pages:save")[0]).toMatchObject({
+      projectId: "p1",
+      kind: "privacy",
+      expectedRevision: 0,
+      title: "Privacy Policy",
+      markdown: "# Privacy\n\nRun by [Company name].",
+    });
+    await waitFor(() =>
+      expect(publishButton().title).toBe("Fill in: Company name"),
+    );
+    expect((publishButton() as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByRole("button", { name: "1 missing" })).toBeTruthy();
+
+    fireEvent.click(screen.getByTitle("Fill in"));
+    const company = (await screen.findByLabelText(
+      "Company name",
+    )) as HTMLInputElement;
+    fireEvent.change(company, { target: { value: "Acme" } });
+    await waitFor(
+      () => expect(calls("pages:setPageVariables")).toHaveLength(1),
+      { timeout: 3000 },
+    );
+
+    fireEvent.click(screen.getByRole("button", { name: /Privacy Policy/ }));
+    await screen.findByText("Run by Acme.");
+    await waitFor(() =>
+      expect((publishButton() as HTMLButtonElement).disabled).toBe(false),
+    );
+    fireEvent.click(publishButton());
+    expect(
+      await screen.findByText(
+        "Published. Paste this URL into App Store Connect or Play Console.",
+      ),
+    ).toBeTruthy();
+    expect(calls("pages:publish")).toEqual([
+      { projectId: "p1", kind: "privacy", expectedRevision: 1 },
+    ]);
+    await waitFor(() => expect(publishButton().textContent).toBe("Unpublish"));
+  });
+
+  it("takes an imported Markdown file and offers HTML for conversion instead", async () => {
+    const files = [
+      { fileName: "policy.md", content: "# Imported\n\nText" },
+      { fileName: "policy.md", content: "<div>Old site</div>" },
+    ];
+    installFakeBridge({ import_policy_file: () => files.shift() ?? null });
+    const markdown = await openPrivacy();
+    fireEvent.click(screen.getByRole("button", { name: "Import file" }));
+    await waitFor(() => expect(markdown.value).toBe("# Imported\n\nText"));
+    fireEvent.click(screen.getByRole("button", { name: "More" }));
+    fireEvent.click(
+      within(screen.getByRole("menu")).getByRole("menuitem", {
+        name: "Import file…",
+      }),
+    );
+    expect(
+      await screen.findByText("This file has HTML. Convert it to Markdown?"),
+    ).toBeTruthy();
+    expect(markdown.value).toBe("# Imported\n\nText");
+  });
+});

@@ -1,0 +1,305 @@
+import { useEffect, useMemo, useReducer, useState } from "react";
+import { useMutation } from "../backend/hooks";
+import { failureMessage } from "../errors/failure";
+import { useUnsavedWork } from "../frame/unsavedWork";
+import { Button, CopyButton } from "../kit/Button";
+import { SegmentedControl } from "../kit/controls";
+import { TextArea, TextInput } from "../kit/inputs";
+import { Toolbar } from "../kit/layout";
+import { SplitPane } from "../kit/SplitPane";
+import { SaveStateIndicator } from "../kit/status";
+import { commands } from "../native/commands";
+import { hostedPageUrl, appKey } from "../store/identity";
+import { MenuButton } from "./formPieces";
+import { FILL_PREFIX, renderMarkdown } from "./markdownView";
+import { PageAddressDialog } from "./PageAddressDialog";
+import {
+  PAGE_TITLES,
+  fillBlanks,
+  type PageKind,
+  type PageVariable,
+} from "./pageBlanks";
+import {
+  PageSaver,
+  documentPublishButton,
+  looksLikeHtml,
+  type PageRecord,
+} from "./documentSaving";
+import type { PageIdentity } from "./WebsiteEditor";
+
+type View = "split" | "edit" | "preview";
+
+const PLACEHOLDER = [
+  "Write in Markdown…",
+  "",
+  "## Heading",
+  "A line with a [link](https://example.com).",
+].join("\n");
+
+export interface DocumentEditorProps {
+  projectId: string;
+  kind: PageKind;
+  page: PageRecord | undefined;
+  identity: PageIdentity;
+  primaryLocale: string;
+  variables: readonly PageVariable[];
+  onOpenCompanyInfo: () => void;
+}
+
+function publishFailure(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error);
+  return text.includes("PUBLISH_IDENTITY_MISSING")
+    ? "Set the address above first."
+    : failureMessage(error);
+}
+
+/** One hosted document as Markdown beside its rendering, saved as it is typed. */
+export function DocumentEditor(props: DocumentEditorProps) {
+  const { projectId, kind, page, identity } = props;
+  const label = PAGE_TITLES[kind];
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const save = useMutation<{ revision: number }>("pages:save");
+  const publish = useMutation("pages:publish");
+  const unpublish = useMutation("pages:unpublish");
+  const saver = useMemo(
+    () =>
+      new PageSaver(
+        {
+          send: async (request) =>
+            (await save({ projectId, kind, ...request })).revision,
+          onChange: rerender,
+        },
+        label,
+      ),
+    [projectId, kind, label, save],
+  );
+  useEffect(() => () => saver.dispose(), [saver]);
+  useEffect(() => saver.load(page, label), [saver, page, label]);
+  useUnsavedWork(
+    () => saver.hasUnsavedWork(),
+    () =>
+      saver.state === "dirty" || saver.state === "error"
+        ? saver.save()
+        : undefined,
+    { flushOnUnmount: true },
+  );
+
+  const [view, setView] = useState<View>("split");
+  const [addressOpen, setAddressOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [htmlOffer, setHtmlOffer] = useState(false);
+
+  const { draft } = saver;
+  const filled = fillBlanks(
+    draft.markdown,
+    props.variables,
+    props.primaryLocale,
+  );
+  const button = documentPublishButton({
+    page,
+    draft,
+    revision: saver.revision,
+    state: saver.state,
+    variables: props.variables,
+    locale: props.primaryLocale,
+  });
+  const address = identity.publicHost
+    ? hostedPageUrl(identity.publicHost, kind)
+    : null;
+
+  const onPublish = async () => {
+    setBusy(true);
+    setError(null);
+    setNotice(null);
+    try {
+      if (button.label === "Unpublish") {
+        await unpublish({ projectId, kind });
+      } else {
+        await publish({ projectId, kind, expectedRevision: saver.revision });
+        setNotice(
+          "Published. Paste this URL into App Store Connect or Play Console.",
+        );
+      }
+    } catch (e) {
+      setError(publishFailure(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const importFile = async () => {
+    setError(null);
+    try {
+      const file = await commands().importPolicyFile();
+      if (!file) return;
+      if (looksLikeHtml(file.fileName, file.content)) setHtmlOffer(true);
+      else saver.edit({ markdown: file.content });
+    } catch (e) {
+      setError(failureMessage(e));
+    }
+  };
+
+  const editing = (
+    <TextArea
+      aria-label="Markdown"
+      className="pages-markdown"
+      value={draft.markdown}
+      placeholder={PLACEHOLDER}
+      onChange={(e) => saver.edit({ markdown: e.target.value })}
+    />
+  );
+  const rendering = draft.markdown.trim() ? (
+    <div
+      className="pages-document"
+      onClick={(event) => {
+        const link = (event.target as Element).closest("a");
+        if (link?.getAttribute("href")?.startsWith(FILL_PREFIX)) {
+          event.preventDefault();
+          props.onOpenCompanyInfo();
+        }
+      }}
+      // The Markdown is rendered without raw HTML and sanitised.
+      dangerouslySetInnerHTML={{ __html: renderMarkdown(filled) }}
+    />
+  ) : (
+    <div className="pages-empty">
+      <h3>{`No ${label} yet`}</h3>
+      <p>Answer a few questions and AI writes a draft, or write it yourself.</p>
+      <Button size="sm" variant="secondary" onClick={() => void importFile()}>
+        Import file
+      </Button>
+    </div>
+  );
+
+  return (
+    <div className="pages-website">
+      <Toolbar>
+        <TextInput
+          aria-label="Title"
+          value={draft.title}
+          onChange={(e) => saver.edit({ title: e.target.value })}
+        />
+        <SaveStateIndicator
+          state={
+            saver.state === "saved"
+              ? "saved"
+              : saver.state === "error"
+                ? "error"
+                : "saving"
+          }
+          message={saver.message ?? undefined}
+        />
+        {button.missing.length > 0 && (
+          <button
+            type="button"
+            className="pages-missing"
+            title={`Fill in: ${button.missing.join(", ")}`}
+            onClick={props.onOpenCompanyInfo}
+          >
+            {`${button.missing.length} missing`}
+          </button>
+        )}
+        {button.unpublishedChanges && (
+          <span className="pages-badge">Unpublished changes</span>
+        )}
+        {address && (
+          <>
+            <span
+              className={`pages-dot${page?.published ? " is-live" : ""}`}
+              title={
+                page?.published
+                  ? "Live. Paste this URL into App Store Connect or Play Console."
+                  : "Goes live when you publish."
+              }
+            />
+            <span className="pages-address">
+              {address.replace(/^https:\/\//, "")}
+            </span>
+            <CopyButton text={address} label="Copy URL" />
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => setAddressOpen(true)}
+            >
+              Change address
+            </Button>
+          </>
+        )}
+        <Button
+          size="sm"
+          disabled={button.disabled || busy}
+          title={button.tooltip}
+          onClick={() => void onPublish()}
+        >
+          {button.label}
+        </Button>
+      </Toolbar>
+      <div className="pages-row pages-tools">
+        <SegmentedControl<View>
+          ariaLabel="View"
+          size="sm"
+          value={view}
+          onChange={setView}
+          options={[
+            { value: "edit", label: "Edit" },
+            { value: "split", label: "Split" },
+            { value: "preview", label: "Preview" },
+          ]}
+        />
+        <MenuButton
+          actions={() => [
+            { label: "Import file…", run: () => void importFile() },
+          ]}
+        >
+          More
+        </MenuButton>
+      </div>
+      {saver.state === "error" && saver.message && (
+        <p role="alert" className="pages-warning">
+          {saver.message}
+        </p>
+      )}
+      {error && (
+        <p role="alert" className="pages-warning">
+          {error}
+        </p>
+      )}
+      {notice && address && (
+        <div role="status" className="pages-row pages-notice">
+          <span>{notice}</span>
+          <span className="pages-address">{address}</span>
+          <CopyButton text={address} label="Copy URL" />
+        </div>
+      )}
+      {htmlOffer && (
+        <div role="alert" className="pages-row pages-notice">
+          <span>This file has HTML. Convert it to Markdown?</span>
+          <Button size="sm" variant="ghost" onClick={() => setHtmlOffer(false)}>
+            Discard
+          </Button>
+        </div>
+      )}
+      {view === "split" ? (
+        <SplitPane
+          left={editing}
+          right={rendering}
+          storageKey={appKey("pages-split")}
+        />
+      ) : view === "edit" ? (
+        editing
+      ) : (
+        rendering
+      )}
+      {addressOpen && (
+        <PageAddressDialog
+          projectId={projectId}
+          identity={identity}
+          path={kind}
+          onClose={() => setAddressOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
