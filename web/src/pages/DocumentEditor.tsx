@@ -26,6 +26,12 @@ import {
   type PageRecord,
 } from "./documentSaving";
 import type { PageIdentity } from "./WebsiteEditor";
+import {
+  ConflictBanner,
+  FileSyncButton,
+  FileSyncDialog,
+} from "./FileSyncControl";
+import { usePageFileSync } from "./usePageFileSync";
 
 type View = "split" | "edit" | "preview";
 
@@ -42,6 +48,8 @@ export interface DocumentEditorProps {
   page: PageRecord | undefined;
   identity: PageIdentity;
   primaryLocale: string;
+  projectName: string;
+  folder: string | undefined;
   variables: readonly PageVariable[];
   onOpenCompanyInfo: () => void;
 }
@@ -90,6 +98,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [htmlOffer, setHtmlOffer] = useState(false);
+  const [syncOpen, setSyncOpen] = useState(false);
+  const sync = usePageFileSync({
+    projectId,
+    kind,
+    kindLabel: label,
+    projectName: props.projectName,
+    folder: props.folder,
+    page,
+    saver,
+    known: props.variables.filter((v) => v.value.trim()).map((v) => v.name),
+  });
+  const createPath = sync.filePath || `docs/${kind}.md`;
 
   const { draft } = saver;
   const filled = fillBlanks(
@@ -248,14 +268,32 @@ export function DocumentEditor(props: DocumentEditorProps) {
             { value: "preview", label: "Preview" },
           ]}
         />
+        <FileSyncButton sync={sync} onOpen={() => setSyncOpen(true)} />
         <MenuButton
           actions={() => [
             { label: "Import file…", run: () => void importFile() },
+            {
+              label: "Create file in folder",
+              shortcut: !props.folder
+                ? "No project folder"
+                : sync.exists
+                  ? "File exists"
+                  : createPath,
+              separated: true,
+              disabled: !props.folder || sync.exists || Boolean(sync.busy),
+              run: () => void sync.create(),
+            },
           ]}
         >
           More
         </MenuButton>
       </div>
+      <ConflictBanner sync={sync} />
+      {sync.error && !syncOpen && (
+        <p role="alert" className="pages-warning">
+          {sync.error}
+        </p>
+      )}
       {saver.state === "error" && saver.message && (
         <p role="alert" className="pages-warning">
           {saver.message}
@@ -291,6 +329,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
         editing
       ) : (
         rendering
+      )}
+      {syncOpen && (
+        <FileSyncDialog
+          sync={sync}
+          kind={kind}
+          projectId={projectId}
+          folder={props.folder}
+          onClose={() => setSyncOpen(false)}
+        />
       )}
       {addressOpen && (
         <PageAddressDialog

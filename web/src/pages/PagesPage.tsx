@@ -3,7 +3,9 @@ import { useMutation, useQuery } from "../backend/hooks";
 import { SidebarHeading, SidebarItem, SidebarLayout } from "../kit/layout";
 import { useActiveProject } from "../project/projectHooks";
 import { SaveStatusProvider } from "../project/saveStatus";
+import { commands } from "../native/commands";
 import { CompanyInfo } from "./CompanyInfo";
+import { addMissingHeader, composeHeader } from "./pageFileSync";
 import { DocumentEditor } from "./DocumentEditor";
 import type { PageRecord } from "./documentSaving";
 import {
@@ -53,6 +55,51 @@ export default function PagesPage() {
       asked.current = null;
     });
   }, [project, listing, ensureIdentity]);
+
+  const folder = project?.folderPath;
+  const projectName = project?.name;
+  // Linked files get their header once per folder and set of links, and again on focus.
+  const linkedKey = JSON.stringify([
+    listing?.pages.map((p) => [p.kind, p.filePath ?? ""]),
+    listing?.variables?.filter((v) => v.value.trim()).map((v) => v.name),
+  ]);
+  useEffect(() => {
+    if (!folder || !listing || !projectName) return;
+    const linked = listing.pages.filter((p) => p.filePath);
+    if (linked.length === 0) return;
+    const known = (listing.variables ?? [])
+      .filter((v) => v.value.trim())
+      .map((v) => v.name);
+    const upkeep = () => {
+      for (const page of linked) {
+        const path = page.filePath!;
+        void addMissingHeader(
+          {
+            read: async () => {
+              const file = await commands().readProjectFile({
+                root: folder,
+                path,
+              });
+              return file.exists ? (file.content ?? "") : null;
+            },
+            write: async (content) => {
+              await commands().writeProjectFile({
+                root: folder,
+                path,
+                content,
+              });
+            },
+          },
+          composeHeader(PAGE_TITLES[page.kind], projectName, known),
+        ).catch(() => {});
+      }
+    };
+    upkeep();
+    window.addEventListener("focus", upkeep);
+    return () => window.removeEventListener("focus", upkeep);
+    // The listing is read again only when its links or answered blanks change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [folder, projectName, linkedKey, Boolean(listing)]);
 
   if (!project) return null;
   if (!listing) return <p className="pages-loading">Loading…</p>;
@@ -126,6 +173,8 @@ export default function PagesPage() {
           kind={view}
           page={listing.pages.find((p) => p.kind === view)}
           identity={listing}
+          projectName={project.name}
+          folder={project.folderPath}
           primaryLocale={
             project.primaryLocale ?? project.locales?.[0] ?? "en-US"
           }
