@@ -205,10 +205,20 @@ export function siteHandlers(): FakeHandlers {
         return null;
       },
       "pages:setFilePath": (args) => {
-        const row = existingPage(args);
+        const kind = String(args.kind);
+        if (!PAGE_KINDS.includes(kind)) throw new Error("Unknown page kind");
+        const list = pagesOf(key(args));
+        const row = list.get(kind) ?? {
+          kind,
+          title: "",
+          markdown: "",
+          revision: 0,
+          published: false,
+        };
         const path = String(args.filePath ?? "");
         if (path) row.filePath = path;
         else delete row.filePath;
+        list.set(kind, row);
         return null;
       },
       "pages:markSynced": (args) => {
