@@ -166,6 +166,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     actions: {
       ...forProjects.actions,
       ...stores.actions,
+      ...sites.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

@@ -73,6 +73,38 @@ export function siteHandlers(): FakeHandlers {
   const localeList = (row: SiteRow) => [...row.locales.values()];
 
   return {
+    actions: {
+      // Stands in for the AI: every language gets the source texts marked with its code.
+      "ai/siteCopy:translateSiteCopy": (args) => {
+        const mark = (locale: string, text: unknown) =>
+          typeof text === "string" && text ? `[${locale}] ${text}` : text;
+        const texts = (args.texts ?? {}) as Record<
+          string,
+          Record<string, unknown>
+        >;
+        const meta = (args.meta ?? {}) as Record<string, unknown>;
+        return {
+          results: (args.targetLocales as string[]).map((locale) => ({
+            locale,
+            texts: Object.fromEntries(
+              Object.entries(texts).map(([id, t]) => [
+                id,
+                {
+                  ...t,
+                  heading: mark(locale, t.heading),
+                  body: mark(locale, t.body),
+                },
+              ]),
+            ),
+            meta: {
+              title: mark(locale, meta.title) ?? "",
+              description: mark(locale, meta.description) ?? "",
+            },
+          })),
+          failed: [],
+        };
+      },
+    },
     queries: {
       "sites:get": (args) => {
         const row = sites.get(key(args));

@@ -61,6 +61,7 @@ beforeEach(async () => {
   backend = createFakeBackend({
     queries: { ...sites.queries, "assets:listEditorAssets": () => ASSETS },
     mutations: sites.mutations,
+    actions: sites.actions,
   });
   await backend.mutation("sites:save", {
     projectId: "p1",
@@ -273,6 +274,51 @@ describe("the website form", () => {
     select({ sectionId: "feat", field: "heading" });
     expect(document.activeElement).toBe(
       document.querySelector('[data-section="feat"] [data-field="heading"]'),
+    );
+  });
+});
+
+describe("translating the website", () => {
+  it("replaces the translated sections' texts of each chosen language as one undo step", async () => {
+    await backend.mutation("sites:save", {
+      projectId: "p1",
+      expectedRevision: 1,
+      locales: [
+        {
+          locale: "de-DE",
+          texts: {
+            faq: { heading: "Fragen" },
+            hero: { heading: "Alt", navigationLabel: "Start" },
+          },
+        },
+      ],
+    });
+    await mount();
+    fireEvent.click(screen.getByRole("button", { name: "Translate" }));
+    const dialog = screen.getByRole("dialog", { name: "Translate website" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Translate" }));
+    await waitFor(() =>
+      expect(calls("ai/siteCopy:translateSiteCopy")).toHaveLength(1),
+    );
+    expect(calls("ai/siteCopy:translateSiteCopy")[0]).toEqual({
+      projectId: "p1",
+      sourceLocale: "en-US",
+      targetLocales: ["de-DE"],
+      texts: { hero: { heading: "Plan your day" } },
+      meta: { title: "", description: "" },
+    });
+    await waitFor(
+      () => {
+        const de = (
+          calls("sites:save").at(-1)?.locales as
+            { locale: string; texts?: unknown }[] | undefined
+        )?.find((l) => l.locale === "de-DE");
+        expect(de?.texts).toEqual({
+          faq: { heading: "Fragen" },
+          hero: { heading: "[de-DE] Plan your day" },
+        });
+      },
+      { timeout: 3000 },
     );
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useMutation } from "../backend/hooks";
+import { useAction, useMutation } from "../backend/hooks";
+import { TranslateDialog } from "../frame/TranslateDialog";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
@@ -29,6 +30,12 @@ import {
 import { SitePreview } from "./SitePreview";
 import { TemplatesDialog } from "./TemplatesDialog";
 import { moveEntry, type ProjectStores } from "./siteImages";
+import {
+  mergeTranslations,
+  translationRequest,
+  untranslatedWarning,
+  type SiteTranslationResult,
+} from "./siteTranslation";
 import {
   hasSomeText,
   publishButtonState,
@@ -110,6 +117,11 @@ export function WebsiteEditor({
   const [templates, setTemplates] = useState(false);
   const [addressOpen, setAddressOpen] = useState(false);
   const [sharePicker, setSharePicker] = useState(false);
+  const [translating, setTranslating] = useState(false);
+  const translate = useAction<{
+    results: SiteTranslationResult[];
+    failed?: string[];
+  }>("ai/siteCopy:translateSiteCopy");
   const [groups, setGroups] = useState(INITIAL_GROUPS);
   const [expandedIds, setExpanded] = useState<ReadonlySet<string> | null>(null);
   const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
@@ -662,6 +674,16 @@ export function WebsiteEditor({
             ))}
           </Select>
         )}
+        {languages.length > 1 && (
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={!hasSomeText(state)}
+            onClick={() => setTranslating(true)}
+          >
+            Translate
+          </Button>
+        )}
         <SaveStatusIndicator />
         {identity?.publicHost && (
           <>
@@ -734,6 +756,30 @@ export function WebsiteEditor({
           identity={identity}
           path=""
           onClose={() => setAddressOpen(false)}
+        />
+      )}
+      {translating && (
+        <TranslateDialog
+          title="Translate website"
+          sourceLanguageName={appStoreLocaleName(locale)}
+          languages={languages
+            .filter((l) => l !== locale)
+            .map((code) => ({ code, name: appStoreLocaleName(code) }))}
+          translate={async (targetLocales) => {
+            const answer = await translate({
+              projectId: project.id,
+              sourceLocale: locale,
+              targetLocales,
+              ...translationRequest(state, locale),
+            });
+            editor.editWhole(
+              mergeTranslations(editor.state, answer.results ?? []),
+            );
+            setBanner(
+              untranslatedWarning(answer.failed ?? [], appStoreLocaleName),
+            );
+          }}
+          onClose={() => setTranslating(false)}
         />
       )}
       {sharePicker && (
