@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState, type DragEvent } from "react";
 import { Button } from "../kit/Button";
 import { AssetPicker, AssetThumb } from "./SiteAssets";
 import {
@@ -8,6 +8,11 @@ import {
   type ProjectStores,
 } from "./siteImages";
 import type { SiteImage } from "./websiteModel";
+import {
+  UPLOAD_ACCEPT,
+  uploadSiteFiles,
+  type SiteUploadDeps,
+} from "./siteUploads";
 
 export interface ImagesFieldProps {
   images: readonly SiteImage[];
@@ -16,6 +21,7 @@ export interface ImagesFieldProps {
   limit: number;
   assets: readonly ProjectAsset[];
   stores: ProjectStores;
+  uploads: SiteUploadDeps;
   onChange: (images: SiteImage[]) => void;
 }
 
@@ -23,10 +29,43 @@ export interface ImagesFieldProps {
 export function ImagesField(props: ImagesFieldProps) {
   const { images, limit, assets } = props;
   const [picking, setPicking] = useState(false);
+  const [uploading, setUploading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const input = useRef<HTMLInputElement>(null);
   const room = Math.max(0, limit - images.length);
+  const upload = async (files: File[]) => {
+    if (uploading || room === 0 || files.length === 0) return;
+    setUploading(true);
+    setError(null);
+    try {
+      const batch = await uploadSiteFiles(files, room, props.uploads);
+      if (batch.added.length > 0)
+        props.onChange(
+          [
+            ...images,
+            ...batch.added.map((asset) => imageFor(asset, props.stores)),
+          ].slice(0, limit),
+        );
+      setError(batch.error);
+    } finally {
+      setUploading(false);
+    }
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    void upload([...event.dataTransfer.files]);
+  };
   const byId = new Map(assets.map((a) => [a.assetId, a]));
   return (
-    <div className="pages-images" data-field="images">
+    <div
+      className="pages-images"
+      data-field="images"
+      onDragOver={(event) => {
+        if (room > 0 && !uploading) event.preventDefault();
+      }}
+      onDrop={onDrop}
+    >
+      {error && <p className="pages-warning">{error}</p>}
       <div className="pages-row">
         <h4>
           {props.inheritedFrom
@@ -37,6 +76,27 @@ export function ImagesField(props: ImagesFieldProps) {
           size="sm"
           variant="secondary"
           data-images-button
+          disabled={room === 0 || uploading}
+          onClick={() => input.current?.click()}
+        >
+          Upload
+        </Button>
+        <input
+          ref={input}
+          type="file"
+          hidden
+          multiple
+          accept={UPLOAD_ACCEPT}
+          data-testid="images-upload"
+          onChange={(event) => {
+            const files = [...(event.target.files ?? [])];
+            event.target.value = "";
+            void upload(files);
+          }}
+        />
+        <Button
+          size="sm"
+          variant="secondary"
           disabled={room === 0}
           onClick={() => setPicking(true)}
         >
@@ -44,7 +104,9 @@ export function ImagesField(props: ImagesFieldProps) {
         </Button>
       </div>
       {images.length === 0 ? (
-        <p className="pages-drop">Drop images or videos here</p>
+        <p className="pages-drop">
+          {uploading ? "Uploading images…" : "Drop images or videos here"}
+        </p>
       ) : (
         <ul className="pages-tiles">
           {images.map((image, index) => (

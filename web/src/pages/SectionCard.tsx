@@ -6,6 +6,7 @@ import { Select } from "../kit/Select";
 import { FormGroup, MenuButton, RowActions } from "./formPieces";
 import { ImagesField } from "./ImagesField";
 import { BackgroundControl } from "./SiteAssets";
+import type { SiteUploadDeps } from "./siteUploads";
 import {
   moveEntry,
   sectionImageLimit,
@@ -59,6 +60,7 @@ export interface SectionCardProps {
   pageBackground: string;
   assets: readonly ProjectAsset[];
   stores: ProjectStores;
+  uploads: SiteUploadDeps;
   onExpand: (open: boolean) => void;
   onTexts: (change: Partial<SectionTexts>) => void;
   onImages: (images: SiteImage[]) => void;
@@ -209,6 +211,7 @@ export function SectionCard(props: SectionCardProps) {
               limit={limit}
               assets={props.assets}
               stores={props.stores}
+              uploads={props.uploads}
               onChange={props.onImages}
             />
           )}

@@ -240,6 +240,20 @@ describe("the website form", () => {
     );
   });
 
+  it("shows an upload's refusal above the section's images", async () => {
+    await mount();
+    const hero = document.querySelector<HTMLElement>('[data-section="hero"]')!;
+    const input = within(hero).getByTestId("images-upload");
+    fireEvent.change(input, {
+      target: { files: [new File(["x"], "a.gif", { type: "image/gif" })] },
+    });
+    expect(
+      await within(hero).findByText(
+        "Choose a PNG, JPEG or WebP image up to 20 MB.",
+      ),
+    ).toBeTruthy();
+  });
+
   it("opens the group or section a click in the preview names", async () => {
     await mount();
     const frame = (await screen.findByTitle(

@@ -46,6 +46,7 @@ import {
 import { siteAddress, type SelectRequest } from "./sitePreview";
 import type { DraftBody } from "./siteSaving";
 import { useSiteEditor } from "./useSiteEditor";
+import { useSiteUploads } from "./useSiteUploads";
 import {
   FONT_LABELS,
   SECTION_CATALOGUE,
@@ -107,6 +108,7 @@ export function WebsiteEditor({
 }) {
   const editor = useSiteEditor(project.id);
   const assets = useSiteAssets(project.id);
+  const uploads = useSiteUploads(project.id);
   const { state: tracker } = useSaveStatus();
   const languages = useMemo(() => siteLanguages(project), [project]);
   const primary = languages[0]!;
@@ -399,6 +401,7 @@ export function WebsiteEditor({
                 pageBackground={state.settings.theme.background}
                 assets={assets}
                 stores={stores}
+                uploads={uploads}
                 drag={drag}
                 onExpand={(open) => expand(section.id, open)}
                 onTexts={(change) => setTexts(section.id, change)}
