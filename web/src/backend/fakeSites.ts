@@ -74,6 +74,21 @@ export function siteHandlers(): FakeHandlers {
 
   return {
     actions: {
+      // Stands in for the AI writer: a short page of the kind with the usual blanks.
+      "ai/policyPages:generatePage": (args) => {
+        const titles: Record<string, string> = {
+          privacy: "Privacy Policy",
+          terms: "Terms of Service",
+          support: "Support",
+        };
+        const kind = String(args.kind);
+        const title = titles[kind] ?? "Page";
+        return {
+          kind,
+          title,
+          markdown: `# ${title}\n\n_Last updated: [EFFECTIVE DATE]_\n\n${String(args.projectName)} is run by [YOUR COMPANY LEGAL NAME]. Write to [YOUR CONTACT EMAIL].\n`,
+        };
+      },
       // Stands in for the AI: every language gets the source texts marked with its code.
       "ai/siteCopy:translateSiteCopy": (args) => {
         const mark = (locale: string, text: unknown) =>

@@ -23,6 +23,7 @@ beforeEach(async () => {
   backend = createFakeBackend({
     queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
     mutations: sites.mutations,
+    actions: sites.actions,
   });
   await backend.mutation("pages:setProjectSlug", {
     projectId: "p1",
@@ -114,6 +115,50 @@ describe("a hosted document", () => {
     await waitFor(() => expect(publishButton().textContent).toBe("Unpublish"));
   });
 
+  it("has AI write the page from the answers and keeps the company for every page", async () => {
+    const markdown = await openPrivacy();
+    fireEvent.click(screen.getByRole("button", { name: "Generate with AI" }));
+    const dialog = screen.getByRole("dialog", {
+      name: "Generate Privacy Policy",
+    });
+    fireEvent.click(
+      within(
+        within(dialog).getByRole("radiogroup", { name: "Collects analytics?" }),
+      ).getByRole("radio", { name: "Yes" }),
+    );
+    fireEvent.change(within(dialog).getByLabelText("Company or developer"), {
+      target: { value: "Acme" },
+    });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Generate" }));
+    await waitFor(() =>
+      expect(markdown.value).toContain(
+        "Planner is run by [YOUR COMPANY LEGAL NAME].",
+      ),
+    );
+    expect(calls("ai/policyPages:generatePage")[0]).toEqual({
+      projectId: "p1",
+      kind: "privacy",
+      projectName: "Planner",
+      questionnaire: expect.objectContaining({
+        collectsAnalytics: true,
+        companyOrDeveloperName: "Acme",
+      }),
+    });
+    expect(calls("pages:setPageVariables")).toEqual([
+      { projectId: "p1", variables: [{ name: "Company name", value: "Acme" }] },
+    ]);
+    await waitFor(
+      () =>
+        expect(calls("pages:save").at(-1)).toMatchObject({
+          questionnaire: expect.objectContaining({ collectsAnalytics: true }),
+        }),
+      { timeout: 3000 },
+    );
+    expect(calls("pages:save").at(-1)?.questionnaire).not.toHaveProperty(
+      "governingRegion",
+    );
+  });
+
   it("takes an imported Markdown file and offers HTML for conversion instead", async () => {
     const files = [
       { fileName: "policy.md", content: "# Imported\n\nText" },
@@ -133,5 +178,21 @@ describe("a hosted document", () => {
       await screen.findByText("This file has HTML. Convert it to Markdown?"),
     ).toBeTruthy();
     expect(markdown.value).toBe("# Imported\n\nText");
+    fireEvent.click(screen.getByRole("button", { name: "Convert" }));
+    const dialog = screen.getByRole("dialog", {
+      name: "Fix Privacy Policy with AI",
+    });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Fix" }));
+    await waitFor(() =>
+      expect(calls("ai/policyPages:generatePage")).toHaveLength(1),
+    );
+    expect(calls("ai/policyPages:generatePage")[0]).toMatchObject({
+      existingMarkdown: "<div>Old site</div>",
+    });
+    await waitFor(() =>
+      expect(
+        screen.queryByText("This file has HTML. Convert it to Markdown?"),
+      ).toBeNull(),
+    );
   });
 });

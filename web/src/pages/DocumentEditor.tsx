@@ -32,6 +32,7 @@ import {
   FileSyncDialog,
 } from "./FileSyncControl";
 import { usePageFileSync } from "./usePageFileSync";
+import { WritingDialog } from "./WritingDialog";
 
 type View = "split" | "edit" | "preview";
 
@@ -50,6 +51,9 @@ export interface DocumentEditorProps {
   primaryLocale: string;
   projectName: string;
   folder: string | undefined;
+  brief: unknown;
+  /** The first questionnaire stored with any of the project's documents. */
+  otherQuestionnaire: unknown;
   variables: readonly PageVariable[];
   onOpenCompanyInfo: () => void;
 }
@@ -97,7 +101,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [htmlOffer, setHtmlOffer] = useState(false);
+  const [htmlOffer, setHtmlOffer] = useState<string | null>(null);
+  const [writing, setWriting] = useState<{ existing?: string } | null>(null);
   const [syncOpen, setSyncOpen] = useState(false);
   const sync = usePageFileSync({
     projectId,
@@ -154,7 +159,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
     try {
       const file = await commands().importPolicyFile();
       if (!file) return;
-      if (looksLikeHtml(file.fileName, file.content)) setHtmlOffer(true);
+      if (looksLikeHtml(file.fileName, file.content))
+        setHtmlOffer(file.content);
       else saver.edit({ markdown: file.content });
     } catch (e) {
       setError(failureMessage(e));
@@ -187,9 +193,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
     <div className="pages-empty">
       <h3>{`No ${label} yet`}</h3>
       <p>Answer a few questions and AI writes a draft, or write it yourself.</p>
-      <Button size="sm" variant="secondary" onClick={() => void importFile()}>
-        Import file
-      </Button>
+      <div className="pages-row">
+        <Button size="sm" onClick={() => setWriting({})}>
+          Generate with AI
+        </Button>
+        <Button size="sm" variant="secondary" onClick={() => void importFile()}>
+          Import file
+        </Button>
+      </div>
     </div>
   );
 
@@ -268,6 +279,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
             { value: "preview", label: "Preview" },
           ]}
         />
+        <Button
+          size="sm"
+          variant="ghost"
+          title="The result is a draft. Review it before publishing."
+          onClick={() => setWriting({})}
+        >
+          {draft.markdown.trim() ? "Regenerate…" : "Generate…"}
+        </Button>
         <FileSyncButton sync={sync} onOpen={() => setSyncOpen(true)} />
         <MenuButton
           actions={() => [
@@ -311,10 +330,17 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <CopyButton text={address} label="Copy URL" />
         </div>
       )}
-      {htmlOffer && (
+      {htmlOffer !== null && (
         <div role="alert" className="pages-row pages-notice">
           <span>This file has HTML. Convert it to Markdown?</span>
-          <Button size="sm" variant="ghost" onClick={() => setHtmlOffer(false)}>
+          <Button
+            size="sm"
+            variant="secondary"
+            onClick={() => setWriting({ existing: htmlOffer })}
+          >
+            Convert
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => setHtmlOffer(null)}>
             Discard
           </Button>
         </div>
@@ -329,6 +355,31 @@ export function DocumentEditor(props: DocumentEditorProps) {
         editing
       ) : (
         rendering
+      )}
+      {writing && (
+        <WritingDialog
+          projectId={projectId}
+          kind={kind}
+          kindLabel={label}
+          projectName={props.projectName}
+          brief={props.brief}
+          folder={props.folder}
+          questionnaire={saver.questionnaire}
+          otherQuestionnaire={props.otherQuestionnaire}
+          variables={props.variables}
+          hasText={Boolean(draft.markdown.trim())}
+          {...(writing.existing !== undefined
+            ? { existingText: writing.existing }
+            : {})}
+          onClose={() => setWriting(null)}
+          onDone={(written, answers) => {
+            saver.questionnaire = answers;
+            saver.edit({ title: written.title, markdown: written.markdown });
+            setWriting(null);
+            setHtmlOffer(null);
+            setView("split");
+          }}
+        />
       )}
       {syncOpen && (
         <FileSyncDialog

@@ -174,6 +174,10 @@ export default function PagesPage() {
           page={listing.pages.find((p) => p.kind === view)}
           identity={listing}
           projectName={project.name}
+          brief={project.brief}
+          otherQuestionnaire={
+            listing.pages.find((p) => p.questionnaire)?.questionnaire
+          }
           folder={project.folderPath}
           primaryLocale={
             project.primaryLocale ?? project.locales?.[0] ?? "en-US"
