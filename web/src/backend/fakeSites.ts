@@ -26,6 +26,7 @@ interface PageRow {
   markdown: string;
   revision: number;
   questionnaire?: unknown;
+  review?: unknown;
   published: boolean;
   publishedTitle?: string;
   publishedRevision?: number;
@@ -74,6 +75,28 @@ export function siteHandlers(): FakeHandlers {
 
   return {
     actions: {
+      // Stands in for the AI reviewer: a page without a contact address needs changes.
+      "ai/policyPages:reviewPage": (args) => {
+        const markdown = String(args.markdown ?? "");
+        return /@|mailto:/.test(markdown)
+          ? {
+              verdict: "ready",
+              summary: "The page covers what review expects.",
+              findings: [],
+            }
+          : {
+              verdict: "needs_changes",
+              summary: "The page has no way to reach you.",
+              findings: [
+                {
+                  severity: "critical",
+                  section: "Contact",
+                  message: "No contact e-mail.",
+                  suggestion: "Add [YOUR CONTACT EMAIL].",
+                },
+              ],
+            };
+      },
       // Stands in for the AI writer: a short page of the kind with the usual blanks.
       "ai/policyPages:generatePage": (args) => {
         const titles: Record<string, string> = {
@@ -270,6 +293,18 @@ export function siteHandlers(): FakeHandlers {
       },
       "pages:markSynced": (args) => {
         existingPage(args).syncedHash = String(args.hash);
+        return null;
+      },
+      "pages:saveReview": (args) => {
+        const row = existingPage(args);
+        if (row.revision !== args.expectedRevision)
+          throw new Error(
+            `REVISION_CONFLICT: the page is at revision ${row.revision}`,
+          );
+        row.review = {
+          ...(args.review as object),
+          reviewedRevision: row.revision,
+        };
         return null;
       },
       "pages:setProjectSlug": (args) => {

@@ -159,6 +159,59 @@ describe("a hosted document", () => {
     );
   });
 
+  it("reviews the saved page, stores the review and fixes it with AI, with an undo", async () => {
+    await backend.mutation("pages:save", {
+      projectId: "p1",
+      kind: "privacy",
+      expectedRevision: 0,
+      title: "Privacy Policy",
+      markdown: "# Privacy\n\nWe keep nothing.",
+    });
+    const markdown = await openPrivacy();
+    await waitFor(() =>
+      expect(markdown.value).toBe("# Privacy\n\nWe keep nothing."),
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Review…" }));
+    fireEvent.click(
+      within(
+        screen.getByRole("dialog", { name: "Review Privacy Policy" }),
+      ).getByRole("button", { name: "Review" }),
+    );
+    const panel = await screen.findByRole("complementary", { name: "Review" });
+    expect(await within(panel).findByText("Needs changes")).toBeTruthy();
+    expect(
+      within(panel).getByText("Suggestion: Add [YOUR CONTACT EMAIL]."),
+    ).toBeTruthy();
+    expect(calls("pages:saveReview")).toEqual([
+      {
+        projectId: "p1",
+        kind: "privacy",
+        expectedRevision: 1,
+        review: {
+          verdict: "needs_changes",
+          summary: "The page has no way to reach you.",
+          findings: [
+            {
+              severity: "critical",
+              section: "Contact",
+              message: "No contact e-mail.",
+              suggestion: "Add [YOUR CONTACT EMAIL].",
+            },
+          ],
+        },
+      },
+    ]);
+    fireEvent.click(within(panel).getByRole("button", { name: "Fix with AI" }));
+    await screen.findByText("Fixed with AI. Review the changes.");
+    expect(calls("ai/policyPages:generatePage")[0]).toMatchObject({
+      existingMarkdown: "# Privacy\n\nWe keep nothing.",
+      reviewNotes: ["Contact: No contact e-mail.: Add [YOUR CONTACT EMAIL]."],
+    });
+    expect(markdown.value).toContain("[YOUR CONTACT EMAIL]");
+    fireEvent.click(screen.getByRole("button", { name: "Undo" }));
+    expect(markdown.value).toBe("# Privacy\n\nWe keep nothing.");
+  });
+
   it("takes an imported Markdown file and offers HTML for conversion instead", async () => {
     const files = [
       { fileName: "policy.md", content: "# Imported\n\nText" },

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useReducer, useState } from "react";
-import { useMutation } from "../backend/hooks";
+import { useAction, useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../frame/unsavedWork";
 import { Button, CopyButton } from "../kit/Button";
@@ -33,6 +33,16 @@ import {
 } from "./FileSyncControl";
 import { usePageFileSync } from "./usePageFileSync";
 import { WritingDialog } from "./WritingDialog";
+import { ReviewConfirmDialog, ReviewPanel } from "./ReviewPanel";
+import {
+  DEFAULT_QUESTIONNAIRE,
+  generatedPageSchema,
+  pageReviewSchema,
+  reviewNotes,
+  sentQuestionnaire,
+  storedReview,
+  type StoredReview,
+} from "./policyWriting";
 
 type View = "split" | "edit" | "preview";
 
@@ -104,6 +114,25 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [htmlOffer, setHtmlOffer] = useState<string | null>(null);
   const [writing, setWriting] = useState<{ existing?: string } | null>(null);
   const [syncOpen, setSyncOpen] = useState(false);
+  const reviewPage = useAction("ai/policyPages:reviewPage");
+  const generatePage = useAction("ai/policyPages:generatePage");
+  const saveReview = useMutation("pages:saveReview");
+  const [confirmReview, setConfirmReview] = useState(false);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [reviewing, setReviewing] = useState(false);
+  const [fixing, setFixing] = useState(false);
+  const [beforeFix, setBeforeFix] = useState<string | null>(null);
+  const [latestReview, setLatestReview] = useState<StoredReview | null>(null);
+  const storedReviewRecord = pageReviewSchema.safeParse(page?.review);
+  const review: StoredReview | null =
+    latestReview ??
+    (storedReviewRecord.success
+      ? {
+          ...storedReviewRecord.data,
+          reviewedRevision: (page?.review as { reviewedRevision?: number })
+            .reviewedRevision,
+        }
+      : null);
   const sync = usePageFileSync({
     projectId,
     kind,
@@ -164,6 +193,66 @@ export function DocumentEditor(props: DocumentEditorProps) {
       else saver.edit({ markdown: file.content });
     } catch (e) {
       setError(failureMessage(e));
+    }
+  };
+
+  const runReview = async () => {
+    setConfirmReview(false);
+    setPanelOpen(true);
+    setReviewing(true);
+    setError(null);
+    try {
+      const answer = await reviewPage({
+        projectId,
+        kind,
+        projectName: props.projectName,
+        markdown: filled,
+        ...(saver.questionnaire ? { questionnaire: saver.questionnaire } : {}),
+      });
+      const checked = pageReviewSchema.safeParse(answer);
+      if (!checked.success)
+        throw new Error("AI returned an invalid review. Please try again.");
+      const stored = storedReview(checked.data);
+      const revision = saver.revision;
+      await saveReview({
+        projectId,
+        kind,
+        expectedRevision: revision,
+        review: stored,
+      });
+      setLatestReview({ ...stored, reviewedRevision: revision });
+    } catch (e) {
+      setError(failureMessage(e));
+    } finally {
+      setReviewing(false);
+    }
+  };
+
+  const fixWithAi = async () => {
+    if (!review) return;
+    setFixing(true);
+    setError(null);
+    try {
+      const answer = await generatePage({
+        projectId,
+        kind,
+        projectName: props.projectName,
+        ...(props.brief ? { brief: props.brief } : {}),
+        questionnaire:
+          saver.questionnaire ?? sentQuestionnaire(DEFAULT_QUESTIONNAIRE),
+        existingMarkdown: draft.markdown,
+        reviewNotes: reviewNotes(review),
+      });
+      const written = generatedPageSchema.safeParse(answer);
+      if (!written.success)
+        throw new Error("AI returned an invalid page. Please try again.");
+      setBeforeFix(draft.markdown);
+      saver.edit({ markdown: written.data.markdown });
+      setPanelOpen(false);
+    } catch (e) {
+      setError(failureMessage(e));
+    } finally {
+      setFixing(false);
     }
   };
 
@@ -287,6 +376,30 @@ export function DocumentEditor(props: DocumentEditorProps) {
         >
           {draft.markdown.trim() ? "Regenerate…" : "Generate…"}
         </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={
+            reviewing || !draft.markdown.trim() || saver.state !== "saved"
+          }
+          title={
+            saver.state === "saved"
+              ? "Check the page with AI"
+              : "Wait until the page is saved"
+          }
+          onClick={() => setConfirmReview(true)}
+        >
+          {reviewing ? "Reviewing…" : "Review…"}
+        </Button>
+        {review && (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => setPanelOpen(!panelOpen)}
+          >
+            {`${review.verdict === "ready" ? "✓" : "⚠"} ${panelOpen ? "Hide review" : "Show review"}`}
+          </Button>
+        )}
         <FileSyncButton sync={sync} onOpen={() => setSyncOpen(true)} />
         <MenuButton
           actions={() => [
@@ -330,6 +443,21 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <CopyButton text={address} label="Copy URL" />
         </div>
       )}
+      {beforeFix !== null && (
+        <div role="status" className="pages-row pages-notice">
+          <span>Fixed with AI. Review the changes.</span>
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => {
+              saver.edit({ markdown: beforeFix });
+              setBeforeFix(null);
+            }}
+          >
+            Undo
+          </Button>
+        </div>
+      )}
       {htmlOffer !== null && (
         <div role="alert" className="pages-row pages-notice">
           <span>This file has HTML. Convert it to Markdown?</span>
@@ -345,16 +473,37 @@ export function DocumentEditor(props: DocumentEditorProps) {
           </Button>
         </div>
       )}
-      {view === "split" ? (
-        <SplitPane
-          left={editing}
-          right={rendering}
-          storageKey={appKey("pages-split")}
+      <div className="pages-document-area">
+        <div className="pages-document-main">
+          {view === "split" ? (
+            <SplitPane
+              left={editing}
+              right={rendering}
+              storageKey={appKey("pages-split")}
+            />
+          ) : view === "edit" ? (
+            editing
+          ) : (
+            rendering
+          )}
+        </div>
+        {panelOpen && (
+          <ReviewPanel
+            review={review}
+            revision={saver.revision}
+            reviewing={reviewing}
+            fixing={fixing}
+            onFix={() => void fixWithAi()}
+            onClose={() => setPanelOpen(false)}
+          />
+        )}
+      </div>
+      {confirmReview && (
+        <ReviewConfirmDialog
+          kindLabel={label}
+          onReview={() => void runReview()}
+          onClose={() => setConfirmReview(false)}
         />
-      ) : view === "edit" ? (
-        editing
-      ) : (
-        rendering
       )}
       {writing && (
         <WritingDialog

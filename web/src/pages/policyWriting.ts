@@ -298,3 +298,46 @@ export function writingTitle(
 }
 
 export type { PageKind };
+
+export const pageReviewSchema = z.object({
+  verdict: z.enum(["ready", "needs_changes"]),
+  summary: z.string().trim().min(1).max(600),
+  findings: z
+    .array(
+      z.object({
+        severity: z.enum(["critical", "warning", "suggestion"]),
+        section: z.string().max(120),
+        message: z.string().min(1).max(600),
+        suggestion: z.string().max(600).optional(),
+      }),
+    )
+    .max(20),
+});
+
+export type PageReview = z.infer<typeof pageReviewSchema>;
+export type StoredReview = PageReview & { reviewedRevision?: number };
+
+export const SEVERITY_LABELS = {
+  critical: "Critical",
+  warning: "Warning",
+  suggestion: "Suggestion",
+} as const;
+
+/** A checked review as it is stored: a suggestion only when there is one. */
+export function storedReview(review: PageReview): PageReview {
+  return {
+    ...review,
+    findings: review.findings.map(({ suggestion, ...finding }) =>
+      suggestion ? { ...finding, suggestion } : finding,
+    ),
+  };
+}
+
+/** Each finding for the AI fix: its section, message and suggestion, the present ones joined. */
+export function reviewNotes(review: PageReview): string[] {
+  return review.findings.map((f) =>
+    [f.section, f.message, f.suggestion]
+      .filter((part) => part?.trim())
+      .join(": "),
+  );
+}
