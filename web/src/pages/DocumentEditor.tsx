@@ -33,6 +33,7 @@ import {
 } from "./FileSyncControl";
 import { usePageFileSync } from "./usePageFileSync";
 import { WritingDialog } from "./WritingDialog";
+import { PromptDialog } from "./PromptDialog";
 import { ReviewConfirmDialog, ReviewPanel } from "./ReviewPanel";
 import {
   DEFAULT_QUESTIONNAIRE,
@@ -114,6 +115,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [htmlOffer, setHtmlOffer] = useState<string | null>(null);
   const [writing, setWriting] = useState<{ existing?: string } | null>(null);
   const [syncOpen, setSyncOpen] = useState(false);
+  const [promptOpen, setPromptOpen] = useState(false);
   const reviewPage = useAction("ai/policyPages:reviewPage");
   const generatePage = useAction("ai/policyPages:generatePage");
   const saveReview = useMutation("pages:saveReview");
@@ -403,6 +405,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         <FileSyncButton sync={sync} onOpen={() => setSyncOpen(true)} />
         <MenuButton
           actions={() => [
+            { label: "AI prompt", run: () => setPromptOpen(true) },
             { label: "Import file…", run: () => void importFile() },
             {
               label: "Create file in folder",
@@ -528,6 +531,17 @@ export function DocumentEditor(props: DocumentEditorProps) {
             setHtmlOffer(null);
             setView("split");
           }}
+        />
+      )}
+      {promptOpen && (
+        <PromptDialog
+          kind={kind}
+          kindLabel={label}
+          projectName={props.projectName}
+          brief={props.brief}
+          questionnaire={saver.questionnaire}
+          filePath={props.folder ? sync.filePath : undefined}
+          onClose={() => setPromptOpen(false)}
         />
       )}
       {syncOpen && (
