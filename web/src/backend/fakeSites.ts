@@ -75,6 +75,48 @@ export function siteHandlers(): FakeHandlers {
 
   return {
     actions: {
+      // Stands in for the AI site writer: a hero, features and questions about the project.
+      "ai/siteCopy:generateSite": (args) => {
+        const name = String(args.projectName ?? "The app");
+        return {
+          sections: [
+            {
+              type: "hero",
+              layout: "split",
+              stores: true,
+              heading: `${name}, made simple`,
+              body: `Everything ${name} does, in one place.`,
+              imageAssetIds: (
+                (args.imageAssetIds as string[] | undefined) ?? []
+              ).slice(0, 2),
+            },
+            {
+              type: "features",
+              layout: "rows",
+              heading: "Why people like it",
+              items: [
+                { title: "Fast", text: "Opens in a moment." },
+                { title: "Private", text: "Your data stays yours." },
+                { title: "Simple", text: "Nothing to learn." },
+              ],
+            },
+            {
+              type: "faq",
+              heading: "Questions",
+              items: [{ title: "Is it free?", text: "Yes, to start." }],
+            },
+          ],
+          meta: {
+            title: `${name}: made simple`,
+            description: `Everything ${name} does, in one place.`,
+          },
+          look: {
+            accent:
+              typeof args.logoColor === "string" ? args.logoColor : "#2563eb",
+            font: "friendly",
+          },
+        };
+      },
       // Stands in for the AI reviewer: a page without a contact address needs changes.
       "ai/policyPages:reviewPage": (args) => {
         const markdown = String(args.markdown ?? "");

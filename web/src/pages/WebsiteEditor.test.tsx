@@ -292,6 +292,70 @@ describe("the website form", () => {
   });
 });
 
+describe("filling in with AI", () => {
+  it("starts with the unfilled parts ticked and keeps the sections the user wrote", async () => {
+    await mount();
+    fireEvent.click(screen.getByRole("button", { name: "Fill in with AI" }));
+    const dialog = screen.getByRole("dialog", { name: "Fill in with AI" });
+    expect(
+      within(dialog).getByText(
+        "You changed some parts. Tick the ones AI may replace.",
+      ),
+    ).toBeTruthy();
+    const box = (name: string | RegExp) =>
+      within(dialog).getByRole("checkbox", { name }) as HTMLInputElement;
+    expect(box("Sections and texts · keep mine").checked).toBe(false);
+    expect([
+      box("Images").checked,
+      box("Colors and font").checked,
+      box("SEO").checked,
+    ]).toEqual([true, true, true]);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Game" }));
+    expect(
+      (within(dialog).getByRole("textbox") as HTMLTextAreaElement).value,
+    ).toMatch(/^This is a game\./);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Generate" }));
+    await waitFor(() =>
+      expect(
+        screen.queryByRole("dialog", { name: "Fill in with AI" }),
+      ).toBeNull(),
+    );
+    expect(calls("ai/siteCopy:generateSite")[0]).toMatchObject({
+      projectId: "p1",
+      projectName: "Planner",
+      locale: "en-US",
+      screenshotCount: 2,
+      imageAssetIds: ["shot1", "shot2"],
+    });
+    await waitFor(
+      () => {
+        const saved = calls("sites:save").at(-1);
+        expect((saved?.settings as SiteSettings | undefined)?.theme.font).toBe(
+          "friendly",
+        );
+        const en = (
+          saved?.locales as {
+            locale: string;
+            texts?: Record<string, unknown>;
+            meta?: unknown;
+          }[]
+        ).find((l) => l.locale === "en-US");
+        expect(en?.texts?.hero).toEqual({ heading: "Plan your day" });
+        expect(en?.meta).toEqual({
+          title: "Planner: made simple",
+          description: "Everything Planner does, in one place.",
+        });
+      },
+      { timeout: 3000 },
+    );
+    expect(lastSettings()?.sections.map((s) => s.id)).toEqual([
+      "hero",
+      "feat",
+      "faq",
+    ]);
+  });
+});
+
 describe("translating the website", () => {
   it("replaces the translated sections' texts of each chosen language as one undo step", async () => {
     await backend.mutation("sites:save", {

@@ -15,6 +15,7 @@ import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
 import { AppIdentity, appKey } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
+import { FillInDialog } from "./FillInDialog";
 import { FormGroup, MenuButton } from "./formPieces";
 import { HeaderGroup } from "./HeaderGroup";
 import { LogoRow } from "./LogoRow";
@@ -120,6 +121,7 @@ export function WebsiteEditor({
   const [addressOpen, setAddressOpen] = useState(false);
   const [sharePicker, setSharePicker] = useState(false);
   const [translating, setTranslating] = useState(false);
+  const [filling, setFilling] = useState(false);
   const translate = useAction<{
     results: SiteTranslationResult[];
     failed?: string[];
@@ -294,6 +296,9 @@ export function WebsiteEditor({
 
   const form = (
     <div className="pages-form" onPointerDownCapture={editor.newPointerGroup}>
+      <Button size="sm" variant="ai" onClick={() => setFilling(true)}>
+        Fill in with AI
+      </Button>
       <FormGroup
         title="Style"
         open={groups.style}
@@ -759,6 +764,20 @@ export function WebsiteEditor({
           identity={identity}
           path=""
           onClose={() => setAddressOpen(false)}
+        />
+      )}
+      {filling && (
+        <FillInDialog
+          project={project}
+          state={state}
+          locale={locale}
+          assets={assets}
+          stores={stores}
+          onClose={() => setFilling(false)}
+          onFill={(next) => {
+            editor.editWhole(next);
+            setFilling(false);
+          }}
         />
       )}
       {translating && (
