@@ -1,6 +1,7 @@
 import { useRef, useState, type DragEvent } from "react";
 import { Button } from "../kit/Button";
 import { AssetPicker, AssetThumb } from "./SiteAssets";
+import { ImageEditor } from "./ImageEditor";
 import {
   imageFor,
   moveEntry,
@@ -29,6 +30,7 @@ export interface ImagesFieldProps {
 export function ImagesField(props: ImagesFieldProps) {
   const { images, limit, assets } = props;
   const [picking, setPicking] = useState(false);
+  const [editing, setEditing] = useState<number | null>(null);
   const [uploading, setUploading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
@@ -142,10 +144,29 @@ export function ImagesField(props: ImagesFieldProps) {
                 >
                   Remove
                 </Button>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  data-edit-image={index}
+                  onClick={() => setEditing(index)}
+                >
+                  Edit image
+                </Button>
               </span>
             </li>
           ))}
         </ul>
+      )}
+      {editing !== null && images[editing] && (
+        <ImageEditor
+          image={images[editing]}
+          asset={byId.get(images[editing].assetId)}
+          onClose={() => setEditing(null)}
+          onApply={(image) => {
+            props.onChange(images.map((x, i) => (i === editing ? image : x)));
+            setEditing(null);
+          }}
+        />
       )}
       {picking && (
         <AssetPicker

@@ -240,6 +240,60 @@ describe("the website form", () => {
     );
   });
 
+  it("edits an image's appearance and stores it whole", async () => {
+    await backend.mutation("sites:save", {
+      projectId: "p1",
+      expectedRevision: 1,
+      locales: [
+        {
+          locale: "en-US",
+          texts: { hero: { heading: "Plan your day" } },
+          images: {
+            hero: [{ assetId: "shot1", frame: "builtin:iphone-18-pro-black" }],
+          },
+        },
+      ],
+    });
+    await mount();
+    const hero = document.querySelector<HTMLElement>('[data-section="hero"]')!;
+    fireEvent.click(within(hero).getByRole("button", { name: "Edit image" }));
+    const dialog = screen.getByRole("dialog", { name: "Edit image" });
+    expect(
+      within(dialog).queryByRole("radiogroup", { name: "Crop" }),
+    ).toBeNull();
+    fireEvent.click(
+      within(
+        within(dialog).getByRole("radiogroup", { name: "Shadow" }),
+      ).getByRole("radio", { name: "Strong" }),
+    );
+    fireEvent.click(within(dialog).getByRole("button", { name: "Apply" }));
+    await waitFor(
+      () => {
+        const en = (
+          calls("sites:save").at(-1)?.locales as
+            { locale: string; images?: unknown }[] | undefined
+        )?.find((l) => l.locale === "en-US");
+        expect(en?.images).toEqual({
+          hero: [
+            {
+              assetId: "shot1",
+              frame: "builtin:iphone-18-pro-black",
+              appearance: {
+                crop: "original",
+                focalX: 50,
+                focalY: 0,
+                radius: 20,
+                size: 100,
+                shadow: "strong",
+              },
+            },
+          ],
+        });
+      },
+      { timeout: 3000 },
+    );
+  });
+
   it("shows an upload's refusal above the section's images", async () => {
     await mount();
     const hero = document.querySelector<HTMLElement>('[data-section="hero"]')!;

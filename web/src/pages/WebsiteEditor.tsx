@@ -258,6 +258,15 @@ export function WebsiteEditor({
       if (!card) return;
       card.scrollIntoView?.({ behavior: "smooth", block: "start" });
       const index = request.index ?? 0;
+      if (request.field === "images") {
+        const edit = card.querySelector<HTMLElement>(
+          `[data-edit-image="${index}"]`,
+        );
+        if (edit) {
+          edit.click();
+          return;
+        }
+      }
       const field =
         request.field === "items"
           ? card.querySelector<HTMLElement>(`[data-item-title="${index}"]`)
