@@ -1,61 +1,25 @@
-import {
-  fireEvent,
-  render,
-  screen,
-  waitFor,
-  within,
-} from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
-import { siteHandlers } from "../backend/fakeSites";
-import { BackendContext } from "../backend/hooks";
-import { initialUiState, uiStore } from "../store/uiStore";
+import type { FakeBackend } from "../backend/fakeBackend";
 import { installFakeBridge } from "../testing/fakeBridge";
-import PagesPage from "./PagesPage";
+import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
 
 let backend: FakeBackend;
-const calls = (name: string) =>
-  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+const calls = (name: string) => callsOf(backend, name);
 
 beforeEach(async () => {
-  localStorage.clear();
-  const sites = siteHandlers();
-  backend = createFakeBackend({
-    queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
-    mutations: sites.mutations,
-    actions: sites.actions,
-  });
+  backend = pagesBackend();
   await backend.mutation("pages:setProjectSlug", {
     projectId: "p1",
     slug: "planner",
   });
-  uiStore.setState({
-    ...initialUiState(),
-    user: { id: "u" },
-    view: "project",
-    activeProjectId: "p1",
-    projects: [
-      {
-        id: "p1",
-        name: "Planner",
-        updatedAt: 1,
-        document: null,
-        documentHydrated: false,
-        primaryLocale: "en-US",
-        locales: ["en-US"],
-      },
-    ],
-  });
+  openProject();
 });
 
 afterEach(() => delete window.__TALVOY_BRIDGE__);
 
 async function openPrivacy() {
-  render(
-    <BackendContext.Provider value={backend}>
-      <PagesPage />
-    </BackendContext.Provider>,
-  );
+  mountPages(backend);
   fireEvent.click(
     await screen.findByRole("button", { name: /Privacy Policy/ }),
   );

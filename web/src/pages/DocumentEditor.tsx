@@ -3,14 +3,12 @@ import { useAction, useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../frame/unsavedWork";
 import { Button, CopyButton } from "../kit/Button";
-import { SegmentedControl } from "../kit/controls";
 import { TextArea, TextInput } from "../kit/inputs";
 import { Toolbar } from "../kit/layout";
-import { SplitPane } from "../kit/SplitPane";
 import { SaveStateIndicator } from "../kit/status";
 import { commands } from "../native/commands";
-import { hostedPageUrl, appKey } from "../store/identity";
-import { MenuButton } from "./formPieces";
+import { hostedPageUrl } from "../store/identity";
+import { MenuButton, ViewPanes, ViewSwitch, type PaneView } from "./formPieces";
 import { FILL_PREFIX, renderMarkdown } from "./markdownView";
 import { PageAddressDialog } from "./PageAddressDialog";
 import {
@@ -45,7 +43,7 @@ import {
   type StoredReview,
 } from "./policyWriting";
 
-type View = "split" | "edit" | "preview";
+type View = PaneView;
 
 const PLACEHOLDER = [
   "Write in Markdown…",
@@ -359,17 +357,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         </Button>
       </Toolbar>
       <div className="pages-row pages-tools">
-        <SegmentedControl<View>
-          ariaLabel="View"
-          size="sm"
-          value={view}
-          onChange={setView}
-          options={[
-            { value: "edit", label: "Edit" },
-            { value: "split", label: "Split" },
-            { value: "preview", label: "Preview" },
-          ]}
-        />
+        <ViewSwitch view={view} splitLabel="Split" onChange={setView} />
         <Button
           size="sm"
           variant="ghost"
@@ -478,17 +466,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
       )}
       <div className="pages-document-area">
         <div className="pages-document-main">
-          {view === "split" ? (
-            <SplitPane
-              left={editing}
-              right={rendering}
-              storageKey={appKey("pages-split")}
-            />
-          ) : view === "edit" ? (
-            editing
-          ) : (
-            rendering
-          )}
+          <ViewPanes
+            view={view}
+            left={editing}
+            right={rendering}
+            splitKey="pages-split"
+          />
         </div>
         {panelOpen && (
           <ReviewPanel

@@ -7,20 +7,17 @@ import {
   within,
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
-import { siteHandlers } from "../backend/fakeSites";
+import type { FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
-import { initialUiState, uiStore } from "../store/uiStore";
-import PagesPage from "./PagesPage";
+import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
 import { PublishDialog } from "./PublishDialog";
 import { takeSnapshot } from "./sitePublishing";
 import { SELECT_MESSAGE } from "./sitePreview";
 import type { SiteSettings } from "./websiteModel";
 
 let backend: FakeBackend;
-const calls = (name: string) =>
-  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+const calls = (name: string) => callsOf(backend, name);
 const lastSettings = () =>
   calls("sites:save").at(-1)?.settings as SiteSettings | undefined;
 
@@ -56,13 +53,7 @@ const ASSETS = [
 ];
 
 beforeEach(async () => {
-  localStorage.clear();
-  const sites = siteHandlers();
-  backend = createFakeBackend({
-    queries: { ...sites.queries, "assets:listEditorAssets": () => ASSETS },
-    mutations: sites.mutations,
-    actions: sites.actions,
-  });
+  backend = pagesBackend(ASSETS);
   await backend.mutation("sites:save", {
     projectId: "p1",
     expectedRevision: 0,
@@ -76,33 +67,13 @@ beforeEach(async () => {
     projectId: "p1",
     slug: "planner",
   });
-  uiStore.setState({
-    ...initialUiState(),
-    user: { id: "u" },
-    view: "project",
-    activeProjectId: "p1",
-    projects: [
-      {
-        id: "p1",
-        name: "Planner",
-        updatedAt: 1,
-        document: null,
-        documentHydrated: false,
-        primaryLocale: "en-US",
-        locales: ["en-US", "de-DE"],
-      },
-    ],
-  });
+  openProject({ locales: ["en-US", "de-DE"] });
 });
 
 afterEach(() => localStorage.clear());
 
 async function mount() {
-  render(
-    <BackendContext.Provider value={backend}>
-      <PagesPage />
-    </BackendContext.Provider>,
-  );
+  mountPages(backend);
   await screen.findByText("Website", { selector: "h2" });
 }
 

@@ -6,17 +6,22 @@ import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { Button, CopyButton } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
-import { SegmentedControl, Switch } from "../kit/controls";
+import { Switch } from "../kit/controls";
 import { Field, TextArea, TextInput } from "../kit/inputs";
 import { Toolbar } from "../kit/layout";
 import { Select } from "../kit/Select";
-import { SplitPane } from "../kit/SplitPane";
 import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
-import { AppIdentity, appKey } from "../store/identity";
+import { AppIdentity } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
 import { FillInDialog } from "./FillInDialog";
-import { FormGroup, MenuButton } from "./formPieces";
+import {
+  FormGroup,
+  MenuButton,
+  ViewPanes,
+  ViewSwitch,
+  type PaneView,
+} from "./formPieces";
 import { HeaderGroup } from "./HeaderGroup";
 import { LogoRow } from "./LogoRow";
 import { PageAddressDialog } from "./PageAddressDialog";
@@ -63,7 +68,7 @@ import {
   type SiteSection,
 } from "./websiteModel";
 
-type View = "split" | "edit" | "preview";
+type View = PaneView;
 type GroupId =
   "style" | "header" | "sections" | "seo" | "download" | "appLinks";
 
@@ -666,17 +671,7 @@ export function WebsiteEditor({
         >
           Redo (⇧⌘Z)
         </Button>
-        <SegmentedControl<View>
-          ariaLabel="View"
-          size="sm"
-          value={view}
-          onChange={setView}
-          options={[
-            { value: "edit", label: "Edit" },
-            { value: "split", label: "Side by side" },
-            { value: "preview", label: "Preview" },
-          ]}
-        />
+        <ViewSwitch view={view} splitLabel="Side by side" onChange={setView} />
         {languages.length > 1 && (
           <Select
             aria-label="Language"
@@ -756,17 +751,12 @@ export function WebsiteEditor({
           {banner}
         </p>
       )}
-      {view === "split" ? (
-        <SplitPane
-          left={form}
-          right={preview}
-          storageKey={appKey("site-split")}
-        />
-      ) : view === "edit" ? (
-        form
-      ) : (
-        preview
-      )}
+      <ViewPanes
+        view={view}
+        left={form}
+        right={preview}
+        splitKey="site-split"
+      />
       {addressOpen && identity && (
         <PageAddressDialog
           projectId={project.id}

@@ -1,8 +1,58 @@
 import { forwardRef, useId, useState, type ReactNode } from "react";
 import { Button, type ButtonProps } from "../kit/Button";
 import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
+import { SegmentedControl } from "../kit/controls";
 import { ChevronIcon } from "../kit/icons";
 import { HelpHint } from "../kit/inputs";
+import { SplitPane } from "../kit/SplitPane";
+import { appKey } from "../store/identity";
+
+export type PaneView = "split" | "edit" | "preview";
+
+/** "Edit", the split ("Split" or "Side by side") and "Preview". */
+export function ViewSwitch({
+  view,
+  splitLabel,
+  onChange,
+}: {
+  view: PaneView;
+  splitLabel: string;
+  onChange: (view: PaneView) => void;
+}) {
+  return (
+    <SegmentedControl<PaneView>
+      ariaLabel="View"
+      size="sm"
+      value={view}
+      onChange={onChange}
+      options={[
+        { value: "edit", label: "Edit" },
+        { value: "split", label: splitLabel },
+        { value: "preview", label: "Preview" },
+      ]}
+    />
+  );
+}
+
+/** The editing side, the rendered side, or both in a split that remembers its position. */
+export function ViewPanes({
+  view,
+  left,
+  right,
+  splitKey,
+}: {
+  view: PaneView;
+  left: ReactNode;
+  right: ReactNode;
+  /** Local-storage name of the split's position (without the app's prefix). */
+  splitKey: string;
+}) {
+  if (view === "split")
+    return (
+      <SplitPane left={left} right={right} storageKey={appKey(splitKey)} />
+    );
+  return <>{view === "edit" ? left : right}</>;
+}
 
 /** A collapsible group of the website form whose open state the editor holds. */
 export const FormGroup = forwardRef<

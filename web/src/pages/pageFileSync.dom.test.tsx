@@ -1,18 +1,14 @@
 import {
   act,
   fireEvent,
-  render,
   screen,
   waitFor,
   within,
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
-import { siteHandlers } from "../backend/fakeSites";
-import { BackendContext } from "../backend/hooks";
-import { initialUiState, uiStore } from "../store/uiStore";
+import type { FakeBackend } from "../backend/fakeBackend";
 import { installFakeBridge } from "../testing/fakeBridge";
-import PagesPage from "./PagesPage";
+import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
 import {
   composeFile,
   composeHeader,
@@ -26,8 +22,7 @@ let files: Map<string, string>;
 let bridge: ReturnType<typeof installFakeBridge>;
 const reads = () =>
   bridge.invoke.mock.calls.filter((c) => c[0] === "read_project_file").length;
-const calls = (name: string) =>
-  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+const calls = (name: string) => callsOf(backend, name);
 const KEEP_WHICH =
   "The page and the project file both changed. Keep which one?";
 const usePage = () =>
@@ -39,7 +34,6 @@ const header = (known: string[] = []) =>
   composeHeader("Privacy Policy", "Planner", known);
 
 beforeEach(async () => {
-  localStorage.clear();
   files = new Map();
   bridge = installFakeBridge({
     read_project_file: (p) => {
@@ -58,34 +52,13 @@ beforeEach(async () => {
       return null;
     },
   });
-  const sites = siteHandlers();
-  backend = createFakeBackend({
-    queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
-    mutations: sites.mutations,
-  });
+  backend = pagesBackend();
   await backend.mutation("pages:setProjectSlug", {
     projectId: "p1",
     slug: "planner",
   });
+  openProject({ folderPath: ROOT });
   localStorage.setItem("talvoy:pages-view:p1", "privacy");
-  uiStore.setState({
-    ...initialUiState(),
-    user: { id: "u" },
-    view: "project",
-    activeProjectId: "p1",
-    projects: [
-      {
-        id: "p1",
-        name: "Planner",
-        updatedAt: 1,
-        document: null,
-        documentHydrated: false,
-        primaryLocale: "en-US",
-        locales: ["en-US"],
-        folderPath: ROOT,
-      },
-    ],
-  });
 });
 
 afterEach(() => delete window.__TALVOY_BRIDGE__);
@@ -102,11 +75,7 @@ async function savePage(markdown: string, extra: Record<string, unknown> = {}) {
 }
 
 async function open() {
-  render(
-    <BackendContext.Provider value={backend}>
-      <PagesPage />
-    </BackendContext.Provider>,
-  );
+  mountPages(backend);
   return (await screen.findByLabelText("Markdown")) as HTMLTextAreaElement;
 }
 
