@@ -4,7 +4,8 @@ checks, publishing turns the button to "Unpublish" with the live dot, a later ed
 "Unpublished changes" and "Republish", and the second review lists what changed. Then, with the
 app's folder linked through the (scripted) folder dialog, the privacy policy takes an imported
 file, "Create file in folder" writes the header and the text exactly, and an edit of that file on
-disk is pulled when the window gains the focus again.
+disk is pulled when the window gains the focus again; "Install" in the website's App links group
+patches the fixture app's entitlements and Android manifest to the expected bytes.
 
     pages_test.py <path of talvoy>
 """
@@ -33,6 +34,20 @@ PUBLISH_BUTTON = """
         .find(b => ["Publish", "Republish", "Unpublish"].includes(b.textContent.trim()));
     return b ? {label: b.textContent.trim(), disabled: b.disabled, title: b.title || null} : null;
 """
+
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "src", "pages", "golden")
+GOLDEN_HOST = "planner.talvoy.app"
+APP_LINK_FILES = {
+    "ios/Runner/Runner.entitlements": "no-key",
+    "android/app/src/main/AndroidManifest.xml": "same-line",
+}
+
+
+def golden(name, side, path):
+    extension = os.path.splitext(path)[1]
+    with open(os.path.join(GOLDEN, f"{name}.{side}{extension}")) as f:
+        return f.read()
 
 
 POLICY = "# Privacy Policy\n\nGarden keeps your plant notes on this device.\n"
@@ -78,6 +93,10 @@ def main():
     home, env = private_home()
     app = os.path.join(home, "projects", "garden")
     os.makedirs(app)
+    for path, name in APP_LINK_FILES.items():
+        os.makedirs(os.path.dirname(os.path.join(app, path)), exist_ok=True)
+        with open(os.path.join(app, path), "w") as f:
+            f.write(golden(name, "in", path))
     policy = os.path.join(home, "old-policy.md")
     with open(policy, "w") as f:
         f.write(POLICY)
@@ -162,6 +181,7 @@ def main():
         check("the republished site offers Unpublish again", again is not None, publish_button())
 
         documents(session, click, app)
+        app_links(session, click, app, address)
     finally:
         session.close()
         cleanup(home)
@@ -213,6 +233,20 @@ def documents(session, click, app):
     """, seconds=30)
     check("the changed file is pulled when the window gains the focus", pulled)
     check("the pulled text is not written back", open(path).read() == edited, open(path).read())
+
+
+def app_links(session, click, app, host):
+    check("the website opens again", wait_until(lambda: click('nav[aria-label="Pages"] button', "Website")))
+    check("App links opens", wait_until(lambda: click(".tv-section-toggle", "App links")))
+    check("Install opens its dialog", wait_until(lambda: click(".pages-website button", "Install")))
+    check("Apply the two changes", wait_until(lambda: click("[role=dialog] button", "Apply 2")))
+    done = session.wait_for("return document.querySelector('[role=dialog]')?.innerText.includes('Files changed') || null;")
+    check("the dialog says the files changed", done, dialog_text(session))
+    for path, name in APP_LINK_FILES.items():
+        expected = golden(name, "out", path).replace(GOLDEN_HOST, host)
+        with open(os.path.join(app, path)) as f:
+            written = f.read()
+        check(f"{path} holds the expected bytes", written == expected, written)
 
 
 if __name__ == "__main__":
