@@ -6,7 +6,10 @@ import { SegmentedControl } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";
 import { Select } from "../kit/Select";
+import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
+import { useLinkFolder } from "../project/useLinkFolder";
+import { uiStore } from "../store/uiStore";
 import type { PageVariable } from "./pageBlanks";
 import {
   REGION_NAMES,
@@ -80,6 +83,7 @@ export function WritingDialog(props: WritingDialogProps) {
     props.folder ? "reading" : null,
   );
   const [typed, setTyped] = useState("");
+  const linkFolder = useLinkFolder(props.projectId);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -173,8 +177,47 @@ export function WritingDialog(props: WritingDialogProps) {
       }
     >
       <ul className="pages-checklist">
-        <li>{props.brief ? "✓ App description" : "No app description"}</li>
-        <li>{codeLine}</li>
+        <li>
+          {props.brief ? (
+            "✓ App description"
+          ) : (
+            <>
+              No app description{" "}
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() =>
+                  uiStore.getState().setProjectTab(props.projectId, "general")
+                }
+              >
+                Add
+              </Button>
+            </>
+          )}
+        </li>
+        <li
+          title={
+            props.folder
+              ? "Read from package.json, pubspec, Podfile, Gradle and Info.plist."
+              : "Link the app folder so AI knows which SDKs and permissions it uses."
+          }
+        >
+          {codeLine}
+          {!props.folder && (
+            <Button
+              size="sm"
+              variant="ghost"
+              disabled={!hasNativeBridge()}
+              onClick={() =>
+                void linkFolder(undefined).catch((e: unknown) =>
+                  setError(failureMessage(e)),
+                )
+              }
+            >
+              Choose folder
+            </Button>
+          )}
+        </li>
         <li>✓ Your answers below</li>
       </ul>
       {QUESTIONS.map(([flag, question, hint]) => (
