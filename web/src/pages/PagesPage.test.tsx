@@ -67,6 +67,10 @@ describe("the Pages section", () => {
       projectId: "p1",
       expectedRevision: 0,
     });
+    // The new site asks for its preview token once it exists.
+    await waitFor(() =>
+      expect(calls("sites:ensurePreviewToken")).toEqual([{ projectId: "p1" }]),
+    );
 
     const heading = screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement;
     act(() => heading.focus());
