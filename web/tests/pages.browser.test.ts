@@ -56,6 +56,41 @@ describe("the Pages section in demonstration mode", () => {
     });
     await shot(page, "website-side-by-side");
 
+    // Dragging the first section's handle onto the second moves it there.
+    const order = () =>
+      page
+        .locator("[data-section]")
+        .evaluateAll((cards) =>
+          cards.map((c) => c.querySelector("strong")?.textContent),
+        );
+    expect((await order()).slice(0, 2)).toEqual(["Hero", "Features"]);
+    const handle = page
+      .getByRole("button", { name: "Drag to reorder. Use arrow keys to move." })
+      .first();
+    const target = page.locator("[data-section]").nth(1);
+    await page.locator(".pages-section-toggle").first().click();
+    await target.scrollIntoViewIfNeeded();
+    const from = (await handle.boundingBox())!;
+    const to = (await target.boundingBox())!;
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(
+      from.x + from.width / 2,
+      from.y + from.height / 2 + 8,
+      { steps: 2 },
+    );
+    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, {
+      steps: 8,
+    });
+    await page.mouse.up();
+    await expect
+      .poll(async () => (await order()).slice(0, 2))
+      .toEqual(["Features", "Hero"]);
+    await page.getByRole("button", { name: "Undo (⌘Z)" }).click();
+    await expect
+      .poll(async () => (await order()).slice(0, 2))
+      .toEqual(["Hero", "Features"]);
+
     await publish.click();
     const dialog = page.getByRole("dialog", { name: "Review and publish" });
     await dialog.getByText(/Check before publishing \(\d+\)/).waitFor();
