@@ -186,6 +186,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.actions,
       ...stores.actions,
       ...forAgents.actions,
+      ...sites.actions,
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

@@ -67,6 +67,10 @@ describe("the Pages section", () => {
       projectId: "p1",
       expectedRevision: 0,
     });
+    // The new site asks for its preview token once it exists.
+    await waitFor(() =>
+      expect(calls("sites:ensurePreviewToken")).toEqual([{ projectId: "p1" }]),
+    );
 
     const heading = screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement;
     act(() => heading.focus());
@@ -142,7 +146,7 @@ describe("the Pages section", () => {
     mount();
     await screen.findByText("Website", { selector: "h2" });
     const sectionCount = () =>
-      document.querySelectorAll("fieldset[data-section]").length;
+      document.querySelectorAll("[data-section]").length;
     expect(sectionCount()).toBe(4);
     fireEvent.click(screen.getByRole("button", { name: "Templates" }));
     fireEvent.click(screen.getByRole("radio", { name: "Minimal" }));
@@ -168,6 +172,7 @@ describe("the Pages section", () => {
     backend = createFakeBackend({
       queries: {
         ...sites.queries,
+        "assets:listEditorAssets": () => [],
         "sites:get": (args) => ({
           ...(get(args) as object),
           defaults: { iosBundleId: "com.example.planner" },

@@ -1,10 +1,16 @@
 import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
-import { SidebarItem, SidebarLayout } from "../kit/layout";
+import { SidebarHeading, SidebarItem, SidebarLayout } from "../kit/layout";
 import { useActiveProject } from "../project/projectHooks";
 import { SaveStatusProvider } from "../project/saveStatus";
+import { commands } from "../native/commands";
 import { CompanyInfo } from "./CompanyInfo";
+import { addMissingHeader, composeHeader } from "./pageFileSync";
+import { DocumentEditor } from "./DocumentEditor";
+import type { PageRecord } from "./documentSaving";
 import {
+  PAGE_KINDS,
+  PAGE_TITLES,
   missingBlanks,
   rememberedView,
   rememberView,
@@ -16,7 +22,7 @@ import { WebsiteEditor, type PageIdentity } from "./WebsiteEditor";
 import "./pages.css";
 
 interface PagesListing extends PageIdentity {
-  pages: (StoredPage & { published: boolean })[];
+  pages: (StoredPage & PageRecord)[];
   variables: PageVariable[];
 }
 
@@ -50,6 +56,51 @@ export default function PagesPage() {
     });
   }, [project, listing, ensureIdentity]);
 
+  const folder = project?.folderPath;
+  const projectName = project?.name;
+  // Linked files get their header once per folder and set of links, and again on focus.
+  const linkedKey = JSON.stringify([
+    listing?.pages.map((p) => [p.kind, p.filePath ?? ""]),
+    listing?.variables?.filter((v) => v.value.trim()).map((v) => v.name),
+  ]);
+  useEffect(() => {
+    if (!folder || !listing || !projectName) return;
+    const linked = listing.pages.filter((p) => p.filePath);
+    if (linked.length === 0) return;
+    const known = (listing.variables ?? [])
+      .filter((v) => v.value.trim())
+      .map((v) => v.name);
+    const upkeep = () => {
+      for (const page of linked) {
+        const path = page.filePath!;
+        void addMissingHeader(
+          {
+            read: async () => {
+              const file = await commands().readProjectFile({
+                root: folder,
+                path,
+              });
+              return file.exists ? (file.content ?? "") : null;
+            },
+            write: async (content) => {
+              await commands().writeProjectFile({
+                root: folder,
+                path,
+                content,
+              });
+            },
+          },
+          composeHeader(PAGE_TITLES[page.kind], projectName, known),
+        ).catch(() => {});
+      }
+    };
+    upkeep();
+    window.addEventListener("focus", upkeep);
+    return () => window.removeEventListener("focus", upkeep);
+    // The listing is read again only when its links or answered blanks change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [folder, projectName, linkedKey, Boolean(listing)]);
+
   if (!project) return null;
   if (!listing) return <p className="pages-loading">Loading…</p>;
 
@@ -75,6 +126,29 @@ export default function PagesPage() {
         }
         onClick={() => choose("site")}
       />
+      <hr className="pages-divider" />
+      <SidebarHeading>Documents</SidebarHeading>
+      {PAGE_KINDS.map((kind) => {
+        const page = listing.pages.find((p) => p.kind === kind);
+        const empty = !page?.markdown.trim();
+        return (
+          <SidebarItem
+            key={kind}
+            active={view === kind}
+            label={PAGE_TITLES[kind]}
+            trailing={
+              <span
+                className={`pages-dot${page?.published ? " is-live" : empty ? " is-empty" : ""}`}
+                title={
+                  page?.published ? "Published" : empty ? "Empty" : "Draft"
+                }
+              />
+            }
+            onClick={() => choose(kind)}
+          />
+        );
+      })}
+      <hr className="pages-divider" />
       <SidebarItem
         active={view === "details"}
         label="Company info"
@@ -92,7 +166,26 @@ export default function PagesPage() {
   );
   return (
     <SidebarLayout label="Pages" sidebar={sidebar}>
-      {view === "details" ? (
+      {view !== "site" && view !== "details" ? (
+        <DocumentEditor
+          key={`${project.id}:${view}`}
+          projectId={project.id}
+          kind={view}
+          page={listing.pages.find((p) => p.kind === view)}
+          identity={listing}
+          projectName={project.name}
+          brief={project.brief}
+          otherQuestionnaire={
+            listing.pages.find((p) => p.questionnaire)?.questionnaire
+          }
+          folder={project.folderPath}
+          primaryLocale={
+            project.primaryLocale ?? project.locales?.[0] ?? "en-US"
+          }
+          variables={listing.variables ?? []}
+          onOpenCompanyInfo={() => choose("details")}
+        />
+      ) : view === "details" ? (
         <CompanyInfo
           key={project.id}
           projectId={project.id}

@@ -3,7 +3,7 @@ import { openExternal } from "../errors/openExternal";
 import { Button } from "../kit/Button";
 import type { UiProject } from "../store/uiStore";
 import type { SiteState } from "./siteSaving";
-import { hasSomeText } from "./sitePublishing";
+import { hasSomeText, type SiteAsset } from "./sitePublishing";
 import {
   PREVIEW_READY_TIMEOUT_MS,
   isReadyMessage,
@@ -21,6 +21,7 @@ export interface SitePreviewProps {
   host: string | null;
   token: string | null;
   defaults: { appStoreUrl?: string; playStoreUrl?: string };
+  assets: readonly SiteAsset[];
   primaryLocale: string;
   siteLocales: readonly string[];
   locale: string;
@@ -42,7 +43,7 @@ export function SitePreview(props: SitePreviewProps) {
       previewDraft({
         state,
         project: props.project,
-        assets: new Map(),
+        assets: new Map(props.assets.map((a) => [a.assetId, a])),
         defaults: props.defaults,
         primaryLocale: props.primaryLocale,
         siteLocales: props.siteLocales,
@@ -52,6 +53,7 @@ export function SitePreview(props: SitePreviewProps) {
       state,
       props.project,
       props.defaults,
+      props.assets,
       props.primaryLocale,
       props.siteLocales,
       locale,

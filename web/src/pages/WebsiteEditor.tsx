@@ -1,55 +1,85 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useMutation, useQuery } from "../backend/hooks";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useAction, useMutation } from "../backend/hooks";
+import { TranslateDialog } from "../frame/TranslateDialog";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { Button, CopyButton } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
-import { SegmentedControl } from "../kit/controls";
-import { Dialog } from "../kit/Dialog";
+import { Switch } from "../kit/controls";
 import { Field, TextArea, TextInput } from "../kit/inputs";
-import { Section, Toolbar } from "../kit/layout";
+import { Toolbar } from "../kit/layout";
 import { Select } from "../kit/Select";
-import { SplitPane } from "../kit/SplitPane";
 import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
-import { AppIdentity, appKey } from "../store/identity";
+import { AppIdentity } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
-import { SitePreview } from "./SitePreview";
-import { PageAddressDialog } from "./PageAddressDialog";
-import { TemplatesDialog } from "./TemplatesDialog";
+import { FillInDialog } from "./FillInDialog";
 import {
-  changeSummary,
+  FormGroup,
+  MenuButton,
+  ViewPanes,
+  ViewSwitch,
+  type PaneView,
+} from "./formPieces";
+import { HeaderGroup } from "./HeaderGroup";
+import { LogoRow } from "./LogoRow";
+import { PageAddressDialog } from "./PageAddressDialog";
+import { PublishDialog } from "./PublishDialog";
+import { SectionCard, useSectionDrag } from "./SectionCard";
+import {
+  AssetPicker,
+  AssetThumb,
+  BackgroundControl,
+  useSiteAssets,
+} from "./SiteAssets";
+import { SitePreview } from "./SitePreview";
+import { TemplatesDialog } from "./TemplatesDialog";
+import { moveEntry, type ProjectStores } from "./siteImages";
+import {
+  mergeTranslations,
+  translationRequest,
+  untranslatedWarning,
+  type SiteTranslationResult,
+} from "./siteTranslation";
+import {
   hasSomeText,
   publishButtonState,
-  publishChecks,
-  publishFailureMessage,
-  snapshotIsStale,
-  STALE_DRAFT_WARNING,
+  sectionImages,
   takeSnapshot,
   type PublishSnapshot,
 } from "./sitePublishing";
-import { siteAddress, storeLinks } from "./sitePreview";
+import { siteAddress, type SelectRequest } from "./sitePreview";
 import type { DraftBody } from "./siteSaving";
-import { draftsOf, useSiteEditor } from "./useSiteEditor";
+import { useSiteEditor } from "./useSiteEditor";
+import { useSiteUploads } from "./useSiteUploads";
 import {
   FONT_LABELS,
-  LAYOUT_LABELS,
   SECTION_CATALOGUE,
   SITE_FONTS,
   SITE_LIMITS,
   applyTemplate,
   duplicateSection,
   newSection,
-  sectionKind,
   validateSiteSettings,
   type SectionTexts,
-  type SectionType,
   type SiteFont,
+  type SiteImage,
   type SiteSection,
 } from "./websiteModel";
 
-type View = "split" | "edit" | "preview";
+type View = PaneView;
+type GroupId =
+  "style" | "header" | "sections" | "seo" | "download" | "appLinks";
+
+const INITIAL_GROUPS: Record<GroupId, boolean> = {
+  style: true,
+  header: false,
+  sections: true,
+  seo: false,
+  download: false,
+  appLinks: false,
+};
 
 export interface PageIdentity {
   slug: string | null;
@@ -62,15 +92,17 @@ function siteLanguages(project: UiProject): string[] {
   return [primary, ...(project.locales ?? []).filter((l) => l !== primary)];
 }
 
-const ITEM_LABELS: Partial<Record<SectionType, [string, string, string]>> = {
-  features: ["Features", "Title", "Text"],
-  faq: ["Questions", "Question", "Answer"],
-  comparison: ["Plans", "Plan name", "What's included, one benefit per line"],
-  reviews: ["Reviews", "Name or source", "Review"],
-};
-
 function codePoints(text: string | undefined): number {
   return [...(text ?? "")].length;
+}
+
+function Counter({ text, limit }: { text: string | undefined; limit: number }) {
+  const count = codePoints(text);
+  return (
+    <span className={count > limit ? "pages-count is-over" : "pages-count"}>
+      {`${count}/${limit}`}
+    </span>
+  );
 }
 
 export function WebsiteEditor({
@@ -81,6 +113,8 @@ export function WebsiteEditor({
   identity: PageIdentity | undefined;
 }) {
   const editor = useSiteEditor(project.id);
+  const assets = useSiteAssets(project.id);
+  const uploads = useSiteUploads(project.id);
   const { state: tracker } = useSaveStatus();
   const languages = useMemo(() => siteLanguages(project), [project]);
   const primary = languages[0]!;
@@ -90,11 +124,23 @@ export function WebsiteEditor({
   const [banner, setBanner] = useState<string | null>(null);
   const [templates, setTemplates] = useState(false);
   const [addressOpen, setAddressOpen] = useState(false);
+  const [sharePicker, setSharePicker] = useState(false);
+  const [translating, setTranslating] = useState(false);
+  const [filling, setFilling] = useState(false);
+  const translate = useAction<{
+    results: SiteTranslationResult[];
+    failed?: string[];
+  }>("ai/siteCopy:translateSiteCopy");
+  const [groups, setGroups] = useState(INITIAL_GROUPS);
+  const [expandedIds, setExpanded] = useState<ReadonlySet<string> | null>(null);
   const [linkDialog, setLinkDialog] = useState<"setup" | "install" | null>(
     null,
   );
   const unpublish = useMutation("sites:unpublish");
   const rootRef = useRef<HTMLDivElement>(null);
+  const headerRef = useRef<HTMLElement>(null);
+  const downloadRef = useRef<HTMLElement>(null);
+  const pendingFocus = useRef<(() => void) | null>(null);
   const { state } = editor;
   const errors = validateSiteSettings(state.settings);
   const hasErrors = Object.keys(errors).length > 0;
@@ -110,6 +156,29 @@ export function WebsiteEditor({
     saved,
     hasText: hasSomeText(state),
     hasErrors,
+  });
+  const stores: ProjectStores = {
+    androidOnly: Boolean(project.playPackageName) && !project.ascAppId,
+  };
+  const moveSection = (from: number, to: number) =>
+    editor.editSettings((s) => ({
+      ...s,
+      sections: moveEntry(s.sections, from, to),
+    }));
+  const { drag, target: dropTarget } = useSectionDrag(moveSection);
+
+  // The first section of the site as loaded starts open.
+  const firstSection = useRef<string | null | undefined>(undefined);
+  if (editor.loaded && firstSection.current === undefined)
+    firstSection.current = state.settings.sections[0]?.id ?? null;
+  const expanded: ReadonlySet<string> =
+    expandedIds ?? new Set(firstSection.current ? [firstSection.current] : []);
+
+  // Focus requested by a click in the preview waits until its group has rendered.
+  useEffect(() => {
+    const run = pendingFocus.current;
+    pendingFocus.current = null;
+    run?.();
   });
 
   useEffect(() => {
@@ -138,6 +207,8 @@ export function WebsiteEditor({
     ? `${identity.publicHost}.${AppIdentity.domain}`
     : null;
   const draft: DraftBody = state.drafts[locale] ?? {};
+  const toggleGroup = (id: GroupId) => (open: boolean) =>
+    setGroups((g) => ({ ...g, [id]: open }));
   const setTexts = (sectionId: string, change: Partial<SectionTexts>) =>
     editor.editDraft(locale, (d) => ({
       ...d,
@@ -146,22 +217,74 @@ export function WebsiteEditor({
         [sectionId]: { ...d.texts?.[sectionId], ...change },
       },
     }));
+  const setImages = (sectionId: string, images: SiteImage[]) =>
+    editor.editDraft(locale, (d) => ({
+      ...d,
+      images: { ...d.images, [sectionId]: images },
+    }));
   const setSection = (id: string, change: Partial<SiteSection>) =>
     editor.editSettings((s) => ({
       ...s,
-      sections: s.sections.map((x) => (x.id === id ? { ...x, ...change } : x)),
+      sections: s.sections.map((x) => {
+        if (x.id !== id) return x;
+        const next = { ...x, ...change };
+        if ("background" in change && !change.background)
+          delete next.background;
+        return next;
+      }),
     }));
-  const moveSection = (index: number, by: number) =>
-    editor.editSettings((s) => {
-      const sections = [...s.sections];
-      const [taken] = sections.splice(index, 1);
-      sections.splice(
-        Math.max(0, Math.min(sections.length, index + by)),
-        0,
-        taken!,
-      );
-      return { ...s, sections };
+  const expand = (id: string, open: boolean) =>
+    setExpanded((current) => {
+      const next = new Set(current ?? expanded);
+      if (open) next.add(id);
+      else next.delete(id);
+      return next;
     });
+
+  const onSelect = (request: SelectRequest) => {
+    if (request.locale && languages.includes(request.locale))
+      setLocale(request.locale);
+    setView("split");
+    expand(request.sectionId, true);
+    if (request.field === "header" || request.field === "stores") {
+      const group = request.field === "header" ? "header" : "download";
+      setGroups((g) => ({ ...g, sections: true, [group]: true }));
+      const ref = request.field === "header" ? headerRef : downloadRef;
+      pendingFocus.current = () =>
+        ref.current?.scrollIntoView?.({ behavior: "smooth", block: "center" });
+      return;
+    }
+    setGroups((g) => ({ ...g, sections: true }));
+    pendingFocus.current = () => {
+      const card = [
+        ...(rootRef.current?.querySelectorAll<HTMLElement>("[data-section]") ??
+          []),
+      ].find((e) => e.dataset.section === request.sectionId);
+      if (!card) return;
+      card.scrollIntoView?.({ behavior: "smooth", block: "start" });
+      const index = request.index ?? 0;
+      if (request.field === "images") {
+        const edit = card.querySelector<HTMLElement>(
+          `[data-edit-image="${index}"]`,
+        );
+        if (edit) {
+          edit.click();
+          return;
+        }
+      }
+      const field =
+        request.field === "items"
+          ? card.querySelector<HTMLElement>(`[data-item-title="${index}"]`)
+          : request.field === "images"
+            ? card.querySelector<HTMLElement>("[data-images-button]")
+            : card.querySelector<HTMLElement>(
+                `[data-field="${request.field}"]`,
+              );
+      (
+        field ?? card.querySelector<HTMLElement>("input, textarea, button")
+      )?.focus({ preventScroll: true });
+    };
+  };
 
   const onPublishButton = () => {
     if (button.label === "Unpublish") {
@@ -173,10 +296,30 @@ export function WebsiteEditor({
     }
   };
 
+  const shareImage = state.settings.seo?.shareImageAssetId;
+  const setSeo = (change: Partial<NonNullable<typeof state.settings.seo>>) =>
+    editor.editSettings((s) => {
+      const seo = { ...s.seo, ...change };
+      if (!seo.shareImageAssetId) delete seo.shareImageAssetId;
+      return { ...s, seo };
+    });
+  const heroHeading = state.settings.sections.find((s) => s.type === "hero");
+  const searchTitle =
+    draft.meta?.title?.trim() ||
+    `${project.name}: ${(heroHeading && draft.texts?.[heroHeading.id]?.heading) || ""}`;
+
   const form = (
     <div className="pages-form" onPointerDownCapture={editor.newPointerGroup}>
-      <Section title="Style" collapsible>
-        <Field label="Accent">
+      <Button size="sm" variant="ai" onClick={() => setFilling(true)}>
+        Fill in with AI
+      </Button>
+      <FormGroup
+        title="Style"
+        open={groups.style}
+        onToggle={toggleGroup("style")}
+      >
+        <LogoRow project={project} />
+        <Field label="Accent" hint="Buttons, links and highlights.">
           <ColorField
             value={state.settings.theme.accent}
             onChange={(accent: string) =>
@@ -188,13 +331,25 @@ export function WebsiteEditor({
           />
         </Field>
         <Field label="Background">
-          <ColorField
-            value={state.settings.theme.background}
-            onChange={(background: string) =>
-              editor.editSettings((s) => ({
-                ...s,
-                theme: { ...s.theme, background },
-              }))
+          <BackgroundControl
+            value={{
+              color: state.settings.theme.background,
+              imageAssetId: state.settings.theme.backgroundImageAssetId,
+            }}
+            clearable={false}
+            videos={false}
+            assets={assets}
+            onChange={(background) =>
+              editor.editSettings((s) => {
+                const theme = {
+                  ...s.theme,
+                  background: background.color ?? s.theme.background,
+                  backgroundImageAssetId: background.imageAssetId,
+                };
+                if (!theme.backgroundImageAssetId)
+                  delete theme.backgroundImageAssetId;
+                return { ...s, theme };
+              })
             }
           />
         </Field>
@@ -215,189 +370,127 @@ export function WebsiteEditor({
             ))}
           </Select>
         </Field>
-      </Section>
-      <Section
+      </FormGroup>
+      <HeaderGroup
+        ref={headerRef}
+        settings={state.settings}
+        locale={locale}
+        draft={draft}
+        languageCount={languages.length}
+        open={groups.header}
+        onToggle={toggleGroup("header")}
+        editSettings={editor.editSettings}
+        setNavigationLabel={(id, navigationLabel) =>
+          setTexts(id, { navigationLabel })
+        }
+      />
+      <FormGroup
         title="Sections"
-        collapsible
+        open={groups.sections}
+        onToggle={toggleGroup("sections")}
         actions={
           <Button size="sm" variant="ghost" onClick={() => setTemplates(true)}>
             Templates
           </Button>
         }
       >
-        {state.settings.sections.map((section, index) => {
-          const texts = draft.texts?.[section.id] ?? {};
-          const items = ITEM_LABELS[section.type];
-          const layouts = sectionKind(section.type).layouts;
-          return (
-            <fieldset
-              key={section.id}
-              className="pages-section"
-              data-section={section.id}
-            >
-              <legend>{sectionKind(section.type).label}</legend>
-              <div className="pages-row">
-                <Button
-                  size="sm"
-                  variant="ghost"
-                  aria-label="Move up"
-                  disabled={index === 0}
-                  onClick={() => moveSection(index, -1)}
-                >
-                  ↑
-                </Button>
-                <Button
-                  size="sm"
-                  variant="ghost"
-                  aria-label="Move down"
-                  disabled={index === state.settings.sections.length - 1}
-                  onClick={() => moveSection(index, 1)}
-                >
-                  ↓
-                </Button>
-                <Button
-                  size="sm"
-                  variant="ghost"
-                  disabled={
-                    state.settings.sections.length >= SITE_LIMITS.sections
-                  }
-                  onClick={() =>
-                    editor.editWhole(
-                      duplicateSection(
-                        state.settings,
-                        state.drafts as never,
-                        section.id,
-                      ),
-                    )
-                  }
-                >
-                  Duplicate
-                </Button>
-                <Button
-                  size="sm"
-                  variant="ghost"
-                  onClick={() =>
-                    editor.editSettings((s) => ({
-                      ...s,
-                      sections: s.sections.filter((x) => x.id !== section.id),
-                    }))
-                  }
-                >
-                  Remove section
-                </Button>
-              </div>
-              <Field
-                label="Heading"
-                hint={`${codePoints(texts.heading)}/${SITE_LIMITS.heading}`}
-              >
-                <TextInput
-                  value={texts.heading ?? ""}
-                  maxLength={SITE_LIMITS.heading}
-                  placeholder={
-                    section.type === "features"
-                      ? "Features"
-                      : section.type === "faq"
-                        ? "FAQ"
-                        : undefined
-                  }
-                  onChange={(e) =>
-                    setTexts(section.id, { heading: e.target.value })
-                  }
-                />
-              </Field>
-              {section.type !== "gallery" && section.type !== "faq" && (
-                <Field label="Text">
-                  <TextArea
-                    rows={section.type === "text" ? 6 : 2}
-                    value={texts.body ?? ""}
-                    maxLength={SITE_LIMITS.body}
-                    onChange={(e) =>
-                      setTexts(section.id, { body: e.target.value })
-                    }
-                  />
-                </Field>
-              )}
-              {section.type === "video" && (
-                <Field
-                  label="Video link"
-                  error={
-                    section.videoUrl?.trim() && errors.video
-                      ? errors.video
-                      : undefined
-                  }
-                >
-                  <TextInput
-                    value={section.videoUrl ?? ""}
-                    maxLength={SITE_LIMITS.address}
-                    placeholder="YouTube or Vimeo URL"
-                    onChange={(e) =>
-                      setSection(section.id, { videoUrl: e.target.value })
-                    }
-                  />
-                </Field>
-              )}
-              {items && (
-                <ItemList
-                  labels={items}
-                  items={texts.items ?? []}
-                  note={
-                    section.type === "reviews"
-                      ? "Add real reviews you have permission to share."
-                      : undefined
-                  }
-                  onChange={(list) => setTexts(section.id, { items: list })}
-                />
-              )}
-              {layouts.length > 0 && (
-                <Field label="Layout">
-                  <Select
-                    value={section.layout ?? layouts[0]}
-                    onChange={(e) =>
-                      setSection(section.id, {
-                        layout: e.target.value as SiteSection["layout"],
-                      })
-                    }
-                  >
-                    {layouts.map((layout) => (
-                      <option key={layout} value={layout}>
-                        {LAYOUT_LABELS[layout]}
-                      </option>
-                    ))}
-                  </Select>
-                </Field>
-              )}
-            </fieldset>
-          );
-        })}
-        <Select
-          aria-label="Add section"
-          value=""
+        <div className="pages-sections" data-section-list>
+          {state.settings.sections.map((section, index) => {
+            const own = state.drafts[locale]?.images?.[section.id];
+            return (
+              <SectionCard
+                key={section.id}
+                section={section}
+                index={index}
+                count={state.settings.sections.length}
+                expanded={expanded.has(section.id)}
+                outlined={dropTarget === index}
+                texts={draft.texts?.[section.id] ?? {}}
+                images={sectionImages(state, locale, primary, section.id)}
+                inheritedFrom={
+                  locale !== primary && !own
+                    ? appStoreLocaleName(primary)
+                    : undefined
+                }
+                videoError={
+                  section.videoUrl?.trim() && errors.video
+                    ? errors.video
+                    : undefined
+                }
+                pageBackground={state.settings.theme.background}
+                assets={assets}
+                stores={stores}
+                uploads={uploads}
+                drag={drag}
+                onExpand={(open) => expand(section.id, open)}
+                onTexts={(change) => setTexts(section.id, change)}
+                onImages={(images) => setImages(section.id, images)}
+                onSection={(change) => setSection(section.id, change)}
+                onMove={(to) => moveSection(index, to)}
+                onDuplicate={() =>
+                  editor.editWhole(
+                    duplicateSection(
+                      state.settings,
+                      state.drafts as never,
+                      section.id,
+                    ),
+                  )
+                }
+                onRemove={() =>
+                  editor.editSettings((s) => ({
+                    ...s,
+                    sections: s.sections.filter((x) => x.id !== section.id),
+                  }))
+                }
+              />
+            );
+          })}
+        </div>
+        <MenuButton
+          variant="secondary"
           disabled={state.settings.sections.length >= SITE_LIMITS.sections}
-          onChange={(e) => {
-            const section = newSection(e.target.value as SectionType);
-            editor.editSettings((s) => ({
-              ...s,
-              sections: [...s.sections, section],
-            }));
-          }}
+          actions={() =>
+            SECTION_CATALOGUE.map((kind) => ({
+              label: kind.label,
+              run: () => {
+                const section = newSection(kind.type);
+                editor.editSettings((s) => ({
+                  ...s,
+                  sections: [...s.sections, section],
+                }));
+                expand(section.id, true);
+              },
+            }))
+          }
         >
-          <option value="">Add section</option>
-          {SECTION_CATALOGUE.map((kind) => (
-            <option key={kind.type} value={kind.type}>
-              {kind.label}
-            </option>
-          ))}
-        </Select>
-      </Section>
-      <Section
+          Add section
+        </MenuButton>
+      </FormGroup>
+      <FormGroup
         title="SEO"
         hint="How the page shows in Google and when the link is shared."
-        collapsible
-        defaultOpen={false}
+        open={groups.seo}
+        onToggle={toggleGroup("seo")}
       >
+        <div className="pages-search-preview">
+          <span className="pages-address">
+            {(host
+              ? siteAddress(host)
+              : `https://your-app.${AppIdentity.domain}`
+            ).replace(/^https:\/\//, "")}
+          </span>
+          <strong>{searchTitle}</strong>
+          <span>
+            {draft.meta?.description?.trim() ||
+              "Add a description so people know what they will find."}
+          </span>
+        </div>
         <Field
           label="Title"
-          hint={`${codePoints(draft.meta?.title)}/${SITE_LIMITS.searchTitle}`}
+          hint="Shown as the blue link. Put the app name and what people search for."
+          action={
+            <Counter text={draft.meta?.title} limit={SITE_LIMITS.searchTitle} />
+          }
         >
           <TextInput
             value={draft.meta?.title ?? ""}
@@ -415,7 +508,13 @@ export function WebsiteEditor({
         </Field>
         <Field
           label="Description"
-          hint={`${codePoints(draft.meta?.description)}/${SITE_LIMITS.searchDescription}`}
+          hint="Shown under the link. One or two sentences with a reason to click."
+          action={
+            <Counter
+              text={draft.meta?.description}
+              limit={SITE_LIMITS.searchDescription}
+            />
+          }
         >
           <TextArea
             rows={2}
@@ -432,8 +531,51 @@ export function WebsiteEditor({
             }
           />
         </Field>
-      </Section>
-      <Section title="Download" collapsible defaultOpen={false}>
+        <Field
+          label="Share image"
+          hint="Shown when the link is shared in messages and social apps. Without one, it is made from your headline. Best size 1200 × 630."
+        >
+          <div className="pages-row">
+            {shareImage && (
+              <AssetThumb
+                asset={assets.find((a) => a.assetId === shareImage)}
+              />
+            )}
+            <Button
+              size="sm"
+              variant="secondary"
+              onClick={() => setSharePicker(true)}
+            >
+              Share image
+            </Button>
+            {shareImage && (
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => setSeo({ shareImageAssetId: undefined })}
+              >
+                Remove
+              </Button>
+            )}
+          </div>
+        </Field>
+        <div className="pages-row pages-switch-row">
+          <span title="For pages only meant for ads or testing. Search engines leave the site out.">
+            Hide from Google
+          </span>
+          <Switch
+            label="Hide from Google"
+            checked={Boolean(state.settings.seo?.hidden)}
+            onChange={(hidden) => setSeo({ hidden })}
+          />
+        </div>
+      </FormGroup>
+      <FormGroup
+        ref={downloadRef}
+        title="Download"
+        open={groups.download}
+        onToggle={toggleGroup("download")}
+      >
         {(["appStoreUrl", "playStoreUrl"] as const).map((key) => (
           <Field
             key={key}
@@ -458,83 +600,39 @@ export function WebsiteEditor({
             />
           </Field>
         ))}
-      </Section>
-      <Section
+      </FormGroup>
+      <FormGroup
         title="App links"
         hint="Links that open your app when it is installed, and this website when it is not."
-        collapsible
-        defaultOpen={false}
+        open={groups.appLinks}
+        onToggle={toggleGroup("appLinks")}
+        actions={
+          <>
+            <Button
+              size="sm"
+              variant="ghost"
+              disabled={!project.folderPath || !liveHost}
+              title={
+                project.folderPath
+                  ? undefined
+                  : "Link the app's folder in the General tab first"
+              }
+              onClick={() => setLinkDialog("install")}
+            >
+              Install
+            </Button>
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => setLinkDialog("setup")}
+            >
+              Set up
+            </Button>
+          </>
+        }
       >
-        <Field
-          label="Apple Team ID"
-          hint="The Team ID in the membership details of your Apple developer account."
-          error={errors.appleTeamId}
-        >
-          <TextInput
-            value={state.settings.appLinks.appleTeamId ?? ""}
-            maxLength={10}
-            placeholder="ABCDE12345"
-            onChange={(e) =>
-              editor.editSettings((s) => ({
-                ...s,
-                appLinks: {
-                  ...s.appLinks,
-                  appleTeamId: e.target.value.toUpperCase(),
-                },
-              }))
-            }
-          />
-        </Field>
-        <Field label="Bundle ID" error={errors.iosBundleId}>
-          <TextInput
-            value={state.settings.appLinks.iosBundleId ?? ""}
-            placeholder={
-              editor.answer?.defaults.iosBundleId ?? "com.example.app"
-            }
-            onChange={(e) =>
-              editor.editSettings((s) => ({
-                ...s,
-                appLinks: { ...s.appLinks, iosBundleId: e.target.value },
-              }))
-            }
-          />
-        </Field>
-        <Field label="Android package" error={errors.androidPackage}>
-          <TextInput
-            value={state.settings.appLinks.androidPackage ?? ""}
-            placeholder={
-              editor.answer?.defaults.androidPackage ?? "com.example.app"
-            }
-            onChange={(e) =>
-              editor.editSettings((s) => ({
-                ...s,
-                appLinks: { ...s.appLinks, androidPackage: e.target.value },
-              }))
-            }
-          />
-        </Field>
-        <Field
-          label="SHA-256 fingerprints"
-          hint="Play Console → Test and release → App signing. One per line."
-          error={errors.androidFingerprints}
-        >
-          <TextArea
-            rows={3}
-            value={(state.settings.appLinks.androidFingerprints ?? []).join(
-              "\n",
-            )}
-            onChange={(e) =>
-              editor.editSettings((s) => ({
-                ...s,
-                appLinks: {
-                  ...s.appLinks,
-                  androidFingerprints: e.target.value.split("\n"),
-                },
-              }))
-            }
-          />
-        </Field>
-      </Section>
+        <AppLinkFields editor={editor} errors={errors} />
+      </FormGroup>
     </div>
   );
 
@@ -545,19 +643,11 @@ export function WebsiteEditor({
       host={host}
       token={site?.previewToken ?? null}
       defaults={editor.answer?.defaults ?? {}}
+      assets={assets}
       primaryLocale={primary}
       siteLocales={languages}
       locale={locale}
-      onSelect={(request) => {
-        if (request.locale && languages.includes(request.locale))
-          setLocale(request.locale);
-        setView("split");
-        const target = rootRef.current?.querySelector<HTMLElement>(
-          `[data-section="${CSS.escape(request.sectionId)}"] input, [data-section="${CSS.escape(request.sectionId)}"] textarea`,
-        );
-        target?.scrollIntoView({ behavior: "smooth", block: "start" });
-        target?.focus();
-      }}
+      onSelect={onSelect}
     />
   );
 
@@ -581,17 +671,7 @@ export function WebsiteEditor({
         >
           Redo (⇧⌘Z)
         </Button>
-        <SegmentedControl<View>
-          ariaLabel="View"
-          size="sm"
-          value={view}
-          onChange={setView}
-          options={[
-            { value: "edit", label: "Edit" },
-            { value: "split", label: "Side by side" },
-            { value: "preview", label: "Preview" },
-          ]}
-        />
+        <ViewSwitch view={view} splitLabel="Side by side" onChange={setView} />
         {languages.length > 1 && (
           <Select
             aria-label="Language"
@@ -605,6 +685,16 @@ export function WebsiteEditor({
               </option>
             ))}
           </Select>
+        )}
+        {languages.length > 1 && (
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={!hasSomeText(state)}
+            onClick={() => setTranslating(true)}
+          >
+            Translate
+          </Button>
         )}
         <SaveStatusIndicator />
         {identity?.publicHost && (
@@ -661,23 +751,69 @@ export function WebsiteEditor({
           {banner}
         </p>
       )}
-      {view === "split" ? (
-        <SplitPane
-          left={form}
-          right={preview}
-          storageKey={appKey("site-split")}
-        />
-      ) : view === "edit" ? (
-        form
-      ) : (
-        preview
-      )}
+      <ViewPanes
+        view={view}
+        left={form}
+        right={preview}
+        splitKey="site-split"
+      />
       {addressOpen && identity && (
         <PageAddressDialog
           projectId={project.id}
           identity={identity}
           path=""
           onClose={() => setAddressOpen(false)}
+        />
+      )}
+      {filling && (
+        <FillInDialog
+          project={project}
+          state={state}
+          locale={locale}
+          assets={assets}
+          stores={stores}
+          onClose={() => setFilling(false)}
+          onFill={(next) => {
+            editor.editWhole(next);
+            setFilling(false);
+          }}
+        />
+      )}
+      {translating && (
+        <TranslateDialog
+          title="Translate website"
+          sourceLanguageName={appStoreLocaleName(locale)}
+          languages={languages
+            .filter((l) => l !== locale)
+            .map((code) => ({ code, name: appStoreLocaleName(code) }))}
+          translate={async (targetLocales) => {
+            const answer = await translate({
+              projectId: project.id,
+              sourceLocale: locale,
+              targetLocales,
+              ...translationRequest(state, locale),
+            });
+            editor.editWhole(
+              mergeTranslations(editor.state, answer.results ?? []),
+            );
+            setBanner(
+              untranslatedWarning(answer.failed ?? [], appStoreLocaleName),
+            );
+          }}
+          onClose={() => setTranslating(false)}
+        />
+      )}
+      {sharePicker && (
+        <AssetPicker
+          assets={assets}
+          taken={new Set()}
+          room={1}
+          videos={false}
+          onClose={() => setSharePicker(false)}
+          onPick={([asset]) => {
+            setSharePicker(false);
+            if (asset) setSeo({ shareImageAssetId: asset.assetId });
+          }}
         />
       )}
       {templates && (
@@ -723,12 +859,13 @@ export function WebsiteEditor({
       )}
       {snapshot && (
         <PublishDialog
-          project={project}
+          projectId={project.id}
           snapshot={snapshot}
           editor={editor}
           host={host}
           primary={primary}
           languages={languages}
+          assets={assets}
           saved={saved}
           hasErrors={hasErrors}
           onSnapshot={setSnapshot}
@@ -738,210 +875,81 @@ export function WebsiteEditor({
   );
 }
 
-function ItemList({
-  labels,
-  items,
-  note,
-  onChange,
+function AppLinkFields({
+  editor,
+  errors,
 }: {
-  labels: [string, string, string];
-  items: { title: string; text: string }[];
-  note?: string;
-  onChange: (items: { title: string; text: string }[]) => void;
-}) {
-  const [heading, title, text] = labels;
-  const set = (
-    index: number,
-    change: Partial<{ title: string; text: string }>,
-  ) =>
-    onChange(
-      items.map((item, i) => (i === index ? { ...item, ...change } : item)),
-    );
-  return (
-    <div className="pages-items">
-      <h4>{heading}</h4>
-      {note && <p className="pages-note">{note}</p>}
-      {items.map((item, index) => (
-        <div key={index} className="pages-item">
-          <TextInput
-            aria-label={title}
-            placeholder={title}
-            value={item.title}
-            maxLength={SITE_LIMITS.itemTitle}
-            onChange={(e) => set(index, { title: e.target.value })}
-          />
-          <TextArea
-            aria-label={text}
-            placeholder={text}
-            rows={2}
-            value={item.text}
-            maxLength={SITE_LIMITS.itemText}
-            onChange={(e) => set(index, { text: e.target.value })}
-          />
-          <Button
-            size="sm"
-            variant="ghost"
-            onClick={() => onChange(items.filter((_, i) => i !== index))}
-          >
-            Remove
-          </Button>
-        </div>
-      ))}
-      <Button
-        size="sm"
-        variant="secondary"
-        disabled={items.length >= SITE_LIMITS.items}
-        onClick={() => onChange([...items, { title: "", text: "" }])}
-      >
-        Add
-      </Button>
-    </div>
-  );
-}
-
-function PublishDialog(props: {
-  project: UiProject;
-  snapshot: PublishSnapshot;
   editor: ReturnType<typeof useSiteEditor>;
-  host: string | null;
-  primary: string;
-  languages: string[];
-  saved: boolean;
-  hasErrors: boolean;
-  onSnapshot: (snapshot: PublishSnapshot | null) => void;
+  errors: ReturnType<typeof validateSiteSettings>;
 }) {
-  const { snapshot, editor, host, primary, languages } = props;
-  const publish = useMutation("sites:publish");
-  const assets = useQuery<
-    { assetId: string; kind: string; url?: string; missing?: boolean }[]
-  >("assets:listEditorAssets", { projectId: props.project.id });
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
-  const current = {
-    state: editor.state,
-    revision: editor.revision,
-    storedRevision: editor.answer?.site?.revision ?? 0,
-    saved: props.saved,
-    hasErrors: props.hasErrors,
-  };
-  const stale = snapshotIsStale(snapshot, current);
-  const published = editor.answer?.publishedContent;
-  const summary = published
-    ? changeSummary(
-        snapshot.state,
-        { settings: published.settings, drafts: draftsOf(published.locales) },
-        primary,
-      )
-    : null;
-  const checks = publishChecks(snapshot.state, {
-    primaryLocale: primary,
-    locales: languages,
-    assets: new Map((assets ?? []).map((a) => [a.assetId, a])),
-    storeLinks: storeLinks(
-      snapshot.state.settings.links,
-      editor.answer?.defaults ?? {},
-    ),
-  });
-
-  const run = async () => {
-    if (snapshotIsStale(snapshot, current)) {
-      setMessage(STALE_DRAFT_WARNING);
-      return;
-    }
-    setBusy(true);
-    try {
-      await publish({
-        projectId: props.project.id,
-        expectedRevision: snapshot.revision,
-      });
-      props.onSnapshot(null);
-    } catch (error) {
-      setMessage(publishFailureMessage(error) ?? failureMessage(error));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  let body: ReactNode;
-  if (summary === null)
-    body = (
-      <p>{`${snapshot.state.settings.sections.length} sections · ${Object.keys(snapshot.state.drafts).length} languages`}</p>
-    );
-  else
-    body =
-      summary.length === 0 ? (
-        <p>No content changes</p>
-      ) : (
-        <ul>
-          {summary.map((line) => (
-            <li key={line}>{line}</li>
-          ))}
-        </ul>
-      );
-
+  const { state } = editor;
   return (
-    <Dialog
-      title="Review and publish"
-      dismissable={!busy}
-      onClose={() => props.onSnapshot(null)}
-      footer={
-        <>
-          <Button
-            variant="secondary"
-            disabled={busy}
-            onClick={() => props.onSnapshot(null)}
-          >
-            Cancel
-          </Button>
-          {stale ? (
-            <Button
-              onClick={() =>
-                props.onSnapshot(takeSnapshot(editor.state, editor.revision))
-              }
-            >
-              Review latest version
-            </Button>
-          ) : (
-            <Button disabled={busy || !host} onClick={() => void run()}>
-              Publish website
-            </Button>
-          )}
-        </>
-      }
-    >
-      <p className="pages-address">
-        {host ? siteAddress(host) : "Choose a website address first."}
-      </p>
-      {stale && (
-        <p role="alert" className="pages-warning">
-          {STALE_DRAFT_WARNING}
-        </p>
-      )}
-      <h4>
-        {summary === null
-          ? "Your first publication"
-          : "Changes since publishing"}
-      </h4>
-      {body}
-      {checks.length > 0 ? (
-        <Section
-          title={`Check before publishing (${checks.length})`}
-          collapsible
-        >
-          <ul>
-            {checks.map((line) => (
-              <li key={line}>{line}</li>
-            ))}
-          </ul>
-        </Section>
-      ) : (
-        <p>Ready to publish</p>
-      )}
-      {message && (
-        <p role="alert" className="pages-warning">
-          {message}
-        </p>
-      )}
-    </Dialog>
+    <>
+      <Field
+        label="Apple Team ID"
+        hint="The Team ID in the membership details of your Apple developer account."
+        error={errors.appleTeamId}
+      >
+        <TextInput
+          value={state.settings.appLinks.appleTeamId ?? ""}
+          maxLength={10}
+          placeholder="ABCDE12345"
+          onChange={(e) =>
+            editor.editSettings((s) => ({
+              ...s,
+              appLinks: {
+                ...s.appLinks,
+                appleTeamId: e.target.value.toUpperCase(),
+              },
+            }))
+          }
+        />
+      </Field>
+      <Field label="Bundle ID" error={errors.iosBundleId}>
+        <TextInput
+          value={state.settings.appLinks.iosBundleId ?? ""}
+          placeholder={editor.answer?.defaults.iosBundleId ?? "com.example.app"}
+          onChange={(e) =>
+            editor.editSettings((s) => ({
+              ...s,
+              appLinks: { ...s.appLinks, iosBundleId: e.target.value },
+            }))
+          }
+        />
+      </Field>
+      <Field label="Android package" error={errors.androidPackage}>
+        <TextInput
+          value={state.settings.appLinks.androidPackage ?? ""}
+          placeholder={
+            editor.answer?.defaults.androidPackage ?? "com.example.app"
+          }
+          onChange={(e) =>
+            editor.editSettings((s) => ({
+              ...s,
+              appLinks: { ...s.appLinks, androidPackage: e.target.value },
+            }))
+          }
+        />
+      </Field>
+      <Field
+        label="SHA-256 fingerprints"
+        hint="Play Console → Test and release → App signing. One per line."
+        error={errors.androidFingerprints}
+      >
+        <TextArea
+          rows={3}
+          value={(state.settings.appLinks.androidFingerprints ?? []).join("\n")}
+          onChange={(e) =>
+            editor.editSettings((s) => ({
+              ...s,
+              appLinks: {
+                ...s.appLinks,
+                androidFingerprints: e.target.value.split("\n"),
+              },
+            }))
+          }
+        />
+      </Field>
+    </>
   );
 }

@@ -150,3 +150,14 @@ export async function pushIfFileUnchanged(
   await access.write(composed);
   return { written: true };
 }
+
+/** Puts the header on a linked file that has none; the document itself stays as it is. */
+export async function addMissingHeader(
+  access: FileAccess,
+  header: string,
+): Promise<boolean> {
+  const text = await access.read();
+  if (text === null || hasHeader(text)) return false;
+  await access.write(composeFile(header, text));
+  return true;
+}

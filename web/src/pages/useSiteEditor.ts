@@ -145,6 +145,17 @@ export function useSiteEditor(projectId: string) {
       // The Team ID can still be typed.
     }
   };
+  // Every answer that shows the site without a preview token asks for one, also after the
+  // first save of a new site, whose answers the loading below ignores.
+  const tokenAsked = useRef(false);
+  useEffect(() => {
+    if (!answer?.site || answer.site.previewToken || tokenAsked.current) return;
+    tokenAsked.current = true;
+    void ensureToken({ projectId }).catch(() => {
+      tokenAsked.current = false;
+    });
+  }, [answer, ensureToken, projectId]);
+
   useEffect(() => {
     if (!answer) return;
     const known =
@@ -172,8 +183,6 @@ export function useSiteEditor(projectId: string) {
       void lookUpTeamId(settings);
     }
     setLoaded(true);
-    if (answer.site && !answer.site.previewToken)
-      void ensureToken({ projectId }).catch(() => {});
     // Each answer of the query is taken once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [answer]);

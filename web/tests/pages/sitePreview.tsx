@@ -9,6 +9,8 @@ import type { SiteState } from "../../src/pages/siteSaving";
 import { newSite } from "../../src/pages/websiteModel";
 import { AppIdentity } from "../../src/store/identity";
 
+const NO_ASSETS: never[] = [];
+
 declare global {
   interface Window {
     selects: SelectRequest[];
@@ -48,6 +50,7 @@ function Harness() {
         state={state}
         host="planner"
         token="tok"
+        assets={NO_ASSETS}
         defaults={{}}
         primaryLocale="en"
         siteLocales={["en"]}

@@ -1,0 +1,53 @@
+// Shared set-up of the Pages section's view tests: the in-memory backend with the website's and
+// documents' functions, one open project, and the section mounted on them.
+import { render } from "@testing-library/react";
+import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
+import { siteHandlers } from "../backend/fakeSites";
+import { BackendContext } from "../backend/hooks";
+import { initialUiState, uiStore, type UiProject } from "../store/uiStore";
+import PagesPage from "./PagesPage";
+
+export function pagesBackend(assets: unknown[] = []): FakeBackend {
+  const sites = siteHandlers();
+  return createFakeBackend({
+    queries: { ...sites.queries, "assets:listEditorAssets": () => assets },
+    mutations: sites.mutations,
+    actions: sites.actions,
+  });
+}
+
+/** What the backend was called with, by function name. */
+export function callsOf(backend: FakeBackend, name: string) {
+  return backend.calls.filter((c) => c.name === name).map((c) => c.args);
+}
+
+/** Opens project "p1", "Planner", with English and the given project fields. */
+export function openProject(project: Partial<UiProject> = {}): void {
+  localStorage.clear();
+  uiStore.setState({
+    ...initialUiState(),
+    user: { id: "u" },
+    view: "project",
+    activeProjectId: "p1",
+    projects: [
+      {
+        id: "p1",
+        name: "Planner",
+        updatedAt: 1,
+        document: null,
+        documentHydrated: false,
+        primaryLocale: "en-US",
+        locales: ["en-US"],
+        ...project,
+      },
+    ],
+  });
+}
+
+export function mountPages(backend: FakeBackend) {
+  return render(
+    <BackendContext.Provider value={backend}>
+      <PagesPage />
+    </BackendContext.Provider>,
+  );
+}

@@ -1,0 +1,127 @@
+import { describe, expect, it } from "vitest";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
+import { collectErrors, resultsDir, startBrowser } from "./browser";
+
+const session = startBrowser({ width: 1440, height: 900 });
+
+const shot = (page: Page, name: string) =>
+  page.screenshot({ path: join(resultsDir, `pages-${name}.png`) });
+
+async function openPages(page: Page) {
+  await page.goto(`${session.address()}/`);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.getByRole("heading", { name: "Projects" }).waitFor();
+  await page.locator(".fr-grid").getByText("Habit Garden").click();
+  await page
+    .getByRole("navigation", { name: "Project sections" })
+    .getByRole("button", { name: "Pages" })
+    .click();
+  await page.getByRole("heading", { name: "Website", level: 2 }).waitFor();
+}
+
+describe("the Pages section in demonstration mode", () => {
+  it("shows the website editor beside its preview, the publish review with its checks and a written document", async () => {
+    const page = await session.newPage();
+    await page.route(
+      (url) => url.hostname !== "127.0.0.1",
+      (route) => route.fulfill({ status: 204, body: "" }),
+    );
+    // The preview page of the page service, standing in with an empty document.
+    await page.route(
+      (url) =>
+        url.pathname.startsWith("/preview/") && url.hostname !== "127.0.0.1",
+      (route) =>
+        route.fulfill({
+          status: 200,
+          contentType: "text/html",
+          body: "<!doctype html><title>Preview</title>",
+        }),
+    );
+    const errors = collectErrors(page, "failed-requests");
+    await openPages(page);
+
+    await page
+      .locator('[data-section] input[data-field="heading"]')
+      .first()
+      .fill("Grow a habit a day");
+    const publish = page
+      .locator(".pages-website")
+      .getByRole("button", { name: "Publish", exact: true });
+    await expect.poll(() => publish.isEnabled()).toBe(true);
+    await page.getByTitle("Website preview").waitFor();
+    await expectAccessible(page, "the website editor", {
+      include: ".pages-form",
+    });
+    await shot(page, "website-side-by-side");
+
+    // Dragging the first section's handle onto the second moves it there.
+    const order = () =>
+      page
+        .locator("[data-section]")
+        .evaluateAll((cards) =>
+          cards.map((c) => c.querySelector("strong")?.textContent),
+        );
+    expect((await order()).slice(0, 2)).toEqual(["Hero", "Features"]);
+    const handle = page
+      .getByRole("button", { name: "Drag to reorder. Use arrow keys to move." })
+      .first();
+    const target = page.locator("[data-section]").nth(1);
+    await page.locator(".pages-section-toggle").first().click();
+    await target.scrollIntoViewIfNeeded();
+    const from = (await handle.boundingBox())!;
+    const to = (await target.boundingBox())!;
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(
+      from.x + from.width / 2,
+      from.y + from.height / 2 + 8,
+      { steps: 2 },
+    );
+    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, {
+      steps: 8,
+    });
+    await page.mouse.up();
+    await expect
+      .poll(async () => (await order()).slice(0, 2))
+      .toEqual(["Features", "Hero"]);
+    await page.getByRole("button", { name: "Undo (⌘Z)" }).click();
+    await expect
+      .poll(async () => (await order()).slice(0, 2))
+      .toEqual(["Hero", "Features"]);
+
+    await publish.click();
+    const dialog = page.getByRole("dialog", { name: "Review and publish" });
+    await dialog.getByText(/Check before publishing \(\d+\)/).waitFor();
+    expect(await dialog.getByText("Your first publication").count()).toBe(1);
+    await shot(page, "publish-review");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+
+    await page
+      .getByRole("navigation", { name: "Pages" })
+      .getByRole("button", { name: /Privacy Policy/ })
+      .click();
+    await page.getByRole("button", { name: "Generate with AI" }).click();
+    await page
+      .getByRole("dialog", { name: "Generate Privacy Policy" })
+      .getByRole("button", { name: "Generate" })
+      .click();
+    await page.locator(".pages-document a.pages-fill").first().waitFor();
+    expect(
+      await page
+        .locator(".pages-document a.pages-fill")
+        .first()
+        .getAttribute("title"),
+    ).toBe("Fill in");
+    await expectAccessible(page, "the document editor", {
+      include: ".pages-website",
+    });
+    await shot(page, "document-with-blanks");
+
+    await page.getByRole("button", { name: "Sync with code…" }).click();
+    await page.getByRole("dialog", { name: "Sync with your code" }).waitFor();
+    await shot(page, "sync-dialog");
+    expect(errors).toEqual([]);
+  });
+});
