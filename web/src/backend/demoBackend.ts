@@ -186,6 +186,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...forProjects.actions,
       ...stores.actions,
       ...forAgents.actions,
+      // Nothing leaves the page: media parts, like single uploads, are taken without being sent.
+      "r2:mediaUploadParts": (args) =>
+        (forAgents.actions!["r2:mediaUploadParts"]!(args) as { number: number }[]).map(({ number }) => ({ number })),
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },
