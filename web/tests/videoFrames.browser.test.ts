@@ -200,4 +200,45 @@ describe("video frames and the export driver in Chromium", () => {
     expect([early![0], late![2], back![0]].map((v) => v! > 200), JSON.stringify(colours)).toEqual([true, true, true]);
     await page.close();
   });
+
+  it("lets a recording play along in a playing preview and holds it at the exact frame when paused", async () => {
+    const clip = redThenBlueClip();
+    const page = await openPage();
+    const result = await page.evaluate(async (b64) => {
+      const url = URL.createObjectURL(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "video/webm" }));
+      const { Recording, PREVIEW_FOLLOW, buildStandardScene, creativeVideoDocument } = window.creative;
+      const recording = await Recording.load(url);
+      const state = () => ({ time: Math.round(recording.video.currentTime * 100) / 100, paused: recording.video.paused });
+      const steps = [];
+      await recording.align(0.5, false, PREVIEW_FOLLOW);
+      steps.push(state()); // exact, standing
+      await recording.align(0.6, true, PREVIEW_FOLLOW);
+      steps.push(state()); // close enough: plays on without a jump
+      await recording.align(1.5, true, PREVIEW_FOLLOW);
+      steps.push(state()); // far off: jumps
+      await recording.align(0.3, false, PREVIEW_FOLLOW);
+      steps.push(state()); // paused again: exact
+      recording.release();
+
+      const video = creativeVideoDocument.parse({
+        schemaVersion: 2, purpose: "preview", width: 320, height: 320, fps: 30, posterTime: 0,
+        scenes: [{ id: "v", assetId: "clip", kind: "video", duration: 2 }],
+      });
+      const scene = await buildStandardScene({ video, scene: video.scenes[0]!, language: "en", primary: "en", urls: { clip: url }, width: 64, height: 64 });
+      const canvas = Object.assign(document.createElement("canvas"), { width: 64, height: 64 });
+      await scene.draw(canvas, 1.5, true);
+      await scene.draw(canvas, 0.2, false);
+      const paused = Array.from(canvas.getContext("2d")!.getImageData(32, 32, 1, 1).data.slice(0, 3));
+      scene.dispose();
+      return { steps, paused };
+    }, clip);
+    const [exact, along, jumped, held] = result.steps;
+    expect(exact).toEqual({ time: 0.5, paused: true });
+    expect(along!.paused).toBe(false);
+    expect(along!.time).toBeLessThan(0.58);
+    expect(jumped!.time).toBeGreaterThanOrEqual(1.5);
+    expect(held).toEqual({ time: 0.3, paused: true });
+    expect(result.paused[0], JSON.stringify(result.paused)).toBeGreaterThan(200);
+    await page.close();
+  });
 });

@@ -187,6 +187,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.actions,
       ...forAgents.actions,
       ...sites.actions,
+      // Nothing leaves the page: media parts, like single uploads, are taken without being sent.
+      "r2:mediaUploadParts": (args) =>
+        (forAgents.actions!["r2:mediaUploadParts"]!(args) as { number: number }[]).map(({ number }) => ({ number })),
       "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
       "r2:completeUpload": () => null,
     },

@@ -1144,6 +1144,19 @@ export class ArtboardFrameRenderer {
     return this.element;
   }
 
+  /** Renders the frame at time t during playback: recordings play along, jumping only when well off. */
+  renderPlaying(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): HTMLCanvasElement {
+    this.place(t, placement);
+    for (const { object } of this.objects) void bringMediaTo(object, t, true);
+    this.canvas.renderAll();
+    return this.element;
+  }
+
+  /** Stops every recording (a scene no longer shown). */
+  pauseMedia(): void {
+    for (const { object } of this.objects) mediaOf(object)?.recording.pause();
+  }
+
   private place(t: number, placement: (layer: Element, artboard: Artboard, t: number) => FramePlacement): void {
     for (const { layer, object, offsetX, offsetY, scaleX, scaleY } of this.objects) {
       const p = placement(layer, this.artboard, t);

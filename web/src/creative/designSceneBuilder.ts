@@ -18,13 +18,14 @@ export async function buildDesignScene(
   const size = { width: Math.max(2, Math.round(artboard.width * scale)), height: Math.max(2, Math.round(artboard.height * scale)) };
   const renderer = await ArtboardFrameRenderer.create(artboard, urls, size);
   return {
-    async draw(canvas, localTime) {
-      const frame = await renderer.renderExactly(localTime, layerPlacement);
+    async draw(canvas, localTime, playing) {
+      const frame = playing ? renderer.renderPlaying(localTime, layerPlacement) : await renderer.renderExactly(localTime, layerPlacement);
       const ctx = canvas.getContext("2d")!;
       ctx.fillStyle = "#000000";
       ctx.fillRect(0, 0, canvas.width, canvas.height);
       ctx.drawImage(frame, (canvas.width - size.width) / 2, (canvas.height - size.height) / 2);
     },
+    pause: () => renderer.pauseMedia(),
     dispose: () => renderer.dispose(),
   };
 }

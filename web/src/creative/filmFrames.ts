@@ -7,9 +7,14 @@ export const TRANSITION_SECONDS = 0.35;
 export const TEXT_ANIMATION_SECONDS = 0.35;
 export const VIDEO_JPEG_QUALITY = 0.92;
 
-/** A scene ready to draw. */
+/**
+ * A scene ready to draw. Without `playing` (exports) its recordings are seeked exactly; a live
+ * preview passes whether it plays, and recordings then play along.
+ */
 export interface BuiltScene {
-  draw(canvas: HTMLCanvasElement, localTime: number): void | Promise<void>;
+  draw(canvas: HTMLCanvasElement, localTime: number, playing?: boolean): void | Promise<void>;
+  /** Stops the scene's recordings while another scene is shown. */
+  pause?(): void;
   dispose(): void;
 }
 
@@ -57,18 +62,21 @@ export class FilmFrameRenderer {
     pending?.then((s) => s.dispose()).catch(() => undefined);
   }
 
-  async frame(t: number): Promise<HTMLCanvasElement> {
+  /** The frame at t; a live preview passes `playing` (see `BuiltScene`). */
+  async frame(t: number, playing?: boolean): Promise<HTMLCanvasElement> {
     const time = Math.min(Math.max(0, t), this.length - 1 / 60);
     const { scene, index, progress } = sceneAt(this.video, time);
     const local = progress * scene.duration;
     for (const cached of [...this.cache.keys()]) if (cached < index - 1 || cached > index + 1) this.drop(cached);
+    if (playing !== undefined) this.pauseAllBut(index);
 
-    await (await this.scene(index)).draw(this.current, local);
+    await (await this.scene(index)).draw(this.current, local, playing);
     const ctx = this.output.getContext("2d")!;
     ctx.clearRect(0, 0, this.width, this.height);
     if (index > 0 && local < TRANSITION_SECONDS && scene.transition !== "cut") {
       const before = this.video.scenes[index - 1]!;
-      await (await this.scene(index - 1)).draw(this.previous, before.duration - 1 / FRAME_RATE);
+      // The previous scene shows its last frame, standing still.
+      await (await this.scene(index - 1)).draw(this.previous, before.duration - 1 / FRAME_RATE, playing === undefined ? undefined : false);
       ctx.drawImage(this.previous, 0, 0);
       const k = local / TRANSITION_SECONDS;
       if (scene.transition === "fade") {
@@ -82,6 +90,10 @@ export class FilmFrameRenderer {
       ctx.drawImage(this.current, 0, 0);
     }
     return this.output;
+  }
+
+  private pauseAllBut(index: number): void {
+    for (const [cached, pending] of this.cache) if (cached !== index) pending.then((s) => s.pause?.()).catch(() => undefined);
   }
 
   dispose(): void {

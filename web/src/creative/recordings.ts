@@ -2,6 +2,15 @@
 // exact seeks for exports and loose following during playback. Frames are decoded into a
 // canvas no larger than 2400 pixels on its longer side.
 
+/** How far a recording may drift from its time before it jumps: while playing, and when paused. */
+export interface FollowTolerance {
+  playing: number;
+  paused: number;
+}
+
+/** The designer's canvas and motion previews. */
+export const DESIGN_FOLLOW: FollowTolerance = { playing: 0.25, paused: 0.04 };
+
 export const RECORDING_FAILED = "Recording could not be loaded";
 export const RECORDING_MAX_SIDE = 2400;
 const LOAD_TIMEOUT_MS = 30_000;
@@ -63,8 +72,9 @@ export class Recording {
     return Number.isFinite(this.video.duration) ? this.video.duration : 0;
   }
 
-  /** Seeks exactly (exports); waits for the seek, at most 20 seconds. */
+  /** Seeks exactly (exports, paused previews), holding the recording still; waits for the seek, at most 20 seconds. */
   seek(time: number): Promise<void> {
+    this.pause();
     const target = seekTarget(time, this.duration);
     if (Math.abs(this.video.currentTime - target) <= 0.001) return Promise.resolve();
     return new Promise<void>((resolve) => {
@@ -94,17 +104,49 @@ export class Recording {
     });
   }
 
-  /** During playback: a playing recording jumps only when 0.25 s off, a paused one when 0.04 s off. */
-  follow(time: number, playing: boolean): void {
+  /** During playback: a playing recording jumps only when `tolerance.playing` off, a paused one when `tolerance.paused` off. */
+  follow(time: number, playing: boolean, tolerance: FollowTolerance = DESIGN_FOLLOW): void {
     const target = seekTarget(time, this.duration);
     const off = Math.abs(this.video.currentTime - target);
     if (playing) {
-      if (off > 0.25) this.video.currentTime = target;
-      if (this.video.paused) void this.video.play().catch(() => undefined);
+      if (off > tolerance.playing) this.video.currentTime = target;
+      if (this.video.paused) this.play();
     } else {
-      if (!this.video.paused) this.video.pause();
-      if (off > 0.04) this.video.currentTime = target;
+      this.pause();
+      if (off > tolerance.paused) this.video.currentTime = target;
     }
+  }
+
+  /**
+   * A live preview's step: while playing the recording plays along and jumps only when
+   * `tolerance.playing` off; when paused it stands still and, when more than `tolerance.paused`
+   * off, is seeked exactly (waiting for the frame).
+   */
+  async align(time: number, playing: boolean, tolerance: FollowTolerance): Promise<void> {
+    if (playing) return this.follow(time, true, tolerance);
+    this.pause();
+    if (Math.abs(this.video.currentTime - seekTarget(time, this.duration)) > tolerance.paused) await this.seek(time);
+  }
+
+  /** The sound of a playing recording: silent at 0. */
+  setVolume(volume: number): void {
+    const v = Math.min(1, Math.max(0, volume));
+    this.video.volume = v;
+    this.video.muted = v === 0;
+  }
+
+  pause(): void {
+    if (!this.video.paused) this.video.pause();
+  }
+
+  /** Plays; when the browser refuses sound without a user gesture, plays silently instead. */
+  private play(): void {
+    void this.video.play().catch((error: unknown) => {
+      if (error instanceof DOMException && error.name === "NotAllowedError" && !this.video.muted) {
+        this.video.muted = true;
+        void this.video.play().catch(() => undefined);
+      }
+    });
   }
 
   /** Copies the frame the recording shows into the frame canvas. */

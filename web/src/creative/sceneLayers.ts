@@ -1,6 +1,6 @@
 // The layers of a video scene (background, foreground with device or logo, text
 // overlay) and how a scene is composed at a local time.
-import { Recording } from "./recordings";
+import { Recording, type FollowTolerance } from "./recordings";
 import { frameOrFallback } from "./frames";
 import { loadPictureFile } from "./pictures";
 import { safeArea, type Rect } from "./targets";
@@ -220,6 +220,9 @@ export function composeScene(
 
 export const SCENE_MEDIA_UNAVAILABLE = "Scene media is unavailable";
 
+/** How far a video scene's recording may drift in the live preview before it jumps. */
+export const PREVIEW_FOLLOW: FollowTolerance = { playing: 0.15, paused: 0.025 };
+
 /** Builds an image, video or card scene of a video for the film frame renderer. */
 export async function buildStandardScene(
   input: Omit<LayerInput, "loadImage">,
@@ -236,16 +239,22 @@ export async function buildStandardScene(
   }
   const layers = await prepareLayers(input);
   return {
-    async draw(canvas, localTime) {
+    async draw(canvas, localTime, playing) {
       let media: (CanvasImageSource & { width: number; height: number }) | null = picture;
       if (recording) {
-        await recording.seek(scene.trimStart + Math.min(localTime, scene.duration - 1 / 30));
+        const at = scene.trimStart + Math.min(localTime, scene.duration - 1 / 30);
+        if (playing === undefined) await recording.seek(at);
+        else {
+          recording.setVolume(scene.volume);
+          await recording.align(at, playing, PREVIEW_FOLLOW);
+        }
         recording.capture();
         media = recording.frame;
       }
       canvas.getContext("2d")!.clearRect(0, 0, canvas.width, canvas.height);
       composeScene(canvas, scene, layers, media, localTime);
     },
+    pause: () => recording?.pause(),
     dispose() {
       if (picture && "close" in picture) (picture as ImageBitmap).close();
       recording?.release();

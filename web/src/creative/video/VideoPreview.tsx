@@ -93,7 +93,7 @@ export function VideoPreview(p: VideoPreviewProps) {
       const time = nextPreviewTime({ editorTime: props.time, lastDrawn: lastDrawn < 0 ? props.time : lastDrawn, playing: props.playing, elapsed, total });
       running = true;
       try {
-        const drawn = await renderer.frame(time);
+        const drawn = await renderer.frame(time, props.playing);
         if (stopped) return;
         if (!latest.current.playing && Math.abs(latest.current.time - time) > 0.05) {
           // The playhead moved on while this frame was drawn: draw the newer time instead.
