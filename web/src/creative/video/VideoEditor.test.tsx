@@ -200,7 +200,7 @@ describe("VideoEditor", () => {
     await waitFor(() => expect(backend.calls.some((c) => c.name === "creatives:browseMedia" && c.args.search === "HOME")).toBe(true));
     await userEvent.click(await screen.findByRole("button", { name: "home.png" }));
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(screen.getByLabelText("Scene 1: home.png")).toBeTruthy();
+    expect(await screen.findByLabelText("Scene 1: home.png")).toBeTruthy();
 
     await userEvent.click(screen.getAllByRole("button", { name: "Add scene" })[0]!);
     await waitFor(() => expect(backend.calls.filter((c) => c.name === "designs:listDesignedTargets").length).toBeGreaterThan(1));
