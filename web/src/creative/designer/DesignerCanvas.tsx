@@ -31,6 +31,10 @@ export interface DesignerCanvasProps {
   onTransforms: (changes: ElementTransform[]) => void;
   onMoveElements: (from: string, to: string, moves: MovedElement[], copy: boolean) => void;
   onTextEdit: (surfaceId: string, elementId: string, text: string) => void;
+  /** The selected characters of the text open for typing (ordered, code points). */
+  onTextSelection: (selection: { elementId: string; start: number; end: number } | null) => void;
+  /** The text being typed, shown by the inspector until editing ends (null then). */
+  onTextDraft: (elementId: string, text: string | null) => void;
   onViewport: (next: (v: Viewport) => Viewport) => void;
   onContextMenu: (clientX: number, clientY: number) => void;
 }
@@ -163,9 +167,23 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       }
     });
 
+    // Fabric counts graphemes; the document counts code points.
+    const codePoints = (object: Textbox, index: number) => object._text.slice(0, index).reduce((n, g) => n + [...g].length, 0);
+    canvas.on("text:selection:changed", (event: { target: FabricObject }) => {
+      const object = event.target as Marked & Textbox;
+      if (muted.current || !object.elementId) return;
+      const [a, b] = [object.selectionStart ?? 0, object.selectionEnd ?? 0].map((i) => codePoints(object, i)) as [number, number];
+      latest.current.onTextSelection({ elementId: object.elementId, start: Math.min(a, b), end: Math.max(a, b) });
+    });
+    canvas.on("text:changed", (event: { target: FabricObject }) => {
+      const object = event.target as Marked & Textbox;
+      if (!muted.current && object.elementId) latest.current.onTextDraft(object.elementId, object.text ?? "");
+    });
+
     canvas.on("text:editing:exited", (event: { target: FabricObject }) => {
       const object = event.target as Marked & Textbox;
       if (muted.current) return;
+      if (object.elementId) latest.current.onTextDraft(object.elementId, null);
       if (object.elementId && object.surfaceId) latest.current.onTextEdit(object.surfaceId, object.elementId, object.text ?? "");
     });
 

@@ -17,7 +17,12 @@ import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
-import { Inspector } from "./Inspector";
+import { Inspector } from "./inspector/Inspector";
+import type { TextSelection } from "./inspector/model";
+import { ToolRail } from "./ToolRail";
+import { LayersPanel } from "./panels/LayersPanel";
+import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
+import { moveToIndex, toggleFlag } from "./arrange";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
@@ -48,6 +53,7 @@ export interface EditorWorkspaceProps {
 let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
+const NO_CHECKED: readonly string[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
 
@@ -215,6 +221,23 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     setSelection([text.id]);
     setEditRequest({ elementId: text.id });
   };
+  const placement = (): Placement | null => {
+    if (!document || !currentArtboard) return null;
+    if (activeSurface === "shelf") return { surfaceId: "shelf", artboard: currentArtboard, shelfAt: shelfPlacement(document, slots) };
+    return { surfaceId: currentArtboard.id, artboard: currentArtboard };
+  };
+  const addElement = (make: (at: Placement) => Element | null) => {
+    const at = placement();
+    const element = at && make(at);
+    if (!document || !at || !element) return;
+    commit(insertElement(document, at.surfaceId, element));
+    setActiveSurface(at.surfaceId);
+    setSelection([element.id]);
+  };
+  const [textSelection, setTextSelection] = useState<TextSelection | null>(null);
+  const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
+  const [cropElementId, setCropElementId] = useState<string | null>(null);
+  const [layersOpen, setLayersOpen] = useState(false);
 
   const clock = useMemo(() => new AnimationClock(), []);
   useEffect(() => () => clock.stop(), [clock]);
@@ -472,7 +495,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   };
 
   // Rendering -------------------------------------------------------------------------
-  const primary = findElement(document, selection[selection.length - 1]);
   const area = (variant === "header" || variant === "search") && currentArtboard ? safeArea(targetId, currentArtboard.width, currentArtboard.height) : undefined;
   const outside = area && currentArtboard ? textsOutside(currentArtboard.elements, area) : [];
   const safeAreaBadge =
@@ -551,9 +573,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     body = (
       <div style={{ display: "grid", gridTemplateColumns: "56px 1fr 310px", minHeight: 0, flex: 1 }}>
         <div role="toolbar" aria-label="Tools" aria-orientation="vertical" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
-          <Button variant="secondary" size="sm" onClick={addText}>
-            Text
-          </Button>
+          <ToolRail
+            hasDevice={Boolean(target.defaultFrameAssetId)}
+            layersOpen={layersOpen}
+            onText={addText}
+            onShape={(kind: ShapeKind) => addElement((at) => newShape(kind, at))}
+            onDevice={() => addElement((at) => newDeviceFrame(target, at))}
+            onLayers={() => setLayersOpen((o) => !o)}
+          />
           <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
             Add screenshot
           </Button>
@@ -584,13 +611,34 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onSelect={(surface, ids) => {
               if (surface) setActiveSurface(surface);
               setSelection(ids);
+              setTextSelection((t) => (t && ids.length === 1 && ids[0] === t.elementId ? t : null));
             }}
+            onTextSelection={setTextSelection}
+            onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
             onTransforms={applyTransforms}
             onMoveElements={moveElements}
             onTextEdit={editText}
             onViewport={(next) => setViewport((v) => next(v))}
             onContextMenu={(x, y) => setMenu({ x, y })}
           />
+          {layersOpen && (
+            <LayersPanel
+              title={activeSurface === "shelf" ? "Off-canvas" : (currentArtboard?.name ?? "")}
+              elements={activeSurface === "shelf" ? document.shelf.elements : (currentArtboard?.elements ?? [])}
+              selection={selection}
+              assetUrl={(id) => NO_ASSET_URLS[id]}
+              onSelect={(ids) => {
+                setSelection(ids);
+                setTextSelection(null);
+              }}
+              onToggle={(id, flag) => commit(toggleFlag(document, [id], flag))}
+              onDelete={(id) => {
+                commit(deleteElements(document, [id]));
+                setSelection((s) => s.filter((x) => x !== id));
+              }}
+              onMove={(id, index) => commit(moveToIndex(document, id, index))}
+            />
+          )}
           {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
           {animating && currentArtboard && (
             <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
@@ -617,11 +665,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </div>
         </div>
         <Inspector
-          element={primary}
+          document={document}
+          target={target}
+          selection={selection}
+          activeSurface={activeSurface ?? currentArtboard?.id ?? ""}
+          checkedArtboards={NO_CHECKED}
           locale={locale}
-          primaryLocale={document.locale}
-          onChange={(next, group) => commit(replaceElement(document, next), group)}
-          onEndHistoryGroup={() => session.history.endGroup()}
+          languageName={languageName}
+          textSelection={textSelection}
+          textDraft={textDraft}
+          cropElementId={cropElementId}
+          commit={commit}
+          endGroup={() => session.history.endGroup()}
+          onSelect={setSelection}
+          onClearTextSelection={() => setTextSelection(null)}
+          onCommand={(command) => perform({ kind: command })}
+          onToggleCrop={(id) => setCropElementId((c) => (c === id ? null : id))}
         />
       </div>
     );

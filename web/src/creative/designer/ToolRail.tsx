@@ -1,0 +1,58 @@
+// The element tools of the designer's tool rail: Select, Text, Shape, Device and the Layers toggle.
+import { useState } from "react";
+import { Button } from "../../kit";
+import { SHAPE_KINDS, SHAPE_LABELS, type ShapeKind } from "./elementTools";
+
+export interface ToolRailProps {
+  hasDevice: boolean;
+  layersOpen: boolean;
+  onText: () => void;
+  onShape: (kind: ShapeKind) => void;
+  onDevice: () => void;
+  onLayers: () => void;
+}
+
+export function ToolRail({ hasDevice, layersOpen, onText, onShape, onDevice, onLayers }: ToolRailProps) {
+  const [shapes, setShapes] = useState(false);
+  return (
+    <>
+      <Button variant="secondary" size="sm" aria-pressed={true}>
+        Select
+      </Button>
+      <Button variant="secondary" size="sm" onClick={onText}>
+        Text
+      </Button>
+      <div style={{ position: "relative" }}>
+        <Button variant="secondary" size="sm" aria-haspopup="menu" aria-expanded={shapes} onClick={() => setShapes((s) => !s)}>
+          Shape
+        </Button>
+        {shapes && (
+          <div role="menu" aria-label="Shapes" style={{ position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
+            {SHAPE_KINDS.map((kind) => (
+              <button
+                key={kind}
+                type="button"
+                role="menuitem"
+                onClick={() => {
+                  setShapes(false);
+                  onShape(kind);
+                }}
+              >
+                {SHAPE_LABELS[kind]}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+      {hasDevice && (
+        <Button variant="secondary" size="sm" onClick={onDevice}>
+          Device
+        </Button>
+      )}
+      <hr style={{ width: "100%", border: 0, borderTop: "1px solid #e2e8f0" }} />
+      <Button variant="secondary" size="sm" aria-pressed={layersOpen} onClick={onLayers}>
+        Layers
+      </Button>
+    </>
+  );
+}
