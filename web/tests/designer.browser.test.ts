@@ -203,4 +203,68 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
     expect(errors).toEqual([]);
   });
+
+  it("adds a shape, restyles it and reorders it in the layers panel", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Rectangle" }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["Rectangle"]);
+    const fill = page.getByRole("complementary", { name: "Inspector" }).getByRole("group", { name: "Fill" });
+    await fill.getByText("Linear", { exact: true }).click();
+    await fill.getByRole("button", { name: "Add color" }).click();
+    const fillOf = async () => ((await elements(page))[0] as unknown as { fill: { kind: string; stops?: { offset: number }[] } }).fill;
+    await expect.poll(async () => (await fillOf()).stops?.map((s) => s.offset)).toEqual([0, 0.5, 1]);
+    expect((await fillOf()).kind).toBe("linear-gradient");
+
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(2);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Layers", exact: true }).click();
+    const rows = page.getByRole("listbox", { name: "Layers" }).getByRole("option");
+    await expect.poll(() => rows.allInnerTexts().then((t) => t.map((r) => r.split("\n").find((l) => l === "Rectangle" || l === "New text")))).toEqual(["New text", "Rectangle"]);
+    const grip = (await rows.nth(1).getByLabel("Drag to reorder").boundingBox())!;
+    const top = (await rows.nth(0).boundingBox())!;
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + grip.width / 2, grip.y + ((top.y + 4 - grip.y) * i) / 5);
+    await page.mouse.up();
+    const names = async () => (await elements(page)).map((e) => (e as { name?: string }).name);
+    await expect.poll(names).toEqual(["New text", "Rectangle"]);
+    await page.keyboard.press("Control+z");
+    await expect.poll(names).toEqual(["Rectangle", "New text"]);
+    expect(errors).toEqual([]);
+  });
+
+  it("styles only the words selected on the canvas", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.keyboard.press("End");
+    for (let i = 0; i < 8; i++) await page.keyboard.press("Shift+ArrowLeft");
+    await page.getByRole("button", { name: "“headline”" }).waitFor();
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "Bold", exact: true }).click();
+    const runs = async () => (await elements(page))[0]!.runs!.map((r) => [r.text, (r as { fontWeight?: number }).fontWeight]);
+    await expect.poll(runs).toEqual([["Your ", 800], ["headline", 400]]);
+    expect(errors).toEqual([]);
+  });
+
+  it("pans with Space held and with the middle button, leaving the elements alone", async () => {
+    const { page, errors } = await openWithText();
+    await settledView(page);
+    const view = async () => (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
+    const before = await view();
+    const box = (await elements(page))[0]!.transform;
+    const grip = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await page.keyboard.down("Space");
+    await drag(page, grip, 100, 50);
+    await page.keyboard.up("Space");
+    await expect.poll(async () => (await view()).slice(0, 2)).toEqual([before[0] + 100, before[1] + 50]);
+    await page.mouse.move(grip.x, grip.y);
+    await page.mouse.down({ button: "middle" });
+    await page.mouse.move(grip.x - 30, grip.y - 20, { steps: 5 });
+    await page.mouse.up({ button: "middle" });
+    await expect.poll(async () => (await view()).slice(0, 2)).toEqual([before[0] + 70, before[1] + 30]);
+    expect((await elements(page))[0]!.transform).toEqual(box);
+    expect(errors).toEqual([]);
+  });
 });

@@ -1,11 +1,12 @@
 // The designer's interactive canvas: every artboard side by side on one zoomable surface,
 // element objects drawn by the artboard renderer, selection, moves, rotation and text editing.
 import { useEffect, useRef } from "react";
-import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject, type TPointerEventInfo } from "fabric";
+import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import type { DesignDocument, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
+import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type ViewportStore } from "./viewportStore";
 import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
 
@@ -22,7 +23,9 @@ export interface DesignerCanvasProps {
   locale: string;
   slots: Slot[];
   scale: number;
-  viewport: Viewport;
+  viewportStore: ViewportStore;
+  /** Space is held: a left-button drag pans. */
+  panning: boolean;
   assetUrls: UrlLookup;
   selectedElementIds: readonly string[];
   editRequest: { elementId: string } | null;
@@ -35,7 +38,8 @@ export interface DesignerCanvasProps {
   onTextSelection: (selection: { elementId: string; start: number; end: number } | null) => void;
   /** The text being typed, shown by the inspector until editing ends (null then). */
   onTextDraft: (elementId: string, text: string | null) => void;
-  onViewport: (next: (v: Viewport) => Viewport) => void;
+  /** A wheel, pinch or pan moved the view (the workspace stops fitting it). */
+  onManualView: () => void;
   onContextMenu: (clientX: number, clientY: number) => void;
 }
 
@@ -70,6 +74,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   latest.current = props;
   const muted = useRef(false);
   const build = useRef(0);
+  const reapplyView = useRef<() => void>(() => {});
 
   useEffect(() => {
     const host = hostRef.current!;
@@ -114,7 +119,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
-      const { slots, scale, viewport } = latest.current;
+      const { slots, scale, viewportStore } = latest.current;
       const surface = slots.find((s) => s.id === target.surfaceId);
       if (!surface) return;
       const bounds = (o: Marked) => {
@@ -122,7 +127,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         return rotatedBounds({ x: b.x, y: b.y, width: o.width * b.scaleX, height: o.height * b.scaleY, rotation: b.angle });
       };
       const others = (canvas.getObjects() as Marked[]).filter((o) => o !== target && o.surfaceId === target.surfaceId && o.elementId).map(bounds);
-      const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewport.zoom));
+      const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewportStore.value.zoom));
       if (snap.dx === 0 && snap.dy === 0) return;
       target.set({ left: (target.left ?? 0) + snap.dx, top: (target.top ?? 0) + snap.dy });
       target.setCoords();
@@ -187,22 +192,82 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       if (object.elementId && object.surfaceId) latest.current.onTextEdit(object.surfaceId, object.elementId, object.text ?? "");
     });
 
-    canvas.on("mouse:wheel", (info: TPointerEventInfo<WheelEvent>) => {
-      const e = info.e;
+    const onWheel = (e: WheelEvent) => {
       e.preventDefault();
-      const rect = element.getBoundingClientRect();
+      const { viewportStore, onManualView } = latest.current;
+      onManualView();
+      const rect = host.getBoundingClientRect();
       if (e.ctrlKey || e.metaKey) {
-        const k = e.ctrlKey && !e.metaKey ? 0.01 : 0.0025;
-        const px = e.clientX - rect.left;
-        const py = e.clientY - rect.top;
-        latest.current.onViewport((v) => {
-          const zoom = Math.min(2.5, Math.max(0.2, v.zoom * Math.exp(-e.deltaY * k)));
-          return { zoom, x: px - ((px - v.x) * zoom) / v.zoom, y: py - ((py - v.y) * zoom) / v.zoom };
-        });
+        const factor = wheelZoomFactor(e.deltaY, e.ctrlKey, e.metaKey);
+        viewportStore.move((v) => zoomAbout(v, factor, e.clientX - rect.left, e.clientY - rect.top));
       } else {
-        latest.current.onViewport((v) => ({ ...v, x: v.x - e.deltaX, y: v.y - e.deltaY }));
+        viewportStore.move((v) => ({ ...v, x: v.x - e.deltaX, y: v.y - e.deltaY }));
       }
-    });
+    };
+    host.addEventListener("wheel", onWheel, { passive: false });
+
+    // Middle-button drags, and left-button drags while Space is held, pan the view; the canvas
+    // never sees those presses.
+    let pan: { pointerId: number; x: number; y: number } | null = null;
+    const onPanDown = (e: PointerEvent) => {
+      if (e.button !== 1 && !(e.button === 0 && latest.current.panning)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      host.setPointerCapture?.(e.pointerId);
+      pan = { pointerId: e.pointerId, x: e.clientX, y: e.clientY };
+      host.style.cursor = "grabbing";
+      latest.current.onManualView();
+    };
+    const onPanMove = (e: PointerEvent) => {
+      if (!pan || e.pointerId !== pan.pointerId) return;
+      e.stopPropagation();
+      const [dx, dy] = [e.clientX - pan.x, e.clientY - pan.y];
+      pan = { ...pan, x: e.clientX, y: e.clientY };
+      latest.current.viewportStore.move((v) => ({ ...v, x: v.x + dx, y: v.y + dy }));
+    };
+    const onPanEnd = (e: PointerEvent) => {
+      if (!pan || e.pointerId !== pan.pointerId) return;
+      e.stopPropagation();
+      pan = null;
+      host.style.cursor = latest.current.panning ? "grab" : "";
+      latest.current.viewportStore.settle();
+    };
+    const stopMouse = (e: MouseEvent) => {
+      if (pan || e.button === 1 || (e.button === 0 && latest.current.panning)) e.stopPropagation();
+    };
+    host.addEventListener("pointerdown", onPanDown, { capture: true });
+    host.addEventListener("pointermove", onPanMove, { capture: true });
+    host.addEventListener("pointerup", onPanEnd, { capture: true });
+    host.addEventListener("pointercancel", onPanEnd, { capture: true });
+    host.addEventListener("mousedown", stopMouse, { capture: true });
+
+    // The view follows the viewport store: a full render, or while a slow canvas is moving, a CSS
+    // transform of the last render.
+    let rendered: Viewport | null = null;
+    let lastRender: { duration: number; endedAt: number } | null = null;
+    const applyView = (v: Viewport, moving: boolean) => {
+      const wrapper = canvas.wrapperEl;
+      const scale = latest.current.scale;
+      host.dataset.view = `${v.x},${v.y},${v.zoom},${scale}`;
+      host.style.backgroundSize = `${20 * v.zoom}px ${20 * v.zoom}px`;
+      host.style.backgroundPosition = `${v.x}px ${v.y}px`;
+      if (rendered && movesByCss(moving, lastRender, performance.now())) {
+        wrapper.style.transformOrigin = "0 0";
+        wrapper.style.transform = relativeTransform(rendered, v);
+        return;
+      }
+      const k = scale * v.zoom;
+      const started = performance.now();
+      canvas.setViewportTransform([k, 0, 0, k, v.x, v.y]);
+      canvas.renderAll();
+      const endedAt = performance.now();
+      lastRender = { duration: endedAt - started, endedAt };
+      rendered = v;
+      wrapper.style.transform = "";
+    };
+    reapplyView.current = () => applyView(latest.current.viewportStore.value, latest.current.viewportStore.moving);
+    const unsubscribe = latest.current.viewportStore.subscribe(applyView);
+    reapplyView.current();
 
     const resize = new ResizeObserver(() => {
       canvas.setDimensions({ width: host.clientWidth, height: host.clientHeight });
@@ -210,6 +275,13 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     });
     resize.observe(host);
     return () => {
+      unsubscribe();
+      host.removeEventListener("wheel", onWheel);
+      host.removeEventListener("pointerdown", onPanDown, { capture: true });
+      host.removeEventListener("pointermove", onPanMove, { capture: true });
+      host.removeEventListener("pointerup", onPanEnd, { capture: true });
+      host.removeEventListener("pointercancel", onPanEnd, { capture: true });
+      host.removeEventListener("mousedown", stopMouse, { capture: true });
       resize.disconnect();
       canvasRef.current = null;
       build.current += 1;
@@ -218,14 +290,17 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     };
   }, []);
 
-  // The view transform follows the viewport.
+  // A new base scale redraws the view; Space shows the grab cursor.
+  useEffect(() => reapplyView.current(), [props.scale]);
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
-    const k = props.scale * props.viewport.zoom;
-    canvas.setViewportTransform([k, 0, 0, k, props.viewport.x, props.viewport.y]);
-    canvas.requestRenderAll();
-  }, [props.scale, props.viewport]);
+    canvas.defaultCursor = props.panning ? "grab" : "default";
+    canvas.hoverCursor = props.panning ? "grab" : "move";
+    canvas.skipTargetFind = props.panning;
+    canvas.selection = !props.panning;
+    if (hostRef.current) hostRef.current.style.cursor = props.panning ? "grab" : "";
+  }, [props.panning]);
 
   // Objects follow the document.
   const { document: doc, locale, slots, assetUrls, selectedElementIds } = props;
@@ -310,7 +385,13 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.requestRenderAll();
   }, [selectedElementIds]);
 
-  // The view is published on the element so overlays and tests can place things on it.
-  const view = `${props.viewport.x},${props.viewport.y},${props.viewport.zoom},${props.scale}`;
-  return <div ref={hostRef} className="designer-canvas" data-view={view} style={{ position: "absolute", inset: 0, background: "#eef0f5" }} />;
+  // The live view is published on the element (data-view: x, y, zoom, base scale) so tests can
+  // aim at design points.
+  return (
+    <div
+      ref={hostRef}
+      className="designer-canvas"
+      style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }}
+    />
+  );
 }

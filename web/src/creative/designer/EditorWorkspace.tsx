@@ -24,7 +24,8 @@ import { LayersPanel } from "./panels/LayersPanel";
 import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
 import { moveToIndex, toggleFlag } from "./arrange";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
-import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
+import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
+import { ViewportStore, zoomAbout } from "./viewportStore";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -198,12 +199,26 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   const scale = baseScale(document?.artboards ?? []);
   const slots = useMemo(() => slotLayout(document?.artboards ?? [], scale), [document?.artboards, scale]);
+  // The settled viewport (overlays and the zoom bar); the canvas follows the live store.
   const [viewport, setViewport] = useState<Viewport>(START_VIEWPORT);
+  const viewportStore = useMemo(() => new ViewportStore(START_VIEWPORT, setViewport), []);
+  useEffect(() => () => viewportStore.dispose(), [viewportStore]);
+  const autoFit = useRef(false);
   const areaRef = useRef<HTMLDivElement>(null);
   const fit = useCallback(() => {
     const area = areaRef.current;
-    if (area) setViewport(fitViewport(slots, scale, area.clientWidth, area.clientHeight));
-  }, [slots, scale]);
+    if (!area) return;
+    autoFit.current = true;
+    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document())));
+  }, [slots, scale, viewportStore, session]);
+  const zoomBy = (factor: number) => {
+    const area = areaRef.current;
+    autoFit.current = false;
+    viewportStore.jump(zoomAbout(viewportStore.value, factor, (area?.clientWidth ?? 0) / 2, (area?.clientHeight ?? 0) / 2));
+  };
+  const fitLatest = useRef(fit);
+  fitLatest.current = fit;
+  const [panning, setPanning] = useState(false);
   const artboardCount = document?.artboards.length ?? 0;
   useEffect(() => {
     if (ready) requestAnimationFrame(fit);
@@ -357,6 +372,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "clearSelection":
         setSelection([]);
         break;
+      case "hand":
+        setPanning(true);
+        break;
       default:
         break;
     }
@@ -399,9 +417,30 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   ];
   useEffect(() => {
     const listener = (e: KeyboardEvent) => actions.current(e);
+    const release = (e: KeyboardEvent) => {
+      if (e.key === " ") setPanning(false);
+    };
+    const releaseAll = () => setPanning(false);
     window.addEventListener("keydown", listener);
-    return () => window.removeEventListener("keydown", listener);
+    window.addEventListener("keyup", release);
+    window.addEventListener("blur", releaseAll);
+    return () => {
+      window.removeEventListener("keydown", listener);
+      window.removeEventListener("keyup", release);
+      window.removeEventListener("blur", releaseAll);
+    };
   }, []);
+
+  // While the view is fitted, a resized canvas area fits again.
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    const observer = new ResizeObserver(() => {
+      if (autoFit.current) fitLatest.current();
+    });
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, [ready]);
 
   useUnsavedWork(
     () => session.saves.hasUnsaved(),
@@ -603,7 +642,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             locale={locale}
             slots={slots}
             scale={scale}
-            viewport={viewport}
             assetUrls={NO_ASSET_URLS}
             selectedElementIds={selection}
             editRequest={editRequest}
@@ -618,7 +656,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onTransforms={applyTransforms}
             onMoveElements={moveElements}
             onTextEdit={editText}
-            onViewport={(next) => setViewport((v) => next(v))}
+            viewportStore={viewportStore}
+            panning={panning}
+            onManualView={() => (autoFit.current = false)}
             onContextMenu={(x, y) => setMenu({ x, y })}
           />
           {layersOpen && (
@@ -652,11 +692,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             </div>
           )}
           <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
-            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.max(0.2, v.zoom * 0.85) }))}>
+            <Button variant="secondary" size="sm" onClick={() => zoomBy(0.85)}>
               Zoom out
             </Button>
             <span>{Math.round(viewport.zoom * 100)}%</span>
-            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.min(2.5, v.zoom * 1.15) }))}>
+            <Button variant="secondary" size="sm" onClick={() => zoomBy(1.15)}>
               Zoom in
             </Button>
             <Button variant="secondary" size="sm" onClick={fit}>
@@ -767,4 +807,9 @@ function withTransform(element: Element, transform: Transform, locale: string, p
   const now = element.transform;
   const same = (["x", "y", "width", "height", "rotation", "opacity"] as const).every((k) => Math.abs(now[k] - transform[k]) < 1e-6);
   return same && locale === primary ? element : setBoxInLanguage(element, locale, primary, transform);
+}
+
+/** The boxes of the shelf's visible elements, which a fit keeps in view. */
+function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
+  return (doc?.shelf.elements ?? []).filter((e) => !e.hidden).map((e) => e.transform);
 }
