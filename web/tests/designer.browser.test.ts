@@ -26,7 +26,10 @@ async function openWithText(): Promise<{ page: Page; errors: string[] }> {
   const opened = await openDesigner();
   await opened.page.getByRole("button", { name: "Text", exact: true }).click();
   await expect.poll(() => elements(opened.page)).toHaveLength(1);
+  // The new text opens for typing once the canvas has built it; Escape then closes it.
+  await expect.poll(() => opened.page.evaluate(() => document.activeElement?.tagName)).toBe("TEXTAREA");
   await opened.page.keyboard.press("Escape");
+  await expect.poll(() => opened.page.evaluate(() => document.activeElement?.tagName)).not.toBe("TEXTAREA");
   return opened;
 }
 
@@ -265,6 +268,36 @@ describe("designer", () => {
     await page.mouse.up({ button: "middle" });
     await expect.poll(async () => (await view()).slice(0, 2)).toEqual([before[0] + 70, before[1] + 30]);
     expect((await elements(page))[0]!.transform).toEqual(box);
+    expect(errors).toEqual([]);
+  });
+
+  it("adds a library picture by a click and by dragging it onto the neighbour artboard", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    const tile = panel.getByRole("button", { name: /^red\.png/ });
+    await tile.click();
+    await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["red.png"]);
+    // A 400 × 200 picture keeps its size, centred on the artboard.
+    expect((await elements(page))[0]!.transform).toMatchObject({ x: 1720, y: 980, width: 400, height: 200 });
+
+    await settledView(page);
+    const from = (await tile.boundingBox())!;
+    const to = await screenPoint(page, 1, 1000, 700);
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(from.x + ((to.x - from.x) * i) / 10, from.y + ((to.y - from.y) * i) / 10);
+    await expect.poll(() => page.locator('[data-ring="drop"]').getAttribute("data-plate")).toBe("board2");
+    await page.mouse.up();
+    await expect.poll(async () => (await elements(page, 1)).length).toBe(1);
+    const dropped = (await elements(page, 1))[0]!.transform;
+    // Centred on the drop point, give or take the pointer's whole pixels.
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const slack = 1 / (s! * zoom!) + 1;
+    expect(Math.abs(dropped.x + 200 - 1000)).toBeLessThanOrEqual(slack);
+    expect(Math.abs(dropped.y + 100 - 700)).toBeLessThanOrEqual(slack);
+    expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
     expect(errors).toEqual([]);
   });
 });

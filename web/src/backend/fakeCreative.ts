@@ -243,8 +243,9 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
         return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
-        [...store.assets.values()].filter((a) => a.projectId === args.projectId),
+        [...store.assets.values()].filter((a) => a.projectId === args.projectId).map((a) => ({ assetId: a._id, ...a })),
       ),
+      "assetUsage:byProject": logged("assetUsage:byProject", () => []),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
       "assets:getUrls": logged("assets:getUrls", (args) =>
         Object.fromEntries((args.assetIds as string[]).map((id) => [id, store.assets.get(id)?.url ?? null])),
@@ -259,6 +260,10 @@ export function createCreativeStore(options: { partSize?: number } = {}): { stor
       "artboards:reorder": logged("artboards:reorder", reorderArtboards),
       "shelves:save": logged("shelves:save", saveShelf),
       "assets:register": logged("assets:register", register),
+      "assets:remove": logged("assets:remove", (args) => {
+        store.assets.delete(String(args.assetId));
+        return null;
+      }),
     },
     actions: {
       "r2:startMediaUpload": logged("r2:startMediaUpload", startMediaUpload),

@@ -60,6 +60,13 @@ handlers.mutations!["designs:create"]!({
     })),
   },
 });
+// One red picture in the project's library, for the assets panel.
+const picture = document.createElement("canvas");
+[picture.width, picture.height] = [400, 200];
+const paint = picture.getContext("2d")!;
+paint.fillStyle = "#ff0000";
+paint.fillRect(0, 0, 400, 200);
+rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
 uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", document: null, documentHydrated: false });
 uiStore.getState().openProject("p1");
 

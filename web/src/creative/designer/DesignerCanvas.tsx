@@ -1,6 +1,6 @@
 // The designer's interactive canvas: every artboard side by side on one zoomable surface,
 // element objects drawn by the artboard renderer, selection, moves, rotation and text editing.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
@@ -24,6 +24,11 @@ export interface DesignerCanvasProps {
   slots: Slot[];
   scale: number;
   viewportStore: ViewportStore;
+  /** Surface corner radius in design pixels. */
+  cornerRadius: number;
+  /** Drawn under the canvas (artboard plates) and over it (veils, guides). */
+  underlay?: ReactNode;
+  overlay?: ReactNode;
   /** Space is held: a left-button drag pans. */
   panning: boolean;
   assetUrls: UrlLookup;
@@ -74,6 +79,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   latest.current = props;
   const muted = useRef(false);
   const build = useRef(0);
+  const gridRef = useRef<HTMLDivElement>(null);
   const reapplyView = useRef<() => void>(() => {});
 
   useEffect(() => {
@@ -249,8 +255,11 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       const wrapper = canvas.wrapperEl;
       const scale = latest.current.scale;
       host.dataset.view = `${v.x},${v.y},${v.zoom},${scale}`;
-      host.style.backgroundSize = `${20 * v.zoom}px ${20 * v.zoom}px`;
-      host.style.backgroundPosition = `${v.x}px ${v.y}px`;
+      const grid = gridRef.current;
+      if (grid) {
+        grid.style.backgroundSize = `${20 * v.zoom}px ${20 * v.zoom}px`;
+        grid.style.backgroundPosition = `${v.x}px ${v.y}px`;
+      }
       if (rendered && movesByCss(moving, lastRender, performance.now())) {
         wrapper.style.transformOrigin = "0 0";
         wrapper.style.transform = relativeTransform(rendered, v);
@@ -303,7 +312,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   }, [props.panning]);
 
   // Objects follow the document.
-  const { document: doc, locale, slots, assetUrls, selectedElementIds } = props;
+  const { document: doc, locale, slots, assetUrls, selectedElementIds, cornerRadius } = props;
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
@@ -321,6 +330,8 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
           height: artboard.height,
           originX: "left",
           originY: "top",
+          rx: cornerRadius,
+          ry: cornerRadius,
           strokeWidth: 0,
           selectable: false,
           evented: false,
@@ -367,7 +378,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       }
       canvas.requestRenderAll();
     })();
-  }, [doc, locale, slots, assetUrls]);
+  }, [doc, locale, slots, assetUrls, cornerRadius]);
 
   // The selection follows the workspace's when it differs from the canvas's own.
   useEffect(() => {
@@ -388,10 +399,11 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   // The live view is published on the element (data-view: x, y, zoom, base scale) so tests can
   // aim at design points.
   return (
-    <div
-      ref={hostRef}
-      className="designer-canvas"
-      style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }}
-    />
+    <>
+      <div ref={gridRef} aria-hidden="true" style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }} />
+      {props.underlay}
+      <div ref={hostRef} className="designer-canvas" style={{ position: "absolute", inset: 0 }} />
+      {props.overlay}
+    </>
   );
 }

@@ -1,7 +1,7 @@
 // The designer: one design of the active project for one target, with its toolbar, tool rail,
 // canvas and inspector.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
-import { useBackend } from "../../backend/hooks";
+import { useBackend, useQuery } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
@@ -23,9 +23,14 @@ import { ToolRail } from "./ToolRail";
 import { LayersPanel } from "./panels/LayersPanel";
 import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
 import { moveToIndex, toggleFlag } from "./arrange";
+import { AssetsPanel } from "./panels/AssetsPanel";
+import { assignScreenshot, layersShowing, type EditorAsset, type PrimaryAction } from "./panels/assetRules";
+import { dropPoint, mockupAt } from "./assetDrops";
+import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
 import { ViewportStore, zoomAbout } from "./viewportStore";
+import { ArtboardPlates, CanvasVeils, surfaceRadius } from "./CanvasOverlays";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -219,6 +224,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const fitLatest = useRef(fit);
   fitLatest.current = fit;
   const [panning, setPanning] = useState(false);
+  const [showSafeArea, setShowSafeArea] = useState(true);
   const artboardCount = document?.artboards.length ?? 0;
   useEffect(() => {
     if (ready) requestAnimationFrame(fit);
@@ -253,6 +259,62 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
   const [cropElementId, setCropElementId] = useState<string | null>(null);
   const [layersOpen, setLayersOpen] = useState(false);
+  const [assetsOpen, setAssetsOpen] = useState(false);
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+  const editorAssets = useQuery<EditorAsset[]>("assets:listEditorAssets", { projectId, uploadedOnly: true });
+  const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
+  const selectedMockup = () => {
+    const element = findElement(session.document(), selection[selection.length - 1]);
+    return element?.type === "deviceFrame" || element?.type === "scene3d" ? element : undefined;
+  };
+  const giveScreenshot = (elementId: string, assetId: string) => {
+    const latest = session.document();
+    if (latest) commit(assignScreenshot(latest, elementId, assetId));
+  };
+  const runAssetAction = (asset: EditorAsset, action: PrimaryAction) => {
+    const mockup = selectedMockup();
+    switch (action) {
+      case "Use in selected mockup":
+        if (mockup) giveScreenshot(mockup.id, asset.assetId);
+        break;
+      case "Add in a new mockup":
+        addElement((at) => newDeviceFrame(target, at, asset.assetId));
+        break;
+      case "Add as new screenshot":
+        void artboardCommands.addBlank((board) => [newImageFromAsset(asset, { surfaceId: board.id, artboard: board })]);
+        break;
+      case "Use on this screenshot":
+        addElement((at) => (at.surfaceId === "shelf" ? null : newImageFromAsset(asset, at)));
+        break;
+      case "Add to canvas":
+        addElement((at) => newImageFromAsset(asset, at));
+        break;
+      default:
+        // Replacing a missing file is not offered here yet.
+        break;
+    }
+  };
+  const dropAsset = (asset: EditorAsset, clientX: number, clientY: number) => {
+    setDropTarget(null);
+    const doc = session.document();
+    const area = areaRef.current;
+    const drop = area && doc ? dropPoint(area, clientX, clientY, viewportStore.value, scale, slots) : null;
+    if (!drop || !doc) return;
+    const board = doc.artboards.find((a) => a.id === drop.surfaceId);
+    const mockup = board && asset.kind !== "render" ? mockupAt(board, drop.local) : undefined;
+    if (mockup) {
+      giveScreenshot(mockup.id, asset.assetId);
+      setActiveSurface(drop.surfaceId);
+      setSelection([mockup.id]);
+      return;
+    }
+    const sizing = board ?? currentArtboard;
+    if (!sizing) return;
+    const image = centredOn(newImageFromAsset(asset, { surfaceId: drop.surfaceId, artboard: sizing }), drop.local);
+    commit(insertElement(doc, drop.surfaceId, image));
+    setActiveSurface(drop.surfaceId);
+    setSelection([image.id]);
+  };
 
   const clock = useMemo(() => new AnimationClock(), []);
   useEffect(() => () => clock.stop(), [clock]);
@@ -615,10 +677,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           <ToolRail
             hasDevice={Boolean(target.defaultFrameAssetId)}
             layersOpen={layersOpen}
+            assetsOpen={assetsOpen}
+            onAssets={() => {
+              setAssetsOpen(true);
+              setLayersOpen(false);
+            }}
             onText={addText}
             onShape={(kind: ShapeKind) => addElement((at) => newShape(kind, at))}
             onDevice={() => addElement((at) => newDeviceFrame(target, at))}
-            onLayers={() => setLayersOpen((o) => !o)}
+            onLayers={() => {
+              setLayersOpen((o) => !o);
+              setAssetsOpen(false);
+            }}
           />
           <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
             Add screenshot
@@ -642,7 +712,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             locale={locale}
             slots={slots}
             scale={scale}
-            assetUrls={NO_ASSET_URLS}
+            assetUrls={assetUrls}
             selectedElementIds={selection}
             editRequest={editRequest}
             onEditRequestDone={() => setEditRequest(null)}
@@ -657,16 +727,63 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onMoveElements={moveElements}
             onTextEdit={editText}
             viewportStore={viewportStore}
+            cornerRadius={surfaceRadius(variant, scale)}
+            underlay={
+              <ArtboardPlates
+                slots={slots}
+                viewport={viewport}
+                scale={scale}
+                store={viewportStore}
+                radius={surfaceRadius(variant, scale)}
+                activeId={fixedTargets(variant, motionMode) ? null : (currentArtboard?.id ?? null)}
+                dropTargetId={dropTarget}
+              />
+            }
+            overlay={
+              <CanvasVeils
+                slots={slots}
+                artboards={document.artboards}
+                viewport={viewport}
+                scale={scale}
+                store={viewportStore}
+                radius={surfaceRadius(variant, scale)}
+                safeArea={area && currentArtboard && showSafeArea ? { artboardId: currentArtboard.id, rect: area } : undefined}
+              />
+            }
             panning={panning}
             onManualView={() => (autoFit.current = false)}
             onContextMenu={(x, y) => setMenu({ x, y })}
           />
+          {assetsOpen && (
+            <AssetsPanel
+              projectId={projectId}
+              context={{
+                mockupSelected: Boolean(selectedMockup()),
+                targetHasFrame: Boolean(target.defaultFrameAssetId),
+                artboardFits: document.artboards.length < designLimit(target),
+              }}
+              layersShowing={(id) => layersShowing(session.document(), id)}
+              onAction={runAssetAction}
+              onDrop={dropAsset}
+              onDragOver={(x, y) => {
+                const area = areaRef.current;
+                const drop = area ? dropPoint(area, x, y, viewportStore.value, scale, slots) : null;
+                setDropTarget(drop && drop.surfaceId !== "shelf" ? drop.surfaceId : null);
+              }}
+              onDragEnd={() => setDropTarget(null)}
+              onUploadedScreenshots={(ids) => {
+                const mockup = selectedMockup();
+                if (mockup && ids[0]) giveScreenshot(mockup.id, ids[0]);
+              }}
+              onClose={() => setAssetsOpen(false)}
+            />
+          )}
           {layersOpen && (
             <LayersPanel
               title={activeSurface === "shelf" ? "Off-canvas" : (currentArtboard?.name ?? "")}
               elements={activeSurface === "shelf" ? document.shelf.elements : (currentArtboard?.elements ?? [])}
               selection={selection}
-              assetUrl={(id) => NO_ASSET_URLS[id]}
+              assetUrl={(id) => assetUrls[id]}
               onSelect={(ids) => {
                 setSelection(ids);
                 setTextSelection(null);
@@ -702,6 +819,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             <Button variant="secondary" size="sm" onClick={fit}>
               Fit all
             </Button>
+            {area && (
+              <Button variant="secondary" size="sm" onClick={() => setShowSafeArea((v) => !v)}>
+                {showSafeArea ? "Hide safe area" : "Show safe area"}
+              </Button>
+            )}
           </div>
         </div>
         <Inspector

@@ -1,4 +1,4 @@
-// The element tools of the designer's tool rail: Select, Text, Shape, Device and the Layers toggle.
+// The element tools of the designer's tool rail: Select, Text, Shape, Device, Assets and the Layers toggle.
 import { useState } from "react";
 import { Button } from "../../kit";
 import { SHAPE_KINDS, SHAPE_LABELS, type ShapeKind } from "./elementTools";
@@ -6,13 +6,15 @@ import { SHAPE_KINDS, SHAPE_LABELS, type ShapeKind } from "./elementTools";
 export interface ToolRailProps {
   hasDevice: boolean;
   layersOpen: boolean;
+  assetsOpen: boolean;
   onText: () => void;
   onShape: (kind: ShapeKind) => void;
   onDevice: () => void;
+  onAssets: () => void;
   onLayers: () => void;
 }
 
-export function ToolRail({ hasDevice, layersOpen, onText, onShape, onDevice, onLayers }: ToolRailProps) {
+export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onLayers }: ToolRailProps) {
   const [shapes, setShapes] = useState(false);
   return (
     <>
@@ -49,6 +51,9 @@ export function ToolRail({ hasDevice, layersOpen, onText, onShape, onDevice, onL
           Device
         </Button>
       )}
+      <Button variant="secondary" size="sm" aria-pressed={assetsOpen} onClick={onAssets}>
+        Assets
+      </Button>
       <hr style={{ width: "100%", border: 0, borderTop: "1px solid #e2e8f0" }} />
       <Button variant="secondary" size="sm" aria-pressed={layersOpen} onClick={onLayers}>
         Layers
