@@ -300,4 +300,34 @@ describe("designer", () => {
     expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
     expect(errors).toEqual([]);
   });
+
+  it("crops a shape with the crop frame and resets it", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Rectangle" }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const box = (await elements(page))[0]!.transform;
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    await inspectorPanel.getByRole("button", { name: "Crop", exact: true }).click();
+    await inspectorPanel.getByRole("button", { name: "Done", exact: true }).waitFor();
+    await settledView(page);
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const k = s! * zoom!;
+    // Pull the right edge in by a quarter of the width.
+    const handle = await screenPoint(page, 0, box.x + box.width, box.y + box.height / 2);
+    await drag(page, handle, -(box.width / 4) * k, 0);
+    const cropped = async () => (await elements(page))[0] as unknown as { transform: Box; crop?: { right: number; left: number } };
+    await expect.poll(async () => ((await cropped()).crop?.right ?? 0) > 0.2).toBe(true);
+    const after = await cropped();
+    expect(after.crop!.left).toBe(0);
+    expect(after.transform.x).toBeCloseTo(box.x, 0);
+    expect(Math.abs(after.transform.width - box.width * (1 - after.crop!.right))).toBeLessThan(1);
+    await page.keyboard.press("Enter");
+    await inspectorPanel.getByRole("button", { name: "Crop", exact: true }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Reset crop" }).click();
+    await expect.poll(async () => (await cropped()).crop).toBeUndefined();
+    const reset = (await cropped()).transform;
+    expect(Math.abs(reset.width - box.width)).toBeLessThan(1);
+    expect(errors).toEqual([]);
+  });
 });

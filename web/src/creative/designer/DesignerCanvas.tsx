@@ -3,8 +3,9 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
-import { artboardInLanguage } from "../document";
-import type { DesignDocument, Transform } from "../schema";
+import { artboardInLanguage, layerInLanguage } from "../document";
+import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
+import type { DesignDocument, Element, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
 import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type ViewportStore } from "./viewportStore";
 import { snapBox, snapThreshold } from "./guides";
@@ -46,9 +47,22 @@ export interface DesignerCanvasProps {
   /** A wheel, pinch or pan moved the view (the workspace stops fitting it). */
   onManualView: () => void;
   onContextMenu: (clientX: number, clientY: number) => void;
+  /** The element being cropped (croppable and unlocked), or null. */
+  cropElementId: string | null;
+  onCrop: (change: { surfaceId: string; elementId: string; transform: Transform; crop: Crop }) => void;
+  onRequestCrop: (elementId: string) => void;
 }
 
-type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform };
+const CROPPABLE = new Set<Element["type"]>(["image", "video", "shape", "deviceFrame", "scene3d"]);
+const NO_CROP: Crop = { top: 0, right: 0, bottom: 0, left: 0 };
+
+type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box };
+
+/** The frame's box in canvas units: top-left corner, scaled size, angle. */
+function frameBox(object: Marked): Box {
+  const b = absoluteBox(object);
+  return { x: b.x, y: b.y, width: object.width * b.scaleX, height: object.height * b.scaleY, rotation: b.angle };
+}
 
 /** An object's rotated top-left corner, size and angle in canvas units. */
 function absoluteBox(object: Marked): { x: number; y: number; scaleX: number; scaleY: number; angle: number } {
@@ -112,6 +126,11 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("selection:updated", reportSelection);
     canvas.on("selection:cleared", reportSelection);
 
+    canvas.on("mouse:dblclick", (event) => {
+      const target = event.target as Marked | undefined;
+      if (target?.elementId && !target.cropFull) latest.current.onRequestCrop(target.elementId);
+    });
+
     canvas.on("mouse:down", (event) => {
       const e = event.e as MouseEvent;
       if (e.button !== 2) return;
@@ -124,6 +143,14 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
 
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;
+      if (target.cropFull) {
+        // A crop frame stays inside its full picture.
+        const box = frameBox(target);
+        const { visible } = cropFor(target.cropFull, box);
+        target.set({ left: (target.left ?? 0) + visible.x - box.x, top: (target.top ?? 0) + visible.y - box.y });
+        target.setCoords();
+        return;
+      }
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
       const { slots, scale, viewportStore } = latest.current;
       const surface = slots.find((s) => s.id === target.surfaceId);
@@ -148,6 +175,17 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
 
     canvas.on("object:modified", (event) => {
       const target = event.target as Marked;
+      if (target.cropFull && target.elementId && target.surfaceId) {
+        const origin = latest.current.slots.find((s) => s.id === target.surfaceId) ?? { x: 0, y: 0 };
+        const { crop, visible } = cropFor(target.cropFull, frameBox(target));
+        latest.current.onCrop({
+          surfaceId: target.surfaceId,
+          elementId: target.elementId,
+          crop,
+          transform: { x: visible.x - origin.x, y: visible.y - origin.y, width: visible.width, height: visible.height, rotation: visible.rotation, opacity: target.elementBox?.opacity ?? 1 },
+        });
+        return;
+      }
       const objects = (target instanceof ActiveSelection ? target.getObjects() : [target]) as Marked[];
       const { slots, onTransforms, onMoveElements } = latest.current;
       const stays: ElementTransform[] = [];
@@ -312,16 +350,80 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   }, [props.panning]);
 
   // Objects follow the document.
-  const { document: doc, locale, slots, assetUrls, selectedElementIds, cornerRadius } = props;
+  const { document: doc, locale, slots, assetUrls, selectedElementIds, cornerRadius, cropElementId } = props;
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
     const mine = ++build.current;
     void (async () => {
       const objects: Marked[] = [];
-      for (const slot of slots) {
-        const artboard = doc.artboards.find((a) => a.id === slot.id);
-        if (!artboard) continue;
+      const surfaces = [...slots.map((slot) => ({ slot, artboard: doc.artboards.find((a) => a.id === slot.id) })), { slot: { id: "shelf", x: 0, y: 0 }, artboard: undefined }];
+      const addLayer = async (layer: Element, surfaceId: string, origin: { x: number; y: number }) => {
+        const object = (await buildLayerObject(layer, assetUrls, { scale: 1 })) as Marked | null;
+        if (!object) return;
+        object.set({ left: (object.left ?? 0) + origin.x, top: (object.top ?? 0) + origin.y });
+        object.elementId = layer.id;
+        object.surfaceId = surfaceId;
+        object.elementBox = layer.transform;
+        const cropping = layer.id === cropElementId && CROPPABLE.has(layer.type) && !layer.locked;
+        object.selectable = !layer.locked && layer.type !== "effect" && !cropping;
+        object.evented = object.selectable;
+        object.set({ borderColor: SELECTION_COLOUR, cornerColor: "#ffffff", cornerStrokeColor: SELECTION_COLOUR, transparentCorners: false, cornerSize: 12 });
+        if (object instanceof Textbox) object.set({ lockScalingFlip: true });
+        objects.push(object);
+        if (cropping) objects.push(...(await cropObjects(layer, surfaceId, origin)));
+      };
+      // The full picture, dimmed, under a frame over its visible part.
+      const cropObjects = async (layer: Element, surfaceId: string, origin: { x: number; y: number }): Promise<Marked[]> => {
+        const crop = "crop" in layer && layer.crop ? layer.crop : NO_CROP;
+        const full = fullPictureBox(layer.transform, crop);
+        const whole = { ...layer, transform: { ...layer.transform, ...full, opacity: 0.35 } } as Element & { crop?: Crop };
+        delete whole.crop;
+        const picture = (await buildLayerObject(whole, assetUrls, { scale: 1 })) as Marked | null;
+        const made: Marked[] = [];
+        if (picture) {
+          picture.set({ left: (picture.left ?? 0) + origin.x, top: (picture.top ?? 0) + origin.y, selectable: false, evented: false });
+          picture.surfaceId = surfaceId;
+          made.push(picture);
+        }
+        const frame = new FabricRect({
+          left: origin.x + layer.transform.x,
+          top: origin.y + layer.transform.y,
+          width: layer.transform.width,
+          height: layer.transform.height,
+          angle: layer.transform.rotation,
+          originX: "left",
+          originY: "top",
+          fill: "transparent",
+          stroke: SELECTION_COLOUR,
+          strokeWidth: 0,
+          borderColor: SELECTION_COLOUR,
+          cornerColor: "#ffffff",
+          cornerStrokeColor: SELECTION_COLOUR,
+          transparentCorners: false,
+          cornerSize: 12,
+          lockScalingFlip: true,
+        }) as Marked;
+        frame.setControlVisible("mtr", false);
+        frame.elementId = layer.id;
+        frame.surfaceId = surfaceId;
+        frame.elementBox = layer.transform;
+        frame.cropFull = { ...full, x: full.x + origin.x, y: full.y + origin.y };
+        made.push(frame);
+        return made;
+      };
+      for (const { slot, artboard } of surfaces) {
+        if (!artboard) {
+          for (const layer of doc.shelf.elements.map((e) => layerInLanguage(e, locale, doc.locale))) {
+            if (layer.hidden) continue;
+            try {
+              await addLayer(layer, slot.id, slot);
+            } catch (error) {
+              console.warn("Failed to render editor element", error);
+            }
+          }
+          continue;
+        }
         const shown = artboardInLanguage(artboard, locale, doc.locale);
         const background = new FabricRect({
           left: slot.x,
@@ -342,17 +444,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         for (const layer of shown.elements) {
           if (layer.hidden) continue;
           try {
-            const object = (await buildLayerObject(layer, assetUrls, { scale: 1 })) as Marked | null;
-            if (!object) continue;
-            object.set({ left: (object.left ?? 0) + slot.x, top: (object.top ?? 0) + slot.y });
-            object.elementId = layer.id;
-            object.surfaceId = slot.id;
-            object.elementBox = layer.transform;
-            object.selectable = !layer.locked && layer.type !== "effect";
-            object.evented = !layer.locked && layer.type !== "effect";
-            object.set({ borderColor: SELECTION_COLOUR, cornerColor: "#ffffff", cornerStrokeColor: SELECTION_COLOUR, transparentCorners: false, cornerSize: 12 });
-            if (object instanceof Textbox) object.set({ lockScalingFlip: true });
-            objects.push(object);
+            await addLayer(layer, slot.id, slot);
           } catch (error) {
             console.warn("Failed to render editor element", error);
           }
@@ -364,7 +456,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         canvas.discardActiveObject();
         canvas.remove(...canvas.getObjects());
         canvas.add(...objects);
-        selectObjects(canvas, latest.current.selectedElementIds);
+        canvas.uniformScaling = cropElementId === null;
+        const frame = cropElementId ? objects.find((o) => o.cropFull) : undefined;
+        if (frame) canvas.setActiveObject(frame);
+        else selectObjects(canvas, latest.current.selectedElementIds);
         const request = latest.current.editRequest;
         const editing = request && objects.find((o) => o.elementId === request.elementId);
         if (editing instanceof Textbox) {
@@ -378,7 +473,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       }
       canvas.requestRenderAll();
     })();
-  }, [doc, locale, slots, assetUrls, cornerRadius]);
+  }, [doc, locale, slots, assetUrls, cornerRadius, cropElementId]);
 
   // The selection follows the workspace's when it differs from the canvas's own.
   useEffect(() => {

@@ -18,7 +18,7 @@ import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightCli
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./inspector/Inspector";
-import type { TextSelection } from "./inspector/model";
+import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
 import { ToolRail } from "./ToolRail";
 import { LayersPanel } from "./panels/LayersPanel";
 import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
@@ -259,6 +259,16 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
   const [cropElementId, setCropElementId] = useState<string | null>(null);
   const [layersOpen, setLayersOpen] = useState(false);
+  const requestCrop = (elementId: string) => {
+    const element = findElement(session.document(), elementId);
+    if (!element || element.locked || !CROPPABLE.has(element.type)) return;
+    setSelection([elementId]);
+    setCropElementId(elementId);
+  };
+  // Any selection other than exactly the cropped element leaves crop mode.
+  useEffect(() => {
+    if (cropElementId && !(selection.length === 1 && selection[0] === cropElementId)) setCropElementId(null);
+  }, [selection, cropElementId]);
   const [assetsOpen, setAssetsOpen] = useState(false);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const editorAssets = useQuery<EditorAsset[]>("assets:listEditorAssets", { projectId, uploadedOnly: true });
@@ -437,12 +447,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "hand":
         setPanning(true);
         break;
+      case "leaveCrop":
+        setCropElementId(null);
+        break;
       default:
         break;
     }
   };
   actions.current = (e: KeyboardEvent) => {
-    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: false, cropMode: false });
+    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: assetsOpen, cropMode: cropElementId !== null });
     if (!action || !document) return;
     e.preventDefault();
     perform(action);
@@ -753,6 +766,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             panning={panning}
             onManualView={() => (autoFit.current = false)}
             onContextMenu={(x, y) => setMenu({ x, y })}
+            cropElementId={cropElementId}
+            onCrop={({ surfaceId, elementId, transform, crop }) =>
+              session.commitFromLatest((latest) =>
+                updateElements(latest, [elementId], (e) => (surfaceOfElement(latest, e.id) === surfaceId && CROPPABLE.has(e.type) ? ({ ...setBoxInLanguage(e, locale, latest.locale, transform), crop } as Element) : e)),
+              )
+            }
+            onRequestCrop={requestCrop}
           />
           {assetsOpen && (
             <AssetsPanel
@@ -842,7 +862,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onSelect={setSelection}
           onClearTextSelection={() => setTextSelection(null)}
           onCommand={(command) => perform({ kind: command })}
-          onToggleCrop={(id) => setCropElementId((c) => (c === id ? null : id))}
+          onToggleCrop={(id) => (cropElementId === id ? setCropElementId(null) : requestCrop(id))}
         />
       </div>
     );
@@ -934,4 +954,8 @@ function withTransform(element: Element, transform: Transform, locale: string, p
 /** The boxes of the shelf's visible elements, which a fit keeps in view. */
 function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
   return (doc?.shelf.elements ?? []).filter((e) => !e.hidden).map((e) => e.transform);
+}
+
+function surfaceOfElement(doc: DesignDocument, elementId: string): string {
+  return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? "shelf";
 }

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { Button, ColorField, SegmentedControl, Select, Switch } from "../../../kit";
 import { layerInLanguage, resetBoxInLanguage, setBoxInLanguage } from "../../document";
+import { fullPictureBox } from "../../fills";
 import { frameChoices } from "../../frames";
 import { BLEND_MODES, type Element, type ElementOf, type Transform } from "../../schema";
 import type { DesignTarget } from "../../targets";
@@ -169,8 +170,9 @@ export function CropSection({ element, onChange, onEnd, cropping, onToggleCrop }
     return next;
   };
   const length = element.fade ? Math.max(...SIDES.map((s) => element.fade![s])) : 0;
+  // The element goes back to its whole picture.
   const resetCrop = () => {
-    const next = { ...element };
+    const next = { ...element, transform: { ...element.transform, ...fullPictureBox(element.transform, element.crop!) } };
     delete next.crop;
     onChange(next);
   };
