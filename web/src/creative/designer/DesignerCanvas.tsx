@@ -7,6 +7,8 @@ import { artboardInLanguage, layerInLanguage } from "../document";
 import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
 import type { DesignDocument, Element, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
+import { poseSurface, restSurface } from "./canvasPose";
+import type { AnimationClock } from "./animation";
 import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type ViewportStore } from "./viewportStore";
 import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
@@ -51,6 +53,8 @@ export interface DesignerCanvasProps {
   cropElementId: string | null;
   onCrop: (change: { surfaceId: string; elementId: string; transform: Transform; crop: Crop }) => void;
   onRequestCrop: (elementId: string) => void;
+  /** The animation clock: a playing or paused moment poses that artboard's layers. */
+  motionClock: AnimationClock | null;
 }
 
 const CROPPABLE = new Set<Element["type"]>(["image", "video", "shape", "deviceFrame", "scene3d"]);
@@ -95,6 +99,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   const build = useRef(0);
   const gridRef = useRef<HTMLDivElement>(null);
   const reapplyView = useRef<() => void>(() => {});
+  const applyPose = useRef<() => void>(() => {});
 
   useEffect(() => {
     const host = hostRef.current!;
@@ -133,6 +138,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
 
     canvas.on("mouse:down", (event) => {
       const e = event.e as MouseEvent;
+      if (latest.current.motionClock?.state?.playing) latest.current.motionClock.pause();
       if (e.button !== 2) return;
       const target = event.target as Marked | undefined;
       if (!target?.elementId) return;
@@ -313,6 +319,40 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       wrapper.style.transform = "";
     };
     reapplyView.current = () => applyView(latest.current.viewportStore.value, latest.current.viewportStore.moving);
+
+    // The clock poses its artboard; while it plays nothing can be picked, and a pause gives the
+    // selection back.
+    let posed: string | null = null;
+    let heldSelection: string[] | null = null;
+    applyPose.current = () => {
+      const { motionClock, document: doc, slots } = latest.current;
+      const state = motionClock?.state ?? null;
+      if (posed && posed !== state?.surfaceId) {
+        restSurface(canvas.getObjects(), posed);
+        posed = null;
+      }
+      const artboard = state && doc.artboards.find((a) => a.id === state.surfaceId);
+      const slot = state && slots.find((s) => s.id === state.surfaceId);
+      if (state && artboard && slot) {
+        poseSurface(canvas.getObjects(), artboardInLanguage(artboard, latest.current.locale, doc.locale), slot, state.time);
+        posed = state.surfaceId;
+      }
+      const playing = Boolean(state?.playing);
+      if (playing && heldSelection === null) {
+        heldSelection = (canvas.getActiveObjects() as Marked[]).flatMap((o) => (o.elementId ? [o.elementId] : []));
+        muted.current = true;
+        canvas.discardActiveObject();
+        muted.current = false;
+      } else if (!playing && heldSelection !== null) {
+        muted.current = true;
+        selectObjects(canvas, heldSelection);
+        muted.current = false;
+        heldSelection = null;
+      }
+      canvas.skipTargetFind = playing || latest.current.panning;
+      canvas.selection = !playing && !latest.current.panning;
+      canvas.requestRenderAll();
+    };
     const unsubscribe = latest.current.viewportStore.subscribe(applyView);
     reapplyView.current();
 
@@ -337,6 +377,13 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     };
   }, []);
 
+  const clock = props.motionClock;
+  useEffect(() => {
+    if (!clock) return;
+    applyPose.current();
+    return clock.subscribe(() => applyPose.current());
+  }, [clock]);
+
   // A new base scale redraws the view; Space shows the grab cursor.
   useEffect(() => reapplyView.current(), [props.scale]);
   useEffect(() => {
@@ -344,8 +391,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     if (!canvas) return;
     canvas.defaultCursor = props.panning ? "grab" : "default";
     canvas.hoverCursor = props.panning ? "grab" : "move";
-    canvas.skipTargetFind = props.panning;
-    canvas.selection = !props.panning;
+    applyPose.current();
     if (hostRef.current) hostRef.current.style.cursor = props.panning ? "grab" : "";
   }, [props.panning]);
 
@@ -471,6 +517,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       } finally {
         muted.current = false;
       }
+      applyPose.current();
       canvas.requestRenderAll();
     })();
   }, [doc, locale, slots, assetUrls, cornerRadius, cropElementId]);

@@ -329,6 +329,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const clock = useMemo(() => new AnimationClock(), []);
   useEffect(() => () => clock.stop(), [clock]);
   const [record, setRecord] = useState(false);
+  // The clock stops when its artboard is no longer the current one or stops being animated.
+  useEffect(() => {
+    const held = clock.state;
+    if (held && (held.surfaceId !== currentArtboard?.id || !currentArtboard.motion || activeSurface === "shelf")) clock.stop();
+  }, [clock, currentArtboard, activeSurface]);
   const animating = motionMode && activeSurface !== "shelf";
 
   const applyTransforms = (changes: ElementTransform[]) => {
@@ -773,6 +778,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               )
             }
             onRequestCrop={requestCrop}
+            motionClock={motionMode ? clock : null}
           />
           {assetsOpen && (
             <AssetsPanel
