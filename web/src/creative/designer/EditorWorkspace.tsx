@@ -1,7 +1,7 @@
 // The designer: one design of the active project for one target, with its toolbar, tool rail,
 // canvas and inspector.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
-import { useBackend, useQuery } from "../../backend/hooks";
+import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, type MenuAction } from "../../kit";
@@ -24,6 +24,7 @@ import { LayersPanel } from "./panels/LayersPanel";
 import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
 import { moveToIndex, toggleFlag } from "./arrange";
 import { AssetsPanel } from "./panels/AssetsPanel";
+import { useEditorAssets } from "./panels/useEditorAssets";
 import { assignScreenshot, layersShowing, type EditorAsset, type PrimaryAction } from "./panels/assetRules";
 import { dropPoint, mockupAt } from "./assetDrops";
 import { centredOn, newImageFromAsset } from "./elementTools";
@@ -271,7 +272,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [selection, cropElementId]);
   const [assetsOpen, setAssetsOpen] = useState(false);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
-  const editorAssets = useQuery<EditorAsset[]>("assets:listEditorAssets", { projectId, uploadedOnly: true });
+  const { assets: editorAssets } = useEditorAssets(projectId);
   const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
   const selectedMockup = () => {
     const element = findElement(session.document(), selection[selection.length - 1]);
@@ -869,6 +870,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onClearTextSelection={() => setTextSelection(null)}
           onCommand={(command) => perform({ kind: command })}
           onToggleCrop={(id) => (cropElementId === id ? setCropElementId(null) : requestCrop(id))}
+          animationClock={animating ? clock : null}
         />
       </div>
     );

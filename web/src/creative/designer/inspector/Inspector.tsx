@@ -23,6 +23,9 @@ import {
 } from "./ElementSections";
 import { findElement, updateArtboards, updateElements, type TextSelection } from "./model";
 import { TextStyleEditor } from "./TextStyle";
+import { AnimationSection, CameraSection } from "./AnimationSection";
+import { withCamera } from "./animationEdits";
+import type { AnimationClock } from "../animation";
 
 export interface InspectorProps {
   document: DesignDocument;
@@ -42,6 +45,8 @@ export interface InspectorProps {
   onClearTextSelection: () => void;
   onCommand: (command: "duplicate" | "delete") => void;
   onToggleCrop: (elementId: string) => void;
+  /** The animation clock while animation editing is on. */
+  animationClock: AnimationClock | null;
 }
 
 const SWATCHES = ["#101827", "#3478f6", "#7c5cff", "#ffffff"];
@@ -126,6 +131,9 @@ function InspectorBody(props: InspectorProps) {
         {isCroppable(element) && !element.locked && (
           <CropSection {...common} element={element} cropping={props.cropElementId === element.id} onToggleCrop={() => props.onToggleCrop(element.id)} />
         )}
+        {props.animationClock && animatedBoard(doc, surfaceId) && (
+          <AnimationSection element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
+        )}
         {isCroppable(element) && !element.locked && <ShadowSection {...common} element={element} />}
         {element.type === "richText" && (
           <TextStyleEditor
@@ -158,7 +166,20 @@ function InspectorBody(props: InspectorProps) {
   const artboard = doc.artboards.find((a) => a.id === props.activeSurface) ?? doc.artboards[0];
   if (!artboard) return null;
   const batch = props.checkedArtboards.length > 1 && props.checkedArtboards.includes(artboard.id) ? props.checkedArtboards : [artboard.id];
-  return <ArtboardInspector artboard={artboard} batch={batch} commit={(f, group) => commit(updateArtboards(doc, batch, f), group)} endGroup={endGroup} />;
+  const edit = (f: (a: Artboard) => Artboard, group?: string) => commit(updateArtboards(doc, batch, f), group);
+  return (
+    <>
+      <ArtboardInspector artboard={artboard} batch={batch} commit={edit} endGroup={endGroup} />
+      {props.animationClock && artboard.motion && (
+        <CameraSection
+          artboard={artboard}
+          clock={props.animationClock}
+          onChange={(motion, group) => edit((a) => (a.motion ? { ...a, motion: withCamera(a.motion, motion.camera ?? []) } : a), group)}
+          onEnd={endGroup}
+        />
+      )}
+    </>
+  );
 }
 
 function ArtboardInspector({ artboard, batch, commit, endGroup }: { artboard: Artboard; batch: readonly string[]; commit: (f: (a: Artboard) => Artboard, group?: string) => void; endGroup: () => void }) {
@@ -197,6 +218,11 @@ function ArtboardInspector({ artboard, batch, commit, endGroup }: { artboard: Ar
       </Section>
     </>
   );
+}
+
+function animatedBoard(doc: DesignDocument, surfaceId: string): Artboard | undefined {
+  const board = doc.artboards.find((a) => a.id === surfaceId);
+  return board?.motion ? board : undefined;
 }
 
 function surfaceOf(doc: DesignDocument, elementId: string): string {

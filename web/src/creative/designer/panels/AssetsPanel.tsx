@@ -8,6 +8,7 @@ import { Button, confirmDialog, FileButton, SegmentedControl } from "../../../ki
 import { uploadToStorage } from "../../../uploads/r2Uploads";
 import { measureWithImageElement } from "../../../studio3d/uploadRules";
 import { clickSelection } from "./LayersPanel";
+import { useEditorAssets } from "./useEditorAssets";
 import {
   batchDeletion,
   measureForUpload,
@@ -66,7 +67,7 @@ interface Drag {
 export function AssetsPanel(props: AssetsPanelProps) {
   const { projectId, context } = props;
   const backend = useBackend();
-  const assets = useQuery<EditorAsset[]>("assets:listEditorAssets", { projectId, uploadedOnly: true });
+  const { assets, error: listError } = useEditorAssets(projectId);
   const usage = useQuery<{ assetId: string; uses: AssetUse[] }[]>("assetUsage:byProject", { projectId });
   const usesOf = (assetId: string) => usage?.find((u) => u.assetId === assetId)?.uses ?? [];
   const [tab, setTab] = useState<AssetTab>("screenshot");
@@ -256,9 +257,9 @@ export function AssetsPanel(props: AssetsPanelProps) {
           </FileButton>
         </div>
       )}
-      {error && (
+      {(error ?? listError) && (
         <p role="alert" style={{ color: "#dc2626", fontSize: 12, margin: 0 }}>
-          {error}
+          {error ?? listError}
         </p>
       )}
       {selected.length > 0 && (
