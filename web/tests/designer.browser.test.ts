@@ -13,10 +13,10 @@ interface Box {
   rotation: number;
 }
 
-async function openDesigner(): Promise<{ page: Page; errors: string[] }> {
+async function openDesigner(query = ""): Promise<{ page: Page; errors: string[] }> {
   const page = await session.newPage();
   const errors = collectErrors(page, "failed-requests");
-  await page.goto(`${session.address()}/tests/pages/designer.html`);
+  await page.goto(`${session.address()}/tests/pages/designer.html${query}`);
   await page.getByRole("button", { name: "Text", exact: true }).waitFor();
   return { page, errors };
 }
@@ -328,6 +328,34 @@ describe("designer", () => {
     await expect.poll(async () => (await cropped()).crop).toBeUndefined();
     const reset = (await cropped()).transform;
     expect(Math.abs(reset.width - box.width)).toBeLessThan(1);
+    expect(errors).toEqual([]);
+  });
+
+  it("animates a text and retimes its keyframe on the track as one undo step", async () => {
+    const { page, errors } = await openDesigner("?motion=1");
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.getByRole("button", { name: "Animate" }).click();
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    await inspectorPanel.getByRole("combobox", { name: "Enter" }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Add keyframe here" }).click();
+    type Animated = { animation?: { keyframes?: { t: number }[] } };
+    const keyTimes = async () => ((await elements(page))[0] as unknown as Animated).animation?.keyframes?.map((k) => k.t);
+    await expect.poll(keyTimes).toEqual([0]);
+
+    await page.getByRole("button", { name: "Animation", exact: true }).click();
+    const diamond = page.getByRole("button", { name: "Keyframe at 0 s" });
+    const track = (await page.locator('[data-track]').first().boundingBox())!;
+    const from = (await diamond.boundingBox())!;
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i++) await page.mouse.move(from.x + from.width / 2 + ((track.x + track.width / 2 - from.x - from.width / 2) * i) / 8, from.y + from.height / 2);
+    await page.mouse.up();
+    await expect.poll(async () => (await keyTimes())?.[0] ?? 0).toBeGreaterThan(3.5);
+    const [t] = (await keyTimes())!;
+    expect(Math.abs(t! * 30 - Math.round(t! * 30))).toBeLessThan(1e-6);
+    await page.keyboard.press("Control+z");
+    await expect.poll(keyTimes).toEqual([0]);
     expect(errors).toEqual([]);
   });
 });

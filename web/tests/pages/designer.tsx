@@ -80,7 +80,7 @@ window.designerTest = { rows, written, document: () => uiStore.getState().projec
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BackendContext.Provider value={backend}>
-      <EditorWorkspace />
+      <EditorWorkspace motionMode={params.get("motion") === "1"} />
     </BackendContext.Provider>
   </StrictMode>,
 );

@@ -831,7 +831,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
                 clock={clock}
                 record={record}
                 onRecord={setRecord}
-                onChange={(next) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) })}
+                onChange={(next, group) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) }, group)}
+                onEndGroup={() => session.history.endGroup()}
+                selectedIds={selection}
+                onSelect={(id) => {
+                  setSelection([id]);
+                  setTextSelection(null);
+                }}
               />
             </div>
           )}
