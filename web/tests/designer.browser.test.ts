@@ -358,4 +358,19 @@ describe("designer", () => {
     await expect.poll(keyTimes).toEqual([0]);
     expect(errors).toEqual([]);
   });
+
+  it("adds a particle layer from the Motion menu, which makes the artboard animated", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Motion", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Falling leaves" }).click();
+    type Layer = { type: string; seed?: number; transform: Box };
+    await expect.poll(async () => ((await elements(page)) as unknown as Layer[]).map((e) => e.type)).toEqual(["particles"]);
+    const board = await page.evaluate(() => (window.designerTest.document() as { artboards: { motion?: { duration: number } }[] }).artboards[0]!.motion);
+    expect(board).toEqual({ duration: 8 });
+    const [layer] = (await elements(page)) as unknown as Layer[];
+    expect(layer!.transform).toMatchObject({ x: 0, y: 0, width: 3840, height: 2160 });
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "New random pattern" }).click();
+    await expect.poll(async () => ((await elements(page)) as unknown as Layer[])[0]!.seed).not.toBe(layer!.seed);
+    expect(errors).toEqual([]);
+  });
 });

@@ -21,7 +21,7 @@ import { Inspector } from "./inspector/Inspector";
 import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
 import { ToolRail } from "./ToolRail";
 import { LayersPanel } from "./panels/LayersPanel";
-import { insertElement, newDeviceFrame, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
+import { insertElement, newDeviceFrame, newMotionLayer, newShape, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
 import { moveToIndex, toggleFlag } from "./arrange";
 import { AssetsPanel } from "./panels/AssetsPanel";
 import { useEditorAssets } from "./panels/useEditorAssets";
@@ -273,6 +273,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [assetsOpen, setAssetsOpen] = useState(false);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const { assets: editorAssets } = useEditorAssets(projectId);
+  const shotAssets = useMemo(() => (editorAssets ?? []).filter((a) => a.kind === "screenshot" && !a.missing && !a.logo), [editorAssets]);
   const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
   const selectedMockup = () => {
     const element = findElement(session.document(), selection[selection.length - 1]);
@@ -704,6 +705,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onText={addText}
             onShape={(kind: ShapeKind) => addElement((at) => newShape(kind, at))}
             onDevice={() => addElement((at) => newDeviceFrame(target, at))}
+            onMotion={(recipe) => {
+              const board = currentArtboard;
+              const layer = board && newMotionLayer(recipe, board);
+              if (!board || !layer) return;
+              commit(withMotion(insertElement(document, board.id, layer), board.id));
+              setActiveSurface(board.id);
+              setSelection([layer.id]);
+            }}
             onLayers={() => {
               setLayersOpen((o) => !o);
               setAssetsOpen(false);
@@ -877,6 +886,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onCommand={(command) => perform({ kind: command })}
           onToggleCrop={(id) => (cropElementId === id ? setCropElementId(null) : requestCrop(id))}
           animationClock={animating ? clock : null}
+          screenshots={shotAssets}
+          onOpenAssets={() => {
+            setAssetsOpen(true);
+            setLayersOpen(false);
+          }}
         />
       </div>
     );

@@ -1,7 +1,9 @@
 // The element tools of the designer's tool rail: Select, Text, Shape, Device, Assets and the Layers toggle.
 import { useState } from "react";
 import { Button } from "../../kit";
-import { SHAPE_KINDS, SHAPE_LABELS, type ShapeKind } from "./elementTools";
+import { PARTICLE_RECIPES } from "../particleRecipes";
+import { SHADER_RECIPES } from "../shaderRecipes";
+import { recipeName, SHAPE_KINDS, SHAPE_LABELS, type ParticleRecipeKey, type ShaderRecipeKey, type ShapeKind } from "./elementTools";
 
 export interface ToolRailProps {
   hasDevice: boolean;
@@ -11,11 +13,14 @@ export interface ToolRailProps {
   onShape: (kind: ShapeKind) => void;
   onDevice: () => void;
   onAssets: () => void;
+  onMotion: (recipe: { particles: ParticleRecipeKey } | { shader: ShaderRecipeKey }) => void;
   onLayers: () => void;
 }
 
-export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onLayers }: ToolRailProps) {
+export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onLayers }: ToolRailProps) {
   const [shapes, setShapes] = useState(false);
+  const [motion, setMotion] = useState(false);
+  const menu = { position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4, whiteSpace: "nowrap" } as const;
   return (
     <>
       <Button variant="secondary" size="sm" aria-pressed={true}>
@@ -29,7 +34,7 @@ export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, o
           Shape
         </Button>
         {shapes && (
-          <div role="menu" aria-label="Shapes" style={{ position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
+          <div role="menu" aria-label="Shapes" style={menu}>
             {SHAPE_KINDS.map((kind) => (
               <button
                 key={kind}
@@ -51,6 +56,26 @@ export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, o
           Device
         </Button>
       )}
+      <div style={{ position: "relative" }}>
+        <Button variant="secondary" size="sm" aria-haspopup="menu" aria-expanded={motion} onClick={() => setMotion((m) => !m)}>
+          Motion
+        </Button>
+        {motion && (
+          <div role="menu" aria-label="Motion" style={menu}>
+            {(Object.keys(PARTICLE_RECIPES) as ParticleRecipeKey[]).map((key) => (
+              <button key={key} type="button" role="menuitem" onClick={() => (setMotion(false), onMotion({ particles: key }))}>
+                {recipeName(key)}
+              </button>
+            ))}
+            <hr style={{ width: "100%", margin: "2px 0" }} />
+            {(Object.keys(SHADER_RECIPES) as ShaderRecipeKey[]).map((key) => (
+              <button key={key} type="button" role="menuitem" onClick={() => (setMotion(false), onMotion({ shader: key }))}>
+                {`${recipeName(key)} shader`}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
       <Button variant="secondary" size="sm" aria-pressed={assetsOpen} onClick={onAssets}>
         Assets
       </Button>

@@ -4,7 +4,7 @@ import type { Element } from "../schema";
 import { targetOrFallback } from "../targets";
 import { artboard, design, imageLayer } from "../testFixtures";
 import { align, distribute, moveToIndex, restack, toggleFlag } from "./arrange";
-import { insertElement, newDeviceFrame, newImageFromAsset, newShape, shelfPlacement, type Placement, type ShapeKind } from "./elementTools";
+import { insertElement, newDeviceFrame, newImageFromAsset, newMotionLayer, newShape, recipeName, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
 import { slotLayout } from "./layout";
 
 const board = artboard("a1"); // 1290 × 2796
@@ -119,5 +119,21 @@ describe("arranging", () => {
     const locked = toggleFlag(doc, ["e1", "e3"], "locked");
     expect(locked.artboards[0]!.elements.map((e) => e.locked)).toEqual([true, false, true]);
     expect(toggleFlag(locked, ["e1", "e3"], "locked").artboards[0]!.elements.map((e) => e.locked)).toEqual([false, false, false]);
+  });
+});
+
+describe("motion layers", () => {
+  it("names recipes and makes valid full-artboard layers with a seed", () => {
+    expect(recipeName("fallingLeaves")).toBe("Falling leaves");
+    expect(recipeName("lightRays")).toBe("Light rays");
+    const particles = newMotionLayer({ particles: "snowfall" }, board, id, 42)!;
+    expect(particles).toMatchObject({ type: "particles", name: "Particles", seed: 42, transform: { x: 0, y: 0, width: 1290, height: 2796 } });
+    expect(newMotionLayer({ shader: "fog" }, board, id)).toMatchObject({ type: "shader", name: "Shader" });
+  });
+
+  it("gives a still artboard 8 seconds of motion and keeps an existing length", () => {
+    const doc = design([board, { ...artboard("a2"), motion: { duration: 3 } }]);
+    expect(withMotion(doc, "a1").artboards[0]!.motion).toEqual({ duration: 8 });
+    expect(withMotion(doc, "a2").artboards[1]!.motion).toEqual({ duration: 3 });
   });
 });

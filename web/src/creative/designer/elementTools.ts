@@ -2,7 +2,9 @@
 // where on its surface it goes.
 import { randomId, type IdMaker } from "../document";
 import { findFrame, type DeviceFrame } from "../frames";
-import type { Artboard, DesignDocument, Element, ElementOf } from "../schema";
+import { PARTICLE_RECIPES } from "../particleRecipes";
+import { element as elementSchema, type Artboard, type DesignDocument, type Element, type ElementOf } from "../schema";
+import { SHADER_RECIPES } from "../shaderRecipes";
 import type { DesignTarget } from "../targets";
 import type { Slot } from "./layout";
 import { freeSpot } from "./operations";
@@ -166,4 +168,30 @@ export function insertElement(doc: DesignDocument, surfaceId: string, element: E
     ...doc,
     artboards: doc.artboards.map((a) => (a.id === surfaceId ? { ...a, elements: place(a.elements, a.width * a.height), revision: a.revision + 1 } : a)),
   };
+}
+
+export type ParticleRecipeKey = keyof typeof PARTICLE_RECIPES;
+export type ShaderRecipeKey = keyof typeof SHADER_RECIPES;
+
+/** A recipe key as a menu name: split at capitals, lower-cased, capitalised ("fallingLeaves" -> "Falling leaves"). */
+export function recipeName(key: string): string {
+  const words = key.replace(/([A-Z])/g, " $1").toLowerCase();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
+const wholeArtboard = (artboard: Artboard) => ({ x: 0, y: 0, width: artboard.width, height: artboard.height, rotation: 0, opacity: 1 });
+
+/** A particle or shader layer over the whole artboard; null when the result is not a valid element. */
+export function newMotionLayer(recipe: { particles: ParticleRecipeKey } | { shader: ShaderRecipeKey }, artboard: Artboard, createId: IdMaker = randomId, seed = Math.floor(Math.random() * 1_000_000)): Element | null {
+  const made =
+    "particles" in recipe
+      ? { ...PARTICLE_RECIPES[recipe.particles].settings, seed, ...base(createId), name: "Particles", type: "particles", transform: wholeArtboard(artboard) }
+      : { code: SHADER_RECIPES[recipe.shader].code, uniforms: { ...SHADER_RECIPES[recipe.shader].uniforms }, ...base(createId), name: "Shader", type: "shader", transform: wholeArtboard(artboard) };
+  const parsed = elementSchema.safeParse(made);
+  return parsed.success ? parsed.data : null;
+}
+
+/** Video, particle and shader layers make a still artboard animated (8 s). */
+export function withMotion(doc: DesignDocument, artboardId: string): DesignDocument {
+  return { ...doc, artboards: doc.artboards.map((a) => (a.id === artboardId && !a.motion ? { ...a, motion: { duration: 8 } } : a)) };
 }

@@ -26,6 +26,8 @@ import { TextStyleEditor } from "./TextStyle";
 import { AnimationSection, CameraSection } from "./AnimationSection";
 import { withCamera } from "./animationEdits";
 import type { AnimationClock } from "../animation";
+import { assignScreenshot, type EditorAsset } from "../panels/assetRules";
+import { EffectSection, ParticlesSection, ScreenshotSection, ShaderSection } from "./LayerKindSections";
 
 export interface InspectorProps {
   document: DesignDocument;
@@ -47,6 +49,9 @@ export interface InspectorProps {
   onToggleCrop: (elementId: string) => void;
   /** The animation clock while animation editing is on. */
   animationClock: AnimationClock | null;
+  /** The project's uploaded screenshots, for mockups. */
+  screenshots: readonly EditorAsset[];
+  onOpenAssets: () => void;
 }
 
 const SWATCHES = ["#101827", "#3478f6", "#7c5cff", "#ffffff"];
@@ -127,10 +132,16 @@ function InspectorBody(props: InspectorProps) {
         {elementActions(element.locked, element.hidden, false)}
         <LayoutSection {...common} />
         {element.type === "deviceFrame" && <FrameSection {...common} element={element} target={props.target} />}
+        {(element.type === "deviceFrame" || element.type === "scene3d") && (
+          <ScreenshotSection element={element} screenshots={props.screenshots} onAssign={(assetId) => commit(assignScreenshot(doc, element.id, assetId))} onOpenAssets={props.onOpenAssets} />
+        )}
         {element.type === "image" && <ImageSection {...common} element={element} />}
         {isCroppable(element) && !element.locked && (
           <CropSection {...common} element={element} cropping={props.cropElementId === element.id} onToggleCrop={() => props.onToggleCrop(element.id)} />
         )}
+        {element.type === "particles" && <ParticlesSection {...common} element={element} />}
+        {element.type === "shader" && <ShaderSection {...common} element={element} />}
+        {element.type === "effect" && <EffectSection {...common} element={element} />}
         {props.animationClock && animatedBoard(doc, surfaceId) && (
           <AnimationSection element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
         )}
@@ -229,7 +240,7 @@ function surfaceOf(doc: DesignDocument, elementId: string): string {
   return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? SHELF_SURFACE;
 }
 
-const CALLBACKS = ["commit", "endGroup", "onSelect", "onClearTextSelection", "onCommand", "onToggleCrop", "languageName"] as const;
+const CALLBACKS = ["commit", "endGroup", "onSelect", "onClearTextSelection", "onCommand", "onToggleCrop", "languageName", "onOpenAssets"] as const;
 type Callbacks = Pick<InspectorProps, (typeof CALLBACKS)[number]>;
 
 const MemoBody = memo(InspectorBody);
