@@ -1,7 +1,8 @@
 // Layers around the canvas, placed from the settled viewport and carried along by a CSS transform
 // while the view moves: the artboard plates under the canvas, and over it the veils of skipped
 // artboards and the Apple art safe area.
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { client } from "../../native/client";
 import type { Artboard } from "../schema";
 import type { Rect, Slot, Viewport } from "./layout";
 import { relativeTransform, type ViewportStore } from "./viewportStore";
@@ -122,4 +123,55 @@ export function surfaceRadius(variant: string, scale: number): number {
   if (variant === "feature-graphic" || variant === "header" || variant === "search") return 16;
   if (variant === "installer") return 20;
   return 18 / scale;
+}
+
+export interface InstallerPreviewProps {
+  slot: Slot;
+  artboardWidth: number;
+  viewport: Viewport;
+  scale: number;
+  store: ViewportStore;
+  appName: string;
+  appIconUrl?: string | undefined;
+}
+
+/** The app icon and the Applications folder where the installer window shows them (660 × 400 points). */
+export function InstallerPreview({ slot, artboardWidth, viewport, scale, store, appName, appIconUrl }: InstallerPreviewProps) {
+  const ref = useFollowView(store, viewport);
+  const [folderIcon, setFolderIcon] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    client
+      .applicationsFolderIcon()
+      .then((icon) => live && setFolderIcon(icon))
+      .catch(() => live && setFolderIcon(null));
+    return () => {
+      live = false;
+    };
+  }, []);
+  const k = scale * viewport.zoom;
+  const unit = (k * artboardWidth) / 660;
+  const at = (x: number, y: number) => ({ left: viewport.x + slot.x * k + x * unit, top: viewport.y + slot.y * k + y * unit });
+  const icon = (cx: number, url: string | null | undefined, label: string) => {
+    const size = 128 * unit;
+    const centre = at(cx, 205);
+    return (
+      <div key={label}>
+        {url ? (
+          <img src={url} alt="" style={{ position: "absolute", left: centre.left - size / 2, top: centre.top - size / 2, width: size, height: size, objectFit: "contain" }} />
+        ) : (
+          <div style={{ position: "absolute", left: centre.left - (size * 0.82) / 2, top: centre.top - (size * 0.82) / 2, width: size * 0.82, height: size * 0.82, borderRadius: 0.2 * size, background: "#cbd5e1" }} />
+        )}
+        <span style={{ position: "absolute", left: centre.left, top: centre.top + 84 * unit, transform: "translate(-50%, -50%)", fontSize: 14 * unit, whiteSpace: "nowrap", color: "#0f172a" }}>{label}</span>
+      </div>
+    );
+  };
+  const bottom = at(0, 400);
+  return (
+    <div ref={ref} data-installer-preview aria-hidden="true" style={layerStyle}>
+      {icon(180, appIconUrl, `${appName}.app`)}
+      {icon(480, folderIcon, "Applications")}
+      <span style={{ position: "absolute", left: bottom.left, top: bottom.top + 6, fontSize: 12, color: "#64748b" }}>Icons are a preview, file manager adds them</span>
+    </div>
+  );
 }

@@ -32,6 +32,8 @@ export interface DesignerCanvasProps {
   /** Drawn under the canvas (artboard plates) and over it (veils, guides). */
   underlay?: ReactNode;
   overlay?: ReactNode;
+  /** The installer window's icons over the first artboard. */
+  installerPreview?: ReactNode;
   /** Space is held: a left-button drag pans. */
   panning: boolean;
   assetUrls: UrlLookup;
@@ -546,6 +548,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       {props.underlay}
       <div ref={hostRef} className="designer-canvas" style={{ position: "absolute", inset: 0 }} />
       {props.overlay}
+      {props.installerPreview}
     </>
   );
 }

@@ -31,7 +31,7 @@ import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
 import { ViewportStore, zoomAbout } from "./viewportStore";
-import { ArtboardPlates, CanvasVeils, surfaceRadius } from "./CanvasOverlays";
+import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -777,6 +777,19 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
                 radius={surfaceRadius(variant, scale)}
                 safeArea={area && currentArtboard && showSafeArea ? { artboardId: currentArtboard.id, rect: area } : undefined}
               />
+            }
+            installerPreview={
+              variant === "installer" && slots[0] && document.artboards[0] ? (
+                <InstallerPreview
+                  slot={slots[0]}
+                  artboardWidth={document.artboards[0].width}
+                  viewport={viewport}
+                  scale={scale}
+                  store={viewportStore}
+                  appName={project.name}
+                  appIconUrl={project.logoUrl ?? project.iconUrl}
+                />
+              ) : null
             }
             panning={panning}
             onManualView={() => (autoFit.current = false)}
