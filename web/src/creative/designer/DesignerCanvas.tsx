@@ -1,7 +1,7 @@
 // The designer's interactive canvas: every artboard side by side on one zoomable surface,
 // element objects drawn by the artboard renderer, selection, moves, rotation and text editing.
 import { useEffect, useRef, type ReactNode } from "react";
-import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
+import { ActiveSelection, Canvas, Line, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage, layerInLanguage } from "../document";
 import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
@@ -62,7 +62,7 @@ export interface DesignerCanvasProps {
 const CROPPABLE = new Set<Element["type"]>(["image", "video", "shape", "deviceFrame", "scene3d"]);
 const NO_CROP: Crop = { top: 0, right: 0, bottom: 0, left: 0 };
 
-type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box };
+type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box; isGuide?: boolean };
 
 /** The frame's box in canvas units: top-left corner, scaled size, angle. */
 function frameBox(object: Marked): Box {
@@ -107,6 +107,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     const host = hostRef.current!;
     const element = document.createElement("canvas");
     host.appendChild(element);
+    const clearGuides = () => {
+      const guides = (canvas.getObjects() as Marked[]).filter((o) => o.isGuide);
+      if (guides.length > 0) canvas.remove(...guides);
+    };
     const canvas = new Canvas(element, {
       width: host.clientWidth || 800,
       height: host.clientHeight || 600,
@@ -161,17 +165,34 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       }
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
       const { slots, scale, viewportStore } = latest.current;
+      clearGuides();
       const surface = slots.find((s) => s.id === target.surfaceId);
       if (!surface) return;
       const bounds = (o: Marked) => {
         const b = absoluteBox(o);
         return rotatedBounds({ x: b.x, y: b.y, width: o.width * b.scaleX, height: o.height * b.scaleY, rotation: b.angle });
       };
-      const others = (canvas.getObjects() as Marked[]).filter((o) => o !== target && o.surfaceId === target.surfaceId && o.elementId).map(bounds);
+      // Boxes of this surface, and of the other artboards shifted onto this one.
+      const others = (canvas.getObjects() as Marked[])
+        .filter((o) => o !== target && o.elementId && !o.cropFull && o.surfaceId && o.surfaceId !== "shelf")
+        .flatMap((o) => {
+          const from = slots.find((s) => s.id === o.surfaceId);
+          if (!from) return [];
+          const b = bounds(o);
+          return [{ ...b, x: b.x - from.x + surface.x, y: b.y - from.y + surface.y }];
+        });
       const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewportStore.value.zoom));
-      if (snap.dx === 0 && snap.dy === 0) return;
+      if (snap.dx === 0 && snap.dy === 0 && snap.guideX === null && snap.guideY === null) return;
       target.set({ left: (target.left ?? 0) + snap.dx, top: (target.top ?? 0) + snap.dy });
       target.setCoords();
+      const width = 2 / Math.max(scale * viewportStore.value.zoom, 0.05);
+      const guide = (points: [number, number, number, number]) => {
+        const line = new Line(points, { stroke: "#6f52dc", strokeWidth: width, selectable: false, evented: false, excludeFromExport: true }) as Marked & Line;
+        line.isGuide = true;
+        canvas.add(line);
+      };
+      if (snap.guideX !== null) guide([snap.guideX, surface.y, snap.guideX, surface.y + surface.height]);
+      if (snap.guideY !== null) guide([surface.x, snap.guideY, surface.x + surface.width, snap.guideY]);
     });
 
     canvas.on("object:rotating", (event) => {
@@ -181,7 +202,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       target.setCoords();
     });
 
+    canvas.on("mouse:up", () => clearGuides());
+
     canvas.on("object:modified", (event) => {
+      clearGuides();
       const target = event.target as Marked;
       if (target.cropFull && target.elementId && target.surfaceId) {
         const origin = latest.current.slots.find((s) => s.id === target.surfaceId) ?? { x: 0, y: 0 };
