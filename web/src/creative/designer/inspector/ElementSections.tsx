@@ -9,9 +9,9 @@ import { BLEND_MODES, type Element, type ElementOf, type Transform } from "../..
 import type { DesignTarget } from "../../targets";
 import { ALIGN_LABELS, type Alignment, type Restack } from "../arrange";
 import { SHAPE_KINDS, SHAPE_LABELS } from "../elementTools";
-import { FillEditor, Num, Row, Section } from "./controls";
+import { FillEditor, Num, Row, Section, ShadowActions } from "./controls";
 import { setFadeLength, SIDES, toggleFadeSide, type Side } from "./edits";
-import { blendLabel, BLURRABLE, CROPPABLE } from "./model";
+import { blendLabel, BLURRABLE, CROPPABLE, toggledKey } from "./model";
 
 export interface SectionProps<E extends Element = Element> {
   element: E;
@@ -126,12 +126,7 @@ const FITS = [
 ] as const;
 
 type Flippable = ElementOf<"image"> | ElementOf<"video">;
-const toggled = <E extends Flippable>(e: E, key: "flipX" | "flipY"): E => {
-  const next = { ...e };
-  if (e[key]) delete next[key];
-  else next[key] = true;
-  return next;
-};
+const toggled = <E extends Flippable>(e: E, key: "flipX" | "flipY"): E => toggledKey(e, key);
 
 export function ImageSection({ element, onChange, onEnd }: SectionProps<ElementOf<"image">>) {
   return (
@@ -243,22 +238,9 @@ export function ShadowSection({ element, onChange, onEnd }: SectionProps<Croppab
     delete next.shadow;
     onChange(next);
   };
-  const toggleHidden = () => {
-    const next = { ...shadow };
-    if (shadow.hidden) delete next.hidden;
-    else next.hidden = true;
-    onChange({ ...element, shadow: next });
-  };
   return (
     <Section title="Shadow">
-      <div style={{ display: "flex", gap: 6 }}>
-        <Button size="sm" variant="secondary" onClick={toggleHidden}>
-          {shadow.hidden ? "Show shadow" : "Hide shadow"}
-        </Button>
-        <Button size="sm" variant="secondary" onClick={removeShadow}>
-          Remove shadow
-        </Button>
-      </div>
+      <ShadowActions hidden={Boolean(shadow.hidden)} onToggle={() => onChange({ ...element, shadow: toggledKey(shadow, "hidden") })} onRemove={removeShadow} />
       <ColorField label="Shadow color" value={shadow.color} onChange={(color, g) => set({ color }, g)} onEnd={onEnd} />
       <Row>
         <Num label="Opacity" value={shadow.opacity} factor={100} min={0} max={100} suffix="%" onChange={(v, g) => set({ opacity: v }, g)} onEnd={onEnd} />

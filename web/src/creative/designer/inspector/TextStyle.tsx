@@ -5,8 +5,8 @@ import { layerInLanguage, setTextInLanguage } from "../../document";
 import { DESIGN_FONT_FAMILIES, fontStack } from "../../fonts";
 import type { RichTextElement, TextRun } from "../../schema";
 import { plainText, type StylePatch } from "../../textRuns";
-import { FillEditor, Num, Row, Section } from "./controls";
-import { runAtStart, styleRangeOf, styleText, type TextSelection } from "./model";
+import { FillEditor, Num, Row, Section, ShadowActions } from "./controls";
+import { runAtStart, styleRangeOf, styleText, toggledKey, type TextSelection } from "./model";
 
 export const WEIGHTS: [number, string][] = [
   [100, "Thin"],
@@ -160,22 +160,9 @@ function TextShadow({ run, restyle, onEnd }: { run: TextRun; restyle: (patch: St
     );
   }
   const set = (patch: Partial<typeof shadow>, group?: string) => restyle({ shadow: { ...shadow, ...patch } }, group);
-  const toggleHidden = () => {
-    const next = { ...shadow };
-    if (shadow.hidden) delete next.hidden;
-    else next.hidden = true;
-    restyle({ shadow: next });
-  };
   return (
     <Section title="Shadow">
-      <div style={{ display: "flex", gap: 4 }}>
-        <Button size="sm" variant="secondary" onClick={toggleHidden}>
-          {shadow.hidden ? "Show shadow" : "Hide shadow"}
-        </Button>
-        <Button size="sm" variant="secondary" onClick={() => restyle({ shadow: undefined })}>
-          Remove shadow
-        </Button>
-      </div>
+      <ShadowActions hidden={Boolean(shadow.hidden)} onToggle={() => restyle({ shadow: toggledKey(shadow, "hidden") })} onRemove={() => restyle({ shadow: undefined })} />
       <ColorField label="Shadow color" value={shadow.color} onChange={(c, g) => set({ color: c }, g)} onEnd={onEnd} />
       <Row>
         <Num label="Blur" value={shadow.blur} min={0} max={100} onChange={(v, g) => set({ blur: v }, g)} onEnd={onEnd} />

@@ -187,3 +187,17 @@ export function FillEditor({ label, fill, onChange, onEnd }: FillEditorProps) {
     </div>
   );
 }
+
+/** "Hide shadow"/"Show shadow" and "Remove shadow". */
+export function ShadowActions({ hidden, onToggle, onRemove }: { hidden: boolean; onToggle: () => void; onRemove: () => void }) {
+  return (
+    <div style={{ display: "flex", gap: 6 }}>
+      <Button size="sm" variant="secondary" onClick={onToggle}>
+        {hidden ? "Show shadow" : "Hide shadow"}
+      </Button>
+      <Button size="sm" variant="secondary" onClick={onRemove}>
+        Remove shadow
+      </Button>
+    </div>
+  );
+}

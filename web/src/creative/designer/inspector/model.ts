@@ -65,3 +65,11 @@ export const BLURRABLE = new Set<Element["type"]>(["richText", "image", "deviceF
 
 /** A blend mode's label: capitalised, dashes as spaces. */
 export const blendLabel = (mode: string) => (mode.charAt(0).toUpperCase() + mode.slice(1)).replace(/-/g, " ");
+
+/** The record with a true flag set, or the flag removed when it was set. */
+export function toggledKey<T extends object, K extends keyof T>(record: T, key: K): T {
+  const next = { ...record };
+  if (record[key]) delete next[key];
+  else (next as Record<K, unknown>)[key] = true;
+  return next;
+}
