@@ -1,6 +1,7 @@
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1400, height: 900 });
@@ -223,7 +224,7 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).length).toBe(2);
     await page.keyboard.press("Escape");
     await page.getByRole("button", { name: "Layers", exact: true }).click();
-    const rows = page.getByRole("listbox", { name: "Layers" }).getByRole("option");
+    const rows = page.getByRole("list", { name: "Layers" }).getByRole("listitem");
     await expect.poll(() => rows.allInnerTexts().then((t) => t.map((r) => r.split("\n").find((l) => l === "Rectangle" || l === "New text")))).toEqual(["New text", "Rectangle"]);
     const grip = (await rows.nth(1).getByLabel("Drag to reorder").boundingBox())!;
     const top = (await rows.nth(0).boundingBox())!;
@@ -233,6 +234,8 @@ describe("designer", () => {
     await page.mouse.up();
     const names = async () => (await elements(page)).map((e) => (e as { name?: string }).name);
     await expect.poll(names).toEqual(["New text", "Rectangle"]);
+    await expectAccessible(page, "the inspector", { include: "aside[aria-label='Inspector']" });
+    await expectAccessible(page, "the layers panel", { include: "section[aria-label='Layers']" });
     await page.keyboard.press("Control+z");
     await expect.poll(names).toEqual(["Rectangle", "New text"]);
     expect(errors).toEqual([]);
@@ -298,6 +301,7 @@ describe("designer", () => {
     expect(Math.abs(dropped.x + 200 - 1000)).toBeLessThanOrEqual(slack);
     expect(Math.abs(dropped.y + 100 - 700)).toBeLessThanOrEqual(slack);
     expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
+    await expectAccessible(page, "the assets panel", { include: "section[aria-label='Assets']" });
     expect(errors).toEqual([]);
   });
 

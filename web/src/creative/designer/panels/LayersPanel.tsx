@@ -1,6 +1,6 @@
 // The floating layers panel: the active surface's elements from top to bottom, with selection,
 // visibility, lock, delete and reordering by dragging a row.
-import { useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import type { Element, Fill } from "../../schema";
 import { plainText } from "../../textRuns";
 
@@ -69,14 +69,11 @@ export function LayersPanel({ title, elements, selection, assetUrl, onSelect, on
         <h2 style={{ fontSize: 13, margin: 0 }}>Layers</h2>
         <span style={{ fontSize: 12, color: "#64748b" }}>{title}</span>
       </header>
-      <ul ref={list} role="listbox" aria-label="Layers" aria-multiselectable="true" data-editor-keys style={{ listStyle: "none", margin: 0, padding: 0 }}>
+      <ul ref={list} aria-label="Layers" data-editor-keys style={{ listStyle: "none", margin: 0, padding: 0 }}>
         {rows.map((element, row) => (
           <li
             key={element.id}
             data-layer-row
-            role="option"
-            aria-selected={selection.includes(element.id)}
-            tabIndex={0}
             style={{
               display: "flex",
               alignItems: "center",
@@ -85,12 +82,6 @@ export function LayersPanel({ title, elements, selection, assetUrl, onSelect, on
               borderRadius: 6,
               background: selection.includes(element.id) ? "rgba(251, 159, 33, 0.15)" : undefined,
               borderTop: insertAt === row ? "2px solid #6f52dc" : "2px solid transparent",
-            }}
-            onClick={(e: MouseEvent) => select(element.id, { toggle: e.ctrlKey || e.metaKey, range: e.shiftKey })}
-            onKeyDown={(e: KeyboardEvent) => {
-              if (e.target !== e.currentTarget || (e.key !== "Enter" && e.key !== " ")) return;
-              e.preventDefault();
-              select(element.id, { toggle: false, range: false });
             }}
           >
             <span
@@ -122,14 +113,21 @@ export function LayersPanel({ title, elements, selection, assetUrl, onSelect, on
               ⠿
             </span>
             <Thumbnail element={element} assetUrl={assetUrl} />
-            <span style={{ flex: 1, fontSize: 12, textDecoration: element.hidden ? "line-through" : undefined, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>{element.name}</span>
-            <button type="button" onClick={(e) => (e.stopPropagation(), onToggle(element.id, "hidden"))}>
+            <button
+              type="button"
+              aria-pressed={selection.includes(element.id)}
+              onClick={(e: MouseEvent) => select(element.id, { toggle: e.ctrlKey || e.metaKey, range: e.shiftKey })}
+              style={{ flex: 1, fontSize: 12, textAlign: "left", background: "none", border: 0, padding: 0, textDecoration: element.hidden ? "line-through" : undefined, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}
+            >
+              {element.name}
+            </button>
+            <button type="button" onClick={() => onToggle(element.id, "hidden")}>
               {element.hidden ? "Show" : "Hide"}
             </button>
-            <button type="button" onClick={(e) => (e.stopPropagation(), onToggle(element.id, "locked"))}>
+            <button type="button" onClick={() => onToggle(element.id, "locked")}>
               {element.locked ? "Unlock" : "Lock"}
             </button>
-            <button type="button" onClick={(e) => (e.stopPropagation(), onDelete(element.id))}>
+            <button type="button" onClick={() => onDelete(element.id)}>
               Delete
             </button>
           </li>
