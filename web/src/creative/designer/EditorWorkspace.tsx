@@ -21,10 +21,12 @@ import { Inspector } from "./inspector/Inspector";
 import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
 import { ToolRail } from "./ToolRail";
 import { LayersPanel } from "./panels/LayersPanel";
-import { insertElement, newDeviceFrame, newMotionLayer, newShape, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
+import { insertElement, newDeviceFrame, newMotionLayer, newShape, newVideo, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
 import { moveToIndex, toggleFlag } from "./arrange";
 import { AssetsPanel } from "./panels/AssetsPanel";
 import { useEditorAssets } from "./panels/useEditorAssets";
+import { useProjectRecordings, type ProjectRecording } from "./panels/projectRecordings";
+import { AddVideoDialog } from "./panels/AddVideoDialog";
 import { assignScreenshot, layersShowing, type EditorAsset, type PrimaryAction } from "./panels/assetRules";
 import { dropPoint, mockupAt } from "./assetDrops";
 import { centredOn, newImageFromAsset } from "./elementTools";
@@ -61,6 +63,7 @@ let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
 const NO_CHECKED: readonly string[] = [];
+const NO_RECORDINGS: readonly ProjectRecording[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
 
@@ -273,6 +276,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [assetsOpen, setAssetsOpen] = useState(false);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const { assets: editorAssets } = useEditorAssets(projectId);
+  const [addingVideo, setAddingVideo] = useState(false);
+  const wantsRecordings = addingVideo || ["video", "deviceFrame"].includes(findElement(document, selection[selection.length - 1])?.type ?? "");
+  const { recordings, error: recordingsError } = useProjectRecordings(projectId, wantsRecordings);
   const shotAssets = useMemo(() => (editorAssets ?? []).filter((a) => a.kind === "screenshot" && !a.missing && !a.logo), [editorAssets]);
   const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
   const selectedMockup = () => {
@@ -713,6 +719,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               setActiveSurface(board.id);
               setSelection([layer.id]);
             }}
+            onVideo={() => setAddingVideo(true)}
             onLayers={() => {
               setLayersOpen((o) => !o);
               setAssetsOpen(false);
@@ -845,6 +852,23 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               onMove={(id, index) => commit(moveToIndex(document, id, index))}
             />
           )}
+          {addingVideo && (
+            <AddVideoDialog
+              recordings={recordings}
+              error={recordingsError}
+              onClose={() => setAddingVideo(false)}
+              onPick={(recording) => {
+                setAddingVideo(false);
+                const board = currentArtboard;
+                const latest = session.document();
+                if (!board || !latest) return;
+                const video = newVideo(recording, board);
+                commit(withMotion(insertElement(latest, board.id, video), board.id));
+                setActiveSurface(board.id);
+                setSelection([video.id]);
+              }}
+            />
+          )}
           {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
           {animating && currentArtboard && (
             <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
@@ -900,6 +924,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onToggleCrop={(id) => (cropElementId === id ? setCropElementId(null) : requestCrop(id))}
           animationClock={animating ? clock : null}
           screenshots={shotAssets}
+          recordings={recordings ?? NO_RECORDINGS}
           onOpenAssets={() => {
             setAssetsOpen(true);
             setLayersOpen(false);

@@ -14,10 +14,11 @@ export interface ToolRailProps {
   onDevice: () => void;
   onAssets: () => void;
   onMotion: (recipe: { particles: ParticleRecipeKey } | { shader: ShaderRecipeKey }) => void;
+  onVideo: () => void;
   onLayers: () => void;
 }
 
-export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onLayers }: ToolRailProps) {
+export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onVideo, onLayers }: ToolRailProps) {
   const [shapes, setShapes] = useState(false);
   const [motion, setMotion] = useState(false);
   const menu = { position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4, whiteSpace: "nowrap" } as const;
@@ -73,6 +74,10 @@ export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, o
                 {`${recipeName(key)} shader`}
               </button>
             ))}
+            <hr style={{ width: "100%", margin: "2px 0" }} />
+            <button type="button" role="menuitem" onClick={() => (setMotion(false), onVideo())}>
+              Video
+            </button>
           </div>
         )}
       </div>

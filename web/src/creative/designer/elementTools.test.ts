@@ -4,7 +4,7 @@ import type { Element } from "../schema";
 import { targetOrFallback } from "../targets";
 import { artboard, design, imageLayer } from "../testFixtures";
 import { align, distribute, moveToIndex, restack, toggleFlag } from "./arrange";
-import { insertElement, newDeviceFrame, newImageFromAsset, newMotionLayer, newShape, recipeName, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
+import { insertElement, newDeviceFrame, newImageFromAsset, newMotionLayer, newShape, newVideo, recipeName, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
 import { slotLayout } from "./layout";
 
 const board = artboard("a1"); // 1290 × 2796
@@ -135,5 +135,12 @@ describe("motion layers", () => {
     const doc = design([board, { ...artboard("a2"), motion: { duration: 3 } }]);
     expect(withMotion(doc, "a1").artboards[0]!.motion).toEqual({ duration: 8 });
     expect(withMotion(doc, "a2").artboards[1]!.motion).toEqual({ duration: 3 });
+  });
+});
+
+describe("video layers", () => {
+  it("sizes a recording at 60 % of the artboard width, 9/16 high when its size is unknown", () => {
+    expect(newVideo({ _id: "r", width: 1000, height: 2000 }, board, id).transform).toMatchObject({ width: 774, height: 1548, x: 258, y: 624 });
+    expect(newVideo({ _id: "r" }, board, id)).toMatchObject({ name: "Video", fit: "cover", loop: true, cornerRadius: 0, transform: { width: 774, height: 435 } });
   });
 });

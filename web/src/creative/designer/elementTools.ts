@@ -195,3 +195,20 @@ export function newMotionLayer(recipe: { particles: ParticleRecipeKey } | { shad
 export function withMotion(doc: DesignDocument, artboardId: string): DesignDocument {
   return { ...doc, artboards: doc.artboards.map((a) => (a.id === artboardId && !a.motion ? { ...a, motion: { duration: 8 } } : a)) };
 }
+
+/** A video layer of a recording, 60 % of the artboard wide at the recording's aspect (height 9/16 of the width when unknown), centred. */
+export function newVideo(recording: { _id: string; width?: number | undefined; height?: number | undefined }, artboard: Artboard, createId: IdMaker = randomId): ElementOf<"video"> {
+  const aspect = recording.width && recording.height ? recording.height / recording.width : 9 / 16;
+  const width = Math.round(artboard.width * 0.6);
+  const height = Math.round(width * aspect);
+  return {
+    ...base(createId),
+    name: "Video",
+    type: "video",
+    assetId: recording._id,
+    fit: "cover",
+    cornerRadius: 0,
+    loop: true,
+    transform: { x: Math.round((artboard.width - width) / 2), y: Math.round((artboard.height - height) / 2), width, height, rotation: 0, opacity: 1 },
+  };
+}

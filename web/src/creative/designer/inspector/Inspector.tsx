@@ -27,7 +27,8 @@ import { AnimationSection, CameraSection } from "./AnimationSection";
 import { withCamera } from "./animationEdits";
 import type { AnimationClock } from "../animation";
 import { assignScreenshot, type EditorAsset } from "../panels/assetRules";
-import { EffectSection, ParticlesSection, ScreenshotSection, ShaderSection } from "./LayerKindSections";
+import { EffectSection, ParticlesSection, ScreenRecordingSection, ScreenshotSection, ShaderSection, VideoSection } from "./LayerKindSections";
+import type { ProjectRecording } from "../panels/projectRecordings";
 
 export interface InspectorProps {
   document: DesignDocument;
@@ -52,6 +53,8 @@ export interface InspectorProps {
   /** The project's uploaded screenshots, for mockups. */
   screenshots: readonly EditorAsset[];
   onOpenAssets: () => void;
+  /** The project's recordings, for video layers and screen recordings. */
+  recordings: readonly ProjectRecording[];
 }
 
 const SWATCHES = ["#101827", "#3478f6", "#7c5cff", "#ffffff"];
@@ -139,6 +142,8 @@ function InspectorBody(props: InspectorProps) {
         {isCroppable(element) && !element.locked && (
           <CropSection {...common} element={element} cropping={props.cropElementId === element.id} onToggleCrop={() => props.onToggleCrop(element.id)} />
         )}
+        {element.type === "deviceFrame" && <ScreenRecordingSection {...common} element={element} recordings={props.recordings} />}
+        {element.type === "video" && <VideoSection {...common} element={element} recordings={props.recordings} />}
         {element.type === "particles" && <ParticlesSection {...common} element={element} />}
         {element.type === "shader" && <ShaderSection {...common} element={element} />}
         {element.type === "effect" && <EffectSection {...common} element={element} />}

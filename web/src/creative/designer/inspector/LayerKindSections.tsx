@@ -8,7 +8,9 @@ import { SHADER_RECIPES } from "../../shaderRecipes";
 import { shaderHost } from "../../shaderHost";
 import { recipeName, type ParticleRecipeKey, type ShaderRecipeKey } from "../elementTools";
 import type { EditorAsset } from "../panels/assetRules";
+import { recordingLabel, type ProjectRecording } from "../panels/projectRecordings";
 import { Num, Row, Section } from "./controls";
+import { toggledKey } from "./model";
 import type { SectionProps } from "./ElementSections";
 
 const stripExtension = (name: string) => name.replace(/\.[^.]+$/, "");
@@ -212,6 +214,78 @@ export function ShaderSection({ element, onChange, onEnd }: SectionProps<Element
           </p>
         ),
       )}
+    </Section>
+  );
+}
+
+function RecordingSelect({ value, recordings, empty, onChange }: { value: string | undefined; recordings: readonly ProjectRecording[]; empty: string; onChange: (id: string | undefined) => void }) {
+  const known = value === undefined || recordings.some((r) => r._id === value);
+  return (
+    <Select aria-label="Recording" value={value ?? ""} onChange={(e) => onChange(e.target.value || undefined)}>
+      <option value="">{empty}</option>
+      {!known && <option value={value}>Current recording</option>}
+      {recordings.map((r) => (
+        <option key={r._id} value={r._id}>
+          {recordingLabel(r)}
+        </option>
+      ))}
+    </Select>
+  );
+}
+
+export function ScreenRecordingSection({ element, recordings, onChange }: SectionProps<ElementOf<"deviceFrame">> & { recordings: readonly ProjectRecording[] }) {
+  return (
+    <Section title="Screen recording" hint="Plays on the screen while the artboard animates.">
+      <RecordingSelect
+        value={element.screenVideoAssetId}
+        recordings={recordings}
+        empty="None"
+        onChange={(id) => {
+          const next = { ...element };
+          if (id) next.screenVideoAssetId = id;
+          else delete next.screenVideoAssetId;
+          onChange(next);
+        }}
+      />
+    </Section>
+  );
+}
+
+const VIDEO_FITS = [
+  ["cover", "Fill"],
+  ["contain", "Fit"],
+  ["fill", "Stretch"],
+] as const;
+
+export function VideoSection({ element, recordings, onChange, onEnd }: SectionProps<ElementOf<"video">> & { recordings: readonly ProjectRecording[] }) {
+  type V = ElementOf<"video">;
+  const set = (patch: Partial<V>, group?: string) => onChange({ ...element, ...patch }, group);
+  return (
+    <Section title="Video">
+      <RecordingSelect value={element.assetId || undefined} recordings={recordings} empty="Choose" onChange={(id) => id && set({ assetId: id })} />
+      <Select aria-label="Fit" value={element.fit} onChange={(e) => set({ fit: e.target.value as V["fit"] })}>
+        {VIDEO_FITS.map(([value, label]) => (
+          <option key={value} value={value}>
+            {label}
+          </option>
+        ))}
+      </Select>
+      <Row>
+        <Num label="Radius" value={element.cornerRadius} min={0} max={2000} onChange={(v, g) => set({ cornerRadius: v }, g)} onEnd={onEnd} />
+        <Num label="Skip" hint="Seconds skipped at the start" value={element.trimStart ?? 0} min={0} max={600} step={0.1} precision={1} suffix="s" onChange={(v, g) => set({ trimStart: v }, g)} onEnd={onEnd} />
+      </Row>
+      <div style={{ display: "flex", gap: 6 }}>
+        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipX)} onClick={() => onChange(toggledKey(element, "flipX"))}>
+          Flip horizontally
+        </Button>
+        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipY)} onClick={() => onChange(toggledKey(element, "flipY"))}>
+          Flip vertically
+        </Button>
+      </div>
+      <label style={{ display: "flex", gap: 6, alignItems: "center", fontSize: 12 }}>
+        <Switch label="Loop" checked={Boolean(element.loop)} onChange={(on) => set({ loop: on })} />
+        Loop
+      </label>
     </Section>
   );
 }
