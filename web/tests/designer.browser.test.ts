@@ -377,4 +377,20 @@ describe("designer", () => {
     await expect.poll(async () => ((await elements(page)) as unknown as Layer[])[0]!.seed).not.toBe(layer!.seed);
     expect(errors).toEqual([]);
   });
+
+  it("activates the artboard under a click and copies its background to another", async () => {
+    const { page, errors } = await openDesigner();
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    const backgrounds = () => page.evaluate(() => (window.designerTest.document() as { artboards: { background: unknown }[] }).artboards.map((a) => a.background));
+    await page.mouse.click(...Object.values(await screenPoint(page, 0, 400, 400)) as [number, number]);
+    await inspectorPanel.getByRole("heading", { name: "One" }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Set background to #3478f6" }).click();
+    await inspectorPanel.getByRole("button", { name: "Copy background" }).click();
+    await page.mouse.click(...Object.values(await screenPoint(page, 1, 400, 400)) as [number, number]);
+    await inspectorPanel.getByRole("heading", { name: "Two" }).waitFor();
+    await expect.poll(() => page.locator('[data-ring="active"]').getAttribute("data-plate")).toBe("board2");
+    await inspectorPanel.getByRole("button", { name: "Paste background" }).click();
+    await expect.poll(backgrounds).toEqual([{ kind: "solid", color: "#3478f6" }, { kind: "solid", color: "#3478f6" }]);
+    expect(errors).toEqual([]);
+  });
 });

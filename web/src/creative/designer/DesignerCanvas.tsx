@@ -51,6 +51,7 @@ export interface DesignerCanvasProps {
   /** A wheel, pinch or pan moved the view (the workspace stops fitting it). */
   onManualView: () => void;
   onContextMenu: (clientX: number, clientY: number) => void;
+  onActivateSurface: (surfaceId: string) => void;
   /** The element being cropped (croppable and unlocked), or null. */
   cropElementId: string | null;
   onCrop: (change: { surfaceId: string; elementId: string; transform: Transform; crop: Crop }) => void;
@@ -145,8 +146,16 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("mouse:down", (event) => {
       const e = event.e as MouseEvent;
       if (latest.current.motionClock?.state?.playing) latest.current.motionClock.pause();
-      if (e.button !== 2) return;
       const target = event.target as Marked | undefined;
+      if (e.button === 0) {
+        // The pressed element's surface, else the surface under the pointer (the shelf outside the slots).
+        const { slots, onActivateSurface } = latest.current;
+        const p = event.scenePoint;
+        const under = target?.surfaceId ?? slots.find((s) => p.x >= s.x && p.x <= s.x + s.width && p.y >= s.y && p.y <= s.y + s.height)?.id ?? "shelf";
+        onActivateSurface(under);
+        return;
+      }
+      if (e.button !== 2) return;
       if (!target?.elementId) return;
       if (!canvas.getActiveObjects().includes(target)) canvas.setActiveObject(target);
       canvas.requestRenderAll();

@@ -10,7 +10,7 @@ import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
-import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
+import type { Background, DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
@@ -277,6 +277,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const { assets: editorAssets } = useEditorAssets(projectId);
   const [addingVideo, setAddingVideo] = useState(false);
+  const [copiedBackground, setCopiedBackground] = useState<Background | null>(null);
   const wantsRecordings = addingVideo || ["video", "deviceFrame"].includes(findElement(document, selection[selection.length - 1])?.type ?? "");
   const { recordings, error: recordingsError } = useProjectRecordings(projectId, wantsRecordings);
   const shotAssets = useMemo(() => (editorAssets ?? []).filter((a) => a.kind === "screenshot" && !a.missing && !a.logo), [editorAssets]);
@@ -801,6 +802,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             panning={panning}
             onManualView={() => (autoFit.current = false)}
             onContextMenu={(x, y) => setMenu({ x, y })}
+            onActivateSurface={(id) => {
+              // The shelf becomes active only when it holds something.
+              if (id === "shelf" && (session.document()?.shelf.elements.length ?? 0) === 0) return;
+              setActiveSurface(id);
+            }}
             cropElementId={cropElementId}
             onCrop={({ surfaceId, elementId, transform, crop }) =>
               session.commitFromLatest((latest) =>
@@ -925,6 +931,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           animationClock={animating ? clock : null}
           screenshots={shotAssets}
           recordings={recordings ?? NO_RECORDINGS}
+          copiedBackground={copiedBackground}
+          onCopyBackground={setCopiedBackground}
           onOpenAssets={() => {
             setAssetsOpen(true);
             setLayersOpen(false);

@@ -1,6 +1,6 @@
 // The element "Animation" section, the artboard "Camera" section and the easing picker.
 import { useState } from "react";
-import { Button, Select, Switch } from "../../../kit";
+import { Button, ColorField, Select, Switch } from "../../../kit";
 import { layerAnimation, type Artboard, type ArtboardMotion, type Easing, type Element, type Keyframe, type LayerAnimation } from "../../schema";
 import { withDepth, type AnimationClock } from "../animation";
 import { Num, Row, Section } from "./controls";
@@ -75,10 +75,79 @@ const KEY_FIELDS: { key: keyof Keyframe; label: string; factor: number; min: num
   { key: "dx", label: "X", factor: 100, min: -400, max: 400, rest: 0, precision: 1, suffix: "%" },
   { key: "dy", label: "Y", factor: 100, min: -400, max: 400, rest: 0, precision: 1, suffix: "%" },
   { key: "scale", label: "Scale", factor: 100, min: 0, max: 2000, rest: 1, suffix: "%" },
+  { key: "scaleX", label: "W", factor: 100, min: -2000, max: 2000, rest: 1, suffix: "%" },
+  { key: "scaleY", label: "H", factor: 100, min: -2000, max: 2000, rest: 1, suffix: "%" },
   { key: "rotation", label: "Turn", factor: 1, min: -36000, max: 36000, rest: 0, suffix: "°" },
+  { key: "skewX", label: "Skew", factor: 1, min: -80, max: 80, rest: 0, suffix: "°" },
   { key: "opacity", label: "Alpha", factor: 100, min: 0, max: 100, rest: 1, suffix: "%" },
   { key: "blur", label: "Blur", factor: 1000, min: 0, max: 200, rest: 0, precision: 1 },
+  { key: "brightness", label: "Light", factor: 100, min: 0, max: 400, rest: 1, suffix: "%" },
+  { key: "reveal", label: "Show", factor: 100, min: 0, max: 100, rest: 1, suffix: "%" },
 ];
+
+type TextAnim = NonNullable<LayerAnimation["text"]>;
+const TEXT_UNITS: [TextAnim["by"] | "", string][] = [
+  ["", "Text all at once"],
+  ["char", "Letter by letter"],
+  ["word", "Word by word"],
+  ["line", "Line by line"],
+];
+const TEXT_ORDERS: [NonNullable<TextAnim["order"]>, string][] = [
+  ["forward", "Forward"],
+  ["reverse", "Reverse"],
+  ["center", "From middle"],
+  ["random", "Random"],
+];
+
+/** Texts entering by letter, word or line. */
+function TextUnitFields({ animation, named, set, onEnd }: { animation: LayerAnimation; named: readonly string[]; set: (next: LayerAnimation, group?: string) => void; onEnd: () => void }) {
+  const text = animation.text;
+  const put = (patch: Partial<TextAnim>, group?: string) => set({ ...animation, text: { ...text!, ...patch } }, group);
+  const enter = text?.enter ?? { preset: "rise" as const, duration: 0.5 };
+  return (
+    <>
+      <Select
+        aria-label="Text unit"
+        value={text?.by ?? ""}
+        onChange={(e) => {
+          const by = e.target.value as TextAnim["by"] | "";
+          if (!by) set({ ...animation, text: undefined });
+          else set({ ...animation, text: text ? { ...text, by } : { by, stagger: 0.05, enter: { preset: "rise", duration: 0.5 } } });
+        }}
+      >
+        {TEXT_UNITS.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </Select>
+      {text && (
+        <>
+          <Row>
+            <Num label="Start" value={text.at ?? 0} min={0} max={60} step={0.1} precision={1} suffix="s" onChange={(v, g) => put({ at: v }, g)} onEnd={onEnd} />
+            <Num label="Gap" hint="Seconds between one and the next" value={text.stagger} min={0} max={5} step={0.01} precision={2} suffix="s" onChange={(v, g) => put({ stagger: v }, g)} onEnd={onEnd} />
+          </Row>
+          <Select aria-label="Order" value={text.order ?? "forward"} onChange={(e) => put({ order: e.target.value as TextAnim["order"] })}>
+            {TEXT_ORDERS.map(([value, text]) => (
+              <option key={value} value={value}>
+                {text}
+              </option>
+            ))}
+          </Select>
+          <Select aria-label="Each one enters" value={enter.preset} onChange={(e) => put({ enter: { ...enter, preset: e.target.value as typeof enter.preset } })}>
+            {ENTER_PRESETS.map((p) => (
+              <option key={p} value={p}>
+                {label(p)}
+              </option>
+            ))}
+          </Select>
+          <Num label="For" value={enter.duration} min={0.05} max={10} step={0.05} precision={2} suffix="s" onChange={(v, g) => put({ enter: { ...enter, duration: v } }, g)} onEnd={onEnd} />
+          <EasingPicker value={enter.easing} fallback="ease-out" named={named} onChange={(easing, g) => put({ enter: { ...enter, easing } }, g)} onEnd={onEnd} />
+        </>
+      )}
+    </>
+  );
+}
 
 export interface AnimationSectionProps {
   element: Element;
@@ -216,6 +285,10 @@ export function AnimationSection({ element, artboard, clock, onChange, onEnd }: 
                 />
               ))}
             </Row>
+            <ColorField label="Keyframe color" tag="Tint" value={key.color ?? "#ffffff"} onChange={(color, g) => set({ ...animation, keyframes: changeKey(keys, selectedKey, { color }).keys }, g)} onEnd={onEnd} />
+            {key.color && (
+              <Num label="Tint" value={key.colorAmount ?? 1} factor={100} min={0} max={100} suffix="%" onChange={(v, g) => set({ ...animation, keyframes: changeKey(keys, selectedKey, { colorAmount: v }).keys }, g)} onEnd={onEnd} />
+            )}
             <EasingPicker value={key.easing} fallback="ease-in-out" named={named} onChange={(easing, g) => set({ ...animation, keyframes: changeKey(keys, selectedKey, { easing }).keys }, g)} onEnd={onEnd} />
           </>
         )}
@@ -230,6 +303,7 @@ export function AnimationSection({ element, artboard, clock, onChange, onEnd }: 
         <Switch label="Face the path" checked={Boolean(animation.orientToPath)} onChange={(on) => set({ ...animation, orientToPath: on ? true : undefined })} />
         Face the path
       </label>
+      {element.type === "richText" && <TextUnitFields animation={animation} named={named} set={set} onEnd={onEnd} />}
     </Section>
   );
 }

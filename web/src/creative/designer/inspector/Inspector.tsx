@@ -1,8 +1,8 @@
 // The inspector column: one element's sections, the multi-selection inspector, or the current
 // artboard (or the shelf) when nothing is selected.
 import { memo, useMemo, useRef } from "react";
-import { Button } from "../../../kit";
-import type { Artboard, DesignDocument, Element, RichTextElement } from "../../schema";
+import { Button, useFlash } from "../../../kit";
+import type { Artboard, Background, DesignDocument, Element, RichTextElement } from "../../schema";
 import type { DesignTarget } from "../../targets";
 import { align, distribute, restack, toggleFlag } from "../arrange";
 import { SHELF_SURFACE } from "../saving";
@@ -55,6 +55,8 @@ export interface InspectorProps {
   onOpenAssets: () => void;
   /** The project's recordings, for video layers and screen recordings. */
   recordings: readonly ProjectRecording[];
+  copiedBackground: Background | null;
+  onCopyBackground: (background: Background) => void;
 }
 
 const SWATCHES = ["#101827", "#3478f6", "#7c5cff", "#ffffff"];
@@ -185,7 +187,7 @@ function InspectorBody(props: InspectorProps) {
   const edit = (f: (a: Artboard) => Artboard, group?: string) => commit(updateArtboards(doc, batch, f), group);
   return (
     <>
-      <ArtboardInspector artboard={artboard} batch={batch} commit={edit} endGroup={endGroup} />
+      <ArtboardInspector artboard={artboard} batch={batch} commit={edit} endGroup={endGroup} copied={props.copiedBackground} onCopy={props.onCopyBackground} />
       {props.animationClock && artboard.motion && (
         <CameraSection
           artboard={artboard}
@@ -198,14 +200,38 @@ function InspectorBody(props: InspectorProps) {
   );
 }
 
-function ArtboardInspector({ artboard, batch, commit, endGroup }: { artboard: Artboard; batch: readonly string[]; commit: (f: (a: Artboard) => Artboard, group?: string) => void; endGroup: () => void }) {
+interface ArtboardInspectorProps {
+  artboard: Artboard;
+  batch: readonly string[];
+  commit: (f: (a: Artboard) => Artboard, group?: string) => void;
+  endGroup: () => void;
+  copied: Background | null;
+  onCopy: (background: Background) => void;
+}
+
+function ArtboardInspector({ artboard, batch, commit, endGroup, copied, onCopy }: ArtboardInspectorProps) {
   const background = artboard.background;
+  const [justCopied, flashCopied] = useFlash();
+  const swatch = copied && copied.kind !== "ai-chroma" ? (copied.kind === "solid" ? copied.color : `linear-gradient(90deg, ${copied.stops.map((s) => s.color).join(", ")})`) : "#00b140";
   return (
     <>
       <header>
         <h2 style={{ fontSize: 14, margin: 0 }}>{batch.length > 1 ? `${batch.length} screenshots` : artboard.name}</h2>
       </header>
-      <Section title="Background">
+      <Section
+        title="Background"
+        actions={
+          <>
+            <Button size="sm" variant="ghost" onClick={() => (onCopy(structuredClone(background)), flashCopied())}>
+              {justCopied ? "Copied" : "Copy background"}
+            </Button>
+            <Button size="sm" variant="ghost" disabled={!copied} onClick={() => copied && commit((a) => ({ ...a, background: structuredClone(copied) }))}>
+              {copied && <span aria-hidden="true" style={{ display: "inline-block", width: 10, height: 10, borderRadius: 5, background: swatch, marginRight: 4 }} />}
+              Paste background
+            </Button>
+          </>
+        }
+      >
         {background.kind === "ai-chroma" ? (
           <p style={{ fontSize: 12 }} title="AI Enhance replaces this background with a scene.">
             AI green screen
@@ -245,7 +271,7 @@ function surfaceOf(doc: DesignDocument, elementId: string): string {
   return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? SHELF_SURFACE;
 }
 
-const CALLBACKS = ["commit", "endGroup", "onSelect", "onClearTextSelection", "onCommand", "onToggleCrop", "languageName", "onOpenAssets"] as const;
+const CALLBACKS = ["commit", "endGroup", "onSelect", "onClearTextSelection", "onCommand", "onToggleCrop", "languageName", "onOpenAssets", "onCopyBackground"] as const;
 type Callbacks = Pick<InspectorProps, (typeof CALLBACKS)[number]>;
 
 const MemoBody = memo(InspectorBody);
