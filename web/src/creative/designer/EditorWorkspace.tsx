@@ -27,7 +27,7 @@ import { AssetsPanel } from "./panels/AssetsPanel";
 import { useEditorAssets } from "./panels/useEditorAssets";
 import { useProjectRecordings, type ProjectRecording } from "./panels/projectRecordings";
 import { AddVideoDialog } from "./panels/AddVideoDialog";
-import { assignScreenshot, layersShowing, type EditorAsset, type PrimaryAction } from "./panels/assetRules";
+import { assignScreenshot, layersShowing, type AssetAction, type EditorAsset } from "./panels/assetRules";
 import { dropPoint, mockupAt } from "./assetDrops";
 import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
@@ -290,9 +290,26 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     const latest = session.document();
     if (latest) commit(assignScreenshot(latest, elementId, assetId));
   };
-  const runAssetAction = (asset: EditorAsset, action: PrimaryAction) => {
+  const runAssetAction = (asset: EditorAsset, action: AssetAction) => {
     const mockup = selectedMockup();
     switch (action) {
+      case "Add as image":
+        addElement((at) => newImageFromAsset(asset, at));
+        break;
+      case "Replace selected": {
+        const image = findElement(session.document(), selection[selection.length - 1]);
+        const latest = session.document();
+        if (image?.type === "image" && latest) commit(updateElements(latest, [image.id], (e) => ({ ...e, assetId: asset.assetId, ...(asset.fileName ? { name: asset.fileName } : {}) }) as Element));
+        break;
+      }
+      case "Edit 3D source":
+        try {
+          sessionStorage.setItem(`talvoy:open-3d-scene:${projectId}`, asset.sourceThreeSceneId ?? "");
+        } catch {
+          // Without session storage the studio opens on its list.
+        }
+        uiStore.getState().setProjectTab(projectId, "3d-studio");
+        break;
       case "Use in selected mockup":
         if (mockup) giveScreenshot(mockup.id, asset.assetId);
         break;
@@ -821,6 +838,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               projectId={projectId}
               context={{
                 mockupSelected: Boolean(selectedMockup()),
+                imageSelected: findElement(document, selection[selection.length - 1])?.type === "image",
                 targetHasFrame: Boolean(target.defaultFrameAssetId),
                 artboardFits: document.artboards.length < designLimit(target),
               }}

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useBackend, useQuery } from "../../../backend/hooks";
 import { failureMessage } from "../../../errors/failure";
-import { Button, confirmDialog, FileButton, SegmentedControl } from "../../../kit";
+import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
 import { uploadToStorage } from "../../../uploads/r2Uploads";
 import { measureWithImageElement } from "../../../studio3d/uploadRules";
 import { clickSelection } from "./LayersPanel";
@@ -13,6 +13,7 @@ import {
   batchDeletion,
   measureForUpload,
   pastedName,
+  moreActions,
   primaryAction,
   runLimited,
   singleDeletion,
@@ -23,7 +24,7 @@ import {
   type AssetTab,
   type AssetUse,
   type EditorAsset,
-  type PrimaryAction,
+  type AssetAction,
 } from "./assetRules";
 
 const TABS: { value: AssetTab; label: string; description?: string }[] = [
@@ -38,7 +39,7 @@ export interface AssetsPanelProps {
   context: ActionContext;
   /** Layers of the open design that show an asset. */
   layersShowing: (assetId: string) => number;
-  onAction: (asset: EditorAsset, action: PrimaryAction) => void;
+  onAction: (asset: EditorAsset, action: AssetAction) => void;
   /** A tile was dropped at a client point (the workspace decides whether that is the canvas). */
   onDrop: (asset: EditorAsset, clientX: number, clientY: number) => void;
   onDragOver: (clientX: number, clientY: number) => void;
@@ -76,6 +77,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const [selected, setSelected] = useState<string[]>([]);
   const anchor = useRef<string | null>(null);
   const drag = useRef<Drag | null>(null);
+  const [menu, setMenu] = useState<{ asset: EditorAsset; x: number; y: number } | null>(null);
   const [ghost, setGhost] = useState<{ url?: string; x: number; y: number } | null>(null);
   const pastedCount = useRef(0);
   const latest = useRef(props);
@@ -305,6 +307,10 @@ export function AssetsPanel(props: AssetsPanelProps) {
                   onPointerUp={onTileUp}
                   onPointerCancel={endDrag}
                   onClick={(e) => click(asset, { toggle: e.ctrlKey || e.metaKey, range: e.shiftKey })}
+                  onContextMenu={(e) => {
+                    e.preventDefault();
+                    setMenu({ asset, x: e.clientX, y: e.clientY });
+                  }}
                   style={{ display: "grid", gap: 2, width: "100%", textAlign: "left", fontSize: 11, padding: 4, borderRadius: 6, background: "white", border: selected.includes(asset.assetId) ? "2px solid #fb9f21" : "1px solid #e2e8f0", touchAction: "none" }}
                 >
                   {asset.thumbnailUrl || asset.url ? <img src={asset.thumbnailUrl ?? asset.url} alt="" draggable={false} style={{ width: "100%", height: 90, objectFit: "contain" }} /> : <span style={{ height: 90 }} />}
@@ -315,13 +321,25 @@ export function AssetsPanel(props: AssetsPanelProps) {
                     {line.text}
                   </span>
                 </button>
-                <Button size="sm" variant="ghost" aria-label={`Delete ${asset.fileName || "asset"}`} onClick={() => void remove(asset)}>
-                  Delete
+                <Button size="sm" variant="ghost" aria-label={`More for ${asset.fileName || "asset"}`} onClick={(e) => setMenu({ asset, x: e.clientX, y: e.clientY })}>
+                  More
                 </Button>
               </li>
             );
           })}
         </ul>
+      )}
+      {menu && (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          onClose={() => setMenu(null)}
+          actions={moreActions(menu.asset, context, selected.length, selected.includes(menu.asset.assetId)).map((action) =>
+            action.startsWith("Delete")
+              ? { label: action, danger: true, run: () => void remove(menu.asset) }
+              : { label: action, run: () => props.onAction(menu.asset, action as AssetAction) },
+          )}
+        />
       )}
       {ghost && ghost.url && (
         <img src={ghost.url} alt="" style={{ position: "fixed", left: ghost.x, top: ghost.y, maxHeight: 128, maxWidth: 80, opacity: 0.8, pointerEvents: "none", zIndex: 1000 }} />

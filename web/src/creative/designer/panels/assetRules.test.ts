@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../schema";
 import { artboard, design } from "../../testFixtures";
-import { assignScreenshot, batchDeletion, measureForUpload, pastedName, primaryAction, runLimited, singleDeletion, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
+import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";
 
 const file = (name: string, type: string, size = 10) => ({ name, type, size });
@@ -60,6 +60,19 @@ describe("asset tiles", () => {
     ["a render at the limit", { ...shot, kind: "render" }, { mockupSelected: false, targetHasFrame: true, artboardFits: false }, "Use on this screenshot"],
   ] as const)("%s: %s", (_, asset, context, expected) => {
     expect(primaryAction(asset as EditorAsset, context)).toBe(expected);
+  });
+
+  it("lists a tile's More menu after its primary action", () => {
+    const context = { mockupSelected: false, targetHasFrame: true, artboardFits: true, imageSelected: true };
+    expect(moreActions(shot, context, 0, false)).toEqual(["Add in a new mockup", "Add as image", "Replace selected", "Delete"]);
+    expect(moreActions({ ...shot, kind: "render", sourceThreeSceneId: "s1" }, { ...context, imageSelected: false }, 0, false)).toEqual([
+      "Add as new screenshot",
+      "Use on this screenshot",
+      "Edit 3D source",
+      "Delete",
+    ]);
+    expect(moreActions(shot, context, 3, true)).toEqual(["Delete 3 assets"]);
+    expect(moreActions(shot, context, 3, false)[0]).toBe("Add in a new mockup");
   });
 
   it("describes uses and selects ranges of tiles", () => {

@@ -71,10 +71,13 @@ export async function runLimited<T>(items: readonly T[], limit: number, work: (i
 }
 
 export type PrimaryAction = "Replace file" | "Use in selected mockup" | "Add in a new mockup" | "Add as new screenshot" | "Use on this screenshot" | "Add to canvas";
+export type AssetAction = PrimaryAction | "Add as image" | "Replace selected" | "Edit 3D source";
 
 export interface ActionContext {
   /** A device frame or 3D element is selected. */
   mockupSelected: boolean;
+  /** An image element is selected. */
+  imageSelected?: boolean;
   targetHasFrame: boolean;
   artboardFits: boolean;
 }
@@ -141,4 +144,18 @@ export function assignScreenshot(doc: DesignDocument, elementId: string, assetId
     ...doc,
     artboards: doc.artboards.map((a) => (a.elements.some(takes) ? { ...a, elements: a.elements.map(give), revision: a.revision + 1 } : a)),
   };
+}
+
+/** The "More" menu of a tile: the primary action first, then the others that apply, then "Delete". */
+export function moreActions(asset: EditorAsset, context: ActionContext, selectedCount: number, isSelected: boolean): (AssetAction | `Delete ${number} assets` | "Delete")[] {
+  if (selectedCount > 1 && isSelected) return [`Delete ${selectedCount} assets`];
+  const primary = primaryAction(asset, context);
+  const actions: AssetAction[] = [primary];
+  const shot = asset.kind === "screenshot";
+  if (shot && context.targetHasFrame && primary !== "Add in a new mockup") actions.push("Add in a new mockup");
+  if (shot) actions.push("Add as image");
+  if (asset.kind === "render" && primary !== "Use on this screenshot") actions.push("Use on this screenshot");
+  if (context.imageSelected) actions.push("Replace selected");
+  if (asset.sourceThreeSceneId) actions.push("Edit 3D source");
+  return [...actions, "Delete"];
 }
