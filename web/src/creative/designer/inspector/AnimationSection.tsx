@@ -41,6 +41,9 @@ export function EasingPicker({ value, fallback, named, onChange, onEnd }: { valu
         {kind === "curve" && <option value="curve">Drawn curve</option>}
       </Select>
       {value && typeof value === "object" && "cubicBezier" in value && (
+        <CurveEditor points={value.cubicBezier} onChange={(points, g) => onChange({ cubicBezier: points }, g)} onEnd={onEnd} />
+      )}
+      {value && typeof value === "object" && "cubicBezier" in value && (
         <Row>
           {value.cubicBezier.map((n, i) => (
             <Num
@@ -51,7 +54,7 @@ export function EasingPicker({ value, fallback, named, onChange, onEnd }: { valu
               step={0.01}
               min={i % 2 === 0 ? 0 : -2}
               max={i % 2 === 0 ? 1 : 3}
-              onChange={(v, g) => onChange({ cubicBezier: value.cubicBezier.map((m, j) => (j === i ? Math.round(v * 100) / 100 : m)) as [number, number, number, number] }, g)}
+              onChange={(v, g) => onChange({ cubicBezier: value.cubicBezier.map((m, j) => (j === i ? round2(v) : m)) as Bezier }, g)}
               onEnd={onEnd}
             />
           ))}
@@ -68,6 +71,63 @@ export function EasingPicker({ value, fallback, named, onChange, onEnd }: { valu
         <Num label="Steps" value={value.steps} min={1} max={120} onChange={(v, g) => onChange({ steps: Math.round(v) }, g)} onEnd={onEnd} />
       )}
     </div>
+  );
+}
+
+type Bezier = [number, number, number, number];
+const round2 = (n: number) => Math.round(n * 100) / 100;
+/** Curve space to the 120-unit square: x 0..1 over 14..106, y −0.25..1.25 visible. */
+const toSquare = (x: number, y: number) => ({ x: 14 + x * 92, y: 120 - 14 - ((y + 0.25) / 1.5) * 92 });
+export const fromSquare = (sx: number, sy: number) => ({
+  x: round2(Math.min(1, Math.max(0, (sx - 14) / 92))),
+  y: round2(Math.min(3, Math.max(-2, ((120 - 14 - sy) / 92) * 1.5 - 0.25))),
+});
+
+/** The custom curve with its two control points dragged by the pointer. */
+function CurveEditor({ points, onChange, onEnd }: { points: Bezier; onChange: (points: Bezier, group: string) => void; onEnd: () => void }) {
+  const [drag, setDrag] = useState<{ handle: 0 | 1; group: string } | null>(null);
+  const a = toSquare(points[0], points[1]);
+  const b = toSquare(points[2], points[3]);
+  const start = toSquare(0, 0);
+  const end = toSquare(1, 1);
+  return (
+    <svg
+      viewBox="0 0 120 120"
+      width={120}
+      height={120}
+      role="img"
+      aria-label="Custom curve"
+      style={{ background: "#f8fafc", borderRadius: 6, touchAction: "none" }}
+      onPointerMove={(e) => {
+        if (!drag) return;
+        const r = e.currentTarget.getBoundingClientRect();
+        const p = fromSquare(((e.clientX - r.left) / r.width) * 120, ((e.clientY - r.top) / r.height) * 120);
+        const next: Bezier = drag.handle === 0 ? [p.x, p.y, points[2], points[3]] : [points[0], points[1], p.x, p.y];
+        onChange(next, drag.group);
+      }}
+      onPointerUp={() => {
+        if (!drag) return;
+        setDrag(null);
+        onEnd();
+      }}
+    >
+      <path d={`M ${start.x} ${start.y} C ${a.x} ${a.y}, ${b.x} ${b.y}, ${end.x} ${end.y}`} fill="none" stroke="#7c5cff" strokeWidth={2} />
+      <line x1={start.x} y1={start.y} x2={a.x} y2={a.y} stroke="#94a3b8" />
+      <line x1={end.x} y1={end.y} x2={b.x} y2={b.y} stroke="#94a3b8" />
+      {[a, b].map((p, i) => (
+        <circle
+          key={i}
+          cx={p.x}
+          cy={p.y}
+          r={5}
+          fill="#fb9f21"
+          onPointerDown={(e) => {
+            e.currentTarget.ownerSVGElement?.setPointerCapture?.(e.pointerId);
+            setDrag({ handle: i as 0 | 1, group: `curve-${crypto.randomUUID()}` });
+          }}
+        />
+      ))}
+    </svg>
   );
 }
 
