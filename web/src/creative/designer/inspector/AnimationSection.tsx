@@ -3,6 +3,7 @@ import { useState } from "react";
 import { Button, ColorField, Select, Switch } from "../../../kit";
 import { layerAnimation, type Artboard, type ArtboardMotion, type Easing, type Element, type Keyframe, type LayerAnimation } from "../../schema";
 import { withDepth, type AnimationClock } from "../animation";
+import { ease } from "../../easing";
 import { Num, Row, Section } from "./controls";
 import { addCameraKey, addElementKey, changeKey, chooseEnter, chooseExit, chooseLoop, withAnimation, withCamera } from "./animationEdits";
 
@@ -60,6 +61,8 @@ export function EasingPicker({ value, fallback, named, onChange, onEnd }: { valu
           ))}
         </Row>
       )}
+      {value && typeof value === "object" && "spring" in value && <EasingPreview easing={value} />}
+      {value && typeof value === "object" && "curve" in value && <EasingPreview easing={value} />}
       {value && typeof value === "object" && "spring" in value && (
         <Row>
           <Num label="Stiff" hint="Stiffness: higher is snappier" value={value.spring.stiffness} min={1} max={2000} onChange={(v, g) => onChange({ spring: { ...value.spring, stiffness: v } }, g)} onEnd={onEnd} />
@@ -82,6 +85,19 @@ export const fromSquare = (sx: number, sy: number) => ({
   x: round2(Math.min(1, Math.max(0, (sx - 14) / 92))),
   y: round2(Math.min(3, Math.max(-2, ((120 - 14 - sy) / 92) * 1.5 - 0.25))),
 });
+
+/** The easing sampled at 61 points from 0 to 1. */
+function EasingPreview({ easing }: { easing: Easing }) {
+  const points = Array.from({ length: 61 }, (_, i) => {
+    const p = toSquare(i / 60, ease(easing, i / 60));
+    return `${p.x},${p.y}`;
+  }).join(" ");
+  return (
+    <svg viewBox="0 0 120 120" width={120} height={120} role="img" aria-label="Easing preview" style={{ background: "#f8fafc", borderRadius: 6 }}>
+      <polyline points={points} fill="none" stroke="#7c5cff" strokeWidth={2} />
+    </svg>
+  );
+}
 
 /** The custom curve with its two control points dragged by the pointer. */
 function CurveEditor({ points, onChange, onEnd }: { points: Bezier; onChange: (points: Bezier, group: string) => void; onEnd: () => void }) {
