@@ -393,4 +393,26 @@ describe("designer", () => {
     await expect.poll(backgrounds).toEqual([{ kind: "solid", color: "#3478f6" }, { kind: "solid", color: "#3478f6" }]);
     expect(errors).toEqual([]);
   });
+
+  it("renames, skips and batch-checks artboards from their headers", async () => {
+    const { page, errors } = await openDesigner();
+    await settledView(page);
+    type Board = { name: string; excluded?: boolean };
+    const boards = () => page.evaluate(() => (window.designerTest.document() as { artboards: Board[] }).artboards.map((a) => [a.name, a.excluded ?? false]));
+    const second = page.locator('[data-artboard-header="board2"]');
+    await second.getByRole("button", { name: "Two", exact: true }).dblclick();
+    await second.getByRole("textbox", { name: "Artboard name" }).fill("  Second  ");
+    await page.keyboard.press("Enter");
+    await expect.poll(boards).toEqual([["One", false], ["Second", false]]);
+    await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip when publishing" }).click();
+    await expect.poll(boards).toEqual([["One", true], ["Second", false]]);
+    await expect.poll(() => page.locator("[data-veil]").getAttribute("data-veil")).toBe("board1");
+    await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();
+    await second.getByRole("checkbox", { name: "Select to batch edit" }).check();
+    const batch = page.getByRole("toolbar", { name: "Batch" });
+    await batch.getByText("2 selected").waitFor();
+    await batch.getByRole("button", { name: "Clear" }).click();
+    await expect.poll(() => batch.count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
 });

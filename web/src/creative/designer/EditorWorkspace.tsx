@@ -9,7 +9,7 @@ import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { layerInLanguage, setTextInLanguage, setBoxInLanguage } from "../document";
+import { layerInLanguage, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { Background, DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { createFromTemplate, TEMPLATES } from "../templates";
@@ -34,6 +34,8 @@ import { editorKeyAction, type EditorKeyAction } from "./keyboard";
 import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
 import { ViewportStore, zoomAbout } from "./viewportStore";
 import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
+import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
+import { includedPositions, setIncluded, sparesAllowed } from "./artboardInclusion";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -62,7 +64,6 @@ export interface EditorWorkspaceProps {
 let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
-const NO_CHECKED: readonly string[] = [];
 const NO_RECORDINGS: readonly ProjectRecording[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
@@ -277,6 +278,45 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const { assets: editorAssets } = useEditorAssets(projectId);
   const [addingVideo, setAddingVideo] = useState(false);
+  const [checkedArtboards, setCheckedArtboards] = useState<string[]>([]);
+  // Checked artboards that were removed leave the batch.
+  useEffect(() => {
+    const ids = new Set(document?.artboards.map((a) => a.id));
+    setCheckedArtboards((c) => (c.every((id) => ids.has(id)) ? c : c.filter((id) => ids.has(id))));
+  }, [document?.artboards]);
+  const deleteArtboards = async (ids: string[]) => {
+    const doc = session.document();
+    if (!doc || ids.length === 0) return;
+    const one = ids.length === 1 ? doc.artboards.find((a) => a.id === ids[0]) : undefined;
+    const title = one ? `Delete “${one.name}”?` : `Delete ${ids.length} screenshots?`;
+    if (await confirmDialog({ title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
+  };
+  const artboardCommand = (id: string, command: ArtboardMenuCommand) => {
+    const doc = session.document();
+    if (!doc) return;
+    switch (command) {
+      case "left":
+      case "right":
+        void artboardCommands.move(id, command);
+        break;
+      case "duplicate":
+        void artboardCommands.duplicate([id]);
+        break;
+      case "include":
+      case "skip":
+        try {
+          commit(setIncluded(doc, id, command === "include", target));
+        } catch (error) {
+          session.showError(error);
+        }
+        break;
+      case "delete":
+        void deleteArtboards([id]);
+        break;
+      default:
+        break;
+    }
+  };
   const [copiedBackground, setCopiedBackground] = useState<Background | null>(null);
   const wantsRecordings = addingVideo || ["video", "deviceFrame"].includes(findElement(document, selection[selection.length - 1])?.type ?? "");
   const { recordings, error: recordingsError } = useProjectRecordings(projectId, wantsRecordings);
@@ -876,6 +916,41 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               onMove={(id, index) => commit(moveToIndex(document, id, index))}
             />
           )}
+          {!fixedTargets(variant, motionMode) && (
+            <ArtboardHeaders
+              slots={slots}
+              artboards={document.artboards}
+              viewport={viewport}
+              scale={scale}
+              activeId={currentArtboard?.id ?? null}
+              checked={checkedArtboards}
+              positions={includedPositions(document)}
+              spares={sparesAllowed(target)}
+              canDuplicate={document.artboards.length < designLimit(target) && !view.busy}
+              onCheck={(id, on) => setCheckedArtboards((c) => (on ? [...c.filter((x) => x !== id), id] : c.filter((x) => x !== id)))}
+              onActivate={(id) => {
+                setActiveSurface(id);
+                setSelection([]);
+              }}
+              onRename={(id, name) => {
+                const latest = session.document();
+                const board = latest?.artboards.find((a) => a.id === id);
+                const renamed = board && renameArtboard(board, name);
+                if (latest && renamed && renamed !== board) commit({ ...latest, artboards: latest.artboards.map((a) => (a.id === id ? renamed : a)) });
+              }}
+              onCommand={artboardCommand}
+            />
+          )}
+          {checkedArtboards.length > 0 && (
+            <BatchBar
+              count={checkedArtboards.length}
+              total={document.artboards.length}
+              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards)}
+              onDelete={() => void deleteArtboards(checkedArtboards)}
+              onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
+              onClear={() => setCheckedArtboards([])}
+            />
+          )}
           {addingVideo && (
             <AddVideoDialog
               recordings={recordings}
@@ -934,7 +1009,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           target={target}
           selection={selection}
           activeSurface={activeSurface ?? currentArtboard?.id ?? ""}
-          checkedArtboards={NO_CHECKED}
+          checkedArtboards={checkedArtboards}
           locale={locale}
           languageName={languageName}
           textSelection={textSelection}
