@@ -274,7 +274,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   useEffect(() => {
     if (cropElementId && !(selection.length === 1 && selection[0] === cropElementId)) setCropElementId(null);
   }, [selection, cropElementId]);
-  const [assetsOpen, setAssetsOpen] = useState(false);
+  // The 3D studio's "Use in Screenshots" opens the assets panel on its renders once.
+  const [assetsOpen, setAssetsOpen] = useState(() => readOnce(`talvoy:open-assets-tab:${projectId}`) === "render");
+  const [assetsTab] = useState<"render" | undefined>(() => (assetsOpen ? "render" : undefined));
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const { assets: editorAssets } = useEditorAssets(projectId);
   const [addingVideo, setAddingVideo] = useState(false);
@@ -876,6 +878,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           {assetsOpen && (
             <AssetsPanel
               projectId={projectId}
+              {...(assetsTab ? { initialTab: assetsTab } : {})}
               context={{
                 mockupSelected: Boolean(selectedMockup()),
                 imageSelected: findElement(document, selection[selection.length - 1])?.type === "image",
@@ -1125,4 +1128,15 @@ function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
 
 function surfaceOfElement(doc: DesignDocument, elementId: string): string {
   return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? "shelf";
+}
+
+/** A session-storage value that is taken once: read and removed. */
+function readOnce(key: string): string | null {
+  try {
+    const value = sessionStorage.getItem(key);
+    if (value !== null) sessionStorage.removeItem(key);
+    return value;
+  } catch {
+    return null;
+  }
 }

@@ -36,6 +36,7 @@ const EMPTY: Record<AssetTab, string> = { screenshot: "No screenshots yet", imag
 
 export interface AssetsPanelProps {
   projectId: string;
+  initialTab?: AssetTab;
   context: ActionContext;
   /** Layers of the open design that show an asset. */
   layersShowing: (assetId: string) => number;
@@ -71,7 +72,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const { assets, error: listError } = useEditorAssets(projectId);
   const usage = useQuery<{ assetId: string; uses: AssetUse[] }[]>("assetUsage:byProject", { projectId });
   const usesOf = (assetId: string) => usage?.find((u) => u.assetId === assetId)?.uses ?? [];
-  const [tab, setTab] = useState<AssetTab>("screenshot");
+  const [tab, setTab] = useState<AssetTab>(props.initialTab ?? "screenshot");
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<Pending[]>([]);
   const [selected, setSelected] = useState<string[]>([]);
