@@ -302,6 +302,16 @@ describe("designer", () => {
     expect(Math.abs(dropped.y + 100 - 700)).toBeLessThanOrEqual(slack);
     expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
     await expectAccessible(page, "the assets panel", { include: "section[aria-label='Assets']" });
+
+    // The viewer zooms from fit to the step above 100 % and gives the keys back when it closes.
+    await panel.getByRole("button", { name: "Preview red.png" }).click();
+    const viewer = page.getByRole("dialog", { name: "red.png" });
+    await viewer.getByText("400 × 200").waitFor();
+    await viewer.getByRole("button", { name: "Zoom in" }).click();
+    await viewer.getByRole("button", { name: "150%" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => viewer.count()).toBe(0);
+    expect((await elements(page, 1)).length).toBe(1);
     expect(errors).toEqual([]);
   });
 

@@ -9,6 +9,7 @@ import { uploadToStorage } from "../../../uploads/r2Uploads";
 import { measureWithImageElement } from "../../../studio3d/uploadRules";
 import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
+import { ImageViewer } from "./ImageViewer";
 import {
   batchDeletion,
   measureForUpload,
@@ -79,6 +80,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const anchor = useRef<string | null>(null);
   const drag = useRef<Drag | null>(null);
   const [menu, setMenu] = useState<{ asset: EditorAsset; x: number; y: number } | null>(null);
+  const [viewing, setViewing] = useState<string | null>(null);
   const [ghost, setGhost] = useState<{ url?: string; x: number; y: number } | null>(null);
   const pastedCount = useRef(0);
   const latest = useRef(props);
@@ -216,6 +218,14 @@ export function AssetsPanel(props: AssetsPanelProps) {
     return () => window.removeEventListener("keydown", onKey);
   });
 
+  const tileActions = (asset: EditorAsset) =>
+    moreActions(asset, context, selected.length, selected.includes(asset.assetId)).map((action) =>
+      action.startsWith("Delete")
+        ? { label: action, danger: true, run: () => void remove(asset) }
+        : { label: action, run: () => props.onAction(asset, action as AssetAction) },
+    );
+  const viewable = tiles.filter((a) => a.url && !a.missing);
+
   const click = (asset: EditorAsset, keys: { toggle: boolean; range: boolean }) => {
     if (keys.toggle || keys.range) {
       setSelected((s) => clickSelection(tileIds, s, asset.assetId, anchor.current, keys));
@@ -322,6 +332,11 @@ export function AssetsPanel(props: AssetsPanelProps) {
                     {line.text}
                   </span>
                 </button>
+                {asset.url && !asset.missing && (
+                  <Button size="sm" variant="ghost" aria-label={`Preview ${asset.fileName || "asset"}`} onClick={() => setViewing(asset.assetId)}>
+                    Preview
+                  </Button>
+                )}
                 <Button size="sm" variant="ghost" aria-label={`More for ${asset.fileName || "asset"}`} onClick={(e) => setMenu({ asset, x: e.clientX, y: e.clientY })}>
                   More
                 </Button>
@@ -330,16 +345,20 @@ export function AssetsPanel(props: AssetsPanelProps) {
           })}
         </ul>
       )}
+      {viewing && (
+        <ImageViewer
+          items={viewable}
+          start={Math.max(0, viewable.findIndex((a) => a.assetId === viewing))}
+          actions={(asset) => tileActions(asset).map((a) => ({ label: a.label, ...(a.danger ? { danger: true } : {}), run: a.run }))}
+          onClose={() => setViewing(null)}
+        />
+      )}
       {menu && (
         <ContextMenu
           x={menu.x}
           y={menu.y}
           onClose={() => setMenu(null)}
-          actions={moreActions(menu.asset, context, selected.length, selected.includes(menu.asset.assetId)).map((action) =>
-            action.startsWith("Delete")
-              ? { label: action, danger: true, run: () => void remove(menu.asset) }
-              : { label: action, run: () => props.onAction(menu.asset, action as AssetAction) },
-          )}
+          actions={tileActions(menu.asset)}
         />
       )}
       {ghost && ghost.url && (
