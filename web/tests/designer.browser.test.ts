@@ -425,4 +425,21 @@ describe("designer", () => {
     await expect.poll(() => batch.count()).toBe(0);
     expect(errors).toEqual([]);
   });
+
+  it("deletes an unused picture through Clean up assets", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    await page.getByRole("region", { name: "Assets" }).getByRole("button", { name: "Clean up" }).click();
+    const cleanUp = page.getByRole("dialog", { name: "Clean up assets" });
+    await cleanUp.getByText("Images (1)").click();
+    await cleanUp.getByRole("button", { name: /^red\.png/ }).click();
+    await cleanUp.getByText("1 selected").waitFor();
+    await cleanUp.getByRole("button", { name: "Delete", exact: true }).click();
+    const confirm = page.getByRole("dialog", { name: "Delete 1 assets?" });
+    await confirm.getByText("This cannot be undone.").waitFor();
+    await confirm.getByRole("button", { name: "Delete", exact: true }).click();
+    await cleanUp.getByText("Every image is in use").waitFor();
+    expect(await page.evaluate(() => window.designerTest.rows.assets.has("asset-red"))).toBe(false);
+    expect(errors).toEqual([]);
+  });
 });

@@ -10,6 +10,7 @@ import { measureWithImageElement } from "../../../studio3d/uploadRules";
 import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
+import { CleanUpDialog } from "./CleanUpDialog";
 import {
   batchDeletion,
   measureForUpload,
@@ -81,6 +82,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const drag = useRef<Drag | null>(null);
   const [menu, setMenu] = useState<{ asset: EditorAsset; x: number; y: number } | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
+  const [cleaning, setCleaning] = useState(false);
   const [ghost, setGhost] = useState<{ url?: string; x: number; y: number } | null>(null);
   const pastedCount = useRef(0);
   const latest = useRef(props);
@@ -159,16 +161,24 @@ export function AssetsPanel(props: AssetsPanelProps) {
     return () => window.removeEventListener("paste", onPaste);
   });
 
+  /** Deletes several assets after one confirmation; true when it went ahead. */
+  const removeMany = async (ids: readonly string[]): Promise<boolean> => {
+    const inUse = ids.filter((id) => usesOf(id).length > 0 || props.layersShowing(id) > 0).length;
+    if (!(await confirmDialog({ ...batchDeletion(ids.length, inUse), confirmLabel: "Delete", destructive: true }))) return false;
+    try {
+      await Promise.all(ids.map((assetId) => backend.mutation("assets:remove", { assetId })));
+    } catch (e) {
+      setError(failureMessage(e));
+    }
+    return true;
+  };
+
   const remove = async (asset: EditorAsset) => {
     setError(null);
     const several = selected.length > 1 && selected.includes(asset.assetId);
     try {
       if (several) {
-        const inUse = selected.filter((id) => usesOf(id).length > 0 || props.layersShowing(id) > 0).length;
-        const texts = batchDeletion(selected.length, inUse);
-        if (!(await confirmDialog({ ...texts, confirmLabel: "Delete", destructive: true }))) return;
-        await Promise.all(selected.map((assetId) => backend.mutation("assets:remove", { assetId })));
-        setSelected([]);
+        if (await removeMany(selected)) setSelected([]);
         return;
       }
       const plan = singleDeletion(asset, usesOf(asset.assetId), props.layersShowing(asset.assetId));
@@ -249,6 +259,9 @@ export function AssetsPanel(props: AssetsPanelProps) {
     >
       <header style={{ display: "flex", alignItems: "center", gap: 6 }}>
         <h2 style={{ fontSize: 14, margin: 0, flex: 1 }}>Assets</h2>
+        <Button size="sm" variant="ghost" onClick={() => setCleaning(true)}>
+          Clean up
+        </Button>
         <Button size="sm" variant="ghost" onClick={props.onClose}>
           Close
         </Button>
@@ -344,6 +357,9 @@ export function AssetsPanel(props: AssetsPanelProps) {
             );
           })}
         </ul>
+      )}
+      {cleaning && (
+        <CleanUpDialog assets={assets ?? []} uses={usage === undefined ? undefined : usesOf} initialTab={tab} onDelete={removeMany} onClose={() => setCleaning(false)} />
       )}
       {viewing && (
         <ImageViewer
