@@ -442,4 +442,18 @@ describe("designer", () => {
     expect(await page.evaluate(() => window.designerTest.rows.assets.has("asset-red"))).toBe(false);
     expect(errors).toEqual([]);
   });
+
+  it("adds a store image through a copy in the project's library", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByRole("button", { name: "Store images" }).click();
+    const group = panel.getByRole("region", { name: /^App Store · / });
+    await group.getByRole("button", { name: "green.png", exact: true }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const [added] = (await elements(page)) as unknown as { assetId: string }[];
+    expect(added!.assetId).not.toBe("store-green");
+    expect(await page.evaluate((id) => window.designerTest.rows.assets.get(id)?.origin, added!.assetId)).toBeUndefined();
+    expect(errors).toEqual([]);
+  });
 });

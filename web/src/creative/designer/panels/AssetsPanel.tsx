@@ -11,6 +11,7 @@ import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
 import { CleanUpDialog } from "./CleanUpDialog";
+import { storeGroups, storeKindOf, type StoreGroup, type StoreImage } from "./storeImages";
 import {
   batchDeletion,
   measureForUpload,
@@ -62,6 +63,8 @@ interface Pending {
 
 interface Drag {
   asset: EditorAsset;
+  /** Store images are dropped as a copy made first. */
+  viaCopy?: (then: (copy: EditorAsset) => void) => void;
   pointerId: number;
   startX: number;
   startY: number;
@@ -83,6 +86,44 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const [menu, setMenu] = useState<{ asset: EditorAsset; x: number; y: number } | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
   const [cleaning, setCleaning] = useState(false);
+  const [storeView, setStoreView] = useState(false);
+  const [hasStoreImages, setHasStoreImages] = useState(false);
+  const [copying, setCopying] = useState<string | null>(null);
+  const { assets: allAssets } = useEditorAssets(projectId, false, storeView);
+  useEffect(() => {
+    let live = true;
+    backend
+      .query<boolean>("assets:hasStoreImages", { projectId })
+      .then((has) => live && setHasStoreImages(Boolean(has)))
+      .catch(() => live && setHasStoreImages(false));
+    return () => {
+      live = false;
+    };
+  }, [backend, projectId]);
+  /** Store images are used through a copy in the project's library. */
+  const withCopy = async (image: StoreImage, then?: (copy: EditorAsset) => void) => {
+    setError(null);
+    setCopying(image.assetId);
+    try {
+      const assetId = await backend.mutation<string>("assets:copyFromStore", { assetId: image.assetId });
+      then?.({ ...image, assetId, kind: storeKindOf(image) });
+    } catch (e) {
+      setError(failureMessage(e));
+    } finally {
+      setCopying(null);
+    }
+  };
+  const storeActions = (image: StoreImage) => {
+    const shot = storeKindOf(image) === "screenshot";
+    const act = (action: AssetAction) => () => void withCopy(image, (copy) => props.onAction(copy, action));
+    return [
+      { label: "Add to canvas", run: act("Add to canvas") },
+      ...(shot && context.mockupSelected ? [{ label: "Use in selected mockup", run: act("Use in selected mockup") }] : []),
+      ...(shot && context.targetHasFrame ? [{ label: "Add in a new mockup", run: act("Add in a new mockup") }] : []),
+      ...(context.imageSelected ? [{ label: "Replace selected", run: act("Replace selected") }] : []),
+      { label: "Save to library", run: () => void withCopy(image) },
+    ];
+  };
   const [ghost, setGhost] = useState<{ url?: string; x: number; y: number } | null>(null);
   const pastedCount = useRef(0);
   const latest = useRef(props);
@@ -194,10 +235,10 @@ export function AssetsPanel(props: AssetsPanelProps) {
   };
 
   // Dragging a tile: a ghost follows the pointer once it moved 6 px.
-  const onTileDown = (e: ReactPointerEvent<HTMLElement>, asset: EditorAsset) => {
+  const onTileDown = (e: ReactPointerEvent<HTMLElement>, asset: EditorAsset, viaCopy?: Drag["viaCopy"]) => {
     if (e.button !== 0 || asset.missing) return;
     e.currentTarget.setPointerCapture?.(e.pointerId);
-    drag.current = { asset, pointerId: e.pointerId, startX: e.clientX, startY: e.clientY, moved: false };
+    drag.current = { asset, pointerId: e.pointerId, startX: e.clientX, startY: e.clientY, moved: false, ...(viaCopy ? { viaCopy } : {}) };
   };
   const onTileMove = (e: ReactPointerEvent<HTMLElement>) => {
     const d = drag.current;
@@ -215,7 +256,9 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const onTileUp = (e: ReactPointerEvent<HTMLElement>) => {
     const d = drag.current;
     if (!d || d.pointerId !== e.pointerId) return;
-    if (d.moved) latest.current.onDrop(d.asset, e.clientX, e.clientY);
+    const [x, y] = [e.clientX, e.clientY];
+    if (d.moved && d.viaCopy) d.viaCopy((copy) => latest.current.onDrop(copy, x, y));
+    else if (d.moved) latest.current.onDrop(d.asset, x, y);
     // The click that ends a drag does nothing else.
     if (d.moved) e.currentTarget.addEventListener("click", (c) => c.stopPropagation(), { capture: true, once: true });
     endDrag();
@@ -257,8 +300,21 @@ export function AssetsPanel(props: AssetsPanelProps) {
       onWheel={(e) => e.stopPropagation()}
       style={{ position: "absolute", left: 8, top: 8, bottom: 8, width: 320, overflowY: "auto", background: "white", border: "1px solid #cbd5e1", borderRadius: 10, padding: 10, zIndex: 6, display: "grid", gap: 8, alignContent: "start" }}
     >
+      {storeView ? (
+        <header style={{ display: "flex", alignItems: "center", gap: 6 }}>
+          <h2 style={{ fontSize: 14, margin: 0, flex: 1 }}>Store images</h2>
+          <Button size="sm" variant="ghost" onClick={() => setStoreView(false)}>
+            Back
+          </Button>
+        </header>
+      ) : (
       <header style={{ display: "flex", alignItems: "center", gap: 6 }}>
         <h2 style={{ fontSize: 14, margin: 0, flex: 1 }}>Assets</h2>
+        {hasStoreImages && (
+          <Button size="sm" variant="ghost" onClick={() => setStoreView(true)}>
+            Store images
+          </Button>
+        )}
         <Button size="sm" variant="ghost" onClick={() => setCleaning(true)}>
           Clean up
         </Button>
@@ -266,6 +322,21 @@ export function AssetsPanel(props: AssetsPanelProps) {
           Close
         </Button>
       </header>
+      )}
+      {storeView && (
+        <StoreImagesView
+          groups={storeGroups((allAssets ?? []) as StoreImage[])}
+          loading={allAssets === undefined}
+          copying={copying}
+          actions={storeActions}
+          onPointerDown={(e, image) => onTileDown(e, image, (copyTarget) => void withCopy(image, copyTarget))}
+          onPointerMove={onTileMove}
+          onPointerUp={onTileUp}
+          onPointerCancel={endDrag}
+        />
+      )}
+      {!storeView && (
+      <>
       <SegmentedControl<AssetTab> ariaLabel="Asset kind" size="sm" value={tab} options={TABS} onChange={(t) => (setTab(t), setSelected([]))} />
       {tab !== "render" && (
         <div title="PNG, JPEG, WebP or SVG up to 30 MB. You can also paste (Ctrl+V).">
@@ -358,6 +429,8 @@ export function AssetsPanel(props: AssetsPanelProps) {
           })}
         </ul>
       )}
+      </>
+      )}
       {cleaning && (
         <CleanUpDialog assets={assets ?? []} uses={usage === undefined ? undefined : usesOf} initialTab={tab} onDelete={removeMany} onClose={() => setCleaning(false)} />
       )}
@@ -381,5 +454,66 @@ export function AssetsPanel(props: AssetsPanelProps) {
         <img src={ghost.url} alt="" style={{ position: "fixed", left: ghost.x, top: ghost.y, maxHeight: 128, maxWidth: 80, opacity: 0.8, pointerEvents: "none", zIndex: 1000 }} />
       )}
     </section>
+  );
+}
+
+interface StoreImagesViewProps {
+  groups: StoreGroup[];
+  loading: boolean;
+  copying: string | null;
+  actions: (image: StoreImage) => { label: string; run: () => void }[];
+  onPointerDown: (e: ReactPointerEvent<HTMLElement>, image: StoreImage) => void;
+  onPointerMove: (e: ReactPointerEvent<HTMLElement>) => void;
+  onPointerUp: (e: ReactPointerEvent<HTMLElement>) => void;
+  onPointerCancel: () => void;
+}
+
+/** The images pulled from the stores, per store and language; a click runs the first action. */
+function StoreImagesView({ groups, loading, copying, actions, onPointerDown, onPointerMove, onPointerUp, onPointerCancel }: StoreImagesViewProps) {
+  const [menu, setMenu] = useState<{ image: StoreImage; x: number; y: number } | null>(null);
+  if (loading) return <p style={{ fontSize: 12 }}>Loading…</p>;
+  if (groups.length === 0) {
+    return (
+      <p style={{ fontSize: 12 }}>
+        No store images yet
+        <br />
+        Refresh the store listing first.
+      </p>
+    );
+  }
+  return (
+    <>
+      {groups.map((group) => (
+        <section key={group.title} aria-label={group.title} style={{ display: "grid", gap: 4 }}>
+          <h3 style={{ fontSize: 12, margin: 0 }}>{group.title}</h3>
+          <ul style={{ listStyle: "none", padding: 0, margin: 0, display: "grid", gridTemplateColumns: "1fr 1fr", gap: 6 }}>
+            {group.images.map((image) => (
+              <li key={image.assetId} aria-busy={copying === image.assetId}>
+                <button
+                  type="button"
+                  aria-label={image.fileName || "Store image"}
+                  onPointerDown={(e) => onPointerDown(e, image)}
+                  onPointerMove={onPointerMove}
+                  onPointerUp={onPointerUp}
+                  onPointerCancel={onPointerCancel}
+                  onClick={() => actions(image)[0]?.run()}
+                  onContextMenu={(e) => {
+                    e.preventDefault();
+                    setMenu({ image, x: e.clientX, y: e.clientY });
+                  }}
+                  style={{ width: "100%", padding: 2, background: "white", border: "1px solid #e2e8f0", borderRadius: 6, touchAction: "none", opacity: copying === image.assetId ? 0.5 : 1 }}
+                >
+                  <img src={image.thumbnailUrl ?? image.url} alt="" draggable={false} style={{ width: "100%", height: 90, objectFit: "contain" }} />
+                </button>
+                <Button size="sm" variant="ghost" aria-label={`More for ${image.fileName || "store image"}`} onClick={(e) => setMenu({ image, x: e.clientX, y: e.clientY })}>
+                  More
+                </Button>
+              </li>
+            ))}
+          </ul>
+        </section>
+      ))}
+      {menu && <ContextMenu x={menu.x} y={menu.y} actions={actions(menu.image)} onClose={() => setMenu(null)} />}
+    </>
   );
 }

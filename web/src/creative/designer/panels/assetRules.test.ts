@@ -3,6 +3,7 @@ import type { Element } from "../../schema";
 import { artboard, design } from "../../testFixtures";
 import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";
+import { storeGroups, storeKindOf } from "./storeImages";
 
 const file = (name: string, type: string, size = 10) => ({ name, type, size });
 
@@ -126,5 +127,23 @@ describe("screenshots in mockups", () => {
     expect(next.artboards.map((a) => a.revision)).toEqual([1, 1, 0]);
     const single = assignScreenshot(doc, "f2", "shot");
     expect(single.artboards[0]!.elements.map((e) => (e.type === "deviceFrame" ? e.screenshotAssetId : undefined))).toEqual([undefined, "shot"]);
+  });
+});
+
+describe("store images", () => {
+  it("groups pulled images per store and language in store order, leaving out uploads and images without a URL", () => {
+    const groups = storeGroups([
+      { assetId: "b", kind: "screenshot", origin: "asc", locale: "en-US", order: 2, url: "u" },
+      { assetId: "a", kind: "screenshot", origin: "asc", locale: "en-US", order: 1, url: "u" },
+      { assetId: "p", kind: "image", origin: "play", locale: "xx-YY", order: 0, url: "u" },
+      { assetId: "n", kind: "image", origin: "play", locale: "xx-YY", order: 0 },
+      { assetId: "u", kind: "image", url: "u" },
+    ]);
+    expect(groups.map((g) => [g.title.split(" · ")[0], g.images.map((i) => i.assetId)])).toEqual([
+      ["Google Play", ["p"]],
+      ["App Store", ["a", "b"]],
+    ]);
+    expect(groups[0]!.title).toBe("Google Play · xx-YY");
+    expect(storeKindOf({ assetId: "x", kind: "image" })).toBe("image");
   });
 });

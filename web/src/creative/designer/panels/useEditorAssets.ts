@@ -5,18 +5,17 @@ import { useBackend } from "../../../backend/hooks";
 import { failureMessage } from "../../../errors/failure";
 import type { EditorAsset } from "./assetRules";
 
-export function useEditorAssets(projectId: string): { assets: EditorAsset[] | undefined; error: string | null } {
+export function useEditorAssets(projectId: string, uploadedOnly = true, wanted = true): { assets: EditorAsset[] | undefined; error: string | null } {
   const backend = useBackend();
   const [state, setState] = useState<{ projectId: string; assets?: EditorAsset[]; error: string | null }>({ projectId, error: null });
-  useEffect(
-    () =>
-      backend.watch<EditorAsset[]>(
-        "assets:listEditorAssets",
-        { projectId, uploadedOnly: true },
-        (assets) => setState({ projectId, assets, error: null }),
-        (error) => setState({ projectId, assets: [], error: failureMessage(error) }),
-      ),
-    [backend, projectId],
-  );
+  useEffect(() => {
+    if (!wanted) return;
+    return backend.watch<EditorAsset[]>(
+      "assets:listEditorAssets",
+      uploadedOnly ? { projectId, uploadedOnly: true } : { projectId },
+      (assets) => setState({ projectId, assets, error: null }),
+      (error) => setState({ projectId, assets: [], error: failureMessage(error) }),
+    );
+  }, [backend, projectId, uploadedOnly, wanted]);
   return state.projectId === projectId ? { assets: state.assets, error: state.error } : { assets: undefined, error: null };
 }
