@@ -9,7 +9,7 @@ import { BLEND_MODES, type Element, type ElementOf, type Transform } from "../..
 import type { DesignTarget } from "../../targets";
 import { ALIGN_LABELS, type Alignment, type Restack } from "../arrange";
 import { SHAPE_KINDS, SHAPE_LABELS } from "../elementTools";
-import { FillEditor, Num, Row, Section, ShadowActions } from "./controls";
+import { Choice, FillEditor, FlipButtons, Num, Row, Section, ShadowActions } from "./controls";
 import { setFadeLength, SIDES, toggleFadeSide, type Side } from "./edits";
 import { blendLabel, BLURRABLE, CROPPABLE, toggledKey } from "./model";
 
@@ -125,31 +125,13 @@ const FITS = [
   ["fill", "Fill"],
 ] as const;
 
-type Flippable = ElementOf<"image"> | ElementOf<"video">;
-const toggled = <E extends Flippable>(e: E, key: "flipX" | "flipY"): E => toggledKey(e, key);
 
 export function ImageSection({ element, onChange, onEnd }: SectionProps<ElementOf<"image">>) {
   return (
     <Section title="Image">
-      <label style={{ fontSize: 12, display: "grid", gap: 2 }}>
-        Fit
-        <Select aria-label="Fit" value={element.fit} onChange={(e) => onChange({ ...element, fit: e.target.value as typeof element.fit })}>
-          {FITS.map(([value, label]) => (
-            <option key={value} value={value}>
-              {label}
-            </option>
-          ))}
-        </Select>
-      </label>
+      <Choice label="Fit" value={element.fit} options={FITS} onChange={(fit) => onChange({ ...element, fit })} />
       <Num label="Radius" hint="Corner radius" value={element.cornerRadius} min={0} max={1000} onChange={(v, g) => onChange({ ...element, cornerRadius: v }, g)} onEnd={onEnd} />
-      <div style={{ display: "flex", gap: 6 }}>
-        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipX)} onClick={() => onChange(toggled(element, "flipX"))}>
-          Flip horizontally
-        </Button>
-        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipY)} onClick={() => onChange(toggled(element, "flipY"))}>
-          Flip vertically
-        </Button>
-      </div>
+      <FlipButtons flipX={Boolean(element.flipX)} flipY={Boolean(element.flipY)} onToggle={(key) => onChange(toggledKey(element, key))} />
     </Section>
   );
 }

@@ -9,7 +9,7 @@ import { shaderHost } from "../../shaderHost";
 import { recipeName, type ParticleRecipeKey, type ShaderRecipeKey } from "../elementTools";
 import type { EditorAsset } from "../panels/assetRules";
 import { recordingLabel, type ProjectRecording } from "../panels/projectRecordings";
-import { Num, Row, Section } from "./controls";
+import { Choice, FlipButtons, Num, Row, Section } from "./controls";
 import { toggledKey } from "./model";
 import type { SectionProps } from "./ElementSections";
 
@@ -126,13 +126,7 @@ export function ParticlesSection({ element, onChange, onEnd }: SectionProps<Elem
             </option>
           ))}
         </Select>
-        <Select aria-label="Blend" value={element.blend ?? "normal"} onChange={(e) => set({ blend: e.target.value as P["blend"] })}>
-          {BLENDS.map(([value, label]) => (
-            <option key={value} value={value}>
-              {label}
-            </option>
-          ))}
-        </Select>
+        <Choice label="Blend" value={element.blend ?? "normal"} options={BLENDS} onChange={(blend) => set({ blend })} />
       </Row>
       <ColorField label="Particle color" value={element.colors?.[0] ?? "#ffffff"} onChange={(c, g) => set({ colors: [c, ...(element.colors ?? []).slice(1)] }, g)} onEnd={onEnd} />
       <Row>
@@ -263,25 +257,12 @@ export function VideoSection({ element, recordings, onChange, onEnd }: SectionPr
   return (
     <Section title="Video">
       <RecordingSelect value={element.assetId || undefined} recordings={recordings} empty="Choose" onChange={(id) => id && set({ assetId: id })} />
-      <Select aria-label="Fit" value={element.fit} onChange={(e) => set({ fit: e.target.value as V["fit"] })}>
-        {VIDEO_FITS.map(([value, label]) => (
-          <option key={value} value={value}>
-            {label}
-          </option>
-        ))}
-      </Select>
+      <Choice label="Fit" value={element.fit} options={VIDEO_FITS} onChange={(fit) => set({ fit })} />
       <Row>
         <Num label="Radius" value={element.cornerRadius} min={0} max={2000} onChange={(v, g) => set({ cornerRadius: v }, g)} onEnd={onEnd} />
         <Num label="Skip" hint="Seconds skipped at the start" value={element.trimStart ?? 0} min={0} max={600} step={0.1} precision={1} suffix="s" onChange={(v, g) => set({ trimStart: v }, g)} onEnd={onEnd} />
       </Row>
-      <div style={{ display: "flex", gap: 6 }}>
-        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipX)} onClick={() => onChange(toggledKey(element, "flipX"))}>
-          Flip horizontally
-        </Button>
-        <Button size="sm" variant="secondary" aria-pressed={Boolean(element.flipY)} onClick={() => onChange(toggledKey(element, "flipY"))}>
-          Flip vertically
-        </Button>
-      </div>
+      <FlipButtons flipX={Boolean(element.flipX)} flipY={Boolean(element.flipY)} onToggle={(key) => onChange(toggledKey(element, key))} />
       <label style={{ display: "flex", gap: 6, alignItems: "center", fontSize: 12 }}>
         <Switch label="Loop" checked={Boolean(element.loop)} onChange={(on) => set({ loop: on })} />
         Loop

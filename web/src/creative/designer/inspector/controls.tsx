@@ -1,7 +1,7 @@
 // Small building blocks of the inspector: sections, number fields with a display factor, the
 // fill editor with its gradient stop bar.
 import { useState, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
-import { Button, ColorField, ScrubNumberField, SegmentedControl } from "../../../kit";
+import { Button, ColorField, ScrubNumberField, SegmentedControl, Select } from "../../../kit";
 import type { Fill } from "../../schema";
 import { addStop, changeStop, colourAt, removeStop, switchFillKind, widestGapMiddle, type FillKind } from "./edits";
 
@@ -197,6 +197,33 @@ export function ShadowActions({ hidden, onToggle, onRemove }: { hidden: boolean;
       </Button>
       <Button size="sm" variant="secondary" onClick={onRemove}>
         Remove shadow
+      </Button>
+    </div>
+  );
+}
+
+/** A select of fixed options given as [value, label] pairs. */
+export function Choice<V extends string>({ label, value, options, onChange }: { label: string; value: V; options: readonly (readonly [V, string])[]; onChange: (value: V) => void }) {
+  return (
+    <Select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as V)}>
+      {options.map(([v, text]) => (
+        <option key={v} value={v}>
+          {text}
+        </option>
+      ))}
+    </Select>
+  );
+}
+
+/** "Flip horizontally" and "Flip vertically": each sets its flag or removes it. */
+export function FlipButtons({ flipX, flipY, onToggle }: { flipX: boolean; flipY: boolean; onToggle: (key: "flipX" | "flipY") => void }) {
+  return (
+    <div style={{ display: "flex", gap: 6 }}>
+      <Button size="sm" variant="secondary" aria-pressed={flipX} onClick={() => onToggle("flipX")}>
+        Flip horizontally
+      </Button>
+      <Button size="sm" variant="secondary" aria-pressed={flipY} onClick={() => onToggle("flipY")}>
+        Flip vertically
       </Button>
     </div>
   );
