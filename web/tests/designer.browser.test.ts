@@ -1,6 +1,7 @@
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1400, height: 900 });
@@ -13,10 +14,10 @@ interface Box {
   rotation: number;
 }
 
-async function openDesigner(): Promise<{ page: Page; errors: string[] }> {
+async function openDesigner(query = ""): Promise<{ page: Page; errors: string[] }> {
   const page = await session.newPage();
   const errors = collectErrors(page, "failed-requests");
-  await page.goto(`${session.address()}/tests/pages/designer.html`);
+  await page.goto(`${session.address()}/tests/pages/designer.html${query}`);
   await page.getByRole("button", { name: "Text", exact: true }).waitFor();
   return { page, errors };
 }
@@ -372,6 +373,255 @@ describe("designer", () => {
       return { fileName: asset.fileName, width: asset.width, used: doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
     });
     expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, applied: true });
+    expect(errors).toEqual([]);
+  });
+
+  it("adds a shape, restyles it and reorders it in the layers panel", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Rectangle" }).click();
+    await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["Rectangle"]);
+    const fill = page.getByRole("complementary", { name: "Inspector" }).getByRole("group", { name: "Fill" });
+    await fill.getByText("Linear", { exact: true }).click();
+    await fill.getByRole("button", { name: "Add color" }).click();
+    const fillOf = async () => ((await elements(page))[0] as unknown as { fill: { kind: string; stops?: { offset: number }[] } }).fill;
+    await expect.poll(async () => (await fillOf()).stops?.map((s) => s.offset)).toEqual([0, 0.5, 1]);
+    expect((await fillOf()).kind).toBe("linear-gradient");
+
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(2);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Layers", exact: true }).click();
+    const rows = page.getByRole("list", { name: "Layers" }).getByRole("listitem");
+    await expect.poll(() => rows.allInnerTexts().then((t) => t.map((r) => r.split("\n").find((l) => l === "Rectangle" || l === "New text")))).toEqual(["New text", "Rectangle"]);
+    const grip = (await rows.nth(1).getByLabel("Drag to reorder").boundingBox())!;
+    const top = (await rows.nth(0).boundingBox())!;
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + grip.width / 2, grip.y + ((top.y + 4 - grip.y) * i) / 5);
+    await page.mouse.up();
+    const names = async () => (await elements(page)).map((e) => (e as { name?: string }).name);
+    await expect.poll(names).toEqual(["New text", "Rectangle"]);
+    await expectAccessible(page, "the inspector", { include: "aside[aria-label='Inspector']" });
+    await expectAccessible(page, "the layers panel", { include: "section[aria-label='Layers']" });
+    await page.keyboard.press("Control+z");
+    await expect.poll(names).toEqual(["Rectangle", "New text"]);
+    expect(errors).toEqual([]);
+  });
+
+  it("styles only the words selected on the canvas", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.keyboard.press("End");
+    for (let i = 0; i < 8; i++) await page.keyboard.press("Shift+ArrowLeft");
+    await page.getByRole("button", { name: "“headline”" }).waitFor();
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "Bold", exact: true }).click();
+    const runs = async () => (await elements(page))[0]!.runs!.map((r) => [r.text, (r as { fontWeight?: number }).fontWeight]);
+    await expect.poll(runs).toEqual([["Your ", 800], ["headline", 400]]);
+    expect(errors).toEqual([]);
+  });
+
+  it("pans with Space held and with the middle button, leaving the elements alone", async () => {
+    const { page, errors } = await openWithText();
+    await settledView(page);
+    const view = async () => (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
+    const before = await view();
+    const box = (await elements(page))[0]!.transform;
+    const grip = await screenPoint(page, 0, box.x + box.width / 2, box.y + 60);
+    await page.keyboard.down("Space");
+    await drag(page, grip, 100, 50);
+    await page.keyboard.up("Space");
+    await expect.poll(async () => (await view()).slice(0, 2)).toEqual([before[0] + 100, before[1] + 50]);
+    await page.mouse.move(grip.x, grip.y);
+    await page.mouse.down({ button: "middle" });
+    await page.mouse.move(grip.x - 30, grip.y - 20, { steps: 5 });
+    await page.mouse.up({ button: "middle" });
+    await expect.poll(async () => (await view()).slice(0, 2)).toEqual([before[0] + 70, before[1] + 30]);
+    expect((await elements(page))[0]!.transform).toEqual(box);
+    expect(errors).toEqual([]);
+  });
+
+  it("adds a library picture by a click and by dragging it onto the neighbour artboard", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    const tile = panel.getByRole("button", { name: /^red\.png/ });
+    await tile.click();
+    await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["red.png"]);
+    // A 400 × 200 picture keeps its size, centred on the artboard.
+    expect((await elements(page))[0]!.transform).toMatchObject({ x: 1720, y: 980, width: 400, height: 200 });
+
+    await settledView(page);
+    const from = (await tile.boundingBox())!;
+    const to = await screenPoint(page, 1, 1000, 700);
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(from.x + ((to.x - from.x) * i) / 10, from.y + ((to.y - from.y) * i) / 10);
+    await expect.poll(() => page.locator('[data-ring="drop"]').getAttribute("data-plate")).toBe("board2");
+    await page.mouse.up();
+    await expect.poll(async () => (await elements(page, 1)).length).toBe(1);
+    const dropped = (await elements(page, 1))[0]!.transform;
+    // Centred on the drop point, give or take the pointer's whole pixels.
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const slack = 1 / (s! * zoom!) + 1;
+    expect(Math.abs(dropped.x + 200 - 1000)).toBeLessThanOrEqual(slack);
+    expect(Math.abs(dropped.y + 100 - 700)).toBeLessThanOrEqual(slack);
+    expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
+    await expectAccessible(page, "the assets panel", { include: "section[aria-label='Assets']" });
+
+    // The viewer zooms from fit to the step above 100 % and gives the keys back when it closes.
+    await panel.getByRole("button", { name: "Preview red.png" }).click();
+    const viewer = page.getByRole("dialog", { name: "red.png" });
+    await viewer.getByText("400 × 200").waitFor();
+    await viewer.getByRole("button", { name: "Zoom in" }).click();
+    await viewer.getByRole("button", { name: "150%" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => viewer.count()).toBe(0);
+    expect((await elements(page, 1)).length).toBe(1);
+    expect(errors).toEqual([]);
+  });
+
+  it("crops a shape with the crop frame and resets it", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Rectangle" }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const box = (await elements(page))[0]!.transform;
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    await inspectorPanel.getByRole("button", { name: "Crop", exact: true }).click();
+    await inspectorPanel.getByRole("button", { name: "Done", exact: true }).waitFor();
+    await settledView(page);
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const k = s! * zoom!;
+    // Pull the right edge in by a quarter of the width.
+    const handle = await screenPoint(page, 0, box.x + box.width, box.y + box.height / 2);
+    await drag(page, handle, -(box.width / 4) * k, 0);
+    const cropped = async () => (await elements(page))[0] as unknown as { transform: Box; crop?: { right: number; left: number } };
+    await expect.poll(async () => ((await cropped()).crop?.right ?? 0) > 0.2).toBe(true);
+    const after = await cropped();
+    expect(after.crop!.left).toBe(0);
+    expect(after.transform.x).toBeCloseTo(box.x, 0);
+    expect(Math.abs(after.transform.width - box.width * (1 - after.crop!.right))).toBeLessThan(1);
+    await page.keyboard.press("Enter");
+    await inspectorPanel.getByRole("button", { name: "Crop", exact: true }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Reset crop" }).click();
+    await expect.poll(async () => (await cropped()).crop).toBeUndefined();
+    const reset = (await cropped()).transform;
+    expect(Math.abs(reset.width - box.width)).toBeLessThan(1);
+    expect(errors).toEqual([]);
+  });
+
+  it("animates a text and retimes its keyframe on the track as one undo step", async () => {
+    const { page, errors } = await openDesigner("?motion=1");
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    await page.getByRole("button", { name: "Animate" }).click();
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    await inspectorPanel.getByRole("combobox", { name: "Enter" }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Add keyframe here" }).click();
+    type Animated = { animation?: { keyframes?: { t: number }[] } };
+    const keyTimes = async () => ((await elements(page))[0] as unknown as Animated).animation?.keyframes?.map((k) => k.t);
+    await expect.poll(keyTimes).toEqual([0]);
+
+    await page.getByRole("button", { name: "Animation", exact: true }).click();
+    const diamond = page.getByRole("button", { name: "Keyframe at 0 s" });
+    const track = (await page.locator('[data-track]').first().boundingBox())!;
+    const from = (await diamond.boundingBox())!;
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i++) await page.mouse.move(from.x + from.width / 2 + ((track.x + track.width / 2 - from.x - from.width / 2) * i) / 8, from.y + from.height / 2);
+    await page.mouse.up();
+    await expect.poll(async () => (await keyTimes())?.[0] ?? 0).toBeGreaterThan(3.5);
+    const [t] = (await keyTimes())!;
+    expect(Math.abs(t! * 30 - Math.round(t! * 30))).toBeLessThan(1e-6);
+    await page.keyboard.press("Control+z");
+    await expect.poll(keyTimes).toEqual([0]);
+    expect(errors).toEqual([]);
+  });
+
+  it("adds a particle layer from the Motion menu, which makes the artboard animated", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Motion", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Falling leaves" }).click();
+    type Layer = { type: string; seed?: number; transform: Box };
+    await expect.poll(async () => ((await elements(page)) as unknown as Layer[]).map((e) => e.type)).toEqual(["particles"]);
+    const board = await page.evaluate(() => (window.designerTest.document() as { artboards: { motion?: { duration: number } }[] }).artboards[0]!.motion);
+    expect(board).toEqual({ duration: 8 });
+    const [layer] = (await elements(page)) as unknown as Layer[];
+    expect(layer!.transform).toMatchObject({ x: 0, y: 0, width: 3840, height: 2160 });
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "New random pattern" }).click();
+    await expect.poll(async () => ((await elements(page)) as unknown as Layer[])[0]!.seed).not.toBe(layer!.seed);
+    expect(errors).toEqual([]);
+  });
+
+  it("activates the artboard under a click and copies its background to another", async () => {
+    const { page, errors } = await openDesigner();
+    const inspectorPanel = page.getByRole("complementary", { name: "Inspector" });
+    const backgrounds = () => page.evaluate(() => (window.designerTest.document() as { artboards: { background: unknown }[] }).artboards.map((a) => a.background));
+    await page.mouse.click(...Object.values(await screenPoint(page, 0, 400, 400)) as [number, number]);
+    await inspectorPanel.getByRole("heading", { name: "One" }).waitFor();
+    await inspectorPanel.getByRole("button", { name: "Set background to #3478f6" }).click();
+    await inspectorPanel.getByRole("button", { name: "Copy background" }).click();
+    await page.mouse.click(...Object.values(await screenPoint(page, 1, 400, 400)) as [number, number]);
+    await inspectorPanel.getByRole("heading", { name: "Two" }).waitFor();
+    await expect.poll(() => page.locator('[data-ring="active"]').getAttribute("data-plate")).toBe("board2");
+    await inspectorPanel.getByRole("button", { name: "Paste background" }).click();
+    await expect.poll(backgrounds).toEqual([{ kind: "solid", color: "#3478f6" }, { kind: "solid", color: "#3478f6" }]);
+    expect(errors).toEqual([]);
+  });
+
+  it("renames, skips and batch-checks artboards from their headers", async () => {
+    const { page, errors } = await openDesigner();
+    await settledView(page);
+    type Board = { name: string; excluded?: boolean };
+    const boards = () => page.evaluate(() => (window.designerTest.document() as { artboards: Board[] }).artboards.map((a) => [a.name, a.excluded ?? false]));
+    const second = page.locator('[data-artboard-header="board2"]');
+    await second.getByRole("button", { name: "Two", exact: true }).dblclick();
+    await second.getByRole("textbox", { name: "Artboard name" }).fill("  Second  ");
+    await page.keyboard.press("Enter");
+    await expect.poll(boards).toEqual([["One", false], ["Second", false]]);
+    await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip when publishing" }).click();
+    await expect.poll(boards).toEqual([["One", true], ["Second", false]]);
+    await expect.poll(() => page.locator("[data-veil]").getAttribute("data-veil")).toBe("board1");
+    await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();
+    await second.getByRole("checkbox", { name: "Select to batch edit" }).check();
+    const batch = page.getByRole("toolbar", { name: "Batch" });
+    await batch.getByText("2 selected").waitFor();
+    await batch.getByRole("button", { name: "Clear" }).click();
+    await expect.poll(() => batch.count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
+  it("deletes an unused picture through Clean up assets", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    await page.getByRole("region", { name: "Assets" }).getByRole("button", { name: "Clean up" }).click();
+    const cleanUp = page.getByRole("dialog", { name: "Clean up assets" });
+    await cleanUp.getByText("Images (1)").click();
+    await cleanUp.getByRole("button", { name: /^red\.png/ }).click();
+    await cleanUp.getByText("1 selected").waitFor();
+    await cleanUp.getByRole("button", { name: "Delete", exact: true }).click();
+    const confirm = page.getByRole("dialog", { name: "Delete 1 assets?" });
+    await confirm.getByText("This cannot be undone.").waitFor();
+    await confirm.getByRole("button", { name: "Delete", exact: true }).click();
+    await cleanUp.getByText("Every image is in use").waitFor();
+    expect(await page.evaluate(() => window.designerTest.rows.assets.has("asset-red"))).toBe(false);
+    expect(errors).toEqual([]);
+  });
+
+  it("adds a store image through a copy in the project's library", async () => {
+    const { page, errors } = await openDesigner();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByRole("button", { name: "Store images" }).click();
+    const group = panel.getByRole("region", { name: /^App Store · / });
+    await group.getByRole("button", { name: "green.png", exact: true }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const [added] = (await elements(page)) as unknown as { assetId: string }[];
+    expect(added!.assetId).not.toBe("store-green");
+    expect(await page.evaluate((id) => window.designerTest.rows.assets.get(id)?.origin, added!.assetId)).toBeUndefined();
     expect(errors).toEqual([]);
   });
 });

@@ -299,8 +299,14 @@ export function createCreativeStore(
         return shelf ? { shelfId: shelf._id, document: shelf.document, revision: shelf.revision } : null;
       }),
       "assets:listEditorAssets": logged("assets:listEditorAssets", (args) =>
-        [...store.assets.values()].filter((a) => a.projectId === args.projectId).map((a) => ({ ...a, assetId: a._id })),
+        [...store.assets.values()]
+          .filter((a) => a.projectId === args.projectId && !(args.uploadedOnly && (a.origin === "asc" || a.origin === "play")))
+          .map((a) => ({ assetId: a._id, ...a })),
       ),
+      "assets:hasStoreImages": logged("assets:hasStoreImages", (args) =>
+        [...store.assets.values()].some((a) => a.projectId === args.projectId && (a.origin === "asc" || a.origin === "play")),
+      ),
+      "assetUsage:byProject": logged("assetUsage:byProject", () => []),
       "assets:listScreenshots": logged("assets:listScreenshots", (args) =>
         [...store.assets.values()]
           .filter((a) => a.projectId === args.projectId && a.kind === "screenshot")
@@ -348,6 +354,19 @@ export function createCreativeStore(
       "artboards:reorder": logged("artboards:reorder", reorderArtboards),
       "shelves:save": logged("shelves:save", saveShelf),
       "assets:register": logged("assets:register", register),
+      "assets:copyFromStore": logged("assets:copyFromStore", (args) => {
+        const source = store.assets.get(String(args.assetId));
+        if (!source) throw new Error("Asset not found");
+        const id = newId("asset");
+        const { origin: _origin, ...rest } = source;
+        void _origin;
+        store.assets.set(id, { ...rest, _id: id });
+        return id;
+      }),
+      "assets:remove": logged("assets:remove", (args) => {
+        store.assets.delete(String(args.assetId));
+        return null;
+      }),
     },
     actions: {
       "r2:startMediaUpload": logged("r2:startMediaUpload", startMediaUpload),

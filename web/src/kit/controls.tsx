@@ -237,6 +237,8 @@ export interface FileButtonProps {
   className?: string;
   /** Marks the hidden file input for tests. */
   inputTestId?: string;
+  /** Several files may be chosen at once. */
+  multiple?: boolean;
   onChange: (event: ChangeEvent<HTMLInputElement>) => void;
   children: ReactNode;
 }
@@ -245,14 +247,14 @@ export interface FileButtonProps {
  * A button that opens the file chooser: the file input itself stays hidden and out of the tab
  * order, so the keyboard reaches the button like any other.
  */
-export function FileButton({ accept, className, inputTestId, onChange, children }: FileButtonProps) {
+export function FileButton({ accept, className, inputTestId, multiple, onChange, children }: FileButtonProps) {
   const input = useRef<HTMLInputElement>(null);
   return (
     <>
       <button type="button" className={className} onClick={() => input.current?.click()}>
         {children}
       </button>
-      <input ref={input} type="file" hidden tabIndex={-1} accept={accept} data-testid={inputTestId} onChange={onChange} />
+      <input ref={input} type="file" hidden tabIndex={-1} accept={accept} multiple={multiple} data-testid={inputTestId} onChange={onChange} />
     </>
   );
 }

@@ -98,6 +98,18 @@ if (!params.has("empty")) handlers.mutations!["designs:create"]!({
     })),
   },
 });
+// One red picture in the project's library, for the assets panel.
+const picture = document.createElement("canvas");
+[picture.width, picture.height] = [400, 200];
+const paint = picture.getContext("2d")!;
+paint.fillStyle = "#ff0000";
+paint.fillRect(0, 0, 400, 200);
+paint.fillStyle = "#00aa00";
+paint.fillRect(0, 0, 400, 200);
+rows.assets.set("store-green", { _id: "store-green", projectId: "p1", kind: "screenshot", origin: "asc", locale: "en-US", order: 0, fileName: "green.png", width: 400, height: 200, url: picture.toDataURL("image/png") });
+paint.fillStyle = "#ff0000";
+paint.fillRect(0, 0, 400, 200);
+rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
 uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
 uiStore.getState().openProject("p1");
 
@@ -117,7 +129,7 @@ window.designerTest = {
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BackendContext.Provider value={backend}>
-      <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} />
+      <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} motionMode={params.get("motion") === "1"} />
     </BackendContext.Provider>
   </StrictMode>,
 );

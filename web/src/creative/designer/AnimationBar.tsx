@@ -1,5 +1,6 @@
 // The animation bar under the canvas: animate or make still, record, play, seek and length.
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { AnimationTracks } from "./AnimationTracks";
 import { Button } from "../../kit";
 import type { Artboard } from "../schema";
 import { roundToFrame, withLength, type AnimationClock } from "./animation";
@@ -9,10 +10,14 @@ export interface AnimationBarProps {
   clock: AnimationClock;
   record: boolean;
   onRecord: (on: boolean) => void;
-  onChange: (artboard: Artboard) => void;
+  onChange: (artboard: Artboard, group?: string) => void;
+  onEndGroup: () => void;
+  selectedIds: readonly string[];
+  onSelect: (elementId: string) => void;
 }
 
-export function AnimationBar({ artboard, clock, record, onRecord, onChange }: AnimationBarProps) {
+export function AnimationBar({ artboard, clock, record, onRecord, onChange, onEndGroup, selectedIds, onSelect }: AnimationBarProps) {
+  const [tracksOpen, setTracksOpen] = useState(false);
   const state = useSyncExternalStore(
     (l) => clock.subscribe(l),
     () => clock.state,
@@ -43,36 +48,48 @@ export function AnimationBar({ artboard, clock, record, onRecord, onChange }: An
   }
   const time = mine?.time ?? 0;
   return (
-    <div data-own-wheel role="group" aria-label="Animation" style={{ display: "flex", gap: 8, alignItems: "center", maxWidth: 640 }}>
-      <Button size="sm" variant={record ? "danger" : "secondary"} aria-pressed={record} onClick={() => onRecord(!record)}>
-        {record ? "Stop recording keyframes" : "Record keyframes"}
-      </Button>
-      <Button size="sm" variant="secondary" onClick={() => (mine?.playing ? clock.pause() : clock.play(artboard.id, duration))}>
-        {mine?.playing ? "Pause" : "Play"}
-      </Button>
-      <input type="range" aria-label="Time" min={0} max={duration} step={1 / 30} value={time} onChange={(e) => clock.seek(artboard.id, duration, roundToFrame(Number(e.target.value)))} />
-      <span>{time.toFixed(1)}s</span>
-      <label title="How long the artboard plays">
-        Length{" "}
-        <input type="number" min={1} max={30} step={0.5} value={duration} onChange={(e) => Number.isFinite(Number(e.target.value)) && e.target.value !== "" && onChange(withLength(artboard, Number(e.target.value)))} />
-      </label>
-      {mine ? (
-        <Button size="sm" variant="secondary" onClick={() => clock.stop()}>
-          Back to editing
-        </Button>
-      ) : (
+    <div data-own-wheel onWheel={(e) => e.stopPropagation()} style={{ maxWidth: 640 }}>
+      <div data-own-wheel role="group" aria-label="Animation" style={{ display: "flex", gap: 8, alignItems: "center" }}>
         <Button
           size="sm"
-          variant="danger"
-          onClick={() => {
-            const { motion: _motion, ...still } = artboard;
-            void _motion;
-            onChange({ ...still, revision: artboard.revision + 1 });
-          }}
+          variant="ghost"
+          aria-expanded={tracksOpen}
+          title="Turn on Record, stop at a moment and move a layer to add a keyframe there. With Record off, a move takes the whole animation along. Drag the dots below to retime."
+          onClick={() => setTracksOpen((o) => !o)}
         >
-          Make still
+          Animation
         </Button>
-      )}
+        <Button size="sm" variant={record ? "danger" : "secondary"} aria-pressed={record} onClick={() => onRecord(!record)}>
+          {record ? "Stop recording keyframes" : "Record keyframes"}
+        </Button>
+        <Button size="sm" variant="secondary" onClick={() => (mine?.playing ? clock.pause() : clock.play(artboard.id, duration))}>
+          {mine?.playing ? "Pause" : "Play"}
+        </Button>
+        <input type="range" aria-label="Time" min={0} max={duration} step={1 / 30} value={time} onChange={(e) => clock.seek(artboard.id, duration, roundToFrame(Number(e.target.value)))} />
+        <span>{time.toFixed(1)}s</span>
+        <label title="How long the artboard plays">
+          Length{" "}
+          <input type="number" min={1} max={30} step={0.5} value={duration} onChange={(e) => Number.isFinite(Number(e.target.value)) && e.target.value !== "" && onChange(withLength(artboard, Number(e.target.value)))} />
+        </label>
+        {mine ? (
+          <Button size="sm" variant="secondary" onClick={() => clock.stop()}>
+            Back to editing
+          </Button>
+        ) : (
+          <Button
+            size="sm"
+            variant="danger"
+            onClick={() => {
+              const { motion: _motion, ...still } = artboard;
+              void _motion;
+              onChange({ ...still, revision: artboard.revision + 1 });
+            }}
+          >
+            Make still
+          </Button>
+        )}
+      </div>
+      {tracksOpen && <AnimationTracks artboard={artboard} clock={clock} time={time} selectedIds={selectedIds} onSelect={onSelect} onChange={onChange} onEndGroup={onEndGroup} />}
     </div>
   );
 }

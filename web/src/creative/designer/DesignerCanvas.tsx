@@ -1,11 +1,15 @@
 // The designer's interactive canvas: every artboard side by side on one zoomable surface,
 // element objects drawn by the artboard renderer, selection, moves, rotation and text editing.
-import { useEffect, useRef } from "react";
-import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject, type TPointerEventInfo } from "fabric";
+import { useEffect, useRef, type ReactNode } from "react";
+import { ActiveSelection, Canvas, Line, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
-import { artboardInLanguage } from "../document";
-import type { DesignDocument, Transform } from "../schema";
+import { artboardInLanguage, layerInLanguage } from "../document";
+import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
+import type { DesignDocument, Element, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
+import { poseSurface, restSurface } from "./canvasPose";
+import type { AnimationClock } from "./animation";
+import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type ViewportStore } from "./viewportStore";
 import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
 
@@ -22,7 +26,16 @@ export interface DesignerCanvasProps {
   locale: string;
   slots: Slot[];
   scale: number;
-  viewport: Viewport;
+  viewportStore: ViewportStore;
+  /** Surface corner radius in design pixels. */
+  cornerRadius: number;
+  /** Drawn under the canvas (artboard plates) and over it (veils, guides). */
+  underlay?: ReactNode;
+  overlay?: ReactNode;
+  /** The installer window's icons over the first artboard. */
+  installerPreview?: ReactNode;
+  /** Space is held: a left-button drag pans. */
+  panning: boolean;
   assetUrls: UrlLookup;
   selectedElementIds: readonly string[];
   editRequest: { elementId: string } | null;
@@ -31,11 +44,32 @@ export interface DesignerCanvasProps {
   onTransforms: (changes: ElementTransform[]) => void;
   onMoveElements: (from: string, to: string, moves: MovedElement[], copy: boolean) => void;
   onTextEdit: (surfaceId: string, elementId: string, text: string) => void;
-  onViewport: (next: (v: Viewport) => Viewport) => void;
+  /** The selected characters of the text open for typing (ordered, code points). */
+  onTextSelection: (selection: { elementId: string; start: number; end: number } | null) => void;
+  /** The text being typed, shown by the inspector until editing ends (null then). */
+  onTextDraft: (elementId: string, text: string | null) => void;
+  /** A wheel, pinch or pan moved the view (the workspace stops fitting it). */
+  onManualView: () => void;
   onContextMenu: (clientX: number, clientY: number) => void;
+  onActivateSurface: (surfaceId: string) => void;
+  /** The element being cropped (croppable and unlocked), or null. */
+  cropElementId: string | null;
+  onCrop: (change: { surfaceId: string; elementId: string; transform: Transform; crop: Crop }) => void;
+  onRequestCrop: (elementId: string) => void;
+  /** The animation clock: a playing or paused moment poses that artboard's layers. */
+  motionClock: AnimationClock | null;
 }
 
-type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform };
+const CROPPABLE = new Set<Element["type"]>(["image", "video", "shape", "deviceFrame", "scene3d"]);
+const NO_CROP: Crop = { top: 0, right: 0, bottom: 0, left: 0 };
+
+type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box; isGuide?: boolean };
+
+/** The frame's box in canvas units: top-left corner, scaled size, angle. */
+function frameBox(object: Marked): Box {
+  const b = absoluteBox(object);
+  return { x: b.x, y: b.y, width: object.width * b.scaleX, height: object.height * b.scaleY, rotation: b.angle };
+}
 
 /** An object's rotated top-left corner, size and angle in canvas units. */
 function absoluteBox(object: Marked): { x: number; y: number; scaleX: number; scaleY: number; angle: number } {
@@ -66,11 +100,18 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   latest.current = props;
   const muted = useRef(false);
   const build = useRef(0);
+  const gridRef = useRef<HTMLDivElement>(null);
+  const reapplyView = useRef<() => void>(() => {});
+  const applyPose = useRef<() => void>(() => {});
 
   useEffect(() => {
     const host = hostRef.current!;
     const element = document.createElement("canvas");
     host.appendChild(element);
+    const clearGuides = () => {
+      const guides = (canvas.getObjects() as Marked[]).filter((o) => o.isGuide);
+      if (guides.length > 0) canvas.remove(...guides);
+    };
     const canvas = new Canvas(element, {
       width: host.clientWidth || 800,
       height: host.clientHeight || 600,
@@ -97,10 +138,24 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.on("selection:updated", reportSelection);
     canvas.on("selection:cleared", reportSelection);
 
+    canvas.on("mouse:dblclick", (event) => {
+      const target = event.target as Marked | undefined;
+      if (target?.elementId && !target.cropFull) latest.current.onRequestCrop(target.elementId);
+    });
+
     canvas.on("mouse:down", (event) => {
       const e = event.e as MouseEvent;
-      if (e.button !== 2) return;
+      if (latest.current.motionClock?.state?.playing) latest.current.motionClock.pause();
       const target = event.target as Marked | undefined;
+      if (e.button === 0) {
+        // The pressed element's surface, else the surface under the pointer (the shelf outside the slots).
+        const { slots, onActivateSurface } = latest.current;
+        const p = event.scenePoint;
+        const under = target?.surfaceId ?? slots.find((s) => p.x >= s.x && p.x <= s.x + s.width && p.y >= s.y && p.y <= s.y + s.height)?.id ?? "shelf";
+        onActivateSurface(under);
+        return;
+      }
+      if (e.button !== 2) return;
       if (!target?.elementId) return;
       if (!canvas.getActiveObjects().includes(target)) canvas.setActiveObject(target);
       canvas.requestRenderAll();
@@ -109,19 +164,44 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
 
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;
+      if (target.cropFull) {
+        // A crop frame stays inside its full picture.
+        const box = frameBox(target);
+        const { visible } = cropFor(target.cropFull, box);
+        target.set({ left: (target.left ?? 0) + visible.x - box.x, top: (target.top ?? 0) + visible.y - box.y });
+        target.setCoords();
+        return;
+      }
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
-      const { slots, scale, viewport } = latest.current;
+      const { slots, scale, viewportStore } = latest.current;
+      clearGuides();
       const surface = slots.find((s) => s.id === target.surfaceId);
       if (!surface) return;
       const bounds = (o: Marked) => {
         const b = absoluteBox(o);
         return rotatedBounds({ x: b.x, y: b.y, width: o.width * b.scaleX, height: o.height * b.scaleY, rotation: b.angle });
       };
-      const others = (canvas.getObjects() as Marked[]).filter((o) => o !== target && o.surfaceId === target.surfaceId && o.elementId).map(bounds);
-      const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewport.zoom));
-      if (snap.dx === 0 && snap.dy === 0) return;
+      // Boxes of this surface, and of the other artboards shifted onto this one.
+      const others = (canvas.getObjects() as Marked[])
+        .filter((o) => o !== target && o.elementId && !o.cropFull && o.surfaceId && o.surfaceId !== "shelf")
+        .flatMap((o) => {
+          const from = slots.find((s) => s.id === o.surfaceId);
+          if (!from) return [];
+          const b = bounds(o);
+          return [{ ...b, x: b.x - from.x + surface.x, y: b.y - from.y + surface.y }];
+        });
+      const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewportStore.value.zoom));
+      if (snap.dx === 0 && snap.dy === 0 && snap.guideX === null && snap.guideY === null) return;
       target.set({ left: (target.left ?? 0) + snap.dx, top: (target.top ?? 0) + snap.dy });
       target.setCoords();
+      const width = 2 / Math.max(scale * viewportStore.value.zoom, 0.05);
+      const guide = (points: [number, number, number, number]) => {
+        const line = new Line(points, { stroke: "#6f52dc", strokeWidth: width, selectable: false, evented: false, excludeFromExport: true }) as Marked & Line;
+        line.isGuide = true;
+        canvas.add(line);
+      };
+      if (snap.guideX !== null) guide([snap.guideX, surface.y, snap.guideX, surface.y + surface.height]);
+      if (snap.guideY !== null) guide([surface.x, snap.guideY, surface.x + surface.width, snap.guideY]);
     });
 
     canvas.on("object:rotating", (event) => {
@@ -131,8 +211,22 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       target.setCoords();
     });
 
+    canvas.on("mouse:up", () => clearGuides());
+
     canvas.on("object:modified", (event) => {
+      clearGuides();
       const target = event.target as Marked;
+      if (target.cropFull && target.elementId && target.surfaceId) {
+        const origin = latest.current.slots.find((s) => s.id === target.surfaceId) ?? { x: 0, y: 0 };
+        const { crop, visible } = cropFor(target.cropFull, frameBox(target));
+        latest.current.onCrop({
+          surfaceId: target.surfaceId,
+          elementId: target.elementId,
+          crop,
+          transform: { x: visible.x - origin.x, y: visible.y - origin.y, width: visible.width, height: visible.height, rotation: visible.rotation, opacity: target.elementBox?.opacity ?? 1 },
+        });
+        return;
+      }
       const objects = (target instanceof ActiveSelection ? target.getObjects() : [target]) as Marked[];
       const { slots, onTransforms, onMoveElements } = latest.current;
       const stays: ElementTransform[] = [];
@@ -163,28 +257,139 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       }
     });
 
+    // Fabric counts graphemes; the document counts code points.
+    const codePoints = (object: Textbox, index: number) => object._text.slice(0, index).reduce((n, g) => n + [...g].length, 0);
+    canvas.on("text:selection:changed", (event: { target: FabricObject }) => {
+      const object = event.target as Marked & Textbox;
+      if (muted.current || !object.elementId) return;
+      const [a, b] = [object.selectionStart ?? 0, object.selectionEnd ?? 0].map((i) => codePoints(object, i)) as [number, number];
+      latest.current.onTextSelection({ elementId: object.elementId, start: Math.min(a, b), end: Math.max(a, b) });
+    });
+    canvas.on("text:changed", (event: { target: FabricObject }) => {
+      const object = event.target as Marked & Textbox;
+      if (!muted.current && object.elementId) latest.current.onTextDraft(object.elementId, object.text ?? "");
+    });
+
     canvas.on("text:editing:exited", (event: { target: FabricObject }) => {
       const object = event.target as Marked & Textbox;
       if (muted.current) return;
+      if (object.elementId) latest.current.onTextDraft(object.elementId, null);
       if (object.elementId && object.surfaceId) latest.current.onTextEdit(object.surfaceId, object.elementId, object.text ?? "");
     });
 
-    canvas.on("mouse:wheel", (info: TPointerEventInfo<WheelEvent>) => {
-      const e = info.e;
+    const onWheel = (e: WheelEvent) => {
       e.preventDefault();
-      const rect = element.getBoundingClientRect();
+      const { viewportStore, onManualView } = latest.current;
+      onManualView();
+      const rect = host.getBoundingClientRect();
       if (e.ctrlKey || e.metaKey) {
-        const k = e.ctrlKey && !e.metaKey ? 0.01 : 0.0025;
-        const px = e.clientX - rect.left;
-        const py = e.clientY - rect.top;
-        latest.current.onViewport((v) => {
-          const zoom = Math.min(2.5, Math.max(0.2, v.zoom * Math.exp(-e.deltaY * k)));
-          return { zoom, x: px - ((px - v.x) * zoom) / v.zoom, y: py - ((py - v.y) * zoom) / v.zoom };
-        });
+        const factor = wheelZoomFactor(e.deltaY, e.ctrlKey, e.metaKey);
+        viewportStore.move((v) => zoomAbout(v, factor, e.clientX - rect.left, e.clientY - rect.top));
       } else {
-        latest.current.onViewport((v) => ({ ...v, x: v.x - e.deltaX, y: v.y - e.deltaY }));
+        viewportStore.move((v) => ({ ...v, x: v.x - e.deltaX, y: v.y - e.deltaY }));
       }
-    });
+    };
+    host.addEventListener("wheel", onWheel, { passive: false });
+
+    // Middle-button drags, and left-button drags while Space is held, pan the view; the canvas
+    // never sees those presses.
+    let pan: { pointerId: number; x: number; y: number } | null = null;
+    const onPanDown = (e: PointerEvent) => {
+      if (e.button !== 1 && !(e.button === 0 && latest.current.panning)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      host.setPointerCapture?.(e.pointerId);
+      pan = { pointerId: e.pointerId, x: e.clientX, y: e.clientY };
+      host.style.cursor = "grabbing";
+      latest.current.onManualView();
+    };
+    const onPanMove = (e: PointerEvent) => {
+      if (!pan || e.pointerId !== pan.pointerId) return;
+      e.stopPropagation();
+      const [dx, dy] = [e.clientX - pan.x, e.clientY - pan.y];
+      pan = { ...pan, x: e.clientX, y: e.clientY };
+      latest.current.viewportStore.move((v) => ({ ...v, x: v.x + dx, y: v.y + dy }));
+    };
+    const onPanEnd = (e: PointerEvent) => {
+      if (!pan || e.pointerId !== pan.pointerId) return;
+      e.stopPropagation();
+      pan = null;
+      host.style.cursor = latest.current.panning ? "grab" : "";
+      latest.current.viewportStore.settle();
+    };
+    const stopMouse = (e: MouseEvent) => {
+      if (pan || e.button === 1 || (e.button === 0 && latest.current.panning)) e.stopPropagation();
+    };
+    host.addEventListener("pointerdown", onPanDown, { capture: true });
+    host.addEventListener("pointermove", onPanMove, { capture: true });
+    host.addEventListener("pointerup", onPanEnd, { capture: true });
+    host.addEventListener("pointercancel", onPanEnd, { capture: true });
+    host.addEventListener("mousedown", stopMouse, { capture: true });
+
+    // The view follows the viewport store: a full render, or while a slow canvas is moving, a CSS
+    // transform of the last render.
+    let rendered: Viewport | null = null;
+    let lastRender: { duration: number; endedAt: number } | null = null;
+    const applyView = (v: Viewport, moving: boolean) => {
+      const wrapper = canvas.wrapperEl;
+      const scale = latest.current.scale;
+      host.dataset.view = `${v.x},${v.y},${v.zoom},${scale}`;
+      const grid = gridRef.current;
+      if (grid) {
+        grid.style.backgroundSize = `${20 * v.zoom}px ${20 * v.zoom}px`;
+        grid.style.backgroundPosition = `${v.x}px ${v.y}px`;
+      }
+      if (rendered && movesByCss(moving, lastRender, performance.now())) {
+        wrapper.style.transformOrigin = "0 0";
+        wrapper.style.transform = relativeTransform(rendered, v);
+        return;
+      }
+      const k = scale * v.zoom;
+      const started = performance.now();
+      canvas.setViewportTransform([k, 0, 0, k, v.x, v.y]);
+      canvas.renderAll();
+      const endedAt = performance.now();
+      lastRender = { duration: endedAt - started, endedAt };
+      rendered = v;
+      wrapper.style.transform = "";
+    };
+    reapplyView.current = () => applyView(latest.current.viewportStore.value, latest.current.viewportStore.moving);
+
+    // The clock poses its artboard; while it plays nothing can be picked, and a pause gives the
+    // selection back.
+    let posed: string | null = null;
+    let heldSelection: string[] | null = null;
+    applyPose.current = () => {
+      const { motionClock, document: doc, slots } = latest.current;
+      const state = motionClock?.state ?? null;
+      if (posed && posed !== state?.surfaceId) {
+        restSurface(canvas.getObjects(), posed);
+        posed = null;
+      }
+      const artboard = state && doc.artboards.find((a) => a.id === state.surfaceId);
+      const slot = state && slots.find((s) => s.id === state.surfaceId);
+      if (state && artboard && slot) {
+        poseSurface(canvas.getObjects(), artboardInLanguage(artboard, latest.current.locale, doc.locale), slot, state.time);
+        posed = state.surfaceId;
+      }
+      const playing = Boolean(state?.playing);
+      if (playing && heldSelection === null) {
+        heldSelection = (canvas.getActiveObjects() as Marked[]).flatMap((o) => (o.elementId ? [o.elementId] : []));
+        muted.current = true;
+        canvas.discardActiveObject();
+        muted.current = false;
+      } else if (!playing && heldSelection !== null) {
+        muted.current = true;
+        selectObjects(canvas, heldSelection);
+        muted.current = false;
+        heldSelection = null;
+      }
+      canvas.skipTargetFind = playing || latest.current.panning;
+      canvas.selection = !playing && !latest.current.panning;
+      canvas.requestRenderAll();
+    };
+    const unsubscribe = latest.current.viewportStore.subscribe(applyView);
+    reapplyView.current();
 
     const resize = new ResizeObserver(() => {
       canvas.setDimensions({ width: host.clientWidth, height: host.clientHeight });
@@ -192,6 +397,13 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     });
     resize.observe(host);
     return () => {
+      unsubscribe();
+      host.removeEventListener("wheel", onWheel);
+      host.removeEventListener("pointerdown", onPanDown, { capture: true });
+      host.removeEventListener("pointermove", onPanMove, { capture: true });
+      host.removeEventListener("pointerup", onPanEnd, { capture: true });
+      host.removeEventListener("pointercancel", onPanEnd, { capture: true });
+      host.removeEventListener("mousedown", stopMouse, { capture: true });
       resize.disconnect();
       canvasRef.current = null;
       build.current += 1;
@@ -200,26 +412,99 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     };
   }, []);
 
-  // The view transform follows the viewport.
+  const clock = props.motionClock;
+  useEffect(() => {
+    if (!clock) return;
+    applyPose.current();
+    return clock.subscribe(() => applyPose.current());
+  }, [clock]);
+
+  // A new base scale redraws the view; Space shows the grab cursor.
+  useEffect(() => reapplyView.current(), [props.scale]);
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
-    const k = props.scale * props.viewport.zoom;
-    canvas.setViewportTransform([k, 0, 0, k, props.viewport.x, props.viewport.y]);
-    canvas.requestRenderAll();
-  }, [props.scale, props.viewport]);
+    canvas.defaultCursor = props.panning ? "grab" : "default";
+    canvas.hoverCursor = props.panning ? "grab" : "move";
+    applyPose.current();
+    if (hostRef.current) hostRef.current.style.cursor = props.panning ? "grab" : "";
+  }, [props.panning]);
 
   // Objects follow the document.
-  const { document: doc, locale, slots, assetUrls, selectedElementIds } = props;
+  const { document: doc, locale, slots, assetUrls, selectedElementIds, cornerRadius, cropElementId } = props;
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
     const mine = ++build.current;
     void (async () => {
       const objects: Marked[] = [];
-      for (const slot of slots) {
-        const artboard = doc.artboards.find((a) => a.id === slot.id);
-        if (!artboard) continue;
+      const surfaces = [...slots.map((slot) => ({ slot, artboard: doc.artboards.find((a) => a.id === slot.id) })), { slot: { id: "shelf", x: 0, y: 0 }, artboard: undefined }];
+      const addLayer = async (layer: Element, surfaceId: string, origin: { x: number; y: number }) => {
+        const object = (await buildLayerObject(layer, assetUrls, { scale: 1 })) as Marked | null;
+        if (!object) return;
+        object.set({ left: (object.left ?? 0) + origin.x, top: (object.top ?? 0) + origin.y });
+        object.elementId = layer.id;
+        object.surfaceId = surfaceId;
+        object.elementBox = layer.transform;
+        const cropping = layer.id === cropElementId && CROPPABLE.has(layer.type) && !layer.locked;
+        object.selectable = !layer.locked && layer.type !== "effect" && !cropping;
+        object.evented = object.selectable;
+        object.set({ borderColor: SELECTION_COLOUR, cornerColor: "#ffffff", cornerStrokeColor: SELECTION_COLOUR, transparentCorners: false, cornerSize: 12 });
+        if (object instanceof Textbox) object.set({ lockScalingFlip: true });
+        objects.push(object);
+        if (cropping) objects.push(...(await cropObjects(layer, surfaceId, origin)));
+      };
+      // The full picture, dimmed, under a frame over its visible part.
+      const cropObjects = async (layer: Element, surfaceId: string, origin: { x: number; y: number }): Promise<Marked[]> => {
+        const crop = "crop" in layer && layer.crop ? layer.crop : NO_CROP;
+        const full = fullPictureBox(layer.transform, crop);
+        const whole = { ...layer, transform: { ...layer.transform, ...full, opacity: 0.35 } } as Element & { crop?: Crop };
+        delete whole.crop;
+        const picture = (await buildLayerObject(whole, assetUrls, { scale: 1 })) as Marked | null;
+        const made: Marked[] = [];
+        if (picture) {
+          picture.set({ left: (picture.left ?? 0) + origin.x, top: (picture.top ?? 0) + origin.y, selectable: false, evented: false });
+          picture.surfaceId = surfaceId;
+          made.push(picture);
+        }
+        const frame = new FabricRect({
+          left: origin.x + layer.transform.x,
+          top: origin.y + layer.transform.y,
+          width: layer.transform.width,
+          height: layer.transform.height,
+          angle: layer.transform.rotation,
+          originX: "left",
+          originY: "top",
+          fill: "transparent",
+          stroke: SELECTION_COLOUR,
+          strokeWidth: 0,
+          borderColor: SELECTION_COLOUR,
+          cornerColor: "#ffffff",
+          cornerStrokeColor: SELECTION_COLOUR,
+          transparentCorners: false,
+          cornerSize: 12,
+          lockScalingFlip: true,
+        }) as Marked;
+        frame.setControlVisible("mtr", false);
+        frame.elementId = layer.id;
+        frame.surfaceId = surfaceId;
+        frame.elementBox = layer.transform;
+        frame.cropFull = { ...full, x: full.x + origin.x, y: full.y + origin.y };
+        made.push(frame);
+        return made;
+      };
+      for (const { slot, artboard } of surfaces) {
+        if (!artboard) {
+          for (const layer of doc.shelf.elements.map((e) => layerInLanguage(e, locale, doc.locale))) {
+            if (layer.hidden) continue;
+            try {
+              await addLayer(layer, slot.id, slot);
+            } catch (error) {
+              console.warn("Failed to render editor element", error);
+            }
+          }
+          continue;
+        }
         const shown = artboardInLanguage(artboard, locale, doc.locale);
         const background = new FabricRect({
           left: slot.x,
@@ -228,6 +513,8 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
           height: artboard.height,
           originX: "left",
           originY: "top",
+          rx: cornerRadius,
+          ry: cornerRadius,
           strokeWidth: 0,
           selectable: false,
           evented: false,
@@ -238,17 +525,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         for (const layer of shown.elements) {
           if (layer.hidden) continue;
           try {
-            const object = (await buildLayerObject(layer, assetUrls, { scale: 1 })) as Marked | null;
-            if (!object) continue;
-            object.set({ left: (object.left ?? 0) + slot.x, top: (object.top ?? 0) + slot.y });
-            object.elementId = layer.id;
-            object.surfaceId = slot.id;
-            object.elementBox = layer.transform;
-            object.selectable = !layer.locked && layer.type !== "effect";
-            object.evented = !layer.locked && layer.type !== "effect";
-            object.set({ borderColor: SELECTION_COLOUR, cornerColor: "#ffffff", cornerStrokeColor: SELECTION_COLOUR, transparentCorners: false, cornerSize: 12 });
-            if (object instanceof Textbox) object.set({ lockScalingFlip: true });
-            objects.push(object);
+            await addLayer(layer, slot.id, slot);
           } catch (error) {
             console.warn("Failed to render editor element", error);
           }
@@ -260,7 +537,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         canvas.discardActiveObject();
         canvas.remove(...canvas.getObjects());
         canvas.add(...objects);
-        selectObjects(canvas, latest.current.selectedElementIds);
+        canvas.uniformScaling = cropElementId === null;
+        const frame = cropElementId ? objects.find((o) => o.cropFull) : undefined;
+        if (frame) canvas.setActiveObject(frame);
+        else selectObjects(canvas, latest.current.selectedElementIds);
         const request = latest.current.editRequest;
         const editing = request && objects.find((o) => o.elementId === request.elementId);
         if (editing instanceof Textbox) {
@@ -272,9 +552,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       } finally {
         muted.current = false;
       }
+      applyPose.current();
       canvas.requestRenderAll();
     })();
-  }, [doc, locale, slots, assetUrls]);
+  }, [doc, locale, slots, assetUrls, cornerRadius, cropElementId]);
 
   // The selection follows the workspace's when it differs from the canvas's own.
   useEffect(() => {
@@ -292,7 +573,15 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvas.requestRenderAll();
   }, [selectedElementIds]);
 
-  // The view is published on the element so overlays and tests can place things on it.
-  const view = `${props.viewport.x},${props.viewport.y},${props.viewport.zoom},${props.scale}`;
-  return <div ref={hostRef} className="designer-canvas" data-view={view} style={{ position: "absolute", inset: 0, background: "#eef0f5" }} />;
+  // The live view is published on the element (data-view: x, y, zoom, base scale) so tests can
+  // aim at design points.
+  return (
+    <>
+      <div ref={gridRef} aria-hidden="true" style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }} />
+      {props.underlay}
+      <div ref={hostRef} className="designer-canvas" style={{ position: "absolute", inset: 0 }} />
+      {props.overlay}
+      {props.installerPreview}
+    </>
+  );
 }

@@ -11,17 +11,33 @@ import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
 import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, setTextInLanguage, setBoxInLanguage } from "../document";
-import type { DesignDocument, Element, RichTextElement, Transform } from "../schema";
+import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
+import type { Background, DesignDocument, Element, RichTextElement, Transform } from "../schema";
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
-import { Inspector } from "./Inspector";
+import { Inspector } from "./inspector/Inspector";
+import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
+import { ToolRail } from "./ToolRail";
+import { LayersPanel } from "./panels/LayersPanel";
+import { insertElement, newDeviceFrame, newMotionLayer, newShape, newVideo, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
+import { moveToIndex, toggleFlag } from "./arrange";
+import { AssetsPanel } from "./panels/AssetsPanel";
+import { useEditorAssets } from "./panels/useEditorAssets";
+import { useProjectRecordings, type ProjectRecording } from "./panels/projectRecordings";
+import { AddVideoDialog } from "./panels/AddVideoDialog";
+import { assignScreenshot, layersShowing, type AssetAction, type EditorAsset } from "./panels/assetRules";
+import { dropPoint, mockupAt } from "./assetDrops";
+import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
-import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
+import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
+import { ViewportStore, zoomAbout } from "./viewportStore";
+import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
+import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
+import { includedPositions, setIncluded, sparesAllowed } from "./artboardInclusion";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -59,6 +75,7 @@ export interface EditorWorkspaceProps {
 let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
+const NO_RECORDINGS: readonly ProjectRecording[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
 
@@ -134,7 +151,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Feature graphics and installer backgrounds start with the project's logo.
   const needsAssets = variant === "feature-graphic" || variant === "installer";
-  const editorAssets = useLive<EditorAsset[]>(backend, "assets:listEditorAssets", { projectId, uploadedOnly: true }, true, []);
+  const { assets: editorAssets } = useEditorAssets(projectId);
   const logoAssetId = editorAssets?.find((a) => a.logo)?.assetId;
   const creating = useRef(false);
   /** Makes and stores a new design for the current target: the starter, a template, or a copy. */
@@ -218,12 +235,27 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   const scale = baseScale(document?.artboards ?? []);
   const slots = useMemo(() => slotLayout(document?.artboards ?? [], scale), [document?.artboards, scale]);
+  // The settled viewport (overlays and the zoom bar); the canvas follows the live store.
   const [viewport, setViewport] = useState<Viewport>(START_VIEWPORT);
+  const viewportStore = useMemo(() => new ViewportStore(START_VIEWPORT, setViewport), []);
+  useEffect(() => () => viewportStore.dispose(), [viewportStore]);
+  const autoFit = useRef(false);
   const areaRef = useRef<HTMLDivElement>(null);
   const fit = useCallback(() => {
     const area = areaRef.current;
-    if (area) setViewport(fitViewport(slots, scale, area.clientWidth, area.clientHeight));
-  }, [slots, scale]);
+    if (!area) return;
+    autoFit.current = true;
+    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document())));
+  }, [slots, scale, viewportStore, session]);
+  const zoomBy = (factor: number) => {
+    const area = areaRef.current;
+    autoFit.current = false;
+    viewportStore.jump(zoomAbout(viewportStore.value, factor, (area?.clientWidth ?? 0) / 2, (area?.clientHeight ?? 0) / 2));
+  };
+  const fitLatest = useRef(fit);
+  fitLatest.current = fit;
+  const [panning, setPanning] = useState(false);
+  const [showSafeArea, setShowSafeArea] = useState(true);
   const artboardCount = document?.artboards.length ?? 0;
   useEffect(() => {
     if (ready) requestAnimationFrame(fit);
@@ -241,10 +273,160 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     setSelection([text.id]);
     setEditRequest({ elementId: text.id });
   };
+  const placement = (): Placement | null => {
+    if (!document || !currentArtboard) return null;
+    if (activeSurface === "shelf") return { surfaceId: "shelf", artboard: currentArtboard, shelfAt: shelfPlacement(document, slots) };
+    return { surfaceId: currentArtboard.id, artboard: currentArtboard };
+  };
+  const addElement = (make: (at: Placement) => Element | null) => {
+    const at = placement();
+    const element = at && make(at);
+    if (!document || !at || !element) return;
+    commit(insertElement(document, at.surfaceId, element));
+    setActiveSurface(at.surfaceId);
+    setSelection([element.id]);
+  };
+  const [textSelection, setTextSelection] = useState<TextSelection | null>(null);
+  const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
+  const [cropElementId, setCropElementId] = useState<string | null>(null);
+  const [layersOpen, setLayersOpen] = useState(false);
+  const requestCrop = (elementId: string) => {
+    const element = findElement(session.document(), elementId);
+    if (!element || element.locked || !CROPPABLE.has(element.type)) return;
+    setSelection([elementId]);
+    setCropElementId(elementId);
+  };
+  // Any selection other than exactly the cropped element leaves crop mode.
+  useEffect(() => {
+    if (cropElementId && !(selection.length === 1 && selection[0] === cropElementId)) setCropElementId(null);
+  }, [selection, cropElementId]);
+  // The 3D studio's "Use in Screenshots" opens the assets panel on its renders once.
+  const [assetsOpen, setAssetsOpen] = useState(() => readOnce(`talvoy:open-assets-tab:${projectId}`) === "render");
+  const [assetsTab] = useState<"render" | undefined>(() => (assetsOpen ? "render" : undefined));
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+  const [addingVideo, setAddingVideo] = useState(false);
+  const [checkedArtboards, setCheckedArtboards] = useState<string[]>([]);
+  // Checked artboards that were removed leave the batch.
+  useEffect(() => {
+    const ids = new Set(document?.artboards.map((a) => a.id));
+    setCheckedArtboards((c) => (c.every((id) => ids.has(id)) ? c : c.filter((id) => ids.has(id))));
+  }, [document?.artboards]);
+  const deleteArtboards = async (ids: string[]) => {
+    const doc = session.document();
+    if (!doc || ids.length === 0) return;
+    const one = ids.length === 1 ? doc.artboards.find((a) => a.id === ids[0]) : undefined;
+    const title = one ? `Delete “${one.name}”?` : `Delete ${ids.length} screenshots?`;
+    if (await confirmDialog({ title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
+  };
+  const artboardCommand = (id: string, command: ArtboardMenuCommand) => {
+    const doc = session.document();
+    if (!doc) return;
+    switch (command) {
+      case "left":
+      case "right":
+        void artboardCommands.move(id, command);
+        break;
+      case "duplicate":
+        void artboardCommands.duplicate([id]);
+        break;
+      case "include":
+      case "skip":
+        try {
+          commit(setIncluded(doc, id, command === "include", target));
+        } catch (error) {
+          session.showError(error);
+        }
+        break;
+      case "delete":
+        void deleteArtboards([id]);
+        break;
+      default:
+        break;
+    }
+  };
+  const [copiedBackground, setCopiedBackground] = useState<Background | null>(null);
+  const wantsRecordings = addingVideo || ["video", "deviceFrame"].includes(findElement(document, selection[selection.length - 1])?.type ?? "");
+  const { recordings, error: recordingsError } = useProjectRecordings(projectId, wantsRecordings);
+  const shotAssets = useMemo(() => (editorAssets ?? []).filter((a) => a.kind === "screenshot" && !a.missing && !a.logo), [editorAssets]);
+  const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
+  const selectedMockup = () => {
+    const element = findElement(session.document(), selection[selection.length - 1]);
+    return element?.type === "deviceFrame" || element?.type === "scene3d" ? element : undefined;
+  };
+  const giveScreenshot = (elementId: string, assetId: string) => {
+    const latest = session.document();
+    if (latest) commit(assignScreenshot(latest, elementId, assetId));
+  };
+  const runAssetAction = (asset: EditorAsset, action: AssetAction) => {
+    const mockup = selectedMockup();
+    switch (action) {
+      case "Add as image":
+        addElement((at) => newImageFromAsset(asset, at));
+        break;
+      case "Replace selected": {
+        const image = findElement(session.document(), selection[selection.length - 1]);
+        const latest = session.document();
+        if (image?.type === "image" && latest) commit(updateElements(latest, [image.id], (e) => ({ ...e, assetId: asset.assetId, ...(asset.fileName ? { name: asset.fileName } : {}) }) as Element));
+        break;
+      }
+      case "Edit 3D source":
+        try {
+          sessionStorage.setItem(`talvoy:open-3d-scene:${projectId}`, asset.sourceThreeSceneId ?? "");
+        } catch {
+          // Without session storage the studio opens on its list.
+        }
+        uiStore.getState().setProjectTab(projectId, "3d-studio");
+        break;
+      case "Use in selected mockup":
+        if (mockup) giveScreenshot(mockup.id, asset.assetId);
+        break;
+      case "Add in a new mockup":
+        addElement((at) => newDeviceFrame(target, at, asset.assetId));
+        break;
+      case "Add as new screenshot":
+        void artboardCommands.addBlank((board) => [newImageFromAsset(asset, { surfaceId: board.id, artboard: board })]);
+        break;
+      case "Use on this screenshot":
+        addElement((at) => (at.surfaceId === "shelf" ? null : newImageFromAsset(asset, at)));
+        break;
+      case "Add to canvas":
+        addElement((at) => newImageFromAsset(asset, at));
+        break;
+      default:
+        // Replacing a missing file is not offered here yet.
+        break;
+    }
+  };
+  const dropAsset = (asset: EditorAsset, clientX: number, clientY: number) => {
+    setDropTarget(null);
+    const doc = session.document();
+    const area = areaRef.current;
+    const drop = area && doc ? dropPoint(area, clientX, clientY, viewportStore.value, scale, slots) : null;
+    if (!drop || !doc) return;
+    const board = doc.artboards.find((a) => a.id === drop.surfaceId);
+    const mockup = board && asset.kind !== "render" ? mockupAt(board, drop.local) : undefined;
+    if (mockup) {
+      giveScreenshot(mockup.id, asset.assetId);
+      setActiveSurface(drop.surfaceId);
+      setSelection([mockup.id]);
+      return;
+    }
+    const sizing = board ?? currentArtboard;
+    if (!sizing) return;
+    const image = centredOn(newImageFromAsset(asset, { surfaceId: drop.surfaceId, artboard: sizing }), drop.local);
+    commit(insertElement(doc, drop.surfaceId, image));
+    setActiveSurface(drop.surfaceId);
+    setSelection([image.id]);
+  };
 
   const clock = useMemo(() => new AnimationClock(), []);
   useEffect(() => () => clock.stop(), [clock]);
   const [record, setRecord] = useState(false);
+  // The clock stops when its artboard is no longer the current one or stops being animated.
+  useEffect(() => {
+    const held = clock.state;
+    if (held && (held.surfaceId !== currentArtboard?.id || !currentArtboard.motion || activeSurface === "shelf")) clock.stop();
+  }, [clock, currentArtboard, activeSurface]);
   const animating = motionMode && activeSurface !== "shelf";
 
   const applyTransforms = (changes: ElementTransform[]) => {
@@ -360,12 +542,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "clearSelection":
         setSelection([]);
         break;
+      case "hand":
+        setPanning(true);
+        break;
+      case "leaveCrop":
+        setCropElementId(null);
+        break;
       default:
         break;
     }
   };
   actions.current = (e: KeyboardEvent) => {
-    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: false, cropMode: false });
+    const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: assetsOpen, cropMode: cropElementId !== null });
     if (!action || !document) return;
     e.preventDefault();
     perform(action);
@@ -402,9 +590,30 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   ];
   useEffect(() => {
     const listener = (e: KeyboardEvent) => actions.current(e);
+    const release = (e: KeyboardEvent) => {
+      if (e.key === " ") setPanning(false);
+    };
+    const releaseAll = () => setPanning(false);
     window.addEventListener("keydown", listener);
-    return () => window.removeEventListener("keydown", listener);
+    window.addEventListener("keyup", release);
+    window.addEventListener("blur", releaseAll);
+    return () => {
+      window.removeEventListener("keydown", listener);
+      window.removeEventListener("keyup", release);
+      window.removeEventListener("blur", releaseAll);
+    };
   }, []);
+
+  // While the view is fitted, a resized canvas area fits again.
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    const observer = new ResizeObserver(() => {
+      if (autoFit.current) fitLatest.current();
+    });
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, [ready]);
 
   useUnsavedWork(
     () => session.saves.hasUnsaved(),
@@ -747,7 +956,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   );
 
   // Rendering -------------------------------------------------------------------------
-  const primary = findElement(document, selection[selection.length - 1]);
   const area = (variant === "header" || variant === "search") && currentArtboard ? safeArea(targetId, currentArtboard.width, currentArtboard.height) : undefined;
   const outside = area && currentArtboard ? textsOutside(currentArtboard.elements, area) : [];
   const safeAreaBadge =
@@ -852,9 +1060,31 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     body = (
       <div style={{ display: "grid", gridTemplateColumns: "56px 1fr 310px", minHeight: 0, flex: 1 }}>
         <div role="toolbar" aria-label="Tools" aria-orientation="vertical" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
-          <Button variant="secondary" size="sm" onClick={addText}>
-            Text
-          </Button>
+          <ToolRail
+            hasDevice={Boolean(target.defaultFrameAssetId)}
+            layersOpen={layersOpen}
+            assetsOpen={assetsOpen}
+            onAssets={() => {
+              setAssetsOpen(true);
+              setLayersOpen(false);
+            }}
+            onText={addText}
+            onShape={(kind: ShapeKind) => addElement((at) => newShape(kind, at))}
+            onDevice={() => addElement((at) => newDeviceFrame(target, at))}
+            onMotion={(recipe) => {
+              const board = currentArtboard;
+              const layer = board && newMotionLayer(recipe, board);
+              if (!board || !layer) return;
+              commit(withMotion(insertElement(document, board.id, layer), board.id));
+              setActiveSurface(board.id);
+              setSelection([layer.id]);
+            }}
+            onVideo={() => setAddingVideo(true)}
+            onLayers={() => {
+              setLayersOpen((o) => !o);
+              setAssetsOpen(false);
+            }}
+          />
           <Button variant="secondary" size="sm" disabled={Boolean(view.busy) || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
             Add screenshot
           </Button>
@@ -877,21 +1107,170 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             locale={locale}
             slots={slots}
             scale={scale}
-            viewport={viewport}
-            assetUrls={NO_ASSET_URLS}
+            assetUrls={assetUrls}
             selectedElementIds={selection}
             editRequest={editRequest}
             onEditRequestDone={() => setEditRequest(null)}
             onSelect={(surface, ids) => {
               if (surface) setActiveSurface(surface);
               setSelection(ids);
+              setTextSelection((t) => (t && ids.length === 1 && ids[0] === t.elementId ? t : null));
             }}
+            onTextSelection={setTextSelection}
+            onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
             onTransforms={applyTransforms}
             onMoveElements={moveElements}
             onTextEdit={editText}
-            onViewport={(next) => setViewport((v) => next(v))}
+            viewportStore={viewportStore}
+            cornerRadius={surfaceRadius(variant, scale)}
+            underlay={
+              <ArtboardPlates
+                slots={slots}
+                viewport={viewport}
+                scale={scale}
+                store={viewportStore}
+                radius={surfaceRadius(variant, scale)}
+                activeId={fixedTargets(variant, motionMode) ? null : (currentArtboard?.id ?? null)}
+                dropTargetId={dropTarget}
+              />
+            }
+            overlay={
+              <CanvasVeils
+                slots={slots}
+                artboards={document.artboards}
+                viewport={viewport}
+                scale={scale}
+                store={viewportStore}
+                radius={surfaceRadius(variant, scale)}
+                safeArea={area && currentArtboard && showSafeArea ? { artboardId: currentArtboard.id, rect: area } : undefined}
+              />
+            }
+            installerPreview={
+              variant === "installer" && slots[0] && document.artboards[0] ? (
+                <InstallerPreview
+                  slot={slots[0]}
+                  artboardWidth={document.artboards[0].width}
+                  viewport={viewport}
+                  scale={scale}
+                  store={viewportStore}
+                  appName={project.name}
+                  appIconUrl={project.logoUrl ?? project.iconUrl}
+                />
+              ) : null
+            }
+            panning={panning}
+            onManualView={() => (autoFit.current = false)}
             onContextMenu={(x, y) => setMenu({ x, y })}
+            onActivateSurface={(id) => {
+              // The shelf becomes active only when it holds something.
+              if (id === "shelf" && (session.document()?.shelf.elements.length ?? 0) === 0) return;
+              setActiveSurface(id);
+            }}
+            cropElementId={cropElementId}
+            onCrop={({ surfaceId, elementId, transform, crop }) =>
+              session.commitFromLatest((latest) =>
+                updateElements(latest, [elementId], (e) => (surfaceOfElement(latest, e.id) === surfaceId && CROPPABLE.has(e.type) ? ({ ...setBoxInLanguage(e, locale, latest.locale, transform), crop } as Element) : e)),
+              )
+            }
+            onRequestCrop={requestCrop}
+            motionClock={motionMode ? clock : null}
           />
+          {assetsOpen && (
+            <AssetsPanel
+              projectId={projectId}
+              {...(assetsTab ? { initialTab: assetsTab } : {})}
+              context={{
+                mockupSelected: Boolean(selectedMockup()),
+                imageSelected: findElement(document, selection[selection.length - 1])?.type === "image",
+                targetHasFrame: Boolean(target.defaultFrameAssetId),
+                artboardFits: document.artboards.length < designLimit(target),
+              }}
+              layersShowing={(id) => layersShowing(session.document(), id)}
+              onAction={runAssetAction}
+              onDrop={dropAsset}
+              onDragOver={(x, y) => {
+                const area = areaRef.current;
+                const drop = area ? dropPoint(area, x, y, viewportStore.value, scale, slots) : null;
+                setDropTarget(drop && drop.surfaceId !== "shelf" ? drop.surfaceId : null);
+              }}
+              onDragEnd={() => setDropTarget(null)}
+              onUploadedScreenshots={(ids) => {
+                const mockup = selectedMockup();
+                if (mockup && ids[0]) giveScreenshot(mockup.id, ids[0]);
+              }}
+              onClose={() => setAssetsOpen(false)}
+            />
+          )}
+          {layersOpen && (
+            <LayersPanel
+              title={activeSurface === "shelf" ? "Off-canvas" : (currentArtboard?.name ?? "")}
+              elements={activeSurface === "shelf" ? document.shelf.elements : (currentArtboard?.elements ?? [])}
+              selection={selection}
+              assetUrl={(id) => assetUrls[id]}
+              onSelect={(ids) => {
+                setSelection(ids);
+                setTextSelection(null);
+              }}
+              onToggle={(id, flag) => commit(toggleFlag(document, [id], flag))}
+              onDelete={(id) => {
+                commit(deleteElements(document, [id]));
+                setSelection((s) => s.filter((x) => x !== id));
+              }}
+              onMove={(id, index) => commit(moveToIndex(document, id, index))}
+            />
+          )}
+          {!fixedTargets(variant, motionMode) && (
+            <ArtboardHeaders
+              slots={slots}
+              artboards={document.artboards}
+              viewport={viewport}
+              scale={scale}
+              activeId={currentArtboard?.id ?? null}
+              checked={checkedArtboards}
+              positions={includedPositions(document)}
+              spares={sparesAllowed(target)}
+              canDuplicate={document.artboards.length < designLimit(target) && !view.busy}
+              onCheck={(id, on) => setCheckedArtboards((c) => (on ? [...c.filter((x) => x !== id), id] : c.filter((x) => x !== id)))}
+              onActivate={(id) => {
+                setActiveSurface(id);
+                setSelection([]);
+              }}
+              onRename={(id, name) => {
+                const latest = session.document();
+                const board = latest?.artboards.find((a) => a.id === id);
+                const renamed = board && renameArtboard(board, name);
+                if (latest && renamed && renamed !== board) commit({ ...latest, artboards: latest.artboards.map((a) => (a.id === id ? renamed : a)) });
+              }}
+              onCommand={artboardCommand}
+            />
+          )}
+          {checkedArtboards.length > 0 && (
+            <BatchBar
+              count={checkedArtboards.length}
+              total={document.artboards.length}
+              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards)}
+              onDelete={() => void deleteArtboards(checkedArtboards)}
+              onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
+              onClear={() => setCheckedArtboards([])}
+            />
+          )}
+          {addingVideo && (
+            <AddVideoDialog
+              recordings={recordings}
+              error={recordingsError}
+              onClose={() => setAddingVideo(false)}
+              onPick={(recording) => {
+                setAddingVideo(false);
+                const board = currentArtboard;
+                const latest = session.document();
+                if (!board || !latest) return;
+                const video = newVideo(recording, board);
+                commit(withMotion(insertElement(latest, board.id, video), board.id));
+                setActiveSurface(board.id);
+                setSelection([video.id]);
+              }}
+            />
+          )}
           {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
           {animating && currentArtboard && (
             <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
@@ -900,29 +1279,60 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
                 clock={clock}
                 record={record}
                 onRecord={setRecord}
-                onChange={(next) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) })}
+                onChange={(next, group) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) }, group)}
+                onEndGroup={() => session.history.endGroup()}
+                selectedIds={selection}
+                onSelect={(id) => {
+                  setSelection([id]);
+                  setTextSelection(null);
+                }}
               />
             </div>
           )}
           <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
-            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.max(0.2, v.zoom * 0.85) }))}>
+            <Button variant="secondary" size="sm" onClick={() => zoomBy(0.85)}>
               Zoom out
             </Button>
             <span>{Math.round(viewport.zoom * 100)}%</span>
-            <Button variant="secondary" size="sm" onClick={() => setViewport((v) => ({ ...v, zoom: Math.min(2.5, v.zoom * 1.15) }))}>
+            <Button variant="secondary" size="sm" onClick={() => zoomBy(1.15)}>
               Zoom in
             </Button>
             <Button variant="secondary" size="sm" onClick={fit}>
               Fit all
             </Button>
+            {area && (
+              <Button variant="secondary" size="sm" onClick={() => setShowSafeArea((v) => !v)}>
+                {showSafeArea ? "Hide safe area" : "Show safe area"}
+              </Button>
+            )}
           </div>
         </div>
         <Inspector
-          element={primary}
+          document={document}
+          target={target}
+          selection={selection}
+          activeSurface={activeSurface ?? currentArtboard?.id ?? ""}
+          checkedArtboards={checkedArtboards}
           locale={locale}
-          primaryLocale={document.locale}
-          onChange={(next, group) => commit(replaceElement(document, next), group)}
-          onEndHistoryGroup={() => session.history.endGroup()}
+          languageName={languageName}
+          textSelection={textSelection}
+          textDraft={textDraft}
+          cropElementId={cropElementId}
+          commit={commit}
+          endGroup={() => session.history.endGroup()}
+          onSelect={setSelection}
+          onClearTextSelection={() => setTextSelection(null)}
+          onCommand={(command) => perform({ kind: command })}
+          onToggleCrop={(id) => (cropElementId === id ? setCropElementId(null) : requestCrop(id))}
+          animationClock={animating ? clock : null}
+          screenshots={shotAssets}
+          recordings={recordings ?? NO_RECORDINGS}
+          copiedBackground={copiedBackground}
+          onCopyBackground={setCopiedBackground}
+          onOpenAssets={() => {
+            setAssetsOpen(true);
+            setLayersOpen(false);
+          }}
         />
       </div>
     );
@@ -987,16 +1397,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 }
 
 const ADD_DEVICE = "__add-device__";
-
-interface EditorAsset {
-  assetId: string;
-  logo?: boolean;
-  url?: string;
-  fileName?: string;
-  kind?: string;
-  width?: number;
-  height?: number;
-}
 
 /** The project asset an "asset:<id>[:<element>]" edit works on, or null when it is not listed. */
 function editSource(target: string, assets: readonly EditorAsset[]): EditSource | null {
@@ -1111,4 +1511,24 @@ function withTransform(element: Element, transform: Transform, locale: string, p
   const now = element.transform;
   const same = (["x", "y", "width", "height", "rotation", "opacity"] as const).every((k) => Math.abs(now[k] - transform[k]) < 1e-6);
   return same && locale === primary ? element : setBoxInLanguage(element, locale, primary, transform);
+}
+
+/** The boxes of the shelf's visible elements, which a fit keeps in view. */
+function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
+  return (doc?.shelf.elements ?? []).filter((e) => !e.hidden).map((e) => e.transform);
+}
+
+function surfaceOfElement(doc: DesignDocument, elementId: string): string {
+  return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? "shelf";
+}
+
+/** A session-storage value that is taken once: read and removed. */
+function readOnce(key: string): string | null {
+  try {
+    const value = sessionStorage.getItem(key);
+    if (value !== null) sessionStorage.removeItem(key);
+    return value;
+  } catch {
+    return null;
+  }
 }

@@ -53,12 +53,19 @@ export class AnimationClock {
   }
 }
 
+/** Adds a key at the clock time (rounded to a frame), replacing keys within 0.02 s; answers its index too. */
+export function addKeyAt<K extends { t: number }>(keys: readonly K[], time: number, make: (t: number) => K, restFirst: boolean): { keys: K[]; index: number } {
+  const t = roundToFrame(time);
+  const others = keys.filter((k) => Math.abs(k.t - t) > SAME_MOMENT);
+  const rest = restFirst && others.length === 0 && t > SAME_MOMENT ? [make(0)] : [];
+  const added = make(t);
+  const sorted = [...rest, ...others, added].sort((a, b) => a.t - b.t);
+  return { keys: sorted, index: sorted.indexOf(added) };
+}
+
 /** A keyframe at the clock's moment, replacing one within 0.02 s; a rest key at 0 comes first when needed. */
 export function addKeyframeAt(keyframes: readonly Keyframe[], time: number): Keyframe[] {
-  const t = roundToFrame(time);
-  const others = keyframes.filter((k) => Math.abs(k.t - t) > SAME_MOMENT);
-  const rest = others.length === 0 && t > SAME_MOMENT ? [{ t: 0 }] : [];
-  return [...rest, ...others, { t }].sort((a, b) => a.t - b.t);
+  return addKeyAt(keyframes, time, (t) => ({ t }), true).keys;
 }
 
 /** The artboard's length from the field: 1 .. 30 s, the other motion settings kept. */

@@ -1,7 +1,7 @@
 // Artboard commands the backend carries out at once (create, remove, reorder), recorded as
 // command entries of the edit history, and the user commands built on them.
 import { duplicateArtboard, newBlankArtboard, randomId } from "../document";
-import type { Artboard, DesignDocument } from "../schema";
+import type { Artboard, DesignDocument, Element } from "../schema";
 import { designLimit, targetOrFallback } from "../targets";
 import type { DesignerSession } from "./session";
 
@@ -105,12 +105,13 @@ export class ArtboardCommands {
     }
   }
 
-  /** A blank artboard at the end, recorded and made active. */
-  addBlank(): Promise<void> {
+  /** A blank artboard at the end (or one holding `elements`), recorded and made active. */
+  addBlank(elements?: (artboard: Artboard) => Element[]): Promise<void> {
     return this.busy("blank", async () => {
       const doc = this.doc();
       if (doc.artboards.length >= designLimit(targetOrFallback(doc.target))) return;
-      const placed = [{ artboard: newBlankArtboard(doc, randomId()), order: doc.artboards.length }];
+      const blank = newBlankArtboard(doc, randomId());
+      const placed = [{ artboard: elements ? { ...blank, elements: elements(blank) } : blank, order: doc.artboards.length }];
       await this.create(placed);
       this.recordCreation(placed);
       this.onActivate(placed[0]!.artboard.id);

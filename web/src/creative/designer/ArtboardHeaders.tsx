@@ -1,0 +1,133 @@
+// The header over each artboard slot (34 px above it): batch check box, position, name (double-click
+// to rename), include or skip, and the active artboard's menu; and the batch bar of checked artboards.
+import { useState } from "react";
+import { Button, ContextMenu, type MenuAction } from "../../kit";
+import type { Artboard } from "../schema";
+import { headerParts } from "./artboardInclusion";
+import type { Slot, Viewport } from "./layout";
+
+export type ArtboardMenuCommand = "left" | "right" | "rename" | "duplicate" | "include" | "skip" | "delete";
+
+export interface ArtboardHeadersProps {
+  slots: readonly Slot[];
+  artboards: readonly Artboard[];
+  viewport: Viewport;
+  scale: number;
+  activeId: string | null;
+  checked: readonly string[];
+  positions: ReadonlyMap<string, number>;
+  spares: boolean;
+  canDuplicate: boolean;
+  onCheck: (id: string, on: boolean) => void;
+  onActivate: (id: string) => void;
+  onRename: (id: string, name: string) => void;
+  onCommand: (id: string, command: ArtboardMenuCommand) => void;
+}
+
+export function ArtboardHeaders(props: ArtboardHeadersProps) {
+  const { slots, artboards, viewport, scale, activeId, checked, positions, spares } = props;
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
+  const k = scale * viewport.zoom;
+  return (
+    <div style={{ position: "absolute", inset: 0, pointerEvents: "none" }}>
+      {slots.map((slot, index) => {
+        const board = artboards.find((a) => a.id === slot.id);
+        if (!board) return null;
+        const width = slot.width * k;
+        const parts = headerParts(width);
+        const active = slot.id === activeId;
+        const position = positions.get(slot.id);
+        const items: MenuAction[] = [
+          ...(index > 0 ? [{ label: "Move left", run: () => props.onCommand(slot.id, "left") }] : []),
+          ...(index < slots.length - 1 ? [{ label: "Move right", run: () => props.onCommand(slot.id, "right") }] : []),
+          { label: "Rename", run: () => setRenaming(slot.id) },
+          ...(props.canDuplicate ? [{ label: "Duplicate", run: () => props.onCommand(slot.id, "duplicate") }] : []),
+          ...(spares ? [board.excluded ? { label: "Include when publishing", run: () => props.onCommand(slot.id, "include") } : { label: "Skip when publishing", run: () => props.onCommand(slot.id, "skip") }] : []),
+          ...(artboards.length > 1 ? [{ label: "Delete", danger: true, separated: true, run: () => props.onCommand(slot.id, "delete") }] : []),
+        ];
+        return (
+          <div
+            key={slot.id}
+            data-artboard-header={slot.id}
+            style={{
+              position: "absolute",
+              left: viewport.x + slot.x * k,
+              top: viewport.y + slot.y * k - 34,
+              width,
+              height: 28,
+              // Nothing of a header may reach down over the plate and take the canvas's presses.
+              overflow: "hidden",
+              display: "flex",
+              alignItems: "center",
+              gap: 4,
+              fontSize: 12,
+              pointerEvents: "auto",
+              fontWeight: active ? 700 : 400,
+              color: active ? "#4c1d95" : "#334155",
+            }}
+          >
+            {parts.checkbox && <input type="checkbox" aria-label="Select to batch edit" checked={checked.includes(slot.id)} onChange={(e) => props.onCheck(slot.id, e.target.checked)} />}
+            {position !== undefined && <span>{`#${position}`}</span>}
+            {parts.name &&
+              (renaming === slot.id ? (
+                <input
+                  aria-label="Artboard name"
+                  defaultValue={board.name}
+                  maxLength={80}
+                  autoFocus
+                  onKeyDown={(e) => {
+                    e.stopPropagation();
+                    if (e.key === "Enter") e.currentTarget.blur();
+                    if (e.key === "Escape") setRenaming(null);
+                  }}
+                  onBlur={(e) => {
+                    if (renaming === slot.id) props.onRename(slot.id, e.currentTarget.value);
+                    setRenaming(null);
+                  }}
+                />
+              ) : (
+                <button type="button" title="Double-click to rename" onClick={() => props.onActivate(slot.id)} onDoubleClick={() => setRenaming(slot.id)} style={{ background: "none", border: 0, padding: 0, font: "inherit", color: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
+                  {board.name}
+                </button>
+              ))}
+            {(spares || board.excluded) && (
+              <Button size="sm" variant="ghost" onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}>
+                {board.excluded ? "Include when publishing" : "Skip when publishing"}
+              </Button>
+            )}
+            {active && (
+              <Button size="sm" variant="ghost" aria-haspopup="menu" onClick={(e) => setMenu({ id: slot.id, x: e.clientX, y: e.clientY })}>
+                More
+              </Button>
+            )}
+            {menu?.id === slot.id && <ContextMenu x={menu.x} y={menu.y} actions={items} onClose={() => setMenu(null)} />}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+export function BatchBar({ count, total, onDuplicate, onDelete, onSelectAll, onClear }: { count: number; total: number; onDuplicate: () => void; onDelete: () => void; onSelectAll: () => void; onClear: () => void }) {
+  return (
+    <div role="toolbar" aria-label="Batch" style={{ position: "absolute", top: 8, left: "50%", transform: "translateX(-50%)", display: "flex", gap: 6, alignItems: "center", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: "4px 8px", zIndex: 4 }}>
+      <span>{`${count} selected`}</span>
+      <Button size="sm" variant="secondary" onClick={onDuplicate}>
+        Duplicate
+      </Button>
+      <Button size="sm" variant="danger" onClick={onDelete}>
+        Delete
+      </Button>
+      {count < total ? (
+        <Button size="sm" variant="ghost" onClick={onSelectAll}>
+          Select all
+        </Button>
+      ) : (
+        <Button size="sm" variant="ghost" onClick={onClear}>
+          Clear
+        </Button>
+      )}
+    </div>
+  );
+}
