@@ -291,7 +291,7 @@ describe("designer", () => {
     const { page, errors } = await openDesigner();
     type Doc = { shelf: { elements: { name: string; localeText?: Record<string, string> }[] }; artboards: { elements: { name: string; localeText?: Record<string, string> }[] }[] };
     const doc = () => page.evaluate(() => window.designerTest.document() as Doc);
-    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Write texts" }).click();
     const dialog = page.getByRole("dialog", { name: "Generate copy" });
     await dialog.getByPlaceholder("Optional, e.g. concise and benefit-focused").fill("Keep it short.");
@@ -308,7 +308,7 @@ describe("designer", () => {
     await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.localeText?.["en-US"])).toEqual(["Plan your day 1", "All in one place 1", "Own words", "All in one place 2"]);
     expect((await doc()).shelf.elements.map((e) => e.name)).toEqual(["AI headline", "AI subtext", "AI headline", "AI subtext"]);
 
-    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Write texts" }).click();
     await dialog.getByRole("switch", { name: "Subtitles" }).click();
     await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
@@ -327,7 +327,7 @@ describe("designer", () => {
 
     await page.getByRole("combobox", { name: "Language" }).click();
     await page.getByRole("option", { name: /German/ }).click();
-    await page.getByRole("button", { name: "AI" }).click();
+    await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Write texts" }).click();
     const dialog = page.getByRole("dialog", { name: "Generate copy" });
     await dialog.getByRole("switch", { name: "Replace text in screenshots" }).click();
@@ -347,8 +347,11 @@ describe("designer", () => {
     const errors = collectErrors(page, "failed-requests");
     let uploads = 0;
     await page.route("**/ai-upload", (route) => route.fulfill({ json: { storageId: `stored-${++uploads}` } }));
+    // The saved result is a library file the canvas then draws from the library's address.
+    const stored = new PNG({ width: 4, height: 4 });
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: PNG.sync.write(stored) }));
     await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic`);
-    await page.getByRole("button", { name: "AI" }).waitFor();
+    await page.getByRole("button", { name: "AI", exact: true }).waitFor();
     // A request from elsewhere (the store views) opens the banner design.
     await page.evaluate(() => window.designerTest.requestAiEdit("banner"));
     const dialog = page.getByRole("dialog", { name: "Design with AI" });
@@ -443,7 +446,7 @@ describe("designer", () => {
   });
 
   it("adds a library picture by a click and by dragging it onto the neighbour artboard", async () => {
-    const { page, errors } = await openDesigner();
+    const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();
     const panel = page.getByRole("region", { name: "Assets" });
     await panel.getByText("Images", { exact: true }).click();
@@ -595,7 +598,7 @@ describe("designer", () => {
   });
 
   it("deletes an unused picture through Clean up assets", async () => {
-    const { page, errors } = await openDesigner();
+    const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();
     await page.getByRole("region", { name: "Assets" }).getByRole("button", { name: "Clean up" }).click();
     const cleanUp = page.getByRole("dialog", { name: "Clean up assets" });
@@ -612,7 +615,7 @@ describe("designer", () => {
   });
 
   it("adds a store image through a copy in the project's library", async () => {
-    const { page, errors } = await openDesigner();
+    const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();
     const panel = page.getByRole("region", { name: "Assets" });
     await panel.getByRole("button", { name: "Store images" }).click();

@@ -98,7 +98,7 @@ if (!params.has("empty")) handlers.mutations!["designs:create"]!({
     })),
   },
 });
-// One red picture in the project's library, for the assets panel.
+// "?library" puts a red picture in the project's library and a green App Store image beside it.
 const picture = document.createElement("canvas");
 [picture.width, picture.height] = [400, 200];
 const paint = picture.getContext("2d")!;
@@ -106,10 +106,12 @@ paint.fillStyle = "#ff0000";
 paint.fillRect(0, 0, 400, 200);
 paint.fillStyle = "#00aa00";
 paint.fillRect(0, 0, 400, 200);
-rows.assets.set("store-green", { _id: "store-green", projectId: "p1", kind: "screenshot", origin: "asc", locale: "en-US", order: 0, fileName: "green.png", width: 400, height: 200, url: picture.toDataURL("image/png") });
+if (params.has("library")) rows.assets.set("store-green", { _id: "store-green", projectId: "p1", kind: "screenshot", origin: "asc", locale: "en-US", order: 0, fileName: "green.png", width: 400, height: 200, url: picture.toDataURL("image/png") });
 paint.fillStyle = "#ff0000";
 paint.fillRect(0, 0, 400, 200);
-rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
+if (params.has("library")) rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
+// The logo, when asked for, is a picture the page holds: nothing is fetched from outside.
+for (const asset of rows.assets.values()) if (asset.logo) asset.url = picture.toDataURL("image/png");
 uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
 uiStore.getState().openProject("p1");
 
