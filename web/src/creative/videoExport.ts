@@ -1,5 +1,6 @@
 // The export driver: prepares the native job, streams every frame as a JPEG and
 // returns the finished video; and the upload of that video into the asset library.
+import type { BackendClient } from "../backend/client";
 import { invokeCommand } from "../native/invoke";
 import { pushCreativeFrame } from "../native/rawCommands";
 import { FilmFrameRenderer, FRAME_RATE, VIDEO_JPEG_QUALITY, type SceneBuilder } from "./filmFrames";
@@ -113,6 +114,16 @@ export interface VideoUploadFunctions {
   mediaUploadParts(args: { id: string }): Promise<{ number: number; url?: string | null }[]>;
   finishMediaUpload(args: { id: string }): Promise<Record<string, unknown>>;
   register(args: Record<string, unknown>): Promise<string>;
+}
+
+/** The upload functions of the hosted backend. */
+export function backendUploads(backend: Pick<BackendClient, "action" | "mutation">): VideoUploadFunctions {
+  return {
+    startMediaUpload: (args) => backend.action("r2:startMediaUpload", { ...args }),
+    mediaUploadParts: (args) => backend.action("r2:mediaUploadParts", args),
+    finishMediaUpload: (args) => backend.action("r2:finishMediaUpload", args),
+    register: (args) => backend.mutation<string>("assets:register", args),
+  };
 }
 
 /** Uploads a finished video in parts (sent by the native side) and registers it as an asset. */

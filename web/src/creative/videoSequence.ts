@@ -1,14 +1,16 @@
 // The video export sequence: one film per language, each rendered through the frame stream,
 // saved into the chosen folder and optionally uploaded. Results rendered but not finished are
 // kept, so calling again with the same inputs resumes instead of rendering again.
-import { invokeCommand } from "../native/invoke";
+import { systemWords } from "../frame/systemWords";
+import { hasNativeBridge } from "../native/bridge";
 import { listen } from "../native/events";
+import { invokeCommand } from "../native/invoke";
 import { safeExportName } from "../settings/exportImages";
-import { checkCreativeVideo, type CreativeVideoDocument } from "./videoDocument";
+import { checkCreativeVideo, videoLength, type CreativeVideoDocument } from "./videoDocument";
 import type { VideoResult } from "./videoExport";
 
 export const EXPORT_CANCELLED = "Export cancelled";
-export const NEEDS_DESKTOP_APP = "Video export requires the Talvoy desktop app";
+export const NEEDS_DESKTOP_APP = `Video export requires ${systemWords.desktopApp}`;
 
 /** A rendered film the native side still holds. */
 export interface KeptResult extends VideoResult {
@@ -29,68 +31,78 @@ export const sequenceNative: SequenceNative = {
   save: (id, name, folder) => invokeCommand("save_creative_video", { id, name, folder }),
   release: (id) => invokeCommand("release_creative_video", { id }),
   cancel: (id) => invokeCommand("cancel_creative_video", { id }),
-  onProgress: (handler) => listen<{ id: string; progress: number }>("creative-video-progress", (e) => handler(e.payload)),
+  onProgress: (handler) =>
+    listen<{ id?: string; progress?: number }>("creative-video-progress", ({ payload }) => {
+      if (typeof payload.id === "string" && typeof payload.progress === "number") handler({ id: payload.id, progress: payload.progress });
+    }),
 };
-
-export interface RenderRequest {
-  id: string;
-  film: CreativeVideoDocument;
-  language: string;
-  checkCancelled: () => void;
-}
-
-export interface SequenceOptions {
-  native?: SequenceNative;
-  inNativeApp: () => boolean;
-  /** Renders one language through the frame stream; null when nothing came out. */
-  render: (request: RenderRequest) => Promise<VideoResult | null>;
-  /** Uploads a finished film and answers the new asset id. */
-  upload?: (input: { fileName: string; result: VideoResult; film: CreativeVideoDocument; language: string; checkCancelled: () => void }) => Promise<string>;
-  newId?: () => string;
-}
 
 export interface ExportRequest {
   film: unknown;
   baseName: string;
   languages: readonly string[];
+  /** Also upload each film; with `cloudOnly`, upload without choosing a folder. */
   cloud: boolean;
+  cloudOnly?: boolean;
   /** Receives the id of the language being rendered, so the caller can cancel it; null after each. */
   currentId?: (id: string | null) => void;
   onProgress?: (progress: number) => void;
   onStatus?: (text: string) => void;
-  cloudOnly?: boolean;
   onSaved?: (saved: { assetId: string; fileName: string; checksum: string }) => void | Promise<void>;
 }
 
+/** One language to render; `request` is the caller's whole request, with whatever else it carries. */
+export interface RenderRequest<R extends ExportRequest = ExportRequest> {
+  id: string;
+  film: CreativeVideoDocument;
+  language: string;
+  checkCancelled: () => void;
+  request: R;
+}
+
+export interface UploadRequest<R extends ExportRequest = ExportRequest> extends Omit<RenderRequest<R>, "id"> {
+  fileName: string;
+  result: VideoResult;
+}
+
+export interface SequenceOptions<R extends ExportRequest = ExportRequest> {
+  native?: SequenceNative;
+  /** Whether the native renderer is here; the desktop bridge unless given. */
+  inNativeApp?: () => boolean;
+  /** Renders one language through the frame stream; null when nothing came out. */
+  render: (request: RenderRequest<R>) => Promise<VideoResult | null>;
+  /** Uploads a finished film and answers the new asset id. */
+  upload?: (request: UploadRequest<R>) => Promise<string>;
+  newId?: () => string;
+}
+
 /** The shortest film a store takes: 15 s for an App Store preview, else 5 s. */
-export function minimumLength(film: Pick<CreativeVideoDocument, "store" | "purpose">): number {
+export function minimumExportLength(film: Pick<CreativeVideoDocument, "store" | "purpose">): number {
   return (film.store ?? "apple") === "apple" && film.purpose === "preview" ? 15 : 5;
 }
 
 export const videoFileName = (baseName: string, language: string) => safeExportName(`${baseName}-${language}.mp4`);
 
-const filmLength = (film: CreativeVideoDocument) => film.scenes.reduce((sum, s) => sum + s.duration, 0);
-
-export class VideoExportSequence {
+export class VideoExportSequence<R extends ExportRequest = ExportRequest> {
   private key: string | null = null;
   private kept = new Map<string, KeptResult>();
   private done = new Set<string>();
   private cancelled = false;
   private readonly native: SequenceNative;
 
-  constructor(private readonly options: SequenceOptions) {
+  constructor(private readonly options: SequenceOptions<R>) {
     this.native = options.native ?? sequenceNative;
   }
 
   /** Answers true when every language is finished, false when the folder choice was cancelled. */
-  async exportVideo(request: ExportRequest): Promise<boolean> {
+  async exportVideo(request: R): Promise<boolean> {
     this.cancelled = false;
-    if (!this.options.inNativeApp()) throw new Error(NEEDS_DESKTOP_APP);
+    if (!(this.options.inNativeApp ?? hasNativeBridge)()) throw new Error(NEEDS_DESKTOP_APP);
     const checked = checkCreativeVideo(request.film);
-    if (!checked.ok) throw new Error(checked.messages[0]);
+    if (!checked.ok) throw new Error(checked.messages.join("\n"));
     const film = checked.document;
-    const minimum = minimumLength(film);
-    if (filmLength(film) < minimum) throw new Error(`Add at least ${minimum} seconds before exporting`);
+    const minimum = minimumExportLength(film);
+    if (videoLength(film) < minimum) throw new Error(`Add at least ${minimum} seconds before exporting`);
     const cloudOnly = request.cloud && request.cloudOnly === true;
 
     const key = JSON.stringify([film, request.baseName, request.cloud, cloudOnly, request.languages]);
@@ -112,7 +124,7 @@ export class VideoExportSequence {
     return true;
   }
 
-  private async exportLanguage(film: CreativeVideoDocument, language: string, folder: string | null, request: ExportRequest): Promise<void> {
+  private async exportLanguage(film: CreativeVideoDocument, language: string, folder: string | null, request: R): Promise<void> {
     const check = () => this.checkCancelled();
     check();
     request.onStatus?.(`Exporting ${language}`);
@@ -126,7 +138,7 @@ export class VideoExportSequence {
     try {
       let result = this.kept.get(language);
       if (!result) {
-        const rendered = await this.options.render({ id, film, language, checkCancelled: check });
+        const rendered = await this.options.render({ id, film, language, checkCancelled: check, request });
         if (!rendered) throw new Error("No video was exported");
         result = { ...rendered };
         this.kept.set(language, result);
@@ -140,7 +152,7 @@ export class VideoExportSequence {
       }
       if (request.cloud) {
         if (!this.options.upload) throw new Error("Uploading videos is not available here");
-        const assetId = await this.options.upload({ fileName, result, film, language, checkCancelled: check });
+        const assetId = await this.options.upload({ fileName, result, film, language, checkCancelled: check, request });
         await request.onSaved?.({ assetId, fileName, checksum: result.checksum });
       }
       this.done.add(language);

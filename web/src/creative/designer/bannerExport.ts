@@ -5,7 +5,7 @@ import { buildDesignScene } from "../designSceneBuilder";
 import { designSceneLoader } from "../designScenes";
 import type { Artboard } from "../schema";
 import type { CreativeVideoDocument } from "../videoDocument";
-import { exportVideo, uploadFinishedVideo, type VideoUploadFunctions } from "../videoExport";
+import { backendUploads, exportVideo, uploadFinishedVideo } from "../videoExport";
 import { VideoExportSequence, type SequenceNative } from "../videoSequence";
 
 export const ANIMATE_FIRST = "Animate the design first.";
@@ -47,15 +47,6 @@ export function bannerFilm(artboard: Artboard, documentTarget: string, purpose: 
 }
 
 export const bannerPurpose = (target: string): BannerPurpose => (target.startsWith("apple-search") ? "search" : "header");
-
-export function backendUploads(backend: BackendClient): VideoUploadFunctions {
-  return {
-    startMediaUpload: (args) => backend.action("r2:startMediaUpload", { ...args }),
-    mediaUploadParts: (args) => backend.action("r2:mediaUploadParts", args),
-    finishMediaUpload: (args) => backend.action("r2:finishMediaUpload", args),
-    register: (args) => backend.mutation<string>("assets:register", args),
-  };
-}
 
 /** The sequence of one designer workspace: renders design scenes read back from the backend. */
 export function bannerSequence(backend: BackendClient, projectId: string, inNativeApp: () => boolean, native?: SequenceNative): VideoExportSequence {

@@ -29,12 +29,13 @@ import { ExportDialog } from "./ExportDialog";
 import { VideoPreview } from "./VideoPreview";
 import { TemplateWizard } from "./TemplateWizard";
 import { TextSuggestionDialog } from "./TextSuggestionDialog";
-import { nativeExportDeps, VideoExportSequence } from "./exportSequence";
+import { editorExportSequence } from "./exportSequence";
 import { languageName } from "./fields";
 import { SceneInspector } from "./SceneInspector";
 import { appleVideoFormats, type AppleFormat } from "./videoSettings";
 import { VideoSettingsDialog } from "./VideoSettingsDialog";
 import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
+import { backendUploads } from "../videoExport";
 import {
   appearedVideo,
   availableMedia,
@@ -232,19 +233,8 @@ export function VideoEditor({
   const [toLibrary, setToLibrary] = useState(false);
   const [exportJob, setExportJob] = useState<string | null>(null);
   const [exportNotice, setExportNotice] = useState<string | null>(null);
-  const sequence = useMemo(
-    () =>
-      new VideoExportSequence(
-        nativeExportDeps({
-          startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
-          mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
-          finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
-          register: (a) => backend.mutation("assets:register", a),
-        }),
-      ),
-    [backend],
-  );
-  useEffect(() => () => void sequence.releaseKept(), [sequence]);
+  const sequence = useMemo(() => editorExportSequence(backendUploads(backend)), [backend]);
+  useEffect(() => () => void sequence.dispose(), [sequence]);
   const mediaUrlsKey = JSON.stringify([...availableMedia(s.media ?? [])]);
   const mediaUrls = useMemo(() => Object.fromEntries(JSON.parse(mediaUrlsKey) as [string, string][]), [mediaUrlsKey]);
   const loadDesign = useMemo(() => designSceneLoader(backend, project.id), [backend, project.id]);
@@ -258,7 +248,7 @@ export function VideoEditor({
       session.state.setState({ playing: false });
       const now = session.state.getState();
       const urls = Object.fromEntries(availableMedia(now.media ?? []));
-      const finished = await sequence.run({
+      const finished = await sequence.exportVideo({
         film: now.film,
         baseName: now.name,
         languages: exportLanguages,
@@ -269,7 +259,7 @@ export function VideoEditor({
         projectId: project.id,
         onProgress: (f) => session.setProgress(f),
         onStatus: (text) => session.setProgress(session.state.getState().progress, text),
-        onJob: setExportJob,
+        currentId: setExportJob,
       });
       if (!finished) return;
       setDialog(null);

@@ -1,10 +1,9 @@
 // The live preview: plays the document in the editor through the film frame renderer, at most
 // 30 frames a second, only while something changes, with the music faded as exported.
 import { useEffect, useRef } from "react";
-import { buildDesignScene } from "../designSceneBuilder";
 import type { DesignSceneLoader } from "../designScenes";
 import { FilmFrameRenderer } from "../filmFrames";
-import { buildStandardScene } from "../sceneLayers";
+import { filmSceneBuilder } from "../filmScenes";
 import { videoLength, type CreativeVideoDocument } from "../videoDocument";
 import { previewLayers } from "./layerCache";
 import { musicVolumeAt, previewSize } from "./previewMath";
@@ -58,10 +57,12 @@ export function VideoPreview(p: VideoPreviewProps) {
     const total = videoLength(film);
     if (total <= 0) return;
     const { width, height } = previewSize(film.width, film.height);
-    const renderer = new FilmFrameRenderer(film, width, height, (scene) =>
-      scene.kind === "design"
-        ? buildDesignScene(scene, language, latest.current.loadDesign, width, height)
-        : buildStandardScene({ video: film, scene, language, primary: primaryLanguage, urls, width, height }, previewLayers.layers),
+    const loadDesign: DesignSceneLoader = (scene, sceneLanguage) => latest.current.loadDesign(scene, sceneLanguage);
+    const renderer = new FilmFrameRenderer(
+      film,
+      width,
+      height,
+      filmSceneBuilder({ video: film, language, primary: primaryLanguage, urls, loadDesign, width, height, prepareLayers: previewLayers.layers }),
     );
     const musicUrl = film.music ? urls[film.music.assetId] : undefined;
     const audio = musicUrl ? new Audio(musicUrl) : null;

@@ -2,13 +2,14 @@
 // another in the background, followed by their runs.
 import type { BackendClient } from "../../backend/client";
 import { sceneMediaIds, videoLength, type CreativeVideoDocument } from "../../creative/videoDocument";
-import { uploadFinishedVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
+import { backendUploads, uploadFinishedVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
+import { minimumExportLength, videoFileName } from "../../creative/videoSequence";
 import { safeExportName } from "../../settings/exportImages";
 import { bytesToBase64 } from "../../creative/imageExport";
 import { contactSheetPng, sheetColumns } from "./designRenders";
 import type { ProjectSummary } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
-import { loadVideo, minSeconds } from "./videoTools";
+import { loadVideo } from "./videoTools";
 import type { VideoRenderInput, VideoRenders } from "./videoRenders";
 
 type Backend = Pick<BackendClient, "query" | "mutation" | "action">;
@@ -111,16 +112,11 @@ export function createVideoExportTools(deps: VideoExportDeps) {
       try {
         const input: VideoRenderInput = { projectId: run.projectId, video: video.document, locale, primary: project.primaryLocale, urls };
         const result = await renderWhenFree(renderId, input);
-        const name = safeExportName(`${video.name}-${locale}.mp4`);
+        const name = videoFileName(video.name, locale);
         run.files.push(await deps.invoke<string>("save_creative_video", { id: renderId, name, folder: run.folder }));
         if (job.saveToLibrary)
           await uploadFinishedVideo(
-            {
-              startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
-              mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
-              finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
-              register: (a) => backend.mutation("assets:register", a),
-            },
+            backendUploads(backend),
             { projectId: run.projectId, fileName: name, result, film: video.document, locale, checkCancelled: () => undefined },
             { uploadPart: (id, number, url) => deps.invoke("upload_creative_video_part", { id, number, url }) },
           );
@@ -137,7 +133,7 @@ export function createVideoExportTools(deps: VideoExportDeps) {
   async function startExport({ args, reauthorize }: ToolCall) {
     const job = await prepare(args, args.locales as string[] | undefined);
     const document = job.video.document;
-    const least = minSeconds(document.store ?? "apple", document.purpose);
+    const least = minimumExportLength(document);
     if (videoLength(document) < least) fail(`INVALID_INPUT:Make the video at least ${least} seconds long first`);
     await reauthorize();
     const now = deps.now();

@@ -1,10 +1,9 @@
 // Videos drawn for agents: stills at chosen times and whole exports, through the designer's film
 // renderer with its design and standard scenes.
 import type { BackendClient } from "../../backend/client";
-import { buildDesignScene } from "../../creative/designSceneBuilder";
 import { designSceneLoader } from "../../creative/designScenes";
 import { FilmFrameRenderer, previewFrame, type SceneBuilder } from "../../creative/filmFrames";
-import { buildStandardScene } from "../../creative/sceneLayers";
+import { filmSceneBuilder } from "../../creative/filmScenes";
 import type { CreativeVideoDocument } from "../../creative/videoDocument";
 import { exportVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
 
@@ -25,11 +24,7 @@ export interface VideoRenders {
 
 function sceneBuilder(backend: Pick<BackendClient, "query">, input: VideoRenderInput): SceneBuilder {
   const { video, locale, primary, urls } = input;
-  const load = designSceneLoader(backend, input.projectId);
-  return (scene) =>
-    scene.kind === "design"
-      ? buildDesignScene(scene, locale, load, video.width, video.height)
-      : buildStandardScene({ video, scene, language: locale, primary, urls, width: video.width, height: video.height });
+  return filmSceneBuilder({ video, language: locale, primary, urls, loadDesign: designSceneLoader(backend, input.projectId) });
 }
 
 export function videoRenders(backend: Pick<BackendClient, "query">): VideoRenders {

@@ -9,6 +9,7 @@ import {
   type VideoPurpose,
 } from "../../creative/videoDocument";
 import type { DesignBase } from "../../creative/assemble";
+import { minimumExportLength } from "../../creative/videoSequence";
 import { createDesignStore, resolveTarget } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 
@@ -56,7 +57,7 @@ export async function loadVideo(backend: Pick<BackendClient, "query">, projectId
   return { ...stored, document: check.document };
 }
 
-export const minSeconds = (store: VideoStore, purpose: VideoPurpose) => (store === "apple" && purpose === "preview" ? 15 : 5);
+export const minSeconds = (store: VideoStore, purpose: VideoPurpose) => minimumExportLength({ store, purpose });
 const maxSeconds = (store: VideoStore) => (store === "ads" ? 60 : 30);
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
