@@ -105,10 +105,7 @@ Result<Reply> execute_asc_publish(Invocation& call) {
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
     TALVOY_TRY(auto job, jobs::create(state->jobs_db, input.plan_id));
     Services& services = call.services();
-    if (services.job_executors.asc_publish) {
-        services.executor.spawn([run = services.job_executors.asc_publish, db = state->jobs_db,
-                                 root = state->recovery_dir, id = job.id] { run(db, id, root); });
-    }
+    start_job(services.executor, services.job_executors, job.type, state->jobs_db, job.id, state->recovery_dir);
     return models::to_json(job);
 }
 

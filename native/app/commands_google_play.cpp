@@ -71,11 +71,7 @@ Result<Reply> execute_play_publish(Invocation& call) {
     TALVOY_TRY(auto state, call.state<NativeState>("state"));
     TALVOY_TRY(auto job, jobs::create_play(state->jobs_db, input.plan_id));
     Services& services = call.services();
-    if (services.job_executors.play_publish) {
-        services.executor.spawn([run = services.job_executors.play_publish, db = state->jobs_db, id = job.id] {
-            run(db, id);
-        });
-    }
+    start_job(services.executor, services.job_executors, job.type, state->jobs_db, job.id, state->recovery_dir);
     return models::to_json(job);
 }
 

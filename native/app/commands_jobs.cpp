@@ -29,10 +29,8 @@ Result<Reply> retry_job(Invocation& call) {
     Services& services = call.services();
     auto restart = [&services, jobs_db = state->jobs_db, work_dir = state->recovery_dir](
                        std::string type, std::string job_id, bool recovery) {
-        services.executor.spawn([executors = services.job_executors, type = std::move(type),
-                                 job_id = std::move(job_id), jobs_db, work_dir, recovery] {
-            resume_job(executors, type, jobs_db, job_id, work_dir, recovery);
-        });
+        start_job(services.executor, services.job_executors, std::move(type), jobs_db, std::move(job_id), work_dir,
+                  recovery);
     };
     TALVOY_TRY(auto answer, jobs::commands::retry_job(state->jobs_db, input, restart));
     return answer;

@@ -105,9 +105,8 @@ Result<Reply> start_build_upload(Invocation& call) {
                    return jobs::start_build_upload(jobs_db, build_upload::to_json(prepared.upload), prepared.job_type);
                }));
     Services& services = call.services();
-    services.executor.spawn([run = services.job_executors.build_upload, jobs_db, id = started.job.id] {
-        if (run) run(jobs_db, id);
-    });
+    start_job(services.executor, services.job_executors, started.job.type, jobs_db, started.job.id,
+              state->recovery_dir);
     return models::to_json(started.job);
 }
 

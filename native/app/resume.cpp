@@ -33,4 +33,12 @@ void resume_job(const JobExecutors& executors, std::string_view type, const std:
     }
 }
 
+void start_job(base::Executor& executor, const JobExecutors& executors, std::string type,
+               std::filesystem::path jobs_db, std::string job_id, std::filesystem::path work_dir, bool recovery) {
+    executor.spawn([executors, type = std::move(type), jobs_db = std::move(jobs_db), job_id = std::move(job_id),
+                    work_dir = std::move(work_dir), recovery] {
+        resume_job(executors, type, jobs_db, job_id, work_dir, recovery);
+    });
+}
+
 }  // namespace talvoy::app

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/executor.h"
 #include "models/native_job.h"
 
 namespace talvoy::app {
@@ -37,5 +38,10 @@ bool is_unfinished_recovery(const models::NativeJob& job);
 // restore instead of its publishing.
 void resume_job(const JobExecutors& executors, std::string_view type, const std::filesystem::path& jobs_db,
                 const std::string& job_id, const std::filesystem::path& work_dir, bool recovery = false);
+
+// Runs `resume_job` for the job as a task of `executor`, without waiting for it.
+void start_job(base::Executor& executor, const JobExecutors& executors, std::string type,
+               std::filesystem::path jobs_db, std::string job_id, std::filesystem::path work_dir,
+               bool recovery = false);
 
 }  // namespace talvoy::app

@@ -36,10 +36,7 @@ void resume_jobs(const std::vector<std::string>& ids, const fs::path& jobs_db, c
         std::string type = job ? job->type : std::string(jobs::kAscPublish);
         // A restore that a quit interrupted goes on as a restore, never as a new publish.
         const bool recovery = job && is_unfinished_recovery(*job);
-        services.executor.spawn(
-            [executors = services.job_executors, type = std::move(type), jobs_db, id, work_dir, recovery] {
-                resume_job(executors, type, jobs_db, id, work_dir, recovery);
-            });
+        start_job(services.executor, services.job_executors, std::move(type), jobs_db, id, work_dir, recovery);
     }
 }
 

@@ -18,8 +18,8 @@ using json::Json;
 
 constexpr const char* kInvalidProgress = "Stored Apple Ads operation progress is invalid";
 
-Json optional_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-Json optional_json(const std::optional<std::vector<std::string>>& list) { return list ? Json(*list) : Json(nullptr); }
+Json optional_json(const std::optional<std::string>& text) { return json::or_null(text); }
+Json optional_json(const std::optional<std::vector<std::string>>& list) { return json::or_null(list); }
 Json optional_json(const std::optional<AppleAdsCampaignResult>& result) {
     return result ? to_json(*result) : Json(nullptr);
 }

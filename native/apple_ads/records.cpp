@@ -6,12 +6,7 @@ namespace talvoy::apple_ads {
 namespace {
 
 using json::Json;
-
-const Json* member(const Json& value, const char* key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
-}
+using json::member;
 
 const Json* at_pointer(const Json& value, const char* pointer) {
     const Json::json_pointer path(pointer);

@@ -33,11 +33,7 @@ Result<json::Json> success(const AppleAdsAuth& auth, const std::string& text) {
     return std::move(*parsed);
 }
 
-const json::Json* member(const json::Json& value, const char* key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::string with_field(std::string message, const json::Json& error) {
     const json::Json* field = member(error, "field");

@@ -13,11 +13,7 @@ namespace {
 constexpr std::array<std::string_view, 5> kEditableStates = {
     "PREPARE_FOR_SUBMISSION", "DEVELOPER_REJECTED", "REJECTED", "METADATA_REJECTED", "INVALID_BINARY"};
 
-const json::Json* member(const json::Json& value, std::string_view key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(std::string(key));
-    return found == value.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::string non_empty_text(const json::Json& value, std::string_view key, std::string fallback) {
     std::string found = text(value, key);

@@ -23,11 +23,7 @@ bool is_header_value(std::string_view text) {
     return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-const Json* member(const Json& value, const char* key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
-}
+using json::member;
 
 // One part of the file to the URL of an upload operation.
 Result<void> send_part(const AscClient& client, const Json& operation, std::string_view file) {

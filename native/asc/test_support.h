@@ -15,6 +15,7 @@
 #include "asc/client.h"
 #include "base/clock.h"
 #include "fakes/fake_app_store_connect.h"
+#include "fakes/test_authority.h"
 #include "platform/memory_secret_store.h"
 #include "vault/vault.h"
 
@@ -25,18 +26,7 @@ inline fakes::TestAuthority& authority() {
     return instance;
 }
 
-// A newly generated key (null when generation failed) as an unencrypted PKCS #8 PEM.
-inline std::string private_key_pem(EVP_PKEY* key) {
-    if (key == nullptr) throw std::runtime_error("keygen failed");
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
-}
+using fakes::private_key_pem;
 
 // A new P-256 key, as App Store Connect issues .p8 files.
 inline std::string new_p8_key() { return private_key_pem(EVP_EC_gen("P-256")); }

@@ -274,4 +274,10 @@ std::string pretty(const Json& value) {
     return out;
 }
 
+const Json* member(const Json& value, std::string_view key) {
+    if (!value.is_object()) return nullptr;
+    const auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
 }  // namespace talvoy::json

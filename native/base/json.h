@@ -2,6 +2,7 @@
 // that is stored and hashed, so its bytes must never change between versions.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,14 @@ std::string format_double(double value);
 
 // Pretty text: two-space indent, "key": value, no trailing newline; "{}" and "[]" when empty.
 std::string pretty(const Json& value);
+
+// The member `key` of an object; nullptr when `value` is no object or has no such member.
+const Json* member(const Json& value, std::string_view key);
+
+// The value, or null when it is absent.
+template <class T>
+Json or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 }  // namespace talvoy::json

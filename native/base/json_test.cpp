@@ -131,5 +131,16 @@ TEST(JsonParse, RefusesNestingDeeperThanItCanWrite) {
     EXPECT_TRUE(parse(std::string(100, '[') + std::string(100, ']')));
 }
 
+TEST(JsonMember, FindsAnObjectsMemberAndNothingElse) {
+    const Json object = Json::parse(R"({"a":1,"b":null})");
+    ASSERT_NE(member(object, "a"), nullptr);
+    EXPECT_EQ(*member(object, "a"), 1);
+    ASSERT_NE(member(object, "b"), nullptr);  // a null member is still there
+    EXPECT_TRUE(member(object, "b")->is_null());
+    EXPECT_EQ(member(object, "c"), nullptr);
+    for (const Json& other : {Json::parse(R"([["a",1]])"), Json(nullptr), Json("a")})
+        EXPECT_EQ(member(other, "a"), nullptr) << other.dump();
+}
+
 }  // namespace
 }  // namespace talvoy::json

@@ -3,11 +3,7 @@
 #include "base/record.h"
 
 namespace talvoy::build_upload {
-namespace {
-
-json::Json or_null(const std::optional<std::string>& value) { return value ? json::Json(*value) : json::Json(nullptr); }
-
-}  // namespace
+using json::or_null;
 
 Result<StartBuildUploadInput> read_start_build_upload_input(const json::Json& value) {
     json::RecordReader r(value, "StartBuildUploadInput",

@@ -10,12 +10,7 @@ namespace talvoy::google_ads {
 namespace {
 
 using json::Json;
-
-const Json* member(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::string text_or(const Json* value, std::string fallback) {
     return value != nullptr && value->is_string() ? value->get<std::string>() : fallback;

@@ -40,7 +40,7 @@ public:
 private:
     // A "running" write; false when a cancel won and nothing was written.
     Result<bool> running(std::string_view phase, double progress, bool cancellable) {
-        return jobs::update_running(db_, id_, phase, progress, cancellable);
+        return jobs::update_unless_cancelled(db_, id_, "running", phase, progress, cancellable, std::nullopt);
     }
     Result<void> complete(const std::optional<std::string>& note) {
         return jobs::update(db_, id_, "completed", "committing", 1.0, false, note, false);

@@ -18,6 +18,7 @@
 #include "jobs/clock.h"
 #include "jobs/schema.h"
 #include "fakes/fake_google_play.h"
+#include "fakes/test_authority.h"
 #include "google_play/client.h"
 #include "google_play/normalize.h"
 #include "platform/memory_secret_store.h"
@@ -32,18 +33,7 @@ inline fakes::TestAuthority& authority() {
 
 // One RSA key for the whole process (generation is slow), as unencrypted PKCS #8 PEM.
 inline const std::string& rsa_pem() {
-    static const std::string pem = [] {
-        EVP_PKEY* key = EVP_RSA_gen(2048);
-        if (key == nullptr) throw std::runtime_error("keygen failed");
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        std::string text(data, static_cast<std::size_t>(size));
-        BIO_free(bio);
-        EVP_PKEY_free(key);
-        return text;
-    }();
+    static const std::string pem = fakes::private_key_pem(EVP_RSA_gen(2048));
     return pem;
 }
 

@@ -199,7 +199,8 @@ Result<std::vector<NativeJob>> list(const std::filesystem::path& db) {
 
 namespace {
 
-Result<void> write_state(const std::filesystem::path& db, const std::string& id, std::string_view status,
+// Answers whether the row was written.
+Result<bool> write_state(const std::filesystem::path& db, const std::string& id, std::string_view status,
                          std::string_view phase, double progress, bool cancellable,
                          const std::optional<std::string>& error, bool recovery_available, bool keep_cancelled) {
     constexpr std::string_view kFailure = "Could not update job";
@@ -218,7 +219,8 @@ Result<void> write_state(const std::filesystem::path& db, const std::string& id,
         .bind(6, error)
         .bind(7, recovery_available)
         .bind(8, now_ms());
-    return statement.run(kFailure);
+    TALVOY_CHECK(statement.run(kFailure));
+    return connection.changes() > 0;
 }
 
 }  // namespace
@@ -226,27 +228,14 @@ Result<void> write_state(const std::filesystem::path& db, const std::string& id,
 Result<void> update(const std::filesystem::path& db, const std::string& id, std::string_view status,
                     std::string_view phase, double progress, bool cancellable,
                     const std::optional<std::string>& error, bool recovery_available) {
-    return write_state(db, id, status, phase, progress, cancellable, error, recovery_available, false);
+    TALVOY_CHECK(write_state(db, id, status, phase, progress, cancellable, error, recovery_available, false));
+    return {};
 }
 
-Result<void> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
+Result<bool> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
                                      std::string_view phase, double progress, bool cancellable,
                                      const std::optional<std::string>& error, bool recovery_available) {
     return write_state(db, id, status, phase, progress, cancellable, error, recovery_available, true);
-}
-
-Result<bool> update_running(const std::filesystem::path& db, const std::string& id, std::string_view phase,
-                            double progress, bool cancellable, bool recovery_available) {
-    constexpr std::string_view kFailure = "Could not update job";
-    TALVOY_TRY(auto connection, open_store(db));
-    TALVOY_TRY(auto statement,
-               connection.prepare("UPDATE native_jobs SET status = 'running', phase = ?2, progress = ?3, "
-                                  "cancellable = ?4, error = NULL, recovery_available = ?6, updated_at = ?5 "
-                                  "WHERE id = ?1 AND status <> 'cancelled'",
-                                  kFailure));
-    statement.bind(1, id).bind(2, phase).bind(3, std::clamp(progress, 0.0, 1.0)).bind(4, cancellable).bind(5, now_ms()).bind(6, recovery_available);
-    TALVOY_CHECK(statement.run(kFailure));
-    return connection.changes() > 0;
 }
 
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id) {

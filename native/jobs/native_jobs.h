@@ -51,15 +51,11 @@ Result<void> update(const std::filesystem::path& db, const std::string& id, std:
                     const std::optional<std::string>& error, bool recovery_available);
 
 // The same for a running executor's own writes: a job that was cancelled meanwhile stays
-// "cancelled" and unchanged.
-Result<void> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
+// "cancelled" and unchanged. Answers whether the row was written (false: the cancel won, or no
+// such job).
+Result<bool> update_unless_cancelled(const std::filesystem::path& db, const std::string& id, std::string_view status,
                                      std::string_view phase, double progress, bool cancellable,
                                      const std::optional<std::string>& error, bool recovery_available = false);
-
-// An executor's "running" write that never overwrites a cancel: the row changes only while the
-// job is not "cancelled". Answers whether it was written (false: the cancel won, or no such job).
-Result<bool> update_running(const std::filesystem::path& db, const std::string& id, std::string_view phase,
-                            double progress, bool cancellable, bool recovery_available = false);
 // Marks a cancellable, unfinished job "cancelled". The row changes only while it is still
 // cancellable, so an executor finishing at the same moment is never overwritten.
 Result<NativeJob> cancel(const std::filesystem::path& db, const std::string& id);

@@ -136,17 +136,17 @@ TEST_F(NativeJobsTest, CancelOnlyWhileCancellableAndUnfinished) {
 
 TEST_F(NativeJobsTest, RunningWritesNeverOverwriteACancel) {
     const auto job = new_job();
-    auto written = update_running(db_, job.id, "editing", 0.2, true);
+    auto written = update_unless_cancelled(db_, job.id, "running", "editing", 0.2, true, std::nullopt);
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_TRUE(*written);
     EXPECT_EQ(get(db_, job.id)->status, "running");
     ASSERT_TRUE(cancel(db_, job.id).ok());
     const auto before = rows("SELECT * FROM native_jobs WHERE id = '" + job.id + "'");
-    written = update_running(db_, job.id, "uploading", 0.4, false);
+    written = update_unless_cancelled(db_, job.id, "running", "uploading", 0.4, false, std::nullopt);
     ASSERT_TRUE(written.ok());
     EXPECT_FALSE(*written);
     EXPECT_EQ(rows("SELECT * FROM native_jobs WHERE id = '" + job.id + "'"), before);
-    EXPECT_FALSE(*update_running(db_, "missing", "editing", 0.2, true));
+    EXPECT_FALSE(*update_unless_cancelled(db_, "missing", "running", "editing", 0.2, true, std::nullopt));
     // A failure write still lands on a cancelled job.
     ASSERT_TRUE(update(db_, job.id, "failed", "editing", 1.0, false, "boom", false).ok());
     EXPECT_EQ(get(db_, job.id)->status, "failed");

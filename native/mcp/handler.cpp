@@ -3,11 +3,7 @@
 namespace talvoy::mcp {
 namespace {
 
-const json::Json* member(const json::Json& value, const char* key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
-}
+using json::member;
 
 json::Json list_tools(const McpState& state, const EmitRequest& emit, const Connection& caller,
                       const json::Json& id, const std::shared_ptr<CancelToken>& abandon) {

@@ -31,7 +31,7 @@ Result<Resolved> resolve_parts(const fs::path& root, std::string_view relative) 
 
 json::Json ProjectFile::to_json() const {
     json::Json out = json::Json::object();
-    out["content"] = content ? json::Json(*content) : json::Json(nullptr);
+    out["content"] = json::or_null(content);
     out["exists"] = exists;
     return out;
 }

@@ -31,7 +31,7 @@ json::Json files_json(const std::vector<SplashFile>& files) {
     for (const auto& file : files) {
         json::Json item = json::Json::object();
         item["path"] = file.path;
-        item["content"] = file.content ? json::Json(*file.content) : json::Json(nullptr);
+        item["content"] = json::or_null(file.content);
         out.push_back(std::move(item));
     }
     return out;

@@ -60,7 +60,7 @@ json::Json to_json(const AscCredentialSecret& secret) {
     json::Json out = json::Json::object();
     out["keyType"] = secret.key_type;
     out["keyId"] = secret.key_id;
-    out["issuerId"] = secret.issuer_id ? json::Json(*secret.issuer_id) : json::Json(nullptr);
+    out["issuerId"] = json::or_null(secret.issuer_id);
     out["privateKeyPem"] = secret.private_key_pem;
     return out;
 }

@@ -79,6 +79,18 @@ std::string Identity::certificate_pem() const {
     return pem;
 }
 
+std::string private_key_pem(EVP_PKEY* key) {
+    if (key == nullptr) throw std::runtime_error("keygen failed");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
 TestAuthority::TestAuthority() {
     EVP_PKEY* key = new_key();
     X509* cert = new_certificate(key, "Talvoy Test Authority");

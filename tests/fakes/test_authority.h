@@ -32,6 +32,10 @@ private:
     EVP_PKEY* key_;
 };
 
+// A newly generated key as unencrypted PKCS #8 PEM; takes the key over and frees it. Throws when
+// `key` is null (its generation failed).
+std::string private_key_pem(EVP_PKEY* key);
+
 class TestAuthority {
 public:
     // A new self-signed authority; its certificate is written to a file in a fresh temporary

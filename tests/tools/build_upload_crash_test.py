@@ -39,6 +39,16 @@ PLAY_KILL_POINTS = {
 }
 
 
+def kill_and_finish(call, env, fakes, first, name, job):
+    """Kills the first talvoy-call, then checks that a resuming one brings the job to its end."""
+    first.process.kill()
+    first.process.communicate(timeout=30)
+    second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
+    ended = second.send({"wait_job": job, "timeout_ms": 90000})
+    check(f"{name}: the resumed job completes", ended.get("ok", {}).get("status") == "completed", ended)
+    second.close()
+
+
 def protobuf_field(number, payload):
     def varint(n):
         out = b""
@@ -98,13 +108,7 @@ def kill_and_resume_play(call, fakes_program, home, name, point):
         job = started.get("ok", {}).get("id", "")
         check(f"{name}: the upload job starts", bool(job), started)
         check(f"{name}: the fake holds a request", wait_for_held(log))
-        first.process.kill()
-        first.process.communicate(timeout=30)
-
-        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
-        ended = second.send({"wait_job": job, "timeout_ms": 90000})
-        check(f"{name}: the resumed job completes", ended.get("ok", {}).get("status") == "completed", ended)
-        second.close()
+        kill_and_finish(call, env, fakes, first, name, job)
     finally:
         fakes.close()
 
@@ -151,13 +155,7 @@ def kill_and_resume(call, fakes_program, home, name, hold):
         job = started.get("ok", {}).get("id", "")
         check(f"{name}: the upload job starts", bool(job), started)
         check(f"{name}: the fake holds {hold}", wait_for_held(log))
-        first.process.kill()
-        first.process.communicate(timeout=30)
-
-        second = Caller(call, env, "--secret-service", "--resume", *fakes.mapping_args())
-        ended = second.send({"wait_job": job, "timeout_ms": 90000})
-        check(f"{name}: the resumed job completes", ended.get("ok", {}).get("status") == "completed", ended)
-        second.close()
+        kill_and_finish(call, env, fakes, first, name, job)
     finally:
         fakes.close()
 

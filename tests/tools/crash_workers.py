@@ -17,7 +17,8 @@ import threading
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from checks import check, failures, summary
+from checks import check, failures, summary  # noqa: E402
+from tools_test import unlock_keyring  # noqa: E402
 
 # Marks a worker's answer to a case among the check lines it prints.
 ANSWER = "=answer "
@@ -29,11 +30,6 @@ def worker_count():
         return max(1, int(os.environ.get("TALVOY_TEST_THREADS", "4")))
     except ValueError:
         return 4
-
-
-def unlock_keyring():
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True)
 
 
 def serve(root, run_case):

@@ -40,24 +40,30 @@ def unlock_keyring():
                    check=True, capture_output=True)
 
 
+def run_on_private_bus(script, args, home, timeout):
+    """Runs `script` again with `args` inside a private session bus, with `home` as its private home
+    (nothing of the caller's keyring, display or bus is reachable). Answers its exit status."""
+    env = private_env(home)
+    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(script), *args], env=env,
+                          timeout=timeout).returncode
+
+
 def main_on_private_bus(script, on_bus, prefix, timeout=600):
-    """A crash test's main: run `script` again as "on_bus CALL FAKES HOME" inside a private session
-    bus with a private home (nothing of the caller's keyring, display or bus is reachable), where
-    `on_bus(call, fakes_program, home)` runs the cases; the outer run checks that it ended cleanly."""
+    """A crash test's main: run `script` again as "on_bus CALL FAKES HOME" on a private session bus
+    (`run_on_private_bus`), where `on_bus(call, fakes_program, home)` runs the cases; the outer run
+    checks that it ended cleanly."""
     if sys.argv[1] == "on_bus":
         on_bus(*sys.argv[2:5])
         return summary()
     call, fakes_program = sys.argv[1:3]
     home = tempfile.mkdtemp(prefix=prefix)
     try:
-        env = private_env(home)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(script), "on_bus",
-                                call, fakes_program, home], env=env, timeout=timeout)
-        check("the runs on the private bus end cleanly", inner.returncode == 0, inner.returncode)
+        status = run_on_private_bus(script, ["on_bus", call, fakes_program, home], home, timeout)
+        check("the runs on the private bus end cleanly", status == 0, status)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return summary()
@@ -261,21 +267,14 @@ def wait_for_held(log, deadline_seconds=60, start=0):
 
 def killed(call, fakes_program, home):
     """On a private session bus with a keyring unlocked for the test (the second half runs there)."""
-    env = private_env(home)
-    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
-    inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "killed_on_bus",
-                            call, fakes_program, home], env=env, timeout=110)
-    check("the run on the private bus ends cleanly", inner.returncode == 0, inner.returncode)
+    status = run_on_private_bus(__file__, ["killed_on_bus", call, fakes_program, home], home, timeout=110)
+    check("the run on the private bus ends cleanly", status == 0, status)
 
 
 def killed_on_bus(call, fakes_program, home):
     """A talvoy-call killed while its call waits on a held request; the key outlives it in the keyring."""
     env = dict(os.environ)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="talvoy-test", text=True,
-                   check=True, capture_output=True, env=env)
+    unlock_keyring()
     pem = new_p8_key(home, KEY_ID)
     state = os.path.join(home, "state.json")
     log = os.path.join(home, "requests.jsonl")

@@ -41,7 +41,8 @@ std::string image_of(const Json& placement) { return text_at(placement, {"relati
 
 // Writes of a run that never overwrite a cancel; false when the cancel came first.
 Result<bool> running(const Run& run, std::string_view phase, double progress, bool cancellable, bool recovery) {
-    return jobs::update_running(run.jobs_db, run.job_id, phase, progress, cancellable, recovery);
+    return jobs::update_unless_cancelled(run.jobs_db, run.job_id, "running", phase, progress, cancellable, std::nullopt,
+                                         recovery);
 }
 
 // Uploads every artifact once; `cancelled` tells that a cancel stopped it between two uploads.

@@ -24,12 +24,14 @@ constexpr std::uint64_t kMaxOrder = 9;
 
 // A running step's write; false when a cancel came first (the row stays "cancelled").
 Result<bool> running(const JobPaths& job, std::string_view phase, double progress, bool cancellable, bool recovery) {
-    return jobs::update_running(job.jobs_db, job.job_id, phase, progress, cancellable, recovery);
+    return jobs::update_unless_cancelled(job.jobs_db, job.job_id, "running", phase, progress, cancellable, std::nullopt,
+                                         recovery);
 }
 
 Result<void> running_with_error(const JobPaths& job, std::string_view phase, double progress,
                                 const std::string& error) {
-    return jobs::update_unless_cancelled(job.jobs_db, job.job_id, "running", phase, progress, false, error, true);
+    TALVOY_CHECK(jobs::update_unless_cancelled(job.jobs_db, job.job_id, "running", phase, progress, false, error, true));
+    return {};
 }
 
 Result<void> write_file(const fs::path& path, std::string_view bytes, const char* failure) {
