@@ -2,6 +2,7 @@
 // through page.evaluate.
 import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
 import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
+import { holdLayers } from "../../src/creative/heldLayers";
 import { snapshotObject } from "../../src/creative/snapshot";
 import { planInstallerInstall } from "../../src/creative/installerFiles";
 import { renderPreviewShots } from "../../src/creative/storePreview";
@@ -15,7 +16,7 @@ import { ShaderHost } from "../../src/creative/shaderHost";
 import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 
-const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument };
 
 declare global {
   interface Window {

@@ -3,6 +3,7 @@
 import { useEffect, useRef } from "react";
 import { ActiveSelection, Canvas, Rect as FabricRect, Textbox, util, type FabricObject, type TPointerEventInfo } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
+import { holdLayers } from "../heldLayers";
 import { artboardInLanguage } from "../document";
 import type { DesignDocument, Transform } from "../schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
@@ -107,8 +108,18 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       latest.current.onContextMenu(e.clientX, e.clientY);
     });
 
+    // A dragged object keeps its off-screen layers until the pointer is released.
+    let dragged: FabricObject | null = null;
+    canvas.on("mouse:up", () => {
+      if (!dragged) return;
+      holdLayers([dragged], false);
+      dragged = null;
+      canvas.requestRenderAll();
+    });
+
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;
+      if (!dragged) holdLayers([(dragged = target)], true);
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
       const { slots, scale, viewport } = latest.current;
       const surface = slots.find((s) => s.id === target.surfaceId);
