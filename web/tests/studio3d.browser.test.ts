@@ -240,3 +240,59 @@ describe("looks on the iPhone 15 scene", () => {
     expect(differing / (actual.width * actual.height)).toBeLessThan(0.01);
   });
 });
+
+describe("the Transform mode's pivot handle", () => {
+  type Point = { x: number; y: number };
+  /** Drags from a point along the direction from `from` to `to` by `pixels`, checking the label mid-drag. */
+  async function drag(at: Point, from: Point, to: Point, pixels: number): Promise<string> {
+    const length = Math.hypot(to.x - from.x, to.y - from.y);
+    const [dx, dy] = [((to.x - from.x) / length) * pixels, ((to.y - from.y) / length) * pixels];
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i += 1) await page.mouse.move(at.x + (dx * i) / 8, at.y + (dy * i) / 8);
+    const label = await page.evaluate(() => window.studio.pivotLabel());
+    await page.mouse.up();
+    return label;
+  }
+  const scene = () => page.evaluate(() => window.studio.modelScene("iphone-15"));
+
+  it.each<[string, boolean, "local" | "world"]>([
+    ["scales all three axes with proportional scale", true, "local"],
+    ["scales only the object's own x without it", false, "local"],
+  ])("%s", async (_, proportional, space) => {
+    const doc = await scene();
+    const handle = await page.evaluate(({ doc, proportional, space }) => window.studio.pivotOn(doc, proportional, space), { doc, proportional, space });
+    const label = await drag(handle.knob, handle.origin, handle.knob, 40);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const ratios = after.scale.map((v, i) => v / handle.start.scale[i]!);
+    expect(ratios[0]).toBeGreaterThan(1.1);
+    if (proportional) ratios.forEach((r) => expect(r).toBeCloseTo(ratios[0]!, 6));
+    else expect(ratios.slice(1)).toEqual([1, 1]);
+    expect(label).toBe(after.scale[0]!.toFixed(2));
+    expect(after.position).toEqual(handle.start.position);
+  });
+
+  it("moves the object along its x arrow only", async () => {
+    const doc = await scene();
+    const handle = await page.evaluate((doc) => window.studio.pivotOn(doc, true, "world"), doc);
+    const label = await drag(handle.arrow, handle.origin, handle.knob, 30);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const moved = after.position[0]! - handle.start.position[0]!;
+    expect(moved).toBeGreaterThan(0.05);
+    expect(after.position.slice(1)).toEqual(handle.start.position.slice(1));
+    expect(after.scale).toEqual(handle.start.scale);
+    expect(Number(label)).toBeCloseTo(moved, 2);
+  });
+
+  it("turns the object about z along its arc", async () => {
+    const doc = await scene();
+    const handle = await page.evaluate((doc) => window.studio.pivotOn(doc, true, "local"), doc);
+    const label = await drag(handle.arc, handle.arc, handle.arcAhead, 30);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const turned = ((after.rotation[2]! - handle.start.rotation[2]!) * 180) / Math.PI;
+    expect(turned).toBeGreaterThan(3);
+    after.rotation.slice(0, 2).forEach((v, i) => expect(v).toBeCloseTo(handle.start.rotation[i]!, 6));
+    after.position.forEach((v, i) => expect(v).toBeCloseTo(handle.start.position[i]!, 6));
+    expect(label).toBe(`${Math.round(turned)}°`);
+  });
+});
