@@ -210,6 +210,35 @@ describe("computed checks", () => {
     expect(await page.evaluate(() => window.studio.reflectionTargetSize(256))).toBe(1024);
   });
 
+  it("a mirror floor's blur softens the reflection", async () => {
+    /** How many neighbours differ sharply below the phone, where the floor reflects it. */
+    const roughness = async (reflectionBlur: number) => {
+      const base64 = await page.evaluate(async (reflectionBlur) => {
+        const doc = window.studio.templateScene("reflective-product");
+        const model = doc.objects[0]!;
+        if (model.type === "model") model.displayAssetId = "shot";
+        doc.stage = { ...doc.stage, reflectionBlur, reflection: 1, roughness: 0.3 };
+        // Farther away and from above, so the floor shows the phone's reflection whole.
+        const [x, y, z] = doc.camera.position;
+        doc.camera = { ...doc.camera, position: [x * 2, y * 2 + 4, z * 2] };
+        return (await window.studio.render(doc, 200, 400, false)).png;
+      }, reflectionBlur);
+      const png = checkedPng(base64, `mirror-blur-${reflectionBlur}.png`, 200, 400);
+      let edges = 0;
+      for (let y = 290; y < 400; y += 1) {
+        for (let x = 0; x < 199; x += 1) {
+          const [a, b] = [pixel(png, x, y), pixel(png, x + 1, y)];
+          if (Math.abs(a[0]! - b[0]!) + Math.abs(a[1]! - b[1]!) + Math.abs(a[2]! - b[2]!) > 24) edges += 1;
+        }
+      }
+      return edges;
+    };
+    const sharp = await roughness(0);
+    const soft = await roughness(0.4);
+    expect(sharp).toBeGreaterThan(100);
+    expect(soft).toBeLessThan(0.3 * sharp);
+  });
+
   it("a shrunk drawing buffer fails with the buffer's own size", async () => {
     const message = await page.evaluate(() => window.studio.renderWithShrunkBuffer(window.studio.modelScene("iphone-15"), 400, 800));
     expect(message).toBe("Could not create a 400 × 800 render buffer (got 200 × 800)");
