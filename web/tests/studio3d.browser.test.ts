@@ -131,24 +131,26 @@ describe("the 3D studio in demonstration mode", () => {
       return !!canvas && !(canvas.getContext("webgl2") ?? canvas.getContext("webgl"))?.isContextLost();
     });
 
-    // Two losses: the viewport is rebuilt and renders the same picture.
+    // Two losses: the viewport is rebuilt each time. A third within 30 s gives up until "Reload
+    // preview". The three come one right after the other, so no render's length decides whether
+    // the first still counts.
+    await notice.getByRole("button", { name: "Dismiss" }).click();
     for (let i = 0; i < 2; i += 1) {
       await loseContext();
       await rebuilt();
     }
-    await notice.getByRole("button", { name: "Dismiss" }).click();
-    await app.getByRole("button", { name: "Render", exact: true }).click();
-    await notice.waitFor({ timeout: 90_000 });
-    const again = PNG.sync.read(Buffer.from(await noticePicture(), "base64"));
-    expect(pixelmatch(first.data, again.data, undefined, first.width, first.height, { threshold: 0.1 }) / (first.width * first.height)).toBeLessThan(0.01);
-
-    // A third loss within 30 s gives up until "Reload preview".
     await loseContext();
     const panel = app.getByRole("alert").filter({ hasText: "3D preview unavailable" });
     await panel.waitFor();
     expect(await panel.textContent()).toContain("The graphics context was lost.");
     await panel.getByRole("button", { name: "Reload preview" }).click();
     await rebuilt();
+
+    // The rebuilt viewport renders the same picture.
+    await app.getByRole("button", { name: "Render", exact: true }).click();
+    await notice.waitFor({ timeout: 90_000 });
+    const again = PNG.sync.read(Buffer.from(await noticePicture(), "base64"));
+    expect(pixelmatch(first.data, again.data, undefined, first.width, first.height, { threshold: 0.1 }) / (first.width * first.height)).toBeLessThan(0.01);
 
     await notice.getByRole("button", { name: "Use in Screenshots" }).click();
     const projectId = await app.evaluate(() => Object.keys(sessionStorage).find((k) => k.startsWith("talvoy:open-assets-tab:")));
