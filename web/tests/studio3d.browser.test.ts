@@ -208,6 +208,30 @@ describe("computed checks", () => {
     expect(opaque).toBe(0);
   });
 
+  it("the screen overlay keeps the picture's exposure", async () => {
+    /** The overlay's opaque pixels: how many, and their mean brightness. */
+    const overlayAt = async (exposure: number) => {
+      const screen = await page.evaluate(async (exposure) => {
+        const doc = window.studio.modelScene("iphone-15");
+        doc.render = { ...doc.render, exposure, toneMapping: "none", antialiasing: "off" };
+        return (await window.studio.render(doc, 200, 400)).screen!;
+      }, exposure);
+      const png = checkedPng(screen, `overlay-exposure-${exposure}.png`, 200, 400);
+      let opaque = 0;
+      let sum = 0;
+      for (let i = 0; i < png.data.length; i += 4) {
+        if (png.data[i + 3] !== 255) continue;
+        opaque += 1;
+        sum += png.data[i]! + png.data[i + 1]! + png.data[i + 2]!;
+      }
+      return { opaque, mean: sum / Math.max(1, opaque) };
+    };
+    const [plain, darker] = [await overlayAt(1), await overlayAt(0.5)];
+    expect(plain.opaque).toBeGreaterThan(1000);
+    expect(darker.opaque).toBe(plain.opaque);
+    expect(darker.mean).toBeLessThan(0.85 * plain.mean);
+  });
+
   it("a mirror floor of reflection resolution 256 reflects at 1024", async () => {
     expect(await page.evaluate(() => window.studio.reflectionTargetSize(256))).toBe(1024);
   });

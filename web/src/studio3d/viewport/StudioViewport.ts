@@ -665,14 +665,17 @@ export class StudioViewport {
   }
 
   private buildEffects(doc: SceneDocument) {
-    const key = JSON.stringify([doc.effects, doc.render, doc.background.type]);
+    const key = JSON.stringify([doc.effects, doc.render, doc.background.type, this.overlay]);
     if (key === this.effectsKey) return;
     this.effectsKey = key;
     this.composer.dispose();
     const multisampling = doc.render.antialiasing === "msaa+smaa" ? Math.min(4, this.renderer.capabilities.maxSamples) : 0;
     this.composer = new EffectComposer(this.renderer, { frameBufferType: HalfFloatType, multisampling });
+    this.composerSize.set(0, 0);
     this.composer.addPass(new RenderPass(this.scene, this.camera));
-    const effects: Effect[] = doc.effects.filter((e) => e.enabled).map((e) => this.effect(e));
+    // The screen overlay keeps the picture's exposure, tone mapping and anti-aliasing, so its
+    // screens match the render's; the image effects would paint beyond the screens.
+    const effects: Effect[] = this.overlay ? [] : doc.effects.filter((e) => e.enabled).map((e) => this.effect(e));
     if (doc.render.exposure !== 1) effects.push(new ExposureEffect(doc.render.exposure));
     const mode = toneMappingMode(doc.render.toneMapping);
     if (mode !== null) effects.push(new ToneMappingEffect({ mode }));
@@ -739,7 +742,7 @@ export class StudioViewport {
     this.pivot?.update(size.y);
     const chroma = doc.background.type === "ai-chroma";
     this.floor?.update(this.renderer, this.scene, this.camera);
-    if (this.overlay || chroma) {
+    if (chroma) {
       this.renderer.setRenderTarget(null);
       this.renderer.render(this.scene, this.camera);
       return;
