@@ -53,6 +53,13 @@ def main():
         check("the Studio iPhone template is chosen", click(session, "Studio iPhone", "[role=dialog] button"))
         check("the editor opens", session.wait_for(
             "return document.querySelector('input[aria-label=\"Scene name\"]')?.value === 'Studio iPhone';"))
+        # The page's security policy lets no script fetch a blob: address, so the picture's bytes
+        # are read from the blob the page makes its address for.
+        session.run("""
+            const make = URL.createObjectURL.bind(URL);
+            window.__renderBlobs = new Map();
+            URL.createObjectURL = (blob) => { const url = make(blob); window.__renderBlobs.set(url, blob); return url; };
+        """)
         check("the render starts", click(session, "Render"))
         picture = session.wait_for("""
             const img = document.querySelector('img[alt="Finished 3D render"]');
@@ -60,14 +67,25 @@ def main():
               const alert = document.querySelector("[role=alert]");
               return alert ? { failure: alert.textContent } : null;
             }
-            const bytes = new Uint8Array(await (await fetch(img.src)).arrayBuffer());
+            const blob = window.__renderBlobs.get(img.src);
+            if (!blob) return { failure: "no blob behind " + img.src.slice(0, 40) };
+            const bytes = new Uint8Array(await blob.slice(0, 24).arrayBuffer());
             let text = "";
             for (let i = 0; i < 24; i += 1) text += String.fromCharCode(bytes[i]);
-            return { header: btoa(text) };
+            // The window's WebGL drew something: more than one colour in a reduced copy.
+            const bitmap = await createImageBitmap(blob);
+            const small = Object.assign(document.createElement("canvas"), { width: 129, height: 280 });
+            const ctx = small.getContext("2d");
+            ctx.drawImage(bitmap, 0, 0, 129, 280);
+            const data = ctx.getImageData(0, 0, 129, 280).data;
+            const colours = new Set();
+            for (let i = 0; i < data.length; i += 4) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+            return { header: btoa(text), colours: colours.size };
         """, seconds=240)
         header = base64.b64decode(picture["header"]) if picture and "header" in picture else b""
         size = struct.unpack(">II", header[16:24]) if len(header) >= 24 else None
         check("the render's PNG header says 1290 × 2796", size == (1290, 2796), picture)
+        check("the render shows a drawn scene", bool(picture) and picture.get("colours", 0) > 50, picture)
     finally:
         session.close()
         cleanup(home)

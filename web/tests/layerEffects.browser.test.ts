@@ -271,3 +271,99 @@ describe("object snapshots", () => {
     expect(out.small).toMatchObject({ width: 30, height: 20 });
   });
 });
+
+describe("off-screen layers while an object is moved", () => {
+  it("keeps a backdrop's blurred copy and moves it along until the object is let go", async () => {
+    const page = await openPage();
+    const inside = await page.evaluate(async () => {
+      const glass = {
+        id: "g", name: "g", type: "shape", shape: "rectangle", fill: { kind: "solid", color: "rgba(0,0,0,0)" }, cornerRadius: 0, backdropBlur: 6,
+        transform: { x: 30, y: 30, width: 40, height: 40, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const object = (await window.creative.buildLayerObject(glass as never, {}, { scale: 1 }))!;
+      const ctx = Object.assign(document.createElement("canvas"), { width: 100, height: 100 }).getContext("2d", { willReadFrequently: true })!;
+      // Draws the glass over white with a black left half (or over plain white) and reads (x, 50).
+      const draw = (blackHalf: boolean, x: number) => {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.fillStyle = "#ffffff";
+        ctx.fillRect(0, 0, 100, 100);
+        ctx.fillStyle = "#000000";
+        if (blackHalf) ctx.fillRect(0, 0, 50, 100);
+        object.render(ctx);
+        return ctx.getImageData(x, 50, 1, 1).data[0]!;
+      };
+      const before = draw(true, 50);
+      window.creative.holdLayers([object], true);
+      object.set({ left: 50 });
+      const moving = draw(false, 70); // the copy taken at x 30, moved along by 20
+      window.creative.holdLayers([object], false);
+      const released = draw(false, 70);
+      return { before, moving, released };
+    });
+    expect(inside.before).toBeGreaterThan(40);
+    expect(inside.before).toBeLessThan(215);
+    expect(inside.moving).toBe(inside.before);
+    expect(inside.released).toBe(255);
+    await page.close();
+  });
+
+  it("keeps a picture's faded layer at its density while moved, then follows the zoom", async () => {
+    const page = await openPage();
+    const clear = await page.evaluate(async () => {
+      // 1-pixel stripes, 200 wide, in a 100-wide faded box: only a layer repainted at scale 2 keeps them.
+      const stripes = Object.assign(document.createElement("canvas"), { width: 200, height: 10 });
+      const s = stripes.getContext("2d")!;
+      for (let x = 0; x < 200; x += 2) s.fillRect(x, 0, 1, 10);
+      const layer = {
+        id: "i", name: "i", type: "image", assetId: "pic", fit: "fill", cornerRadius: 0, fade: { top: 0, right: 0, bottom: 0.01, left: 0 },
+        transform: { x: 0, y: 0, width: 100, height: 10, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const object = (await window.creative.buildLayerObject(layer as never, { pic: stripes.toDataURL() }, { scale: 1 }))!;
+      const ctx = Object.assign(document.createElement("canvas"), { width: 200, height: 20 }).getContext("2d", { willReadFrequently: true })!;
+      const clearAtScale2 = () => {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.clearRect(0, 0, 200, 20);
+        ctx.fillStyle = "#ffffff";
+        ctx.fillRect(0, 0, 200, 20);
+        ctx.scale(2, 2);
+        object.render(ctx);
+        const row = ctx.getImageData(0, 6, 200, 1).data;
+        let n = 0;
+        for (let i = 0; i < row.length; i += 4) if (row[i]! < 40 || row[i]! > 215) n++;
+        return n;
+      };
+      window.creative.holdLayers([object], true);
+      const moving = clearAtScale2();
+      window.creative.holdLayers([object], false);
+      return { moving, released: clearAtScale2() };
+    });
+    expect(clear.moving).toBeLessThan(40);
+    expect(clear.released).toBeGreaterThan(180);
+    await page.close();
+  });
+
+  it("draws an unchanged shadowed picture again without making new canvases", async () => {
+    const page = await openPage();
+    const made = await page.evaluate(async () => {
+      const layer = {
+        id: "s", name: "s", type: "shape", shape: "rectangle", fill: { kind: "solid", color: "#000000" }, cornerRadius: 0,
+        shadow: { color: "#ff0000", opacity: 1, blur: 4, offsetX: 10, offsetY: 0 },
+        transform: { x: 20, y: 20, width: 40, height: 40, rotation: 0, opacity: 1 }, locked: false, hidden: false,
+      };
+      const object = (await window.creative.buildLayerObject(layer as never, {}, { scale: 1 }))!;
+      const ctx = Object.assign(document.createElement("canvas"), { width: 100, height: 100 }).getContext("2d")!;
+      object.render(ctx);
+      let contexts = 0;
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function counted(this: HTMLCanvasElement, ...args: never[]) {
+        contexts++;
+        return (getContext as (...a: never[]) => RenderingContext | null).apply(this, args);
+      } as typeof getContext;
+      object.render(ctx);
+      HTMLCanvasElement.prototype.getContext = getContext;
+      return contexts;
+    });
+    expect(made).toBe(0);
+    await page.close();
+  });
+});

@@ -131,24 +131,26 @@ describe("the 3D studio in demonstration mode", () => {
       return !!canvas && !(canvas.getContext("webgl2") ?? canvas.getContext("webgl"))?.isContextLost();
     });
 
-    // Two losses: the viewport is rebuilt and renders the same picture.
+    // Two losses: the viewport is rebuilt each time. A third within 30 s gives up until "Reload
+    // preview". The three come one right after the other, so no render's length decides whether
+    // the first still counts.
+    await notice.getByRole("button", { name: "Dismiss" }).click();
     for (let i = 0; i < 2; i += 1) {
       await loseContext();
       await rebuilt();
     }
-    await notice.getByRole("button", { name: "Dismiss" }).click();
-    await app.getByRole("button", { name: "Render", exact: true }).click();
-    await notice.waitFor({ timeout: 90_000 });
-    const again = PNG.sync.read(Buffer.from(await noticePicture(), "base64"));
-    expect(pixelmatch(first.data, again.data, undefined, first.width, first.height, { threshold: 0.1 }) / (first.width * first.height)).toBeLessThan(0.01);
-
-    // A third loss within 30 s gives up until "Reload preview".
     await loseContext();
     const panel = app.getByRole("alert").filter({ hasText: "3D preview unavailable" });
     await panel.waitFor();
     expect(await panel.textContent()).toContain("The graphics context was lost.");
     await panel.getByRole("button", { name: "Reload preview" }).click();
     await rebuilt();
+
+    // The rebuilt viewport renders the same picture.
+    await app.getByRole("button", { name: "Render", exact: true }).click();
+    await notice.waitFor({ timeout: 90_000 });
+    const again = PNG.sync.read(Buffer.from(await noticePicture(), "base64"));
+    expect(pixelmatch(first.data, again.data, undefined, first.width, first.height, { threshold: 0.1 }) / (first.width * first.height)).toBeLessThan(0.01);
 
     await notice.getByRole("button", { name: "Use in Screenshots" }).click();
     const projectId = await app.evaluate(() => Object.keys(sessionStorage).find((k) => k.startsWith("talvoy:open-assets-tab:")));
@@ -206,8 +208,61 @@ describe("computed checks", () => {
     expect(opaque).toBe(0);
   });
 
+  it("the screen overlay keeps the picture's exposure", async () => {
+    /** The overlay's opaque pixels: how many, and their mean brightness. */
+    const overlayAt = async (exposure: number) => {
+      const screen = await page.evaluate(async (exposure) => {
+        const doc = window.studio.modelScene("iphone-15");
+        doc.render = { ...doc.render, exposure, toneMapping: "none", antialiasing: "off" };
+        return (await window.studio.render(doc, 200, 400)).screen!;
+      }, exposure);
+      const png = checkedPng(screen, `overlay-exposure-${exposure}.png`, 200, 400);
+      let opaque = 0;
+      let sum = 0;
+      for (let i = 0; i < png.data.length; i += 4) {
+        if (png.data[i + 3] !== 255) continue;
+        opaque += 1;
+        sum += png.data[i]! + png.data[i + 1]! + png.data[i + 2]!;
+      }
+      return { opaque, mean: sum / Math.max(1, opaque) };
+    };
+    const [plain, darker] = [await overlayAt(1), await overlayAt(0.5)];
+    expect(plain.opaque).toBeGreaterThan(1000);
+    expect(darker.opaque).toBe(plain.opaque);
+    expect(darker.mean).toBeLessThan(0.85 * plain.mean);
+  });
+
   it("a mirror floor of reflection resolution 256 reflects at 1024", async () => {
     expect(await page.evaluate(() => window.studio.reflectionTargetSize(256))).toBe(1024);
+  });
+
+  it("a mirror floor's blur softens the reflection", async () => {
+    /** How many neighbours differ sharply below the phone, where the floor reflects it. */
+    const roughness = async (reflectionBlur: number) => {
+      const base64 = await page.evaluate(async (reflectionBlur) => {
+        const doc = window.studio.templateScene("reflective-product");
+        const model = doc.objects[0]!;
+        if (model.type === "model") model.displayAssetId = "shot";
+        doc.stage = { ...doc.stage, reflectionBlur, reflection: 1, roughness: 0.3 };
+        // Farther away and from above, so the floor shows the phone's reflection whole.
+        const [x, y, z] = doc.camera.position;
+        doc.camera = { ...doc.camera, position: [x * 2, y * 2 + 4, z * 2] };
+        return (await window.studio.render(doc, 200, 400, false)).png;
+      }, reflectionBlur);
+      const png = checkedPng(base64, `mirror-blur-${reflectionBlur}.png`, 200, 400);
+      let edges = 0;
+      for (let y = 290; y < 400; y += 1) {
+        for (let x = 0; x < 199; x += 1) {
+          const [a, b] = [pixel(png, x, y), pixel(png, x + 1, y)];
+          if (Math.abs(a[0]! - b[0]!) + Math.abs(a[1]! - b[1]!) + Math.abs(a[2]! - b[2]!) > 24) edges += 1;
+        }
+      }
+      return edges;
+    };
+    const sharp = await roughness(0);
+    const soft = await roughness(0.4);
+    expect(sharp).toBeGreaterThan(100);
+    expect(soft).toBeLessThan(0.3 * sharp);
   });
 
   it("a shrunk drawing buffer fails with the buffer's own size", async () => {
@@ -238,5 +293,61 @@ describe("looks on the iPhone 15 scene", () => {
     expect([actual.width, actual.height]).toEqual([expected.width, expected.height]);
     const differing = pixelmatch(actual.data, expected.data, undefined, actual.width, actual.height, { threshold: 0.1 });
     expect(differing / (actual.width * actual.height)).toBeLessThan(0.01);
+  });
+});
+
+describe("the Transform mode's pivot handle", () => {
+  type Point = { x: number; y: number };
+  /** Drags from a point along the direction from `from` to `to` by `pixels`, checking the label mid-drag. */
+  async function drag(at: Point, from: Point, to: Point, pixels: number): Promise<string> {
+    const length = Math.hypot(to.x - from.x, to.y - from.y);
+    const [dx, dy] = [((to.x - from.x) / length) * pixels, ((to.y - from.y) / length) * pixels];
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i += 1) await page.mouse.move(at.x + (dx * i) / 8, at.y + (dy * i) / 8);
+    const label = await page.evaluate(() => window.studio.pivotLabel());
+    await page.mouse.up();
+    return label;
+  }
+  const scene = () => page.evaluate(() => window.studio.modelScene("iphone-15"));
+
+  it.each<[string, boolean, "local" | "world"]>([
+    ["scales all three axes with proportional scale", true, "local"],
+    ["scales only the object's own x without it", false, "local"],
+  ])("%s", async (_, proportional, space) => {
+    const doc = await scene();
+    const handle = await page.evaluate(({ doc, proportional, space }) => window.studio.pivotOn(doc, proportional, space), { doc, proportional, space });
+    const label = await drag(handle.knob, handle.origin, handle.knob, 40);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const ratios = after.scale.map((v, i) => v / handle.start.scale[i]!);
+    expect(ratios[0]).toBeGreaterThan(1.1);
+    if (proportional) ratios.forEach((r) => expect(r).toBeCloseTo(ratios[0]!, 6));
+    else expect(ratios.slice(1)).toEqual([1, 1]);
+    expect(label).toBe(after.scale[0]!.toFixed(2));
+    expect(after.position).toEqual(handle.start.position);
+  });
+
+  it("moves the object along its x arrow only", async () => {
+    const doc = await scene();
+    const handle = await page.evaluate((doc) => window.studio.pivotOn(doc, true, "world"), doc);
+    const label = await drag(handle.arrow, handle.origin, handle.knob, 30);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const moved = after.position[0]! - handle.start.position[0]!;
+    expect(moved).toBeGreaterThan(0.05);
+    expect(after.position.slice(1)).toEqual(handle.start.position.slice(1));
+    expect(after.scale).toEqual(handle.start.scale);
+    expect(Number(label)).toBeCloseTo(moved, 2);
+  });
+
+  it("turns the object about z along its arc", async () => {
+    const doc = await scene();
+    const handle = await page.evaluate((doc) => window.studio.pivotOn(doc, true, "local"), doc);
+    const label = await drag(handle.arc, handle.arc, handle.arcAhead, 30);
+    const after = (await page.evaluate(() => window.studio.released()))!;
+    const turned = ((after.rotation[2]! - handle.start.rotation[2]!) * 180) / Math.PI;
+    expect(turned).toBeGreaterThan(3);
+    after.rotation.slice(0, 2).forEach((v, i) => expect(v).toBeCloseTo(handle.start.rotation[i]!, 6));
+    after.position.forEach((v, i) => expect(v).toBeCloseTo(handle.start.position[i]!, 6));
+    expect(label).toBe(`${Math.round(turned)}°`);
   });
 });

@@ -21,6 +21,7 @@ import { drawPicture } from "./pictureLevels";
 import { Recording, recordingTime } from "./recordings";
 import { blurredCopy } from "./blur";
 import { NEUTRAL_EFFECT, setPostEffect, type PostEffect } from "./postEffects";
+import { drawKeptBackdrop, type BackdropCopy, type HoldsLayers } from "./heldLayers";
 
 import { urlOf, type UrlLookup } from "./layerKeys";
 export type { UrlLookup } from "./layerKeys";
@@ -197,17 +198,19 @@ type PictureExtras = { fade?: Sides | undefined; shadow?: PictureShadow | undefi
 /**
  * A wrapper of the visible box that shows what `paint` draws, clipped to a rounded rectangle,
  * from an off-screen layer with the edge fades applied, over its shadow; `repaint` redraws it.
+ * The layer follows the drawing scale except while the wrapper is being moved.
  */
 function pictureWrapper(
   visible: { width: number; height: number },
   radius: number,
   extras: PictureExtras,
   paint: (ctx: CanvasRenderingContext2D) => void,
-): Rect & ShadowStrength & Repaintable {
+): Rect & ShadowStrength & Repaintable & HoldsLayers {
   const r = Math.min(radius, visible.width / 2, visible.height / 2);
   const layer = document.createElement("canvas");
   const ctx = layer.getContext("2d");
   let density = 0;
+  let painted = 0;
   const repaint = () => {
     if (!ctx) return;
     layer.width = Math.max(1, Math.round(visible.width * density));
@@ -220,6 +223,7 @@ function pictureWrapper(
     paint(ctx);
     ctx.restore();
     if (extras.fade) applyFades(ctx, layer.width, layer.height, extras.fade);
+    painted += 1;
   };
   /** The layer follows the drawing scale, up to 16,000,000 pixels. */
   const paintAt = (scale: number) => {
@@ -230,17 +234,23 @@ function pictureWrapper(
   };
   paintAt(1);
   const shadow = extras.shadow && !extras.shadow.hidden ? extras.shadow : undefined;
-  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength & Repaintable;
+  const silhouette = { made: -1, picture: null as ShadowPicture | null };
+  const wrapper = new Rect({ width: visible.width, height: visible.height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & ShadowStrength & Repaintable & HoldsLayers;
   wrapper.shadowStrength = 1;
+  wrapper.layersHeld = false;
   wrapper.repaint = repaint;
   wrapper._render = function render(target: CanvasRenderingContext2D) {
-    paintAt(drawingScale(target));
+    if (!wrapper.layersHeld) paintAt(drawingScale(target));
     target.save();
     target.translate(-visible.width / 2, -visible.height / 2);
     if (shadow && ctx) {
+      if (silhouette.made !== painted) {
+        silhouette.picture = shadowPicture(layer, shadow, extras.scale * density);
+        silhouette.made = painted;
+      }
       target.save();
       target.scale(visible.width / layer.width, visible.height / layer.height);
-      drawShadow(target, layer, shadow, extras.scale * density, wrapper.shadowStrength);
+      if (silhouette.picture) drawShadow(target, silhouette.picture, shadow, extras.scale * density, wrapper.shadowStrength);
       target.restore();
     }
     target.drawImage(layer, 0, 0, visible.width, visible.height);
@@ -254,22 +264,28 @@ export interface ShadowStrength {
   shadowStrength: number;
 }
 
-/** The layer's silhouette in the shadow colour, blurred, under the picture at its offsets. */
-function drawShadow(target: CanvasRenderingContext2D, layer: HTMLCanvasElement, shadow: PictureShadow, scale: number, strength: number): void {
+/** The layer's silhouette in the shadow colour, padded by twice the blur and blurred; kept until the layer is repainted. */
+type ShadowPicture = { canvas: HTMLCanvasElement; pad: number };
+
+function shadowPicture(layer: HTMLCanvasElement, shadow: PictureShadow, scale: number): ShadowPicture | null {
   const blur = shadow.blur * scale;
   const pad = Math.ceil(2 * blur);
   const silhouette = Object.assign(document.createElement("canvas"), { width: layer.width + 2 * pad, height: layer.height + 2 * pad });
   const s = silhouette.getContext("2d");
-  if (!s) return;
+  if (!s) return null;
   s.drawImage(layer, pad, pad);
   s.globalCompositeOperation = "source-in";
   s.fillStyle = shadow.color;
   s.fillRect(0, 0, silhouette.width, silhouette.height);
+  return { canvas: blur > 0 ? (blurredCopy(silhouette, blur) ?? silhouette) : silhouette, pad };
+}
+
+/** The shadow picture under the layer at the shadow's offsets, alpha and blend mode. */
+function drawShadow(target: CanvasRenderingContext2D, picture: ShadowPicture, shadow: PictureShadow, scale: number, strength: number): void {
   target.save();
   target.globalAlpha *= shadow.opacity * strength;
   if (shadow.blendMode && shadow.blendMode !== "normal") target.globalCompositeOperation = shadow.blendMode as GlobalCompositeOperation;
-  const soft = blur > 0 ? (blurredCopy(silhouette, blur) ?? silhouette) : silhouette;
-  target.drawImage(soft, shadow.offsetX * scale - pad, shadow.offsetY * scale - pad);
+  target.drawImage(picture.canvas, shadow.offsetX * scale - picture.pad, shadow.offsetY * scale - picture.pad);
   target.restore();
 }
 
@@ -446,11 +462,17 @@ function shapeObject(layer: ElementOf<"shape">, scale: number): FabricObject {
     drawShape(ctx, layer, width, height, stroke, fill, radius);
   };
   const blurred = new ReusedRaster();
-  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false });
+  const wrapper = new Rect({ width, height, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & HoldsLayers;
+  wrapper.layersHeld = false;
+  let underneath: BackdropCopy | null = null;
   wrapper._render = function render(ctx: CanvasRenderingContext2D) {
     ctx.save();
     ctx.translate(-width / 2, -height / 2);
-    if (backdrop > 0) drawBackdrop(ctx, shapeOutline(layer, width, height, radius), width, height, backdrop);
+    if (backdrop > 0) {
+      const outline = shapeOutline(layer, width, height, radius);
+      if (wrapper.layersHeld && underneath) drawKeptBackdrop(ctx, outline, underneath);
+      else underneath = drawBackdrop(ctx, outline, width, height, backdrop);
+    }
     if (blur > 0) drawBlurred(ctx, blurred, paint, width, height, blur);
     else paint(ctx);
     ctx.restore();
@@ -519,8 +541,8 @@ function drawBlurred(ctx: CanvasRenderingContext2D, reused: ReusedRaster, paint:
   else paint(ctx);
 }
 
-/** What is already drawn under the box (padded), blurred and drawn inside the outline. */
-function drawBackdrop(ctx: CanvasRenderingContext2D, outline: Path2D, w: number, h: number, radius: number): void {
+/** What is already drawn under the box (padded), blurred and drawn inside the outline; answers the copy. */
+function drawBackdrop(ctx: CanvasRenderingContext2D, outline: Path2D, w: number, h: number, radius: number): BackdropCopy | null {
   const m = ctx.getTransform();
   const density = drawingScale(ctx);
   const pad = Math.ceil(2 * radius);
@@ -529,24 +551,20 @@ function drawBackdrop(ctx: CanvasRenderingContext2D, outline: Path2D, w: number,
   const y0 = Math.max(0, Math.floor(Math.min(...corners.map((p) => p.y))));
   const x1 = Math.min(ctx.canvas.width, Math.ceil(Math.max(...corners.map((p) => p.x))));
   const y1 = Math.min(ctx.canvas.height, Math.ceil(Math.max(...corners.map((p) => p.y))));
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0) return null;
   let under: ImageData;
   try {
     under = ctx.getImageData(x0, y0, x1 - x0, y1 - y0);
   } catch {
-    return; // a picture from another origin made the canvas unreadable
+    return null; // a picture from another origin made the canvas unreadable
   }
   const copy = Object.assign(document.createElement("canvas"), { width: x1 - x0, height: y1 - y0 });
   copy.getContext("2d")?.putImageData(under, 0, 0);
   const soft = blurredCopy(copy, radius * density);
-  if (!soft) return;
-  ctx.save();
-  ctx.clip(outline);
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
-  ctx.globalCompositeOperation = "source-over";
-  ctx.drawImage(soft, x0, y0);
-  ctx.restore();
+  if (!soft) return null;
+  const kept = { picture: soft, x: x0, y: y0, taken: m };
+  drawKeptBackdrop(ctx, outline, kept);
+  return kept;
 }
 
 function drawShape(ctx: CanvasRenderingContext2D, layer: ElementOf<"shape">, w: number, h: number, stroke: number, fill: ReturnType<typeof canvasFill>, radius: number): void {
@@ -970,6 +988,7 @@ async function framedObject(layer: ElementOf<"shape"> | ElementOf<"deviceFrame">
     ctx.translate(-crop.left * full.width, -crop.top * full.height);
     inner.render(ctx);
   });
+  wrapper.heldParts = [inner];
   const media = mediaOf(inner);
   if (media) {
     (wrapper as MediaHolder).media = {

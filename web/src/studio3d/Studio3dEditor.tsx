@@ -146,7 +146,7 @@ export function Studio3dEditor(props: Props) {
     const v = viewport.current;
     if (!v) return;
     const doc = latest.current.scene;
-    const handleMode = mode === "combo" ? "translate" : mode;
+    const handleMode = mode;
     const write = (change: (o: Object3D) => SceneDocument) => (o: Object3D) => latest.current.onChange(change(o));
     const vec = (v3: { x: number; y: number; z: number }) => [v3.x, v3.y, v3.z] as [number, number, number];
     let config: HandleConfig | null = null;
@@ -178,6 +178,7 @@ export function Studio3dEditor(props: Props) {
         config = {
           object: group,
           mode: handleMode === "scale" ? "translate" : handleMode,
+          scalable: false,
           space,
           snap,
           proportional: false,

@@ -2,6 +2,7 @@
 // through page.evaluate.
 import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
 import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
+import { holdLayers } from "../../src/creative/heldLayers";
 import { snapshotObject } from "../../src/creative/snapshot";
 import { planInstallerInstall } from "../../src/creative/installerFiles";
 import { renderPreviewShots } from "../../src/creative/storePreview";
@@ -17,7 +18,7 @@ import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 import { designRenders, pictureGeometry } from "../../src/mcp/service/designRenders";
 
-const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
 
 declare global {
   interface Window {

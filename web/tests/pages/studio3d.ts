@@ -4,6 +4,7 @@ import { applyLook, LOOKS } from "../../src/studio3d/looks";
 import { devicePresetForTarget, newModel, templateScene, type SceneDocument } from "../../src/studio3d/sceneDocument";
 import { StudioViewport } from "../../src/studio3d/viewport/StudioViewport";
 import { buildFloor } from "../../src/studio3d/viewport/floor";
+import { Vector3, type Camera, type Object3D } from "three";
 
 /** The test screenshot: red, green, blue and yellow quadrants and a white marker top left. */
 function testScreenshot(landscape: boolean): string {
@@ -35,6 +36,8 @@ const bytesToBase64 = async (blob: Blob) => {
 };
 
 let viewport: StudioViewport | null = null;
+const groups = new Map<string, Object3D>();
+let released: { position: number[]; rotation: number[]; scale: number[] } | null = null;
 const assets = () => ({ shot: testScreenshot(false), wide: testScreenshot(true) });
 const TARGETS: Record<string, string> = { "galaxy-s21-ultra": "play-phone", "macbook-pro-14": "mac-16-10", "laptop-dell-xps": "windows-16-9" };
 
@@ -60,11 +63,32 @@ const studio = {
     return info ? String(gl!.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
   },
   async show(doc: SceneDocument) {
-    if (!viewport) viewport = new StudioViewport(document.getElementById("viewport")!);
+    if (!viewport) viewport = new StudioViewport(document.getElementById("viewport")!, { onObjectReady: (id, g) => void (g ? groups.set(id, g) : groups.delete(id)) });
     viewport.update({ document: doc, assets: assets(), showLightMarkers: false });
     await viewport.settled();
     for (let i = 0; i < 5; i += 1) await new Promise((r) => requestAnimationFrame(r));
   },
+  /**
+   * Puts the Transform mode's pivot handle on the scene's first object; answers where the handle's
+   * origin, the middle of its x arrow, its x scale knob and two points along its z arc are on the page.
+   */
+  async pivotOn(doc: SceneDocument, proportional: boolean, space: "local" | "world") {
+    await studio.show(doc);
+    released = null;
+    const object = groups.get(doc.objects[0]!.id)!;
+    viewport!.setHandle({ object, mode: "combo", space, snap: false, proportional, onRelease: (o) => (released = { position: o.position.toArray(), rotation: o.rotation.toArray().slice(0, 3) as number[], scale: o.scale.toArray() }) });
+    for (let i = 0; i < 3; i += 1) await new Promise((r) => requestAnimationFrame(r));
+    const inner = viewport as unknown as { pivot: { root: Object3D }; camera: Camera };
+    const rect = viewport!.renderer.domElement.getBoundingClientRect();
+    const onPage = (x: number, y = 0) => {
+      const p = inner.pivot.root.localToWorld(new Vector3(x, y, 0)).project(inner.camera);
+      return { x: rect.left + ((p.x + 1) / 2) * rect.width, y: rect.top + ((1 - p.y) / 2) * rect.height };
+    };
+    return { origin: onPage(0), arrow: onPage(0.7), knob: onPage(1.22), arc: onPage(0.389, 0.389), arcAhead: onPage(0.289, 0.489), start: { position: object.position.toArray(), rotation: object.rotation.toArray().slice(0, 3) as number[], scale: object.scale.toArray() } };
+  },
+  /** What the handle wrote when the last drag ended. */
+  released: () => released,
+  pivotLabel: () => document.querySelector<HTMLElement>("[data-pivot-label]")?.textContent ?? "",
   /** Renders the picture and its overlay; answers both as base64 PNGs. */
   async render(doc: SceneDocument, width: number, height: number, overlay = true) {
     await studio.show(doc);

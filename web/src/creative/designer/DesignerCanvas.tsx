@@ -3,6 +3,7 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { ActiveSelection, Canvas, Line, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
+import { holdLayers } from "../heldLayers";
 import { artboardInLanguage, layerInLanguage } from "../document";
 import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
 import type { DesignDocument, Element, Transform } from "../schema";
@@ -162,6 +163,15 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       latest.current.onContextMenu(e.clientX, e.clientY);
     });
 
+    // A dragged object keeps its off-screen layers until the pointer is released.
+    let dragged: FabricObject | null = null;
+    canvas.on("mouse:up", () => {
+      if (!dragged) return;
+      holdLayers([dragged], false);
+      dragged = null;
+      canvas.requestRenderAll();
+    });
+
     canvas.on("object:moving", (event) => {
       const target = event.target as Marked;
       if (target.cropFull) {
@@ -172,6 +182,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         target.setCoords();
         return;
       }
+      if (!dragged) holdLayers([(dragged = target)], true);
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
       const { slots, scale, viewportStore } = latest.current;
       clearGuides();

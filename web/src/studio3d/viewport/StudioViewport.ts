@@ -74,6 +74,7 @@ import { NOT_READY, renderOverlay, renderPng, type RenderHooks } from "../render
 import type { ImageObject, ModelObject, SceneCamera, SceneDocument, SceneEffect, SceneLight, SceneObject, TextObject } from "../sceneDocument";
 import { averageColor, loadPicture, prepareModel, type PreparedModel } from "./deviceModel";
 import { buildFloor, type FloorHandle } from "./floor";
+import { PivotHandle } from "./pivotHandle";
 import { BACKGROUND_FRAGMENT, BACKGROUND_VERTEX, ColorGradeEffect, DotScreenEffect, ExposureEffect } from "./shaders";
 import { backgroundFogAmount, backgroundQuad, sceneFogSettings } from "./viewportMath";
 import { proportionalScale } from "../editorOps";
@@ -100,7 +101,10 @@ export interface ViewportCallbacks {
 
 export interface HandleConfig {
   object: Object3D;
-  mode: "translate" | "rotate" | "scale";
+  /** "combo" is the pivot handle: move, turn and (unless `scalable` is false) scale at once. */
+  mode: "combo" | "translate" | "rotate" | "scale";
+  /** Whether the pivot handle offers scaling (not for lights). */
+  scalable?: boolean;
   space: "local" | "world";
   snap: boolean;
   /** Scale all three axes by the ratio farthest from 1. */
@@ -661,14 +665,17 @@ export class StudioViewport {
   }
 
   private buildEffects(doc: SceneDocument) {
-    const key = JSON.stringify([doc.effects, doc.render, doc.background.type]);
+    const key = JSON.stringify([doc.effects, doc.render, doc.background.type, this.overlay]);
     if (key === this.effectsKey) return;
     this.effectsKey = key;
     this.composer.dispose();
     const multisampling = doc.render.antialiasing === "msaa+smaa" ? Math.min(4, this.renderer.capabilities.maxSamples) : 0;
     this.composer = new EffectComposer(this.renderer, { frameBufferType: HalfFloatType, multisampling });
+    this.composerSize.set(0, 0);
     this.composer.addPass(new RenderPass(this.scene, this.camera));
-    const effects: Effect[] = doc.effects.filter((e) => e.enabled).map((e) => this.effect(e));
+    // The screen overlay keeps the picture's exposure, tone mapping and anti-aliasing, so its
+    // screens match the render's; the image effects would paint beyond the screens.
+    const effects: Effect[] = this.overlay ? [] : doc.effects.filter((e) => e.enabled).map((e) => this.effect(e));
     if (doc.render.exposure !== 1) effects.push(new ExposureEffect(doc.render.exposure));
     const mode = toneMappingMode(doc.render.toneMapping);
     if (mode !== null) effects.push(new ToneMappingEffect({ mode }));
@@ -732,9 +739,10 @@ export class StudioViewport {
     else Object.assign(this.orthographic, { left: -5 * aspect, right: 5 * aspect, top: 5, bottom: -5 });
     this.camera.updateProjectionMatrix();
     if (this.controls && !this.overlay && this.controls.update()) this.requestDraw();
+    this.pivot?.update(size.y);
     const chroma = doc.background.type === "ai-chroma";
     this.floor?.update(this.renderer, this.scene, this.camera);
-    if (this.overlay || chroma) {
+    if (chroma) {
       this.renderer.setRenderTarget(null);
       this.renderer.render(this.scene, this.camera);
       return;
@@ -751,14 +759,21 @@ export class StudioViewport {
 
   private rendering = false;
   private transform: TransformControls | null = null;
+  private pivot: PivotHandle | null = null;
   private handle: HandleConfig | null = null;
   private scaleAtDown = new Vector3();
 
   /** Shows a move, rotate or scale handle on an object (null hides it). */
   setHandle(config: HandleConfig | null) {
     this.handle = config;
+    if (!config || config.mode === "combo") this.transform?.detach();
+    if (config?.mode !== "combo") this.pivot?.set(null);
     if (!config) {
-      this.transform?.detach();
+      this.requestDraw();
+      return;
+    }
+    if (config.mode === "combo") {
+      this.pivotHandle().set({ object: config.object, space: config.space, snap: config.snap, proportional: config.proportional, scalable: config.scalable !== false, onRelease: config.onRelease });
       this.requestDraw();
       return;
     }
@@ -793,6 +808,17 @@ export class StudioViewport {
     t.setScaleSnap(config.snap ? 0.1 : null);
     if (t.object !== config.object) t.attach(config.object);
     this.requestDraw();
+  }
+
+  private pivotHandle(): PivotHandle {
+    if (!this.pivot) {
+      const canvas = this.renderer.domElement;
+      this.pivot = new PivotHandle(canvas, this.container, () => this.camera, LAYER_VIEW_ONLY, () => this.requestDraw(), (dragging) => {
+        if (this.controls) this.controls.enabled = !dragging;
+      });
+      this.scene.add(this.pivot.root);
+    }
+    return this.pivot;
   }
 
   private hooks(): RenderHooks {
@@ -864,6 +890,7 @@ export class StudioViewport {
     this.resizeObserver.disconnect();
     this.controls?.dispose();
     this.transform?.dispose();
+    this.pivot?.dispose();
     for (const id of [...this.objects.keys()]) this.removeObject(id);
     this.floor?.dispose();
     this.envTexture?.dispose();

@@ -56,8 +56,11 @@ const REFLECTOR_SHADER = {
     tDiffuse: { value: null as Texture | null },
     textureMatrix: { value: null },
     fadeMap: { value: null as Texture | null },
+    tDiffuseBlur: { value: null as Texture | null },
     mirror: { value: 0.6 },
     mixStrength: { value: 1 },
+    mixBlur: { value: 0 },
+    roughness: { value: 1 },
     opacity: { value: 1 },
   },
   vertexShader: /* glsl */ `
@@ -75,9 +78,12 @@ void main() {
   fragmentShader: /* glsl */ `
 uniform vec3 color;
 uniform sampler2D tDiffuse;
+uniform sampler2D tDiffuseBlur;
 uniform sampler2D fadeMap;
 uniform float mirror;
 uniform float mixStrength;
+uniform float mixBlur;
+uniform float roughness;
 uniform float opacity;
 varying vec4 vUv;
 varying vec2 vPlaneUv;
@@ -85,6 +91,7 @@ varying vec2 vPlaneUv;
 void main() {
   #include <logdepthbuf_fragment>
   vec4 reflection = texture2DProj(tDiffuse, vUv);
+  if (mixBlur > 0.0) reflection = mix(reflection, texture2DProj(tDiffuseBlur, vUv), min(1.0, mixBlur * roughness));
   float amount = clamp(mirror, 0.0, 1.0) * clamp(reflection.a, 0.0, 1.0);
   vec3 reflected = reflection.rgb / max(reflection.a, 0.001);
   vec3 base = color * (1.0 - amount);
@@ -94,6 +101,71 @@ void main() {
   #include <colorspace_fragment>
 }`,
 };
+
+/** One pass of a four-tap Kawase blur, its taps `kernel` + 0.5 texels away diagonally. */
+const KAWASE_SHADER = {
+  uniforms: { tDiffuse: { value: null as Texture | null }, texel: { value: new Vector2() }, kernel: { value: 0 } },
+  vertexShader: /* glsl */ `
+uniform vec2 texel;
+uniform float kernel;
+varying vec2 vTap[4];
+void main() {
+  vec2 uv = position.xy * 0.5 + 0.5;
+  vec2 d = texel * (kernel + 0.5);
+  vTap[0] = uv + vec2(-d.x, d.y);
+  vTap[1] = uv + d;
+  vTap[2] = uv + vec2(d.x, -d.y);
+  vTap[3] = uv - d;
+  gl_Position = vec4(position.xy, 0.0, 1.0);
+}`,
+  fragmentShader: /* glsl */ `
+uniform sampler2D tDiffuse;
+varying vec2 vTap[4];
+void main() {
+  gl_FragColor = 0.25 * (texture2D(tDiffuse, vTap[0]) + texture2D(tDiffuse, vTap[1]) + texture2D(tDiffuse, vTap[2]) + texture2D(tDiffuse, vTap[3]));
+}`,
+};
+
+const KAWASE_KERNELS = [0, 1, 2, 2, 3];
+
+/**
+ * The mirror's blurred copy: Kawase passes over the reflection, the taps spaced by one over the
+ * kernel's width and height in texture units. The copy is smooth, so a quarter of the mirror's
+ * resolution holds it; each pass costs a sixteenth of one at full size.
+ */
+function blurredReflection(resolution: number, width: number, height: number) {
+  const size = Math.max(128, Math.round(resolution / 4));
+  const targets = [0, 1].map(() => new WebGLRenderTarget(size, size, { type: HalfFloatType }));
+  for (const t of targets) t.texture.generateMipmaps = false;
+  const material = new ShaderMaterial(KAWASE_SHADER);
+  material.uniforms.texel!.value = new Vector2(1 / width, 1 / height);
+  const quad = new Mesh(new PlaneGeometry(2, 2), material);
+  quad.frustumCulled = false;
+  const scene = new Scene().add(quad);
+  const camera = new OrthographicCamera(-1, 1, 1, -1, 0, 1);
+  let last = targets[0]!;
+  return {
+    texture: () => last.texture,
+    run(renderer: WebGLRenderer, source: Texture) {
+      const previous = renderer.getRenderTarget();
+      let input = source;
+      KAWASE_KERNELS.forEach((kernel, i) => {
+        last = targets[i % 2]!;
+        material.uniforms.tDiffuse!.value = input;
+        material.uniforms.kernel!.value = kernel;
+        renderer.setRenderTarget(last);
+        renderer.render(scene, camera);
+        input = last.texture;
+      });
+      renderer.setRenderTarget(previous);
+    },
+    dispose() {
+      for (const t of targets) t.dispose();
+      material.dispose();
+      quad.geometry.dispose();
+    },
+  };
+}
 
 /** The studio sweep: a profile in (height, depth) drawn as a ribbon from x = −45 to 45. */
 function sweepGeometry(): BufferGeometry {
@@ -263,6 +335,21 @@ export function buildFloor(stage: SceneStage, chroma: boolean): FloorHandle | nu
     material.uniforms.mirror!.value = stage.reflection;
     material.uniforms.mixStrength!.value = stage.reflectionStrength / 1.5;
     material.uniforms.opacity!.value = stage.opacity;
+    material.uniforms.roughness!.value = stage.roughness;
+    const blur = stage.reflectionBlur;
+    if (blur > 0) {
+      const copy = blurredReflection(resolution, (300 * blur * resolution) / 512, (120 * blur * resolution) / 512);
+      disposables.push(copy);
+      material.uniforms.mixBlur!.value = Math.min(1, blur * 6) / Math.max(stage.roughness, 0.05);
+      material.uniforms.tDiffuseBlur!.value = copy.texture();
+      const mirror = reflector;
+      const drawMirror = mirror.onBeforeRender;
+      mirror.onBeforeRender = function blurAfterMirror(renderer, ...rest) {
+        drawMirror.call(mirror, renderer, ...rest);
+        copy.run(renderer, mirror.getRenderTarget().texture);
+        material.uniforms.tDiffuseBlur!.value = copy.texture();
+      };
+    }
     reflector.userData.floor = true;
     group.add(reflector);
     pickables.push(reflector);
