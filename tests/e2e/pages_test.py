@@ -75,13 +75,28 @@ def page_file_header(kind_label, project, known):
     ])
 
 
-def refocus(display):
-    """Moves the X keyboard focus away from the window and back, as switching apps does."""
-    window = display.find_window("Talvoy")
-    root = x11._x11.XDefaultRootWindow(display.display)
-    for target in (root, window):
-        x11._x11.XSetInputFocus(display.display, target, 2, 0)
-        x11._x11.XSync(display.display, 0)
+def switch_away_and_back(session, before_return):
+    """Gives the keyboard focus to another program's window and then back to the application's,
+    as switching apps does; runs `before_return()` while the other window holds the focus. The
+    focus goes back only once the page has seen it leave: a focus that leaves and returns at once
+    is merged into no change on its way to the page, and no focus event fires."""
+    session.run("""
+        window.trustedFocusEvents = 0;
+        window.addEventListener("focus", e => { if (e.isTrusted) window.trustedFocusEvents += 1; });
+    """)
+    display = x11.Display()
+    talvoy = display.find_window("Talvoy")
+    other = display.create_window("Another app")
+    try:
+        display.focus(other)
+        blurred = session.wait_for("return document.hasFocus() ? null : true;")
+        check("the page loses the focus to another app's window", blurred)
+        before_return()
+        display.focus(talvoy)
+        focused = session.wait_for("return window.trustedFocusEvents > 0 || null;")
+        check("the page gets a real focus event when its window has the focus again", focused)
+    finally:
+        display.destroy_window(other)
 
 
 def dialog_text(session):
@@ -224,10 +239,13 @@ def documents(session, click, app):
     edited = expected + "\nChanged by a coding agent.\n"
     with open(path, "w") as f:
         f.write(edited)
-    refocus(x11.Display())
-    # Under Xvfb without a window manager the X focus change does not reach the page as a focus
-    # event; the page gets the event a focus change brings.
-    session.run("window.dispatchEvent(new FocusEvent('focus')); return null;")
+
+    def unchanged_while_away():
+        text = session.run("return document.querySelector('textarea[aria-label=\"Markdown\"]')?.value;")
+        check("nothing is pulled while the window is in the background",
+              "Changed by a coding agent." not in text, text)
+
+    switch_away_and_back(session, unchanged_while_away)
     pulled = session.wait_for("""
         return document.querySelector('textarea[aria-label="Markdown"]')?.value.includes("Changed by a coding agent.") || null;
     """, seconds=30)

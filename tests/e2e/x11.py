@@ -1,5 +1,6 @@
 """Real X11 input for end-to-end tests, through libX11 and the XTest extension: key presses
-that reach the window like a user's, and the window manager's close request."""
+that reach the window like a user's, the window manager's close request and focus changes, and
+a window of another program to take the focus."""
 import ctypes
 import time
 
@@ -25,6 +26,12 @@ _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XStringToKeysym.restype = ctypes.c_ulong
 _x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+_x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+_x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+_x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
@@ -100,10 +107,28 @@ class Display:
         _x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         _x11.XFlush(self.display)
 
-    def press(self, window, *keys):
-        """Presses the keys together (e.g. "Control_L", "q") with the window focused."""
+    def focus(self, window):
+        """Gives `window` the keyboard focus, as a window manager does when the user picks it."""
         _x11.XSetInputFocus(self.display, window, 2, 0)
         _x11.XSync(self.display, 0)
+
+    def create_window(self, title):
+        """Maps a small top-level window of another program (this test), e.g. to take the focus
+        away from the application's window the way switching to another app does."""
+        window = _x11.XCreateSimpleWindow(self.display, _x11.XDefaultRootWindow(self.display),
+                                          0, 0, 64, 64, 0, 0, 0)
+        _x11.XStoreName(self.display, window, title.encode())
+        _x11.XMapWindow(self.display, window)
+        _x11.XSync(self.display, 0)
+        return window
+
+    def destroy_window(self, window):
+        _x11.XDestroyWindow(self.display, window)
+        _x11.XSync(self.display, 0)
+
+    def press(self, window, *keys):
+        """Presses the keys together (e.g. "Control_L", "q") with the window focused."""
+        self.focus(window)
         codes = [_x11.XKeysymToKeycode(self.display, _x11.XStringToKeysym(k.encode())) for k in keys]
         for code in codes:
             _xtst.XTestFakeKeyEvent(self.display, code, 1, 0)

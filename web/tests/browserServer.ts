@@ -39,6 +39,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           video: join(webDir, "tests/pages/video.html"),
           studio3d: join(webDir, "tests/pages/studio3d.html"),
           sitePreview: join(webDir, "tests/pages/site-preview.html"),
+          pagesSection: join(webDir, "tests/pages/pages-section.html"),
         },
       },
     },

@@ -125,3 +125,56 @@ describe("the Pages section in demonstration mode", () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe("the Pages section with the app's folder linked", () => {
+  it("shows the sync dialog of a file changed on both sides and the app-link install plan", async () => {
+    const page = await session.newPage();
+    await page.route(
+      (url) => url.hostname !== "127.0.0.1",
+      (route) => route.fulfill({ status: 204, body: "" }),
+    );
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/pages-section.html`);
+    await page.getByRole("heading", { name: "Website", level: 2 }).waitFor();
+
+    await page
+      .getByRole("navigation", { name: "Pages" })
+      .getByRole("button", { name: /Privacy Policy/ })
+      .click();
+    await page
+      .getByText("The page and the project file both changed. Keep which one?")
+      .waitFor();
+    await page.getByTitle("docs/privacy.md: Changed in both").click();
+    const sync = page.getByRole("dialog", { name: "Sync with your code" });
+    await sync.getByText("Changed in both").waitFor();
+    await sync.getByRole("button", { name: "Use file" }).waitFor();
+    await expectAccessible(page, "the sync dialog in conflict", {
+      include: '[role="dialog"]',
+    });
+    await shot(page, "sync-conflict");
+    // A conflict waits for the user: neither side is written on its own.
+    const writes = await page.evaluate(() =>
+      window.bridgeCalls.filter((c) => c.command === "write_project_file"),
+    );
+    expect(writes).toEqual([]);
+    await sync.getByRole("button", { name: "Close" }).click();
+
+    await page
+      .getByRole("navigation", { name: "Pages" })
+      .getByRole("button", { name: /Website/ })
+      .click();
+    await page.locator(".tv-section-toggle", { hasText: "App links" }).click();
+    await page
+      .locator(".pages-website")
+      .getByRole("button", { name: "Install", exact: true })
+      .click();
+    const install = page.getByRole("dialog", { name: "Install app links" });
+    await install.getByRole("button", { name: "Apply 2" }).waitFor();
+    expect(await install.getByText("Will add").count()).toBe(2);
+    await expectAccessible(page, "the app-link install dialog", {
+      include: '[role="dialog"]',
+    });
+    await shot(page, "app-link-install");
+    expect(errors).toEqual([]);
+  });
+});
