@@ -513,6 +513,11 @@ describe("designer", () => {
     await expect.poll(async () => (await cropped()).crop).toBeUndefined();
     const reset = (await cropped()).transform;
     expect(Math.abs(reset.width - box.width)).toBeLessThan(1);
+    // The context menu enters crop mode too.
+    const centre = await screenPoint(page, 0, box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(centre.x, centre.y, { button: "right" });
+    await page.getByRole("menuitem", { name: "Crop", exact: true }).click();
+    await inspectorPanel.getByRole("button", { name: "Done", exact: true }).waitFor();
     expect(errors).toEqual([]);
   });
 
