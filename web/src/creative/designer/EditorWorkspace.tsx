@@ -1423,7 +1423,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     );
   } else if (noDesign) {
     const heading = emptyHeading(variant, target.label);
-    const header = variant === "header" || variant === "search";
     const from = candidate ? targetOrFallback(candidate.target) : null;
     const verdict = from ? reuseVerdict(from, target) : null;
     body = (
@@ -1431,6 +1430,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <h2>{heading}</h2>
         {verdict && !verdict.usable && <p title={verdict.tip}>{verdict.tip}</p>}
         <div style={{ display: "flex", gap: 8 }}>
+          {header && copySources.length > 1 && chosenSource && (
+            <Select aria-label="Copy from" value={chosenSource.targetId} onChange={(e) => setPickedSource(e.target.value)}>
+              {copySources.map((s) => (
+                <option key={s.targetId} value={s.targetId}>
+                  {s.label}
+                </option>
+              ))}
+            </Select>
+          )}
           {candidate && from && verdict?.usable && (
             <Button onClick={() => void createDesign("copy", candidate)}>{header ? "Copy this design" : `Use ${from.label} design`}</Button>
           )}
