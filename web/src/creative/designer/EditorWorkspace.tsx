@@ -76,6 +76,21 @@ export interface EditorWorkspaceProps {
 let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
+
+interface CreatedDesign {
+  designId: string;
+  artboards: { documentId: string; artboardId: string; revision: number }[];
+}
+const createDesignRows = (backend: ReturnType<typeof useBackend>, args: { projectId: string; name: string; document: DesignDocument; replaceSameLocale?: boolean }) =>
+  backend.mutation<CreatedDesign>("designs:create", { ...args });
+/** Opens a just-created design with the rows the backend made for it. */
+function hydrateCreated(projectId: string, document: DesignDocument, created: CreatedDesign): void {
+  uiStore.getState().hydrateProjectDocument(projectId, {
+    document,
+    designId: created.designId,
+    artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
+  });
+}
 const NO_RECORDINGS: readonly ProjectRecording[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
@@ -174,17 +189,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         });
         const doc = reason === "copy" && copyFrom ? copyDesign(copyFrom, target) : starter.document;
         const name = reason === "first" ? starter.name : `${project.name} · ${target.label}`;
-        const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
-          projectId,
-          name,
-          document: doc,
-          ...(reason !== "first" ? { replaceSameLocale: true } : {}),
-        });
-        uiStore.getState().hydrateProjectDocument(projectId, {
-          document: doc,
-          designId: created.designId,
-          artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
-        });
+        const created = await createDesignRows(backend, { projectId, name, document: doc, ...(reason !== "first" ? { replaceSameLocale: true } : {}) });
+        hydrateCreated(projectId, doc, created);
         setActiveSurface(doc.artboards[0]?.id ?? null);
         session.set({ status: "saved", message: null });
       } catch (error) {
@@ -788,17 +794,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       const removed = await backend.mutation<{ designIds: string[] }>("designs:removeTarget", { projectId, target: targetId });
       if (removed.designIds.length > 0) setDeletedToast({ target: targetId, designIds: removed.designIds });
       const doc = copyDesign(source, target);
-      const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
-        projectId,
-        name: `${project.name} · ${target.label}`,
-        document: doc,
-      });
+      const created = await createDesignRows(backend, { projectId, name: `${project.name} · ${target.label}`, document: doc });
       session.resetDocument();
-      uiStore.getState().hydrateProjectDocument(projectId, {
-        document: doc,
-        designId: created.designId,
-        artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
-      });
+      hydrateCreated(projectId, doc, created);
       setActiveSurface(doc.artboards[0]?.id ?? null);
       session.set({ status: "saved", message: null });
       setDialog(null);
