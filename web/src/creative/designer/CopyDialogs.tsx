@@ -52,16 +52,18 @@ export function CopyFromDeviceDialog(props: {
   const changes = useMemo(() => (loaded ? designChanges(loaded, document, from, target) : []), [loaded, document, from, target]);
   const groups = useMemo(() => groupChanges(changes), [changes]);
   const applicableKeys = groups.applicable.flatMap((g) => g.changes.map((c) => c.key));
-  const [unchecked, setUnchecked] = useState<ReadonlySet<string>>(new Set());
-  const checked = applicableKeys.filter((key) => !unchecked.has(key));
+  // Another source is checked again from the start: every change of it checked.
+  const [unchecked, setUnchecked] = useState<{ source: string; keys: ReadonlySet<string> }>({ source: source.targetId, keys: new Set() });
+  const uncheckedKeys = unchecked.source === source.targetId ? unchecked.keys : new Set<string>();
+  const checked = applicableKeys.filter((key) => !uncheckedKeys.has(key));
   const videos = useLive<number>(backend, "designs:videosUsingTarget", { projectId, target: target.id }, mode === "replace", 0);
   const texts = replaceTexts(source.label, target, document.artboards.length);
   const toggle = (key: string, on: boolean) =>
     setUnchecked((old) => {
-      const next = new Set(old);
+      const next = new Set(old.source === source.targetId ? old.keys : []);
       if (on) next.delete(key);
       else next.add(key);
-      return next;
+      return { source: source.targetId, keys: next };
     });
   const replace = async () => {
     if (!loaded) return;
@@ -140,7 +142,7 @@ export function CopyFromDeviceDialog(props: {
               {group.changes.map((change) => (
                 <Checkbox
                   key={change.key}
-                  checked={!unchecked.has(change.key)}
+                  checked={!uncheckedKeys.has(change.key)}
                   onChange={(on) => toggle(change.key, on)}
                   label={
                     <>
