@@ -209,6 +209,80 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("copies the missing headline from another device's design as one undo step", async () => {
+    const { page, errors } = await openDesigner("?sources=mac-16-10");
+    await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Copy from device" }).click();
+    const dialog = page.getByRole("dialog", { name: "Copy from another device" });
+    await dialog.getByText("Mac", { exact: true }).waitFor();
+    await dialog.getByRole("checkbox", { name: /Headline/ }).waitFor();
+    await dialog.getByText("1 of 1").waitFor();
+    await dialog.getByRole("button", { name: "Apply 1" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(async () => (await elements(page)).map((e) => e.runs?.[0]?.text)).toEqual(["From mac-16-10"]);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => (await elements(page)).length).toBe(0);
+
+    await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Copy from device" }).click();
+    await dialog.getByRole("radiogroup", { name: "Copy mode" }).getByText("Replace everything").click();
+    await dialog.getByText("The 2 Windows screens here are deleted.").waitFor();
+    await dialog.getByRole("button", { name: "Replace everything" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { artboards: unknown[] }).artboards.length)).toBe(1);
+    expect((await elements(page)).map((e) => e.runs?.[0]?.text)).toEqual(["From mac-16-10"]);
+    const calls = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "designs:removeTarget" || c.name === "designs:create").map((c) => [c.name, (c.args as { name?: string }).name]));
+    expect(calls.slice(-2)).toEqual([["designs:removeTarget", undefined], ["designs:create", "Demo · Windows"]]);
+    await page.locator(".tv-toast-stack").getByText("Design deleted").waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it("restyles the design with a template as one undo step", async () => {
+    const { page, errors } = await openDesigner();
+    const theme = () => page.evaluate(() => JSON.stringify((window.designerTest.document() as { theme: unknown }).theme));
+    const before = await theme();
+    await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Design style" }).click();
+    const dialog = page.getByRole("dialog", { name: "Design style" });
+    expect(await dialog.getByRole("button", { name: "Apply" }).isDisabled()).toBe(true);
+    await expect.poll(() => dialog.getByRole("img", { name: "Screen 2" }).count()).toBe(5);
+    await dialog.getByRole("radio", { name: /Daylight/ }).click();
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await theme()).not.toBe(before);
+    expect(await theme()).toContain("#eef2fb");
+    await page.keyboard.press("Control+z");
+    await expect.poll(theme).toBe(before);
+    expect(errors).toEqual([]);
+  });
+
+  it("moves Undo, Redo and Store preview into the More menu on a narrow toolbar", async () => {
+    const { page, errors } = await openDesigner("?target=play-phone");
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("button", { name: "Store preview" }).waitFor();
+    await page.setViewportSize({ width: 900, height: 900 });
+    await expect.poll(() => toolbar.getByRole("button", { name: "Undo" }).count()).toBe(0);
+    expect(await toolbar.getByRole("button", { name: "Store preview" }).count()).toBe(0);
+    await toolbar.getByRole("button", { name: "More editor actions" }).click();
+    expect((await page.getByRole("menuitem").allTextContents()).slice(0, 3).map((t) => t.replace(/Ctrl.*$/, ""))).toEqual(["Undo", "Redo", "Store preview"]);
+    await page.getByRole("menuitem", { name: "Store preview" }).click();
+    await page.getByRole("dialog", { name: "Google Play preview" }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it("copies a header design from the chosen art design", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-header&variant=header&empty&sources=apple-search,apple-header-video`);
+    await page.getByRole("combobox", { name: "Copy from" }).click();
+    await expect.poll(() => page.getByRole("option").allTextContents()).toEqual(["App Store header · Video", "App Store search results · Image"]);
+    await page.getByRole("option", { name: "App Store search results · Image" }).click();
+    await page.getByRole("button", { name: "Copy this design" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("apple-header");
+    expect((await elements(page)).map((e) => e.runs?.[0]?.text)).toEqual(["From apple-search"]);
+    expect(errors).toEqual([]);
+  });
+
   it("adds a device, deletes its design and restores it from Recently deleted", async () => {
     const { page, errors } = await openDesigner();
     const toolbar = page.getByRole("toolbar", { name: "Designer" });
@@ -513,6 +587,11 @@ describe("designer", () => {
     await expect.poll(async () => (await cropped()).crop).toBeUndefined();
     const reset = (await cropped()).transform;
     expect(Math.abs(reset.width - box.width)).toBeLessThan(1);
+    // The context menu enters crop mode too.
+    const centre = await screenPoint(page, 0, box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(centre.x, centre.y, { button: "right" });
+    await page.getByRole("menuitem", { name: "Crop", exact: true }).click();
+    await inspectorPanel.getByRole("button", { name: "Done", exact: true }).waitFor();
     expect(errors).toEqual([]);
   });
 

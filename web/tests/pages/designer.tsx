@@ -11,7 +11,8 @@ import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
 import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
-import { device } from "../../src/creative/starterParts";
+import { device, textBlock } from "../../src/creative/starterParts";
+import { targetOrFallback } from "../../src/creative/targets";
 
 interface WrittenFile {
   folder: string;
@@ -98,6 +99,35 @@ if (!params.has("empty")) handlers.mutations!["designs:create"]!({
     })),
   },
 });
+// "?sources=<target>,…" stores, for each of those targets, a design of one screen "One" with a
+// "Headline" text reading "From <target>".
+for (const source of (params.get("sources") ?? "").split(",").filter(Boolean)) {
+  const { width, height } = targetOrFallback(source);
+  handlers.mutations!["designs:create"]!({
+    projectId: "p1",
+    name: source,
+    document: {
+      schemaVersion: 1,
+      id: `doc-${source}`,
+      projectId: "p1",
+      locale: "en-US",
+      target: source,
+      theme: { colors: ["#101827"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 },
+      shelf: { elements: [], revision: 0 },
+      artboards: [
+        {
+          id: `${source}-one`,
+          name: "One",
+          width,
+          height,
+          background: { kind: "solid", color: "#101827" },
+          elements: [textBlock(`${source}-headline`, "Headline", `From ${source}`, { x: width * 0.1, y: height * 0.1, width: width * 0.5, height: height * 0.15 }, Math.round(height * 0.06))],
+          revision: 0,
+        },
+      ],
+    },
+  });
+}
 // "?library" puts a red picture in the project's library and a green App Store image beside it.
 const picture = document.createElement("canvas");
 [picture.width, picture.height] = [400, 200];

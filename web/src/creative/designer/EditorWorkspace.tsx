@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../frame/unsavedWork";
-import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, type MenuAction } from "../../kit";
+import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, useCompactToolbar, type MenuAction } from "../../kit";
 import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
@@ -56,7 +56,8 @@ import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
-import { addableTargets, canAddDevice, copyDesign, reuseSource, reuseVerdict, screenshotCopySources, targetsWith } from "./lifecycle";
+import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
+import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
 import { STORE_GROUPS, storeGroupOf } from "../targets";
@@ -75,6 +76,21 @@ export interface EditorWorkspaceProps {
 let pendingSave: Promise<unknown> = Promise.resolve();
 
 const NO_ASSET_URLS: Record<string, string> = {};
+
+interface CreatedDesign {
+  designId: string;
+  artboards: { documentId: string; artboardId: string; revision: number }[];
+}
+const createDesignRows = (backend: ReturnType<typeof useBackend>, args: { projectId: string; name: string; document: DesignDocument; replaceSameLocale?: boolean }) =>
+  backend.mutation<CreatedDesign>("designs:create", { ...args });
+/** Opens a just-created design with the rows the backend made for it. */
+function hydrateCreated(projectId: string, document: DesignDocument, created: CreatedDesign): void {
+  uiStore.getState().hydrateProjectDocument(projectId, {
+    document,
+    designId: created.designId,
+    artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
+  });
+}
 const NO_RECORDINGS: readonly ProjectRecording[] = [];
 
 const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
@@ -173,17 +189,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         });
         const doc = reason === "copy" && copyFrom ? copyDesign(copyFrom, target) : starter.document;
         const name = reason === "first" ? starter.name : `${project.name} · ${target.label}`;
-        const created = await backend.mutation<{ designId: string; artboards: { documentId: string; artboardId: string; revision: number }[] }>("designs:create", {
-          projectId,
-          name,
-          document: doc,
-          ...(reason !== "first" ? { replaceSameLocale: true } : {}),
-        });
-        uiStore.getState().hydrateProjectDocument(projectId, {
-          document: doc,
-          designId: created.designId,
-          artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
-        });
+        const created = await createDesignRows(backend, { projectId, name, document: doc, ...(reason !== "first" ? { replaceSameLocale: true } : {}) });
+        hydrateCreated(projectId, doc, created);
         setActiveSurface(doc.artboards[0]?.id ?? null);
         session.set({ status: "saved", message: null });
       } catch (error) {
@@ -576,6 +583,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   };
   const primaryIsText = findElement(document, selection[selection.length - 1])?.type === "richText";
   const anyText = selection.some((id) => findElement(document, id)?.type === "richText");
+  const primary = findElement(document, selection[selection.length - 1]);
+  const canCropPrimary = !!primary && !primary.locked && CROPPABLE.has(primary.type);
   const menuActions: MenuAction[] = [
     { label: "Copy", shortcut: "Ctrl+C", run: () => perform({ kind: "copy" }) },
     { label: "Paste", shortcut: "Ctrl+V", disabled: clipboard.current.length === 0, run: () => perform({ kind: "paste" }) },
@@ -584,6 +593,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Paste styles", shortcut: "Ctrl+Alt+V", disabled: !styleClip.current || !anyText, run: () => perform({ kind: "pasteStyles" }) },
     { label: "Copy highlight", shortcut: "Ctrl+Shift+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyHighlight" }) },
     { label: "Paste highlight", shortcut: "Ctrl+Shift+V", disabled: !highlightClip.current || !anyText, run: () => perform({ kind: "pasteHighlight" }) },
+    { label: "Crop", separated: true, disabled: !canCropPrimary, run: () => requestCrop(selection[selection.length - 1] ?? "") },
     { label: "Bring to front", separated: true, run: () => restack(true) },
     { label: "Send to back", run: () => restack(false) },
     { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
@@ -727,7 +737,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
 
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
-  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | null>(null);
+  const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | "copy-from" | "style" | null>(null);
+  const header = variant === "header" || variant === "search";
+  // Below 960 pixels the toolbar moves Undo, Redo, Store preview and Translate into the More menu.
+  const [toolbarRef, compact] = useCompactToolbar<HTMLDivElement>();
+  const canTranslate = otherLocales.length > 0 && variant !== "splash";
   const [aiEdit, setAiEdit] = useState<string | null>(null);
   const aiRequest = useUiStore((s) => s.aiImageEditRequest);
   useEffect(() => {
@@ -764,6 +778,28 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       session.resetDocument();
       attempted.current = false;
       if (result.designIds.length > 0) setDeletedToast({ target: deletedTarget, designIds: result.designIds });
+    } catch (error) {
+      session.set({ message: failureMessage(error) });
+    }
+  };
+
+  /** "Replace everything": the source design converted to this target takes the place of the open one. */
+  const replaceFromSource = async (source: DesignDocument) => {
+    const refusal = await session.prepareSwitch();
+    if (refusal) {
+      session.set({ message: refusal });
+      return;
+    }
+    try {
+      const removed = await backend.mutation<{ designIds: string[] }>("designs:removeTarget", { projectId, target: targetId });
+      if (removed.designIds.length > 0) setDeletedToast({ target: targetId, designIds: removed.designIds });
+      const doc = copyDesign(source, target);
+      const created = await createDesignRows(backend, { projectId, name: `${project.name} · ${target.label}`, document: doc });
+      session.resetDocument();
+      hydrateCreated(projectId, doc, created);
+      setActiveSurface(doc.artboards[0]?.id ?? null);
+      session.set({ status: "saved", message: null });
+      setDialog(null);
     } catch (error) {
       session.set({ message: failureMessage(error) });
     }
@@ -814,9 +850,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // The design the empty state offers to reuse: the one open before the device changed, else
   // the other fixed target's or the copy source's stored design.
   const [candidate, setCandidate] = useState<DesignDocument | null>(null);
-  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots" || dialog === "store-preview", []);
-  const copySources = variant === "screenshots" ? screenshotCopySources(targetId, designed ?? []) : [];
-  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, copySources[0]?.targetId ?? null) : null;
+  const designed = useLive<{ targetId: string; locale?: string }[]>(backend, "designs:listDesignedTargets", { projectId }, variant === "screenshots" || header || dialog === "store-preview", []);
+  const copySources = copySourcesFor(variant, targetId, designed ?? []);
+  // The source picked in the copy dialog or the empty state, else the first.
+  const [pickedSource, setPickedSource] = useState<string | null>(null);
+  const chosenSource = copySources.find((s) => s.targetId === pickedSource) ?? copySources[0] ?? null;
+  const sourceTarget = noDesign ? reuseSource(variant, targetId, previous.current, chosenSource?.targetId ?? null) : null;
   useEffect(() => {
     setCandidate(null);
     if (!sourceTarget) return;
@@ -834,15 +873,26 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     };
   }, [backend, projectId, sourceTarget, variant]);
 
+  const compactActions: MenuAction[] = compact
+    ? [
+        { label: "Undo", shortcut: "Ctrl+Z", disabled: Boolean(view.busy) || session.history.undoStack.length === 0, run: () => void session.history.undo() },
+        { label: "Redo", shortcut: "Ctrl+Shift+Z", disabled: Boolean(view.busy) || session.history.redoStack.length === 0, run: () => void session.history.redo() },
+        ...(hasStorePreview(targetId) ? [{ label: "Store preview", disabled: !ready, run: () => setDialog("store-preview") }] : []),
+        ...(canTranslate ? [{ label: "Translate texts", disabled: !ready, run: openTranslate }] : []),
+      ]
+    : [];
   const moreActions: MenuAction[] = [
+    ...compactActions,
+    ...(copySources.length > 0 ? [{ label: header ? "Copy from another design" : "Copy from device", separated: compactActions.length > 0, disabled: !ready, run: () => setDialog("copy-from") }] : []),
+    ...(!fixed && target.family !== "watch" ? [{ label: "Design style", disabled: !ready, run: () => setDialog("style") }] : []),
+    ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
     ...(view.status === "conflict"
       ? [
-          { label: "Use cloud", run: () => session.useCloud() },
+          { label: "Use cloud", separated: true, run: () => session.useCloud() },
           { label: "Save as copy", run: () => void saveAsCopy() },
         ]
       : []),
-    ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
-    { label: "Recently deleted", separated: view.status === "conflict", run: () => setDialog("deleted") },
+    { label: "Recently deleted", separated: true, run: () => setDialog("deleted") },
     ...(document && document.artboards.length > 1 ? [{ label: "Delete this screen", run: () => void deleteCurrent() }] : []),
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
   ];
@@ -889,6 +939,35 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           saveLabel={aiEdit === "banner" ? "Use on banner" : aiEdit.split(":").length > 2 ? "Save and use" : "Save to assets"}
           onSaved={useEdited}
           onClose={() => setAiEdit(null)}
+        />
+      )}
+      {dialog === "copy-from" && document && chosenSource && (
+        <CopyFromDeviceDialog
+          backend={backend}
+          projectId={projectId}
+          title={header ? "Copy from another design" : "Copy from another device"}
+          sources={copySources}
+          sourceId={chosenSource.targetId}
+          onSource={setPickedSource}
+          document={document}
+          target={target}
+          onApply={(next) => {
+            commit(next);
+            setDialog(null);
+          }}
+          onReplace={replaceFromSource}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "style" && document && (
+        <StyleDialog
+          document={document}
+          target={target}
+          onApply={(next) => {
+            commit(next);
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
         />
       )}
       {dialog === "add-device" && <AddDeviceDialog groups={addableTargets(offered, storeFilter)} onAdd={(id) => void addDevice(id)} onClose={() => setDialog(null)} />}
@@ -965,7 +1044,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </span>
     ) : null;
   const toolbar = (
-    <div className="designer-toolbar" role="toolbar" aria-label="Designer" style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
+    <div ref={toolbarRef} className="designer-toolbar" role="toolbar" aria-label="Designer" data-compact={compact || undefined} style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
       {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
@@ -980,14 +1059,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           ))}
         </Select>
       )}
-      <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
-        Undo
-      </Button>
-      <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
-        Redo
-      </Button>
+      {!compact && (
+        <>
+          <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
+            Undo
+          </Button>
+          <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
+            Redo
+          </Button>
+        </>
+      )}
       {aiActions.length > 0 && <MoreMenu label="AI" title="AI tools" actions={aiActions} />}
-      {hasStorePreview(targetId) && (
+      {!compact && hasStorePreview(targetId) && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
           Store preview
         </Button>
@@ -1035,7 +1118,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </Button>
         </>
       )}
-      {otherLocales.length > 0 && variant !== "splash" && (
+      {!compact && canTranslate && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
           Translate texts
         </Button>
@@ -1338,7 +1421,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     );
   } else if (noDesign) {
     const heading = emptyHeading(variant, target.label);
-    const header = variant === "header" || variant === "search";
     const from = candidate ? targetOrFallback(candidate.target) : null;
     const verdict = from ? reuseVerdict(from, target) : null;
     body = (
@@ -1346,6 +1428,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <h2>{heading}</h2>
         {verdict && !verdict.usable && <p title={verdict.tip}>{verdict.tip}</p>}
         <div style={{ display: "flex", gap: 8 }}>
+          {header && copySources.length > 1 && chosenSource && (
+            <Select aria-label="Copy from" value={chosenSource.targetId} onChange={(e) => setPickedSource(e.target.value)}>
+              {copySources.map((s) => (
+                <option key={s.targetId} value={s.targetId}>
+                  {s.label}
+                </option>
+              ))}
+            </Select>
+          )}
           {candidate && from && verdict?.usable && (
             <Button onClick={() => void createDesign("copy", candidate)}>{header ? "Copy this design" : `Use ${from.label} design`}</Button>
           )}

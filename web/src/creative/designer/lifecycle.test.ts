@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { device } from "../starterParts";
 import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../targets";
 import { artboard, design, imageLayer } from "../testFixtures";
-import { addableTargets, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, targetsWith, videosWarning } from "./lifecycle";
+import { addableTargets, artCopySources, copySourcesFor, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, targetsWith, videosWarning } from "./lifecycle";
 
 const frame = (id: string, shot?: string, hidden = false) => ({ ...device("builtin:iphone-frame", id, { x: 0, y: 0, width: 400 }, shot), hidden });
 
@@ -65,6 +65,28 @@ describe("reusing a design in the empty state", () => {
       { targetId: "iphone-69-portrait", label: "iPhone Dynamic Island (large)" },
       { targetId: "play-phone", label: "Android phone", locale: "en-US" },
     ]);
+  });
+
+  it("lists the other art designs closest first, then compatible screenshot designs", () => {
+    const designed = [
+      { targetId: "apple-search-video" },
+      { targetId: "iphone-69-portrait" },
+      { targetId: "apple-header-video", locale: "de-DE" },
+      { targetId: "apple-search" },
+      { targetId: "apple-header" },
+      { targetId: "mac-16-10" },
+    ];
+    const sources = artCopySources("apple-header", designed);
+    expect(sources.slice(0, 3)).toEqual([
+      { targetId: "apple-header-video", label: "App Store header · Video", locale: "de-DE" },
+      { targetId: "apple-search-video", label: "App Store search results · Video" },
+      { targetId: "apple-search", label: "App Store search results · Image" },
+    ]);
+    expect(sources.slice(3).map((s) => s.targetId)).toEqual(screenshotCopySources("apple-header", designed).map((s) => s.targetId));
+    expect(sources.some((s) => s.targetId === "iphone-69-portrait")).toBe(false);
+    expect(artCopySources("apple-search-video", designed).map((s) => s.targetId).slice(0, 3)).toEqual(["apple-search", "apple-header-video", "apple-header"]);
+    expect(copySourcesFor("feature-graphic", "play-feature-graphic", designed)).toEqual([]);
+    expect(copySourcesFor("search", "apple-search", designed)[0]).toEqual({ targetId: "apple-search-video", label: "App Store search results · Video" });
   });
 
   it("refuses a rotated canvas or a missing device frame with its reason", () => {

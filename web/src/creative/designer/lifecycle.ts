@@ -109,7 +109,7 @@ export function coverAssetOf(document: DesignDocument, projectTargets: readonly 
  * Designs of other targets that can seed the screenshots design of `targetId`: the compatible
  * designed targets, those of the same store group first.
  */
-export function screenshotCopySources(targetId: string, designed: readonly { targetId: string; locale?: string }[]): { targetId: string; label: string; locale?: string }[] {
+export function screenshotCopySources(targetId: string, designed: readonly { targetId: string; locale?: string }[]): CopySource[] {
   const current = targetOrFallback(targetId);
   const seen = new Set<string>();
   const sources = designed.flatMap((d) => {
@@ -119,6 +119,41 @@ export function screenshotCopySources(targetId: string, designed: readonly { tar
     return [{ targetId: other.id, label: other.label, ...(d.locale ? { locale: d.locale } : {}), group: storeGroupOf(other) === storeGroupOf(current) ? 0 : 1 }];
   });
   return sources.sort((a, b) => a.group - b.group).map(({ group: _group, ...source }) => source);
+}
+
+export interface CopySource {
+  targetId: string;
+  label: string;
+  locale?: string;
+}
+
+const ART_TARGETS = ["apple-header", "apple-header-video", "apple-search", "apple-search-video"];
+const artPlacement = (id: string) => (id.startsWith("apple-header") ? "header" : "search");
+const artIsVideo = (id: string) => id.endsWith("-video");
+const artLabel = (id: string) => `${artPlacement(id) === "header" ? "App Store header" : "App Store search results"} · ${artIsVideo(id) ? "Video" : "Image"}`;
+
+/**
+ * Designs that can seed or update the header or search design of `targetId`: the other App
+ * Store art designs, closest first (same placement and kind, then same placement, then the
+ * rest), followed by the compatible designed screenshot targets.
+ */
+export function artCopySources(targetId: string, designed: readonly { targetId: string; locale?: string }[]): CopySource[] {
+  const rank = (id: string) => (artPlacement(id) !== artPlacement(targetId) ? 2 : artIsVideo(id) === artIsVideo(targetId) ? 0 : 1);
+  const seen = new Set<string>();
+  const art = designed.flatMap((d) => {
+    if (!ART_TARGETS.includes(d.targetId) || d.targetId === targetId || seen.has(d.targetId)) return [];
+    seen.add(d.targetId);
+    return [{ targetId: d.targetId, label: artLabel(d.targetId), ...(d.locale ? { locale: d.locale } : {}), rank: rank(d.targetId) }];
+  });
+  const ordered = art.sort((a, b) => a.rank - b.rank).map(({ rank: _rank, ...source }) => source);
+  return [...ordered, ...screenshotCopySources(targetId, designed)];
+}
+
+/** The copy sources of a workspace variant: none for fixed targets other than header and search. */
+export function copySourcesFor(variant: WorkspaceVariant, targetId: string, designed: readonly { targetId: string; locale?: string }[]): CopySource[] {
+  if (variant === "screenshots") return screenshotCopySources(targetId, designed);
+  if (variant === "header" || variant === "search") return artCopySources(targetId, designed);
+  return [];
 }
 
 export const deletedRowLabel = (target: string, languageName: string) => `${targetOrFallback(target).label} · ${languageName}`;
