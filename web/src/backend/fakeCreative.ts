@@ -363,6 +363,17 @@ export function createCreativeStore(
         store.assets.set(id, { ...rest, _id: id });
         return id;
       }),
+      "assets:replaceFile": logged("assets:replaceFile", (args) => {
+        const asset = store.assets.get(String(args.assetId));
+        if (!asset) throw new Error("Asset not found");
+        const { assetId: _asset, projectId: _project, ...file } = args;
+        void _asset;
+        void _project;
+        const { missing: _missing, ...kept } = asset as AssetRow & { missing?: boolean };
+        void _missing;
+        store.assets.set(asset._id, { ...kept, ...file, url: `https://assets.example/${asset._id}/${String(args.fileName ?? "file")}` });
+        return null;
+      }),
       "assets:remove": logged("assets:remove", (args) => {
         store.assets.delete(String(args.assetId));
         return null;

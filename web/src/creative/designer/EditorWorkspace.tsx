@@ -392,8 +392,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "Add to canvas":
         addElement((at) => newImageFromAsset(asset, at));
         break;
+      case "Edit with AI":
+        setAiEdit(`asset:${asset.assetId}`);
+        break;
       default:
-        // Replacing a missing file is not offered here yet.
+        // The assets panel replaces files itself.
         break;
     }
   };
