@@ -4,7 +4,9 @@ import type { BackendClient } from "../../backend/client";
 import { storageFunctions } from "../../stores/storeBackend";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { thumbnailFields, uploadToStorage } from "../../uploads/r2Uploads";
+import { DEVICE_FRAMES } from "../frames";
 import { checkGeneratedAspect, outputSize } from "./aiImage";
+import type { AssetTab, EditorAsset } from "./panels/assetRules";
 
 export const EDIT_FAILED = "AI could not edit the image. Please try again.";
 export const DESCRIBE_CHANGE = "Describe the change you want.";
@@ -146,4 +148,20 @@ export async function saveEditedImage(backend: BackendClient, projectId: string,
     ...thumbnailFields(stored),
     ...(source.kind === "screenshot" ? { order: screenshots } : {}),
   });
+}
+
+export type ReferenceSource = "Mockups" | "Screenshots" | "Images" | "Renders";
+export interface ReferencePicture {
+  name: string;
+  url: string;
+}
+
+const SOURCE_KIND: Record<Exclude<ReferenceSource, "Mockups">, AssetTab> = { Screenshots: "screenshot", Images: "image", Renders: "render" };
+
+/** The pictures "From assets" offers as a reference: the device mockups and the project's usable assets. */
+export function referencePictures(source: ReferenceSource, assets: readonly EditorAsset[]): ReferencePicture[] {
+  if (source === "Mockups") return DEVICE_FRAMES.map((f) => ({ name: f.name.replace(/ portrait$/, ""), url: f.assetUrl }));
+  return assets
+    .filter((a) => a.kind === SOURCE_KIND[source] && a.url && !a.missing && !a.logo)
+    .map((a) => ({ name: a.fileName || "Untitled image", url: a.url! }));
 }

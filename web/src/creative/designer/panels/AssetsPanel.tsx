@@ -6,8 +6,7 @@ import { useBackend, useQuery } from "../../../backend/hooks";
 import { failureMessage } from "../../../errors/failure";
 import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
 import { SpinnerIcon } from "../../../kit/icons";
-import { uploadToStorage } from "../../../uploads/r2Uploads";
-import { measureWithImageElement } from "../../../studio3d/uploadRules";
+import { storePicture } from "./storePicture";
 import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
@@ -15,7 +14,6 @@ import { CleanUpDialog } from "./CleanUpDialog";
 import { storeGroups, storeKindOf, type StoreGroup, type StoreImage } from "./storeImages";
 import {
   batchDeletion,
-  measureForUpload,
   pastedName,
   moreActions,
   primaryAction,
@@ -44,6 +42,8 @@ export interface AssetsPanelProps {
   context: ActionContext;
   /** Layers of the open design that show an asset. */
   layersShowing: (assetId: string) => number;
+  /** The host's "Add logo" (brand variants only). */
+  addLogo?: { disabled: boolean; run: () => Promise<void> };
   onAction: (asset: EditorAsset, action: AssetAction) => void;
   /** A tile was dropped at a client point (the workspace decides whether that is the canvas). */
   onDrop: (asset: EditorAsset, clientX: number, clientY: number) => void;
@@ -146,25 +146,11 @@ export function AssetsPanel(props: AssetsPanelProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [assets]);
 
-  /** Measures a checked picture and stores it with a thumbnail: the fields an asset row takes. */
-  const storeFile = async (file: File) => {
-    const size = await measureForUpload(file, measureWithImageElement);
-    const storage = { createUpload: (args: object) => backend.action("r2:createUpload", { ...args }), completeUpload: (args: object) => backend.action("r2:completeUpload", { ...args }) };
-    const stored = await uploadToStorage(storage as never, { projectId, fileName: file.name, mimeType: file.type, body: file, thumbnail: true });
-    return {
-      objectKey: stored.objectKey,
-      mimeType: stored.mimeType,
-      size: stored.size,
-      fileName: stored.fileName,
-      width: size.width,
-      height: size.height,
-      checksum: stored.checksum,
-      ...(stored.thumbnail ? { thumbnailObjectKey: stored.thumbnail.objectKey, thumbnailSize: stored.thumbnail.size } : {}),
-    };
-  };
+  const storeFile = (file: File) => storePicture(backend, projectId, file);
 
   // "Replace file": the picked file takes the asset's place; its tile shows a spinner meanwhile.
   const [replacing, setReplacing] = useState<string | null>(null);
+  const [addingLogo, setAddingLogo] = useState(false);
   const replaceInput = useRef<HTMLInputElement>(null);
   const replaceTarget = useRef<string | null>(null);
   const replaceFile = async (assetId: string, file: File) => {
@@ -376,6 +362,21 @@ export function AssetsPanel(props: AssetsPanelProps) {
       )}
       {!storeView && (
       <>
+      {props.addLogo && (
+        <Button
+          size="sm"
+          variant="secondary"
+          disabled={props.addLogo.disabled}
+          loading={addingLogo}
+          onClick={() => {
+            setError(null);
+            setAddingLogo(true);
+            props.addLogo!.run().catch((e: unknown) => setError(failureMessage(e))).finally(() => setAddingLogo(false));
+          }}
+        >
+          Add logo
+        </Button>
+      )}
       <SegmentedControl<AssetTab> ariaLabel="Asset kind" size="sm" value={tab} options={TABS} onChange={(t) => (setTab(t), setSelected([]))} />
       {tab !== "render" && (
         <div title="PNG, JPEG, WebP or SVG up to 30 MB. You can also paste (Ctrl+V).">
