@@ -111,7 +111,7 @@ paint.fillStyle = "#ff0000";
 paint.fillRect(0, 0, 400, 200);
 if (params.has("library")) rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
 // "?missing" adds a library picture whose file is gone.
-if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true });
+if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true, url: "" });
 // The logo, when asked for, is a picture the page holds: nothing is fetched from outside.
 for (const asset of rows.assets.values()) if (asset.logo) asset.url = picture.toDataURL("image/png");
 uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
