@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { Artboard, Element } from "../schema";
-import { artboardPrompt, insertComposite, recentLabel, recentPrompts, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
+import type { Artboard, DesignDocument, Element } from "../schema";
+import { ARTBOARD_CHANGED } from "./aiImage";
+import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, recentLabel, recentPrompts, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
 
 const memory = (initial?: string) => {
   const data = new Map<string, string>(initial === undefined ? [] : [["talvoy:ai-enhance:recent-prompts", initial]]);
@@ -74,5 +75,44 @@ describe("the AI layer", () => {
     expect(added).toMatchObject({ name: "AI Enhance", fit: "fill", hidden: false, transform: box, aiComposite: { mode: how.mode, sourceRevision: 4, protectedAppScreens: true } });
     expect(artboard.elements.find((e) => e.id === "old")!.hidden).toBe(true);
     expect(artboard.revision).toBe(5);
+  });
+});
+
+describe("applying an AI Enhance result", () => {
+  const result = { jobId: "job1", url: "https://x/gen.png", target: { artboardId: "b", name: "Home", width: 1290, height: 2796, revision: 3 }, textMode: "baked-text" as const, protectAppScreen: true };
+  const design = (revision: number) => ({ artboards: [{ id: "b", name: "Home", width: 1290, height: 2796, elements: [], revision }] }) as unknown as DesignDocument;
+  const setup = (during?: (open: { doc: DesignDocument | null }) => void, revision = 3) => {
+    const open: { doc: DesignDocument | null } = { doc: design(revision) };
+    const calls: string[] = [];
+    const deps = {
+      resample: async () => new Blob(["png"]),
+      store: async (_: Blob, fileName: string) => {
+        calls.push(`store ${fileName}`);
+        during?.(open);
+        return "asset9";
+      },
+      document: () => open.doc,
+      commit: (doc: DesignDocument) => void (open.doc = doc),
+      markApplied: async (ids: string[]) => void calls.push(`applied ${ids.join()}`),
+    };
+    return { open, calls, deps };
+  };
+
+  it("stores the picture and adds it as the artboard's AI layer", async () => {
+    const { open, calls, deps } = setup();
+    expect(await applyEnhanceResult(result, deps, () => "layer1")).toBe("layer1");
+    expect(calls).toEqual(["store Home-ai-enhanced.png", "applied job1"]);
+    expect(open.doc!.artboards[0]).toMatchObject({ revision: 4, elements: [{ id: "layer1", assetId: "asset9", aiComposite: { mode: "baked-text", sourceRevision: 3 } }] });
+  });
+
+  it.each([
+    ["an edit during generation", undefined, 4, ARTBOARD_CHANGED, ["applied job1"]],
+    ["an edit during the upload", (open: { doc: DesignDocument | null }) => (open.doc = design(4)), 3, CHANGED_DURING_UPLOAD, ["store Home-ai-enhanced.png", "applied job1"]],
+    ["the designer closing during the upload", (open: { doc: DesignDocument | null }) => (open.doc = null), 3, CHANGED_DURING_UPLOAD, ["store Home-ai-enhanced.png", "applied job1"]],
+  ])("refuses a result after %s and marks it applied", async (_, during, revision, message, expected) => {
+    const { open, calls, deps } = setup(during, revision);
+    await expect(applyEnhanceResult(result, deps)).rejects.toThrow(message);
+    expect(calls).toEqual(expected);
+    expect(open.doc?.artboards[0]!.elements ?? []).toEqual([]);
   });
 });

@@ -1,7 +1,8 @@
 // "AI Enhance": the prompt presets and the device-swap text, the remembered prompts, the queue that
 // runs two artboards at a time, and where a generated picture joins the artboard.
 import { randomId, type IdMaker } from "../document";
-import type { Artboard, Element, ElementOf } from "../schema";
+import type { Artboard, DesignDocument, Element, ElementOf } from "../schema";
+import { ARTBOARD_CHANGED } from "./aiImage";
 
 export type TextMode = "editable-text" | "baked-text";
 
@@ -149,4 +150,52 @@ export function insertComposite(
   const at = previous ? topComposite + 1 : layer.mode === "editable-text" && lowestText >= 0 ? lowestText : elements.length;
   elements.splice(at, 0, added);
   return { artboard: { ...artboard, elements, revision: artboard.revision + 1 }, layerId: added.id };
+}
+
+export const CHANGED_DURING_UPLOAD = "This artboard changed during upload. The generated asset was kept, but was not added as a layer.";
+
+export interface EnhanceResult {
+  jobId: string;
+  url: string;
+  target: { artboardId: string; name: string; width: number; height: number; revision: number };
+  textMode: TextMode;
+  protectAppScreen: boolean;
+  refine?: boolean;
+}
+
+export interface EnhanceApplyDeps {
+  /** Loads the picture, checks its aspect and resamples it to exactly the artboard's size as PNG. */
+  resample: (url: string, size: { width: number; height: number }) => Promise<Blob>;
+  /** Uploads with a thumbnail and registers an image asset; answers its id. */
+  store: (picture: Blob, fileName: string, size: { width: number; height: number }) => Promise<string>;
+  /** The open design, or null once the designer closed. */
+  document: () => DesignDocument | null;
+  /** Commits the changed design as one undo step. */
+  commit: (document: DesignDocument) => void;
+  markApplied: (jobIds: string[]) => Promise<void>;
+}
+
+/** Puts a finished AI Enhance picture on its artboard, unless the artboard changed meanwhile. */
+export async function applyEnhanceResult(result: EnhanceResult, deps: EnhanceApplyDeps, createId: IdMaker = randomId): Promise<string> {
+  const { target } = result;
+  const size = { width: target.width, height: target.height };
+  const picture = await deps.resample(result.url, size);
+  const current = () => deps.document()?.artboards.find((a) => a.id === target.artboardId && a.revision === target.revision);
+  const refuse = async (message: string): Promise<never> => {
+    await deps.markApplied([result.jobId]).catch(() => {});
+    throw new Error(message);
+  };
+  if (!current()) return refuse(ARTBOARD_CHANGED);
+  const assetId = await deps.store(picture, `${target.name}-ai-enhanced.png`, size);
+  const doc = deps.document();
+  const artboard = current();
+  if (!doc || !artboard) return refuse(CHANGED_DURING_UPLOAD);
+  const placed = insertComposite(
+    artboard,
+    { assetId, mode: result.textMode, sourceRevision: target.revision, protectedAppScreens: result.protectAppScreen, refine: Boolean(result.refine) },
+    createId,
+  );
+  deps.commit({ ...doc, artboards: doc.artboards.map((a) => (a.id === artboard.id ? placed.artboard : a)) });
+  await deps.markApplied([result.jobId]);
+  return placed.layerId;
 }

@@ -2,7 +2,7 @@
 // answered as the fields an asset row takes.
 import type { BackendClient } from "../../../backend/client";
 import { measureWithImageElement } from "../../../studio3d/uploadRules";
-import { uploadToStorage } from "../../../uploads/r2Uploads";
+import { thumbnailFields, uploadToStorage } from "../../../uploads/r2Uploads";
 import { measureForUpload } from "./assetRules";
 
 export async function storePicture(backend: BackendClient, projectId: string, file: File) {
@@ -17,6 +17,6 @@ export async function storePicture(backend: BackendClient, projectId: string, fi
     width: size.width,
     height: size.height,
     checksum: stored.checksum,
-    ...(stored.thumbnail ? { thumbnailObjectKey: stored.thumbnail.objectKey, thumbnailSize: stored.thumbnail.size } : {}),
+    ...thumbnailFields(stored),
   };
 }
