@@ -675,4 +675,21 @@ describe("designer", () => {
     await expect.poll(() => page.getByRole("complementary", { name: "Inspector" }).getByLabel("X", { exact: true }).inputValue()).toBe("1828");
     expect(errors).toEqual([]);
   });
+
+  it("adds an AI Enhance result that finished while the designer was closed", async () => {
+    const { page, errors } = await openDesigner();
+    // The stored result is drawn from the library's address.
+    const stored = PNG.sync.write(new PNG({ width: 16, height: 9 }));
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: stored }));
+    await page.evaluate(() => window.designerTest.finishEnhance(0));
+    type Doc = { artboards: { elements: { name: string; assetId?: string; aiComposite?: { mode: string } }[] }[] };
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.map((e) => e.name))).toEqual(["AI Enhance"]);
+    const applied = await page.evaluate(() => {
+      const layer = (window.designerTest.document() as Doc).artboards[0]!.elements[0]!;
+      const asset = window.designerTest.rows.assets.get(layer.assetId!)!;
+      return { mode: layer.aiComposite?.mode, fileName: asset.fileName, width: asset.width, done: window.designerTest.rows.enhanceJobs[0]!.applied };
+    });
+    expect(applied).toEqual({ mode: "editable-text", fileName: "One-ai-enhanced.png", width: 3840, done: true });
+    expect(errors).toEqual([]);
+  });
 });

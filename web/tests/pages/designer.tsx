@@ -119,7 +119,7 @@ uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void };
   }
 }
 window.designerTest = {
@@ -128,6 +128,13 @@ window.designerTest = {
   document: () => uiStore.getState().projects[0]?.document,
   leave: () => confirmLeave("quit"),
   requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
+  // An AI Enhance run that finished while no window waited for it, made for the artboard as it is now.
+  finishEnhance: (board) => {
+    const artboard = (uiStore.getState().projects[0]!.document as { artboards: { id: string; name: string; width: number; height: number; revision: number }[] }).artboards[board]!;
+    const target = { artboardId: artboard.id, name: artboard.name, width: artboard.width, height: artboard.height, revision: artboard.revision };
+    rows.enhanceJobs.push({ jobId: `enhance-${board}`, projectId: "p1", url: flatPicture(artboard.width, artboard.height), target, textMode: "editable-text", protectAppScreen: true, applied: false });
+    backend.refresh();
+  },
 };
 
 createRoot(document.getElementById("root")!).render(

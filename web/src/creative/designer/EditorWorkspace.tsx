@@ -52,6 +52,7 @@ import { WriteTextsDialog } from "./WriteTextsDialog";
 import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
 import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./addLogo";
 import { storePicture } from "./panels/storePicture";
+import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
 import { renderStill } from "../artboardRenderer";
 import type { Artboard } from "../schema";
@@ -750,6 +751,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // Lifecycle: adding devices, deleting and restoring designs, the cover -------------------
   const [dialog, setDialog] = useState<"add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | null>(null);
   const [aiEdit, setAiEdit] = useState<string | null>(null);
+  useUnappliedEnhanceJobs(backend, projectId, session, ready, (message) => session.set({ message }));
   const aiRequest = useUiStore((s) => s.aiImageEditRequest);
   useEffect(() => {
     if (!aiRequest || aiRequest.projectId !== projectId || !editorAssets || !ready) return;

@@ -122,6 +122,35 @@ async function drawPng(bitmap: ImageBitmap, width: number, height: number): Prom
   return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error("Could not prepare the image"))), "image/png"));
 }
 
+/** A generated picture checked against the artboard's aspect and resampled to exactly its size. */
+export async function resampleGenerated(url: string, size: { width: number; height: number }): Promise<Blob> {
+  let bitmap: ImageBitmap;
+  try {
+    bitmap = await loadPicture(url);
+  } catch {
+    throw new Error("Could not read the generated image");
+  }
+  checkGeneratedAspect(bitmap, size);
+  return drawPng(bitmap, size.width, size.height);
+}
+
+/** Uploads a generated PNG with a thumbnail and registers it as an image asset of its size. */
+export async function storeGenerated(backend: BackendClient, projectId: string, body: Blob, fileName: string, size: { width: number; height: number }): Promise<string> {
+  const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body, optimize: false, thumbnail: true });
+  return backend.mutation<string>("assets:register", {
+    projectId,
+    objectKey: stored.objectKey,
+    kind: "image",
+    mimeType: stored.mimeType,
+    size: stored.size,
+    fileName: stored.fileName,
+    width: size.width,
+    height: size.height,
+    checksum: stored.checksum,
+    ...thumbnailFields(stored),
+  });
+}
+
 export interface EditedSource {
   width: number;
   height: number;
