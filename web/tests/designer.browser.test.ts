@@ -706,5 +706,69 @@ describe("designer", () => {
     expect(await page.evaluate((id) => window.designerTest.rows.assets.get(id)?.origin, added!.assetId)).toBeUndefined();
     expect(errors).toEqual([]);
   });
-});
 
+  it("replaces a missing file and edits a picture with AI after a mockup", async () => {
+    const { page, errors } = await openDesigner("?library&missing");
+    const stored = PNG.sync.write(new PNG({ width: 4, height: 4 }));
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: stored }));
+    let uploads = 0;
+    await page.route("**/ai-upload", (route) => route.fulfill({ json: { storageId: `stored-${++uploads}` } }));
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+
+    // A missing file's click asks for its replacement.
+    const chooser = page.waitForEvent("filechooser");
+    await panel.getByRole("button", { name: /^gone\.png/ }).click();
+    const picked = PNG.sync.write(Object.assign(new PNG({ width: 30, height: 20 }), {}));
+    await (await chooser).setFiles({ name: "new.png", mimeType: "image/png", buffer: picked });
+    await expect.poll(() => panel.getByText("Missing file").count()).toBe(0);
+    const replaced = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "assets:replaceFile")!.args);
+    expect(replaced).toMatchObject({ assetId: "asset-gone", fileName: "new.png", mimeType: "image/png", width: 30, height: 20 });
+
+    // "Edit with AI" from the More menu, with the iPhone mockup as the reference.
+    await panel.getByRole("button", { name: "More for red.png" }).click();
+    await page.getByRole("menuitem", { name: "Edit with AI" }).click();
+    const dialog = page.getByRole("dialog", { name: "Edit with AI" });
+    await dialog.getByRole("button", { name: "From assets" }).click();
+    await dialog.getByRole("button", { name: "iPhone", exact: true }).click();
+    await dialog.getByText("iPhone", { exact: true }).waitFor();
+    await dialog.getByPlaceholder("Describe the change, e.g. make the background dark blue").fill("Put it on the phone");
+    await dialog.getByRole("button", { name: "Generate" }).click();
+    await dialog.getByRole("img", { name: "After" }).waitFor();
+    const started = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/imageJobs:startImageEdit")!.args);
+    expect(started).toEqual({ projectId: "p1", sourceId: "stored-1", referenceId: "stored-2", target: "asset:asset-red", prompt: "Put it on the phone", size: expect.any(String) });
+    expect(errors).toEqual([]);
+  });
+
+  it("adds the project's logo above the centre of a feature graphic", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=play-feature-graphic&variant=feature-graphic&logo`);
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    await page.getByRole("region", { name: "Assets" }).getByRole("button", { name: "Add logo" }).click();
+    type Doc = { artboards: { elements: { id: string; name: string; assetId?: string; transform: Box }[] }[] };
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.map((e) => e.name))).toEqual(["Logo"]);
+    const logo = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements[0]!);
+    expect(logo).toMatchObject({ assetId: "asset_1", transform: { x: 1828, y: 988, width: 184, height: 184 } });
+    await expect.poll(() => page.getByRole("complementary", { name: "Inspector" }).getByLabel("X", { exact: true }).inputValue()).toBe("1828");
+    expect(errors).toEqual([]);
+  });
+
+  it("adds an AI Enhance result that finished while the designer was closed", async () => {
+    const { page, errors } = await openDesigner();
+    // The stored result is drawn from the library's address.
+    const stored = PNG.sync.write(new PNG({ width: 16, height: 9 }));
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: stored }));
+    await page.evaluate(() => window.designerTest.finishEnhance(0));
+    type Doc = { artboards: { elements: { name: string; assetId?: string; aiComposite?: { mode: string } }[] }[] };
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.map((e) => e.name))).toEqual(["AI Enhance"]);
+    const applied = await page.evaluate(() => {
+      const layer = (window.designerTest.document() as Doc).artboards[0]!.elements[0]!;
+      const asset = window.designerTest.rows.assets.get(layer.assetId!)!;
+      return { mode: layer.aiComposite?.mode, fileName: asset.fileName, width: asset.width, done: window.designerTest.rows.enhanceJobs[0]!.applied };
+    });
+    expect(applied).toEqual({ mode: "editable-text", fileName: "One-ai-enhanced.png", width: 3840, done: true });
+    expect(errors).toEqual([]);
+  });
+});

@@ -49,6 +49,8 @@ export interface CreativeStore {
   covers: Map<string, string | null>;
   /** Image-edit jobs; each finishes at once with the picture `editedPicture` answers. */
   imageJobs: { id: string; projectId: string; kind: string; target: string; status: string; outputs: { url: string }[]; seen: boolean; applied: boolean }[];
+  /** Finished AI Enhance runs; listed as unapplied until marked applied. */
+  enhanceJobs: { jobId: string; projectId: string; url: string; target: { artboardId: string; name: string; width: number; height: number; revision: number }; textMode: string; protectAppScreen: boolean; applied: boolean }[];
   /** Artboard rows in display order per design. */
   artboards: Map<string, ArtboardRowData[]>;
   shelves: Map<string, { _id: string; document: unknown; revision: number }>;
@@ -74,6 +76,7 @@ export function createCreativeStore(
     videoUses: new Map(),
     covers: new Map(),
     imageJobs: [],
+    enhanceJobs: [],
     artboards: new Map(),
     shelves: new Map(),
     assets: new Map(),
@@ -317,6 +320,9 @@ export function createCreativeStore(
         [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ targetId: d.target, locale: d.locale })),
       ),
       "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
+      "ai/screenshots:unappliedEnhanceJobs": logged("ai/screenshots:unappliedEnhanceJobs", (args) =>
+        store.enhanceJobs.filter((j) => j.projectId === args.projectId && !j.applied).map(({ projectId: _p, applied: _a, ...job }) => job),
+      ),
       "ai/imageJobs:forProject": logged("ai/imageJobs:forProject", (args) => store.imageJobs.filter((j) => j.projectId === args.projectId)),
       "projects:coverAsset": logged("projects:coverAsset", (args) => store.covers.get(String(args.projectId)) ?? null),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
@@ -342,6 +348,7 @@ export function createCreativeStore(
       }),
       "ai/imageJobs:markApplied": logged("ai/imageJobs:markApplied", (args) => {
         for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.applied = true;
+        for (const job of store.enhanceJobs) if ((args.jobIds as string[]).includes(job.jobId)) job.applied = true;
         return null;
       }),
       "projects:setCoverAsset": logged("projects:setCoverAsset", (args) => {
@@ -362,6 +369,17 @@ export function createCreativeStore(
         void _origin;
         store.assets.set(id, { ...rest, _id: id });
         return id;
+      }),
+      "assets:replaceFile": logged("assets:replaceFile", (args) => {
+        const asset = store.assets.get(String(args.assetId));
+        if (!asset) throw new Error("Asset not found");
+        const { assetId: _asset, projectId: _project, ...file } = args;
+        void _asset;
+        void _project;
+        const { missing: _missing, ...kept } = asset as AssetRow & { missing?: boolean };
+        void _missing;
+        store.assets.set(asset._id, { ...kept, ...file, url: `https://assets.example/${asset._id}/${String(args.fileName ?? "file")}` });
+        return null;
       }),
       "assets:remove": logged("assets:remove", (args) => {
         store.assets.delete(String(args.assetId));

@@ -140,6 +140,8 @@ if (params.has("library")) rows.assets.set("store-green", { _id: "store-green", 
 paint.fillStyle = "#ff0000";
 paint.fillRect(0, 0, 400, 200);
 if (params.has("library")) rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
+// "?missing" adds a library picture whose file is gone.
+if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true, url: "" });
 // The logo, when asked for, is a picture the page holds: nothing is fetched from outside.
 for (const asset of rows.assets.values()) if (asset.logo) asset.url = picture.toDataURL("image/png");
 uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
@@ -147,7 +149,7 @@ uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void };
   }
 }
 window.designerTest = {
@@ -156,6 +158,13 @@ window.designerTest = {
   document: () => uiStore.getState().projects[0]?.document,
   leave: () => confirmLeave("quit"),
   requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
+  // An AI Enhance run that finished while no window waited for it, made for the artboard as it is now.
+  finishEnhance: (board) => {
+    const artboard = (uiStore.getState().projects[0]!.document as { artboards: { id: string; name: string; width: number; height: number; revision: number }[] }).artboards[board]!;
+    const target = { artboardId: artboard.id, name: artboard.name, width: artboard.width, height: artboard.height, revision: artboard.revision };
+    rows.enhanceJobs.push({ jobId: `enhance-${board}`, projectId: "p1", url: flatPicture(artboard.width, artboard.height), target, textMode: "editable-text", protectAppScreen: true, applied: false });
+    backend.refresh();
+  },
 };
 
 createRoot(document.getElementById("root")!).render(

@@ -5,7 +5,8 @@ import type { BackendClient } from "../../backend/client";
 import { failureMessage } from "../../errors/failure";
 import { Button, confirmDialog, Dialog, Field, SegmentedControl, TextArea, TextInput, ToggleChip } from "../../kit";
 import { useLive } from "./WorkspaceLifecycle";
-import { BANNER_PRESETS, editJobs, editPrompt, pngAtMost, saveEditedImage, startImageEdit, type EditedSource, type ImageJob } from "./aiImageEdit";
+import { BANNER_PRESETS, editJobs, editPrompt, pngAtMost, referencePictures, saveEditedImage, startImageEdit, type EditedSource, type ImageJob, type ReferenceSource } from "./aiImageEdit";
+import type { EditorAsset } from "./panels/assetRules";
 
 export interface EditSource extends EditedSource {
   /** The picture as it is now: an address, or a render made on demand. */
@@ -22,6 +23,8 @@ export interface EditWithAiDialogProps {
   /** The project's first uploaded screenshot, sent with a banner design. */
   screenshotUrl?: string;
   screenshots: number;
+  /** The project's assets, offered as references under "From assets". */
+  assets: readonly EditorAsset[];
   /** What saving does after the asset is stored: "Use on banner", "Save and use" or "Save to assets". */
   saveLabel: string;
   onSaved: (assetId: string) => void;
@@ -37,7 +40,8 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
   const state = editJobs(jobs, target);
   const [prompt, setPrompt] = useState("");
   const [tagline, setTagline] = useState("");
-  const [reference, setReference] = useState<File | null>(null);
+  const [reference, setReference] = useState<{ name: string; picture: Blob | string } | null>(null);
+  const [picking, setPicking] = useState(false);
   const [shown, setShown] = useState<"before" | "after">("after");
   const [busy, setBusy] = useState<"starting" | "saving" | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -68,7 +72,7 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
         target,
         picture,
         size: { width: source.width, height: source.height },
-        ...(reference ? { reference: await pngAtMost(reference, 1024) } : {}),
+        ...(reference ? { reference: await pngAtMost(reference.picture, 1024) } : {}),
         ...(banner ? { banner: { tagline, ...(screenshot ? { screenshot } : {}) } } : {}),
         prompt: text,
       });
@@ -155,6 +159,9 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
             <Button size="sm" variant="secondary" disabled={working} onClick={() => fileInput.current?.click()}>
               Upload
             </Button>
+            <Button size="sm" variant="secondary" disabled={working} aria-expanded={picking} onClick={() => setPicking((p) => !p)}>
+              From assets
+            </Button>
             {reference && (
               <Button size="sm" variant="secondary" disabled={working} onClick={() => setReference(null)}>
                 Remove reference
@@ -162,6 +169,15 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
             )}
           </div>
         </Field>
+        {picking && (
+          <ReferencePicker
+            assets={props.assets}
+            onPick={(picked) => {
+              setReference({ name: picked.name, picture: picked.url });
+              setPicking(false);
+            }}
+          />
+        )}
         <input
           ref={fileInput}
           type="file"
@@ -169,7 +185,7 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
           accept="image/png,image/jpeg,image/webp"
           onChange={(e) => {
             const file = e.target.files?.[0];
-            if (file?.type.startsWith("image/")) setReference(file);
+            if (file?.type.startsWith("image/")) setReference({ name: file.name, picture: file });
             e.target.value = "";
           }}
         />
@@ -200,5 +216,31 @@ export function EditWithAiDialog(props: EditWithAiDialogProps) {
         {error && <p role="alert">{error}</p>}
       </div>
     </Dialog>
+  );
+}
+
+const SOURCES: { value: ReferenceSource; label: string }[] = (["Mockups", "Screenshots", "Images", "Renders"] as const).map((value) => ({ value, label: value }));
+
+/** "From assets": the device mockups and the project's pictures, one source at a time. */
+function ReferencePicker({ assets, onPick }: { assets: readonly EditorAsset[]; onPick: (picture: { name: string; url: string }) => void }) {
+  const [source, setSource] = useState<ReferenceSource>("Mockups");
+  const pictures = referencePictures(source, assets);
+  return (
+    <div role="group" aria-label="Reference from assets" style={{ display: "grid", gap: 6 }}>
+      <SegmentedControl size="sm" ariaLabel="Reference source" value={source} onChange={setSource} options={SOURCES} />
+      {pictures.length === 0 ? (
+        <p style={{ fontSize: 12, margin: 0 }}>Nothing here yet</p>
+      ) : (
+        <ul style={{ listStyle: "none", padding: 0, margin: 0, display: "grid", gridTemplateColumns: "repeat(4, 1fr)", gap: 6, maxHeight: 200, overflowY: "auto" }}>
+          {pictures.map((p) => (
+            <li key={p.url}>
+              <button type="button" title={p.name} aria-label={p.name} onClick={() => onPick(p)} style={{ width: "100%", padding: 2, background: "white", border: "1px solid #e2e8f0", borderRadius: 6 }}>
+                <img src={p.url} alt="" style={{ width: "100%", height: 64, objectFit: "contain" }} />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
   );
 }

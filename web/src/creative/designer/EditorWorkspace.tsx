@@ -50,6 +50,10 @@ import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTran
 import { generateCopy } from "./aiCopy";
 import { WriteTextsDialog } from "./WriteTextsDialog";
 import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
+import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./addLogo";
+import { storePicture } from "./panels/storePicture";
+import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
+import { useProjectIconUrl } from "../../frame/ProjectIcon";
 import { renderStill } from "../artboardRenderer";
 import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
@@ -399,10 +403,28 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "Add to canvas":
         addElement((at) => newImageFromAsset(asset, at));
         break;
+      case "Edit with AI":
+        setAiEdit(`asset:${asset.assetId}`);
+        break;
       default:
-        // Replacing a missing file is not offered here yet.
+        // The assets panel replaces files itself.
         break;
     }
+  };
+  const projectIcon = useProjectIconUrl(project);
+  const addLogo = async () => {
+    const board = currentArtboard;
+    if (!board) return;
+    const assetId = await logoAsset(editorAssets ?? [], projectIcon, async (icon) => {
+      const file = new File([icon], APP_ICON_NAME, { type: icon.type || "image/png" });
+      return backend.mutation<string>("assets:register", { projectId, kind: "image", ...(await storePicture(backend, projectId, file)) });
+    });
+    const placed = { logoId: "", select: false };
+    session.commitFromLatest((latest) => ({
+      ...latest,
+      artboards: latest.artboards.map((a) => (a.id === board.id ? Object.assign(placed, placeLogo(a, variant, assetId)).artboard : a)),
+    }));
+    if (placed.select) setSelection([placed.logoId]);
   };
   const dropAsset = (asset: EditorAsset, clientX: number, clientY: number) => {
     setDropTarget(null);
@@ -743,6 +765,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [toolbarRef, compact] = useCompactToolbar<HTMLDivElement>();
   const canTranslate = otherLocales.length > 0 && variant !== "splash";
   const [aiEdit, setAiEdit] = useState<string | null>(null);
+  useUnappliedEnhanceJobs(backend, projectId, session, ready, (message) => session.set({ message }));
   const aiRequest = useUiStore((s) => s.aiImageEditRequest);
   useEffect(() => {
     if (!aiRequest || aiRequest.projectId !== projectId || !editorAssets || !ready) return;
@@ -936,6 +959,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           source={aiSource}
           {...(session.screenshots?.[0]?.url ? { screenshotUrl: session.screenshots[0].url } : {})}
           screenshots={session.screenshots?.length ?? 0}
+          assets={editorAssets ?? []}
           saveLabel={aiEdit === "banner" ? "Use on banner" : aiEdit.split(":").length > 2 ? "Save and use" : "Save to assets"}
           onSaved={useEdited}
           onClose={() => setAiEdit(null)}
@@ -1268,6 +1292,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
                 targetHasFrame: Boolean(target.defaultFrameAssetId),
                 artboardFits: document.artboards.length < designLimit(target),
               }}
+              {...(logoVariant(variant) ? { addLogo: { disabled: !storedLogo(editorAssets ?? []) && !projectIcon, run: addLogo } } : {})}
               layersShowing={(id) => layersShowing(session.document(), id)}
               onAction={runAssetAction}
               onDrop={dropAsset}

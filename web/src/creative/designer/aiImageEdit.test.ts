@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BANNER_PROMPT, DESCRIBE_CHANGE, EDIT_FAILED, editedFileName, editJobs, editPrompt, type ImageJob } from "./aiImageEdit";
+import { BANNER_PROMPT, DESCRIBE_CHANGE, EDIT_FAILED, editedFileName, editJobs, editPrompt, referencePictures, type ImageJob } from "./aiImageEdit";
 
 const job = (id: string, status: string, extra: Partial<ImageJob> = {}): ImageJob => ({ id, kind: "image_edit", target: "asset:a1", status, outputs: status === "complete" ? [{ url: `u-${id}` }] : [], seen: false, applied: false, ...extra });
 
@@ -40,5 +40,24 @@ describe("the edit prompt and file name", () => {
 
   it("names the saved file after its source", () => {
     expect([editedFileName("garden.webp"), editedFileName("feature-graphic.png"), editedFileName("plain")]).toEqual(["garden-ai.png", "feature-graphic-ai.png", "plain-ai.png"]);
+  });
+});
+
+describe("references from the assets", () => {
+  it("offers the mockups without their portrait suffix and only usable assets of each kind", () => {
+    const mockups = referencePictures("Mockups", []);
+    expect(mockups[0]).toEqual({ name: "iPhone", url: "/mockups/mockup-iphone.webp" });
+    expect(mockups.map((m) => m.name)).toContain("Android");
+    expect(mockups.some((m) => m.name.endsWith(" portrait"))).toBe(false);
+    const assets = [
+      { assetId: "s1", kind: "screenshot" as const, url: "u1", fileName: "home.png" },
+      { assetId: "s2", kind: "screenshot" as const, url: "u2", missing: true },
+      { assetId: "i1", kind: "image" as const, url: "u3" },
+      { assetId: "l1", kind: "image" as const, url: "u4", logo: true },
+      { assetId: "i2", kind: "image" as const },
+    ];
+    expect(referencePictures("Screenshots", assets)).toEqual([{ name: "home.png", url: "u1" }]);
+    expect(referencePictures("Images", assets)).toEqual([{ name: "Untitled image", url: "u3" }]);
+    expect(referencePictures("Renders", assets)).toEqual([]);
   });
 });

@@ -4,7 +4,9 @@ import type { BackendClient } from "../../backend/client";
 import { storageFunctions } from "../../stores/storeBackend";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { thumbnailFields, uploadToStorage } from "../../uploads/r2Uploads";
+import { DEVICE_FRAMES } from "../frames";
 import { checkGeneratedAspect, outputSize } from "./aiImage";
+import type { AssetTab, EditorAsset } from "./panels/assetRules";
 
 export const EDIT_FAILED = "AI could not edit the image. Please try again.";
 export const DESCRIBE_CHANGE = "Describe the change you want.";
@@ -120,6 +122,35 @@ async function drawPng(bitmap: ImageBitmap, width: number, height: number): Prom
   return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error("Could not prepare the image"))), "image/png"));
 }
 
+/** A generated picture checked against the artboard's aspect and resampled to exactly its size. */
+export async function resampleGenerated(url: string, size: { width: number; height: number }): Promise<Blob> {
+  let bitmap: ImageBitmap;
+  try {
+    bitmap = await loadPicture(url);
+  } catch {
+    throw new Error("Could not read the generated image");
+  }
+  checkGeneratedAspect(bitmap, size);
+  return drawPng(bitmap, size.width, size.height);
+}
+
+/** Uploads a generated PNG with a thumbnail and registers it as an image asset of its size. */
+export async function storeGenerated(backend: BackendClient, projectId: string, body: Blob, fileName: string, size: { width: number; height: number }): Promise<string> {
+  const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body, optimize: false, thumbnail: true });
+  return backend.mutation<string>("assets:register", {
+    projectId,
+    objectKey: stored.objectKey,
+    kind: "image",
+    mimeType: stored.mimeType,
+    size: stored.size,
+    fileName: stored.fileName,
+    width: size.width,
+    height: size.height,
+    checksum: stored.checksum,
+    ...thumbnailFields(stored),
+  });
+}
+
 export interface EditedSource {
   width: number;
   height: number;
@@ -146,4 +177,20 @@ export async function saveEditedImage(backend: BackendClient, projectId: string,
     ...thumbnailFields(stored),
     ...(source.kind === "screenshot" ? { order: screenshots } : {}),
   });
+}
+
+export type ReferenceSource = "Mockups" | "Screenshots" | "Images" | "Renders";
+export interface ReferencePicture {
+  name: string;
+  url: string;
+}
+
+const SOURCE_KIND: Record<Exclude<ReferenceSource, "Mockups">, AssetTab> = { Screenshots: "screenshot", Images: "image", Renders: "render" };
+
+/** The pictures "From assets" offers as a reference: the device mockups and the project's usable assets. */
+export function referencePictures(source: ReferenceSource, assets: readonly EditorAsset[]): ReferencePicture[] {
+  if (source === "Mockups") return DEVICE_FRAMES.map((f) => ({ name: f.name.replace(/ portrait$/, ""), url: f.assetUrl }));
+  return assets
+    .filter((a) => a.kind === SOURCE_KIND[source] && a.url && !a.missing && !a.logo)
+    .map((a) => ({ name: a.fileName || "Untitled image", url: a.url! }));
 }

@@ -5,8 +5,8 @@ import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } f
 import { useBackend, useQuery } from "../../../backend/hooks";
 import { failureMessage } from "../../../errors/failure";
 import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
-import { uploadToStorage } from "../../../uploads/r2Uploads";
-import { measureWithImageElement } from "../../../studio3d/uploadRules";
+import { SpinnerIcon } from "../../../kit/icons";
+import { storePicture } from "./storePicture";
 import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
@@ -14,7 +14,6 @@ import { CleanUpDialog } from "./CleanUpDialog";
 import { storeGroups, storeKindOf, type StoreGroup, type StoreImage } from "./storeImages";
 import {
   batchDeletion,
-  measureForUpload,
   pastedName,
   moreActions,
   primaryAction,
@@ -43,6 +42,8 @@ export interface AssetsPanelProps {
   context: ActionContext;
   /** Layers of the open design that show an asset. */
   layersShowing: (assetId: string) => number;
+  /** The host's "Add logo" (brand variants only). */
+  addLogo?: { disabled: boolean; run: () => Promise<void> };
   onAction: (asset: EditorAsset, action: AssetAction) => void;
   /** A tile was dropped at a client point (the workspace decides whether that is the canvas). */
   onDrop: (asset: EditorAsset, clientX: number, clientY: number) => void;
@@ -145,6 +146,39 @@ export function AssetsPanel(props: AssetsPanelProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [assets]);
 
+  const storeFile = (file: File) => storePicture(backend, projectId, file);
+
+  // "Replace file": the picked file takes the asset's place; its tile shows a spinner meanwhile.
+  const [replacing, setReplacing] = useState<string | null>(null);
+  const [addingLogo, setAddingLogo] = useState(false);
+  const replaceInput = useRef<HTMLInputElement>(null);
+  const replaceTarget = useRef<string | null>(null);
+  const replaceFile = async (assetId: string, file: File) => {
+    setError(null);
+    const problem = uploadBatchProblem([file]);
+    if (problem) {
+      setError(problem);
+      return;
+    }
+    setReplacing(assetId);
+    try {
+      await backend.mutation("assets:replaceFile", { assetId, projectId, ...(await storeFile(file)) });
+    } catch (e) {
+      setError(failureMessage(e));
+    } finally {
+      setReplacing(null);
+    }
+  };
+  /** Runs a tile action: the panel replaces files itself, the workspace does the rest. */
+  const act = (asset: EditorAsset, action: AssetAction) => {
+    if (action !== "Replace file") {
+      props.onAction(asset, action);
+      return;
+    }
+    replaceTarget.current = asset.assetId;
+    replaceInput.current?.click();
+  };
+
   const upload = async (files: File[], kind: AssetTab) => {
     setError(null);
     const problem = uploadBatchProblem(files);
@@ -158,23 +192,14 @@ export function AssetsPanel(props: AssetsPanelProps) {
     const before = (assets ?? []).filter((a) => a.kind === "screenshot").length + pending.filter((p) => p.kind === "screenshot").length;
     const firstScreenshot = before === 0;
     const uploaded: string[] = [];
-    const storage = { createUpload: (args: object) => backend.action("r2:createUpload", { ...args }), completeUpload: (args: object) => backend.action("r2:completeUpload", { ...args }) };
     await runLimited(files, 3, async (file, index) => {
       const entry = batch[index]!;
       try {
-        const size = await measureForUpload(file, measureWithImageElement);
-        const stored = await uploadToStorage(storage as never, { projectId, fileName: file.name, mimeType: file.type, body: file, thumbnail: true });
+        const stored = await storeFile(file);
         const assetId = await backend.mutation<string>("assets:register", {
           projectId,
-          objectKey: stored.objectKey,
           kind,
-          mimeType: stored.mimeType,
-          size: stored.size,
-          fileName: stored.fileName,
-          width: size.width,
-          height: size.height,
-          checksum: stored.checksum,
-          ...(stored.thumbnail ? { thumbnailObjectKey: stored.thumbnail.objectKey, thumbnailSize: stored.thumbnail.size } : {}),
+          ...stored,
           ...(kind === "screenshot" ? { order: before + index, ...(firstScreenshot && index === 0 ? { useAsThumbnail: true } : {}) } : {}),
         });
         if (kind === "screenshot") uploaded[index] = assetId;
@@ -275,7 +300,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
     moreActions(asset, context, selected.length, selected.includes(asset.assetId)).map((action) =>
       action.startsWith("Delete")
         ? { label: action, danger: true, run: () => void remove(asset) }
-        : { label: action, run: () => props.onAction(asset, action as AssetAction) },
+        : { label: action, run: () => act(asset, action as AssetAction) },
     );
   const viewable = tiles.filter((a) => a.url && !a.missing);
 
@@ -289,7 +314,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
       setSelected([]);
       return;
     }
-    props.onAction(asset, primaryAction(asset, context));
+    act(asset, primaryAction(asset, context));
   };
 
   return (
@@ -337,6 +362,21 @@ export function AssetsPanel(props: AssetsPanelProps) {
       )}
       {!storeView && (
       <>
+      {props.addLogo && (
+        <Button
+          size="sm"
+          variant="secondary"
+          disabled={props.addLogo.disabled}
+          loading={addingLogo}
+          onClick={() => {
+            setError(null);
+            setAddingLogo(true);
+            props.addLogo!.run().catch((e: unknown) => setError(failureMessage(e))).finally(() => setAddingLogo(false));
+          }}
+        >
+          Add logo
+        </Button>
+      )}
       <SegmentedControl<AssetTab> ariaLabel="Asset kind" size="sm" value={tab} options={TABS} onChange={(t) => (setTab(t), setSelected([]))} />
       {tab !== "render" && (
         <div title="PNG, JPEG, WebP or SVG up to 30 MB. You can also paste (Ctrl+V).">
@@ -392,7 +432,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
             const line = usageLine(usesOf(asset.assetId));
             const action = primaryAction(asset, context);
             return (
-              <li key={asset.assetId}>
+              <li key={asset.assetId} aria-busy={replacing === asset.assetId}>
                 <button
                   type="button"
                   aria-pressed={selected.includes(asset.assetId)}
@@ -412,6 +452,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
                   <span>{asset.fileName || "Untitled image"}</span>
                   <span>{asset.width && asset.height ? `${asset.width} × ${asset.height}` : "Image"}</span>
                   {asset.missing && <span style={{ color: "#dc2626" }}>Missing file</span>}
+                  {replacing === asset.assetId && <span aria-label="Replacing…"><SpinnerIcon size={14} /></span>}
                   <span title={line.tooltip} style={{ color: line.text === "Not used" ? "#b45309" : "#64748b" }}>
                     {line.text}
                   </span>
@@ -431,6 +472,20 @@ export function AssetsPanel(props: AssetsPanelProps) {
       )}
       </>
       )}
+      <input
+        ref={replaceInput}
+        type="file"
+        hidden
+        tabIndex={-1}
+        accept={UPLOAD_TYPES.join(",")}
+        data-testid="asset-replace"
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          const assetId = replaceTarget.current;
+          e.target.value = "";
+          if (file && assetId) void replaceFile(assetId, file);
+        }}
+      />
       {cleaning && (
         <CleanUpDialog assets={assets ?? []} uses={usage === undefined ? undefined : usesOf} initialTab={tab} onDelete={removeMany} onClose={() => setCleaning(false)} />
       )}

@@ -74,6 +74,9 @@ describe("asset tiles", () => {
     ]);
     expect(moreActions(shot, context, 3, true)).toEqual(["Delete 3 assets"]);
     expect(moreActions(shot, context, 3, false)[0]).toBe("Add in a new mockup");
+    const stored = { ...shot, kind: "image" as const, url: "https://assets.example/a.png" };
+    expect(moreActions(stored, context, 0, false)).toEqual(["Add to canvas", "Replace selected", "Edit with AI", "Delete"]);
+    expect(moreActions({ ...stored, missing: true }, context, 0, false)).toEqual(["Replace file", "Replace selected", "Delete"]);
   });
 
   it("describes uses and selects ranges of tiles", () => {

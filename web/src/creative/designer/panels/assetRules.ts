@@ -71,7 +71,7 @@ export async function runLimited<T>(items: readonly T[], limit: number, work: (i
 }
 
 export type PrimaryAction = "Replace file" | "Use in selected mockup" | "Add in a new mockup" | "Add as new screenshot" | "Use on this screenshot" | "Add to canvas";
-export type AssetAction = PrimaryAction | "Add as image" | "Replace selected" | "Edit 3D source";
+export type AssetAction = PrimaryAction | "Add as image" | "Replace selected" | "Edit 3D source" | "Edit with AI";
 
 export interface ActionContext {
   /** A device frame or 3D element is selected. */
@@ -157,5 +157,6 @@ export function moreActions(asset: EditorAsset, context: ActionContext, selected
   if (asset.kind === "render" && primary !== "Use on this screenshot") actions.push("Use on this screenshot");
   if (context.imageSelected) actions.push("Replace selected");
   if (asset.sourceThreeSceneId) actions.push("Edit 3D source");
+  if (asset.url && !asset.missing) actions.push("Edit with AI");
   return [...actions, "Delete"];
 }
