@@ -11,10 +11,9 @@ import shutil
 import subprocess
 import sys
 
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, cleanup, click_text, private_home, script_dialogs, sign_in_automation_user, wait_until
 from checks import check, summary
 from creative_export_test import program_beside_renderer
-from project_views_test import CLICK_TEXT
 
 SECONDS = 5
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
@@ -42,26 +41,14 @@ def main():
     folder, program = program_beside_renderer(binary, renderer)
     films = os.path.join(home, "films")
     os.makedirs(films)
-    script = os.path.join(home, "dialogs.json")
-    with open(script, "w") as f:
-        json.dump({"pick": [[films]]}, f)
-    env["TALVOY_TEST_DIALOGS"] = script
+    script_dialogs(home, env, [[films]])
     session = Session(program, env)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', arguments[0]);
-            localStorage.setItem('talvoy:screenshots-mode:p1', 'search');
-            localStorage.setItem('talvoy:art-format:p1:search', 'video');
-            setTimeout(() => location.reload(), 50);
-        """, json.dumps({"projects": [PROJECT], "designs": [DESIGN]}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT], "designs": [DESIGN]}, {"talvoy:screenshots-mode:p1": "search", "talvoy:art-format:p1:search": "video"}))
 
         def click(selector, text):
-            try:
-                return session.run(CLICK_TEXT, selector, text)
-            except WebDriverError:
-                return False
+
+            return click_text(session, selector, text)
         check("the project opens", wait_until(lambda: click('nav[aria-label="Projects"] .fr-project-entry', "Garden")))
         check("the Store Media section opens",
               wait_until(lambda: click('nav[aria-label="Project sections"] button', "Store Media")))

@@ -14,20 +14,11 @@ import os
 import sys
 
 import x11
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, WebDriverError, cleanup, click_text, private_home, script_dialogs, sign_in_automation_user, wait_until
 from checks import check, summary
 
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
            "primaryLocale": "en-US", "targets": ["iphone-69-portrait"]}
-
-CLICK_TEXT = """
-    const [selector, text] = arguments;
-    const label = e => (e.querySelector(".fr-ellipsis") ?? e).textContent.trim();
-    const found = [...document.querySelectorAll(selector)].find(e => label(e) === text && !e.disabled);
-    if (!found) return false;
-    found.click();
-    return true;
-"""
 
 PUBLISH_BUTTON = """
     const b = [...document.querySelectorAll(".pages-website .tv-toolbar button, .pages-website > div button")]
@@ -115,24 +106,14 @@ def main():
     policy = os.path.join(home, "old-policy.md")
     with open(policy, "w") as f:
         f.write(POLICY)
-    script = os.path.join(home, "dialogs.json")
-    with open(script, "w") as f:
-        json.dump({"pick": [[app], [policy]]}, f)
-    env["TALVOY_TEST_DIALOGS"] = script
+    script_dialogs(home, env, [[app], [policy]])
     session = Session(binary, env)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', arguments[0]);
-            setTimeout(() => location.reload(), 50);
-        """, json.dumps({"projects": [PROJECT]}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT]}))
 
         def click(selector, text):
-            try:
-                return session.run(CLICK_TEXT, selector, text)
-            except WebDriverError:
-                return False
+
+            return click_text(session, selector, text)
 
         def publish_button():
             try:

@@ -12,7 +12,7 @@ import struct
 import sys
 import zlib
 
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, cleanup, click_text, private_home, script_dialogs, sign_in_automation_user, wait_until
 from checks import check, summary
 
 PROJECT = {"_id": "p1", "name": "Garden", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
@@ -41,16 +41,6 @@ EXPECTED_YAML = """flutter_native_splash:
     image: "assets/splash/logo-android12.png"
     color: "#2e7d32"
 """
-
-CLICK_TEXT = """
-    const [selector, text] = arguments;
-    const label = e => (e.querySelector(".fr-ellipsis") ?? e).textContent.trim();
-    const found = [...document.querySelectorAll(selector)].find(e => label(e) === text && !e.disabled);
-    if (!found) return false;
-    found.click();
-    return true;
-"""
-
 
 def png(path, width, height, rgba):
     """Writes a PNG of one colour."""
@@ -103,24 +93,14 @@ def main():
     home, env = private_home()
     app = make_app(home)
     before = files_under(app)
-    script = os.path.join(home, "dialogs.json")
-    with open(script, "w") as f:
-        json.dump({"pick": [[app]]}, f)
-    env["TALVOY_TEST_DIALOGS"] = script
+    script_dialogs(home, env, [[app]])
     session = Session(binary, env)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', arguments[0]);
-            setTimeout(() => location.reload(), 50);
-        """, json.dumps({"projects": [PROJECT]}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT]}))
 
         def click(selector, text):
-            try:
-                return session.run(CLICK_TEXT, selector, text)
-            except WebDriverError:
-                return False
+
+            return click_text(session, selector, text)
         check("the project opens", wait_until(lambda: click('nav[aria-label="Projects"] .fr-project-entry', "Garden")))
         check("General opens", wait_until(lambda: click('nav[aria-label="Project sections"] button', "General")))
         check("General's Choose is offered", wait_until(lambda: click("button", "Choose")))

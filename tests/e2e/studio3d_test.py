@@ -9,7 +9,7 @@ import json
 import struct
 import sys
 
-from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
+from webdriver import Session, WebDriverError, cleanup, private_home, sign_in_automation_user, wait_until
 from checks import check, summary
 
 PROJECTS = [
@@ -31,12 +31,7 @@ def main():
     home, env = private_home()
     session = Session(binary, env)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', arguments[0]);
-            setTimeout(() => location.reload(), 50);
-        """, json.dumps({"projects": PROJECTS}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
 
         def project_card():
             try:

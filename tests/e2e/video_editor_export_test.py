@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from webdriver import Session, WebDriverError, cleanup, wait_until
+from webdriver import Session, WebDriverError, cleanup, sign_in_automation_user, wait_until
 from checks import check, summary
 from creative_export_test import export_window
 
@@ -107,13 +107,7 @@ def main():
             "images": [{"_id": "shot", "projectId": "p1", "kind": "screenshot", "fileName": "phone.png", "url": url}]}
     session = Session(program, env)
     try:
-        session.run("""
-            while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));
-            localStorage.setItem('talvoy:automation-user', 'true');
-            localStorage.setItem('talvoy:test-backend', arguments[0]);
-            localStorage.setItem('talvoy:screenshots-mode:p1', 'play-videos');
-            setTimeout(() => location.reload(), 50);
-        """, json.dumps(seed))
+        check("the test user is signed in", sign_in_automation_user(session, seed, {"talvoy:screenshots-mode:p1": "play-videos"}))
 
         def page(script, *args):
             try:

@@ -283,10 +283,40 @@ def reload_page(session):
     return bool(wait_until(new_document))
 
 
-def sign_in_automation_user(session, seed):
+def sign_in_automation_user(session, seed, settings=None):
     """Signs the fixed test user in with an in-memory backend seeded with `seed` (a JSON-ready
-    object) and reloads; answers whether the new page came up."""
-    session.run(f"""
-        localStorage.setItem('talvoy:automation-user', 'true');
-        localStorage.setItem('talvoy:test-backend', {json.dumps(json.dumps(seed))});""")
+    object), stores the page `settings` (local storage keys and values) and reloads; answers
+    whether the new page came up."""
+    wait_until(lambda: session.run("return document.readyState === 'complete';"))
+    entries = {"talvoy:automation-user": "true", "talvoy:test-backend": json.dumps(seed), **(settings or {})}
+    session.run("for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);",
+                entries)
     return reload_page(session)
+
+
+def script_dialogs(home, env, picks):
+    """Answers the program's file dialogs from a script: each entry of `picks` is what one pick
+    dialog returns, in order."""
+    script = os.path.join(home, "dialogs.json")
+    with open(script, "w") as f:
+        json.dump({"pick": picks}, f)
+    env["TALVOY_TEST_DIALOGS"] = script
+
+
+# Clicks the first enabled element matching a selector whose label is the given text.
+CLICK_TEXT = """
+    const [selector, text] = arguments;
+    const label = e => (e.querySelector(".fr-ellipsis") ?? e).textContent.trim();
+    const found = [...document.querySelectorAll(selector)].find(e => label(e) === text && !e.disabled);
+    if (!found) return false;
+    found.click();
+    return true;
+"""
+
+
+def click_text(session, selector, text):
+    """Clicks the element labelled `text`; false while it is not there (or the page is changing)."""
+    try:
+        return session.run(CLICK_TEXT, selector, text)
+    except WebDriverError:
+        return False
