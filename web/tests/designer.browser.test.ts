@@ -772,30 +772,37 @@ describe("designer", () => {
     await dialog.getByRole("combobox", { name: "Presets" }).click();
     await page.getByRole("option", { name: "Premium dark" }).click();
     await expect.poll(() => dialog.getByRole("alert").count()).toBe(0);
+    const reference = PNG.sync.write(new PNG({ width: 4000, height: 100 }));
+    await dialog.getByLabel("Choose style references").setInputFiles([
+      { name: "look.png", mimeType: "image/png", buffer: reference },
+      { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("text") },
+    ]);
+    await dialog.getByRole("img", { name: "Style reference 1" }).waitFor();
+    await expect.poll(() => dialog.getByRole("img", { name: "Style reference 1" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(1536);
     await dialog.getByRole("button", { name: "Enhance 1" }).click();
     await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).innerText()).toMatch(/Added as layer\n/);
 
-    type Doc = { artboards: { revision: number; elements: { name: string; assetId?: string; aiComposite?: { mode: string; sourceRevision: number } }[] }[] };
+    type Doc = { artboards: { revision: number; elements: { name: string; hidden?: boolean; assetId?: string; aiComposite?: { mode: string; sourceRevision: number } }[] }[] };
     const layer = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.find((e) => e.name === "AI Enhance"));
     expect(layer?.aiComposite).toMatchObject({ mode: "editable-text" });
     const request = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/screenshots:startEnhance")!.args);
     expect(request).toMatchObject({
       projectId: "p1",
       target: { revision: layer!.aiComposite!.sourceRevision, width: 3840, height: 2160 },
-      request: { userPrompt: expect.stringMatching(/^Deep near-black background/), blueprintId: "stored-1", textGuideId: "stored-2", repositionDevices: false, textMode: "editable-text", size: expect.stringMatching(/^\d+x\d+$/) },
+      request: { userPrompt: expect.stringMatching(/^Deep near-black background/), blueprintId: "stored-1", textGuideId: "stored-2", styleReferenceIds: ["stored-3"], repositionDevices: false, textMode: "editable-text", size: expect.stringMatching(/^\d+x\d+$/) },
     });
     const applied = await page.evaluate(() => ({ asset: window.designerTest.rows.assets.get(((window.designerTest.document() as Doc).artboards[0]!.elements.find((e) => e.name === "AI Enhance"))!.assetId!)?.fileName, done: window.designerTest.rows.enhanceJobs[0]!.applied }));
     expect(applied).toEqual({ asset: "One-ai-enhanced.png", done: true });
-    expect(uploads).toEqual(["image/png", "image/png"]);
+    expect(uploads).toEqual(["image/png", "image/png", "image/png"]);
 
     // A change refines that result: the previous picture and every earlier round are sent.
     await dialog.getByPlaceholder("What should change? e.g. less bright background").fill("less bright background");
     await page.keyboard.press("Control+Enter");
     await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).innerText()).toMatch(/Added as layer · 2 rounds/);
     const refined = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "ai/screenshots:startEnhance")[1]!.args.request as Record<string, unknown>);
-    expect(refined).toMatchObject({ userPrompt: "less bright background", previousImageId: "stored-3", previousPrompt: expect.stringMatching(/^Deep near-black/) });
+    expect(refined).toMatchObject({ userPrompt: "less bright background", previousImageId: "stored-4", styleReferenceIds: ["stored-5"], previousPrompt: expect.stringMatching(/^Deep near-black/) });
     expect(refined).not.toHaveProperty("blueprintId");
-    const composites = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.filter((e) => e.name === "AI Enhance").map((e) => (e as { hidden: boolean }).hidden));
+    const composites = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.filter((e) => e.name === "AI Enhance").map((e) => e.hidden));
     expect(composites).toEqual([true, false]);
     await dialog.getByRole("button", { name: "Done" }).click();
     expect(errors).toEqual([]);

@@ -8,7 +8,9 @@ import {
   artboardPrompt,
   ENHANCE_PRESETS,
   recentLabel,
+  MAX_REFERENCES,
   recentPrompts,
+  referencesToAdd,
   rememberPrompt,
   rowsWithoutPrompt,
   runEnhanceQueue,
@@ -17,6 +19,8 @@ import {
   type RowStatus,
   type SwapDevice,
 } from "./aiEnhance";
+import { fileToDataUrl } from "../imageExport";
+import { pngAtMost } from "./aiImageEdit";
 import { DEVICES_STAY, type DevicePlacement, type EnhanceChoices } from "./enhanceRun";
 
 const FIRST_RUN_STEPS = [
@@ -42,6 +46,97 @@ const PLACEMENT_CHOICES: { key: Exclude<keyof DevicePlacement, "repositionDevice
   { key: "devicePosition", label: "Vertical", options: [["Auto", "auto"], ["High", "top"], ["Center", "center"], ["Low", "bottom"]] },
   { key: "deviceOffset", label: "Horizontal", options: [["Auto", "auto"], ["Center", "center"], ["Left", "left"], ["Right", "right"]] },
 ];
+
+interface Reference {
+  picture: Blob;
+  dataUrl: string;
+}
+
+/** A style picture as sent: PNG, at most 1536 pixels on its longer side. */
+async function readReference(file: Blob): Promise<Reference> {
+  try {
+    const picture = await pngAtMost(file, 1536);
+    return { picture, dataUrl: await fileToDataUrl(picture) };
+  } catch {
+    throw new Error("That image could not be read.");
+  }
+}
+
+function StyleReferences({ references, onChange, active }: { references: Reference[]; onChange: (next: Reference[]) => void; active: boolean }) {
+  const [message, setMessage] = useState<string | null>(null);
+  const input = useRef<HTMLInputElement>(null);
+  const latest = useRef(references);
+  latest.current = references;
+  const offer = async (files: File[]) => {
+    const { add, message: note } = referencesToAdd(files, latest.current.length);
+    setMessage(note);
+    const read: Reference[] = [];
+    for (const file of add) {
+      try {
+        read.push(await readReference(file));
+      } catch (error) {
+        setMessage(failureMessage(error));
+      }
+    }
+    if (read.length > 0) onChange([...latest.current, ...read].slice(0, MAX_REFERENCES));
+  };
+  useEffect(() => {
+    if (!active) return;
+    const paste = (event: ClipboardEvent) => {
+      const files = [...(event.clipboardData?.files ?? [])];
+      if (files.length === 0) return;
+      event.preventDefault();
+      void offer(files);
+    };
+    window.addEventListener("paste", paste);
+    return () => window.removeEventListener("paste", paste);
+    // `offer` reads the latest references through a ref.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [active]);
+  return (
+    <section aria-label="Style reference">
+      <div
+        role="button"
+        tabIndex={0}
+        onClick={() => input.current?.click()}
+        onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && input.current?.click()}
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={(e) => {
+          e.preventDefault();
+          void offer([...e.dataTransfer.files]);
+        }}
+        style={{ border: "1px dashed currentColor", padding: 8, borderRadius: 6 }}
+      >
+        <strong>Style reference</strong> <span>{`${references.length}/${MAX_REFERENCES}`}</span>
+        <br />
+        <small>Only the look is used, never layout or text. Click, drop or paste (⌘V).</small>
+      </div>
+      <input
+        ref={input}
+        type="file"
+        accept="image/*"
+        multiple
+        hidden
+        aria-label="Choose style references"
+        onChange={(e) => {
+          void offer([...(e.target.files ?? [])]);
+          e.target.value = "";
+        }}
+      />
+      {message && <p role="status">{message}</p>}
+      <ul style={{ display: "flex", gap: 8 }}>
+        {references.map((r, i) => (
+          <li key={i}>
+            <img src={r.dataUrl} alt={`Style reference ${i + 1}`} width={48} />
+            <Button size="sm" onClick={() => onChange(references.filter((_, j) => j !== i))}>
+              Remove
+            </Button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
 
 interface Row {
   id: string;
@@ -92,6 +187,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
   const [recent] = useState(() => recentPrompts());
   const [placement, setPlacement] = useState<DevicePlacement>({ ...DEVICES_STAY, deviceScale: "large" });
   const [writeText, setWriteText] = useState(false);
+  const [references, setReferences] = useState<Reference[]>([]);
   const [rows, setRows] = useState<Row[]>(() =>
     artboards.map((a) => ({ id: a.id, name: a.name, protect: true, instruction: "", showInstruction: false, status: null, error: null, rounds: [], resultUrl: null, change: "" })),
   );
@@ -123,7 +219,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
     textMode: writeText ? "baked-text" : "editable-text",
     protectAppScreen: row.protect,
     placement: placement.repositionDevices ? placement : DEVICES_STAY,
-    styleReferences: [],
+    styleReferences: references.map((r) => r.picture),
     ...(refine ? { refine } : {}),
   });
   const runRow = async (row: Row, text: string, refine?: EnhanceChoices["refine"]) => {
@@ -234,6 +330,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
                 </Select>
               </Field>
             )}
+            <StyleReferences references={references} onChange={setReferences} active={phase === "setup"} />
             <div>
               <Switch label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
               <small>When off, devices stay exactly where they are.</small>

@@ -199,3 +199,15 @@ export async function applyEnhanceResult(result: EnhanceResult, deps: EnhanceApp
   await deps.markApplied([result.jobId]);
   return placed.layerId;
 }
+
+export const MAX_REFERENCES = 4;
+
+/** Which of the offered files join the style references, and what to tell the user. */
+export function referencesToAdd<F extends { type: string }>(files: readonly F[], attached: number): { add: F[]; message: string | null } {
+  const pictures = files.filter((f) => f.type.startsWith("image/"));
+  if (pictures.length === 0) return { add: [], message: "Only image files can be used as a reference." };
+  const room = MAX_REFERENCES - attached;
+  if (room <= 0) return { add: [], message: `Up to ${MAX_REFERENCES} references can be attached.` };
+  if (pictures.length > room) return { add: pictures.slice(0, room), message: `Only the first ${room} were added.` };
+  return { add: pictures, message: null };
+}
