@@ -804,6 +804,14 @@ describe("designer", () => {
     expect(refined).not.toHaveProperty("blueprintId");
     const composites = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.filter((e) => e.name === "AI Enhance").map((e) => e.hidden));
     expect(composites).toEqual([true, false]);
+
+    await dialog.getByRole("button", { name: "Preview" }).click();
+    const preview = page.getByRole("dialog", { name: "Preview of One" });
+    await page.keyboard.press("+");
+    await preview.getByText("50%", { exact: true }).waitFor();
+    expect(await preview.getByRole("listitem").allInnerTexts()).toEqual([expect.stringMatching(/^Prompt Deep near-black/), "Change less bright background"]);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => preview.count()).toBe(0);
     await dialog.getByRole("button", { name: "Done" }).click();
     expect(errors).toEqual([]);
   });

@@ -9,6 +9,7 @@ import {
   ENHANCE_PRESETS,
   recentLabel,
   MAX_REFERENCES,
+  previewZoomStep,
   recentPrompts,
   referencesToAdd,
   rememberPrompt,
@@ -192,6 +193,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
     artboards.map((a) => ({ id: a.id, name: a.name, protect: true, instruction: "", showInstruction: false, status: null, error: null, rounds: [], resultUrl: null, change: "" })),
   );
   const [highlighted, setHighlighted] = useState<string[]>([]);
+  const [previewing, setPreviewing] = useState<string | null>(null);
   const [phase, setPhase] = useState<"setup" | "running" | "done">("setup");
   const stopped = useRef(false);
   const rowsRef = useRef(rows);
@@ -377,6 +379,11 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
               )}
               <RowState row={row} />
               {row.status === "done" && row.resultUrl && (
+                <Button size="sm" onClick={() => setPreviewing(row.id)}>
+                  Preview
+                </Button>
+              )}
+              {row.status === "done" && row.resultUrl && (
                 <ChangeField row={row} onChange={(change) => update(row.id, { change })} onApply={() => void refineRow(row)} />
               )}
               {row.status === "failed" && (
@@ -388,6 +395,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
           ))}
         </ul>
       </div>
+      {previewing && rows.find((r) => r.id === previewing)?.resultUrl && <ResultPreview row={rows.find((r) => r.id === previewing)!} onClose={() => setPreviewing(null)} />}
     </Dialog>
   );
 
@@ -402,6 +410,62 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
     }
     setPhase("done");
   }
+}
+
+/** The result full-screen: zoom steps, fit or 100 %, and the rounds that made it. */
+function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
+  const [zoom, setZoom] = useState<number | null>(null);
+  useEffect(() => {
+    const keys = (event: KeyboardEvent) => {
+      const act: Record<string, () => void> = {
+        Escape: onClose,
+        "+": () => setZoom((z) => previewZoomStep(z, 1)),
+        "=": () => setZoom((z) => previewZoomStep(z, 1)),
+        "-": () => setZoom((z) => previewZoomStep(z, -1)),
+        "0": () => setZoom(null),
+      };
+      const run = act[event.key];
+      if (!run) return;
+      event.preventDefault();
+      event.stopPropagation();
+      run();
+    };
+    window.addEventListener("keydown", keys, true);
+    return () => window.removeEventListener("keydown", keys, true);
+  }, [onClose]);
+  return (
+    <div role="dialog" aria-modal="true" aria-label={`Preview of ${row.name}`} style={{ position: "fixed", inset: 0, zIndex: 1000, background: "rgba(0, 0, 0, 0.9)", display: "flex", flexDirection: "column" }}>
+      <div style={{ display: "flex", gap: 8, padding: 8, color: "#fff", alignItems: "center" }}>
+        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, -1))} aria-label="Zoom out">
+          −
+        </Button>
+        <span>{zoom === null ? "Fit" : `${zoom}%`}</span>
+        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, 1))} aria-label="Zoom in">
+          +
+        </Button>
+        <Button size="sm" onClick={() => setZoom(zoom === null ? 100 : null)}>
+          {zoom === null ? "Zoom to 100%" : "Fit to window"}
+        </Button>
+        <Button size="sm" onClick={onClose}>
+          Close
+        </Button>
+      </div>
+      <div style={{ flex: 1, overflow: "auto", display: "flex", alignItems: zoom === null ? "center" : "flex-start", justifyContent: zoom === null ? "center" : "flex-start" }}>
+        <img
+          src={row.resultUrl!}
+          alt={`Result for ${row.name}`}
+          style={zoom === null ? { maxWidth: "100%", maxHeight: "100%", objectFit: "contain" } : { width: "auto", transform: `scale(${zoom / 100})`, transformOrigin: "0 0" }}
+        />
+      </div>
+      <ol style={{ color: "#fff", padding: 8 }}>
+        {row.rounds.map((round, i) => (
+          <li key={i}>
+            <strong>{i === 0 ? "Prompt" : "Change"}</strong> {round}
+          </li>
+        ))}
+      </ol>
+    </div>
+  );
 }
 
 function RowState({ row }: { row: Row }) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Artboard, DesignDocument, Element } from "../schema";
 import { ARTBOARD_CHANGED } from "./aiImage";
-import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, recentLabel, recentPrompts, referencesToAdd, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
+import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, previewZoomStep, recentLabel, recentPrompts, referencesToAdd, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
 
 const memory = (initial?: string) => {
   const data = new Map<string, string>(initial === undefined ? [] : [["talvoy:ai-enhance:recent-prompts", initial]]);
@@ -129,5 +129,18 @@ describe("style references", () => {
     expect(result.add).toHaveLength(added);
     expect(result.add.every((f) => f.type.startsWith("image/"))).toBe(true);
     expect(result.message).toBe(message);
+  });
+});
+
+describe("the preview's zoom steps", () => {
+  it.each([
+    [null, 1, 50],
+    [null, -1, 25],
+    [100, 1, 150],
+    [100, -1, 75],
+    [400, 1, 400],
+    [120, -1, 100],
+  ] as const)("from %s by %i goes to %i %%", (from, direction, to) => {
+    expect(previewZoomStep(from, direction)).toBe(to);
   });
 });

@@ -211,3 +211,12 @@ export function referencesToAdd<F extends { type: string }>(files: readonly F[],
   if (pictures.length > room) return { add: pictures.slice(0, room), message: `Only the first ${room} were added.` };
   return { add: pictures, message: null };
 }
+
+export const PREVIEW_ZOOMS = [25, 50, 75, 100, 150, 200, 300, 400] as const;
+
+/** The next zoom step in a direction; `null` is "fit", which steps as if it were 25 %. */
+export function previewZoomStep(current: number | null, direction: 1 | -1): number {
+  const at = current ?? PREVIEW_ZOOMS[0];
+  const next = direction > 0 ? PREVIEW_ZOOMS.find((z) => z > at) : [...PREVIEW_ZOOMS].reverse().find((z) => z < at);
+  return next ?? (direction > 0 ? PREVIEW_ZOOMS.at(-1)! : PREVIEW_ZOOMS[0]);
+}
