@@ -767,6 +767,8 @@ describe("designer", () => {
     await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Enhance screenshot" }).click();
     const dialog = page.getByRole("dialog", { name: "AI Enhance (1)" });
+    // The row shows the artboard rendered small.
+    await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).locator("img").evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(160);
     await dialog.getByRole("button", { name: "Enhance 1" }).click();
     await dialog.getByText("Add a prompt, or an instruction to each highlighted screenshot.").waitFor();
     await dialog.getByRole("combobox", { name: "Presets" }).click();

@@ -162,7 +162,35 @@ export interface AiEnhanceDialogProps {
   artboards: readonly Pick<Artboard, "id" | "name">[];
   /** Runs one artboard; answers the result's address. */
   run: (request: EnhanceRunRequest) => Promise<string>;
+  /** A small rendering of an artboard, as a picture address. */
+  thumbnail?: (artboardId: string) => Promise<string>;
   onClose: () => void;
+}
+
+/** Small renderings of the rows' artboards, made once and released with the dialog. */
+function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) => Promise<string>): Record<string, string> {
+  const [thumbs, setThumbs] = useState<Record<string, string>>({});
+  const [wanted] = useState(ids);
+  useEffect(() => {
+    if (!thumbnail) return;
+    let live = true;
+    const made: string[] = [];
+    for (const id of wanted) {
+      thumbnail(id).then(
+        (url) => {
+          made.push(url);
+          if (live) setThumbs((t) => ({ ...t, [id]: url }));
+          else if (url.startsWith("blob:")) URL.revokeObjectURL(url);
+        },
+        () => {},
+      );
+    }
+    return () => {
+      live = false;
+      made.filter((u) => u.startsWith("blob:")).forEach((u) => URL.revokeObjectURL(u));
+    };
+  }, [wanted, thumbnail]);
+  return thumbs;
 }
 
 /** A running row's status text: moves on every 4 to 7 seconds and stays on the last entry. */
@@ -182,7 +210,8 @@ function RunningText({ refine }: { refine: boolean }) {
   );
 }
 
-export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProps) {
+export function AiEnhanceDialog({ artboards, run, thumbnail, onClose }: AiEnhanceDialogProps) {
+  const thumbs = useThumbnails(artboards.map((a) => a.id), thumbnail);
   const [prompt, setPrompt] = useState("");
   const [swap, setSwap] = useState<SwapDevice | null>(null);
   const [recent] = useState(() => recentPrompts());
@@ -361,6 +390,7 @@ export function AiEnhanceDialog({ artboards, run, onClose }: AiEnhanceDialogProp
         <ul aria-label="Screenshots" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
           {rows.map((row) => (
             <li key={row.id} data-highlighted={highlighted.includes(row.id) || undefined} style={highlighted.includes(row.id) ? { outline: "2px solid var(--tv-danger, #dc2626)" } : undefined}>
+              {thumbs[row.id] && <img src={thumbs[row.id]} alt="" width={64} />}
               <button type="button" onClick={() => update(row.id, { showInstruction: !row.showInstruction })} disabled={phase !== "setup"}>
                 {row.name}
               </button>

@@ -59,6 +59,7 @@ import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
 import { renderStill } from "../artboardRenderer";
+import { shrunkSize } from "../imageExport";
 import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
@@ -779,6 +780,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       open.current = false;
     };
   }, []);
+  const enhanceThumbnail = useCallback(
+    async (artboardId: string) => {
+      const artboard = session.document()?.artboards.find((a) => a.id === artboardId);
+      if (!artboard) throw new Error("Artboard not found");
+      const { width, height } = shrunkSize(artboard.width, artboard.height, 160);
+      return URL.createObjectURL(await renderStill(artboard, assetUrls, { size: { width, height } }));
+    },
+    [session, assetUrls],
+  );
   const runEnhancement = ({ artboardId, choices }: EnhanceRunRequest) => {
     const artboard = session.document()?.artboards.find((a) => a.id === artboardId);
     if (!artboard) return Promise.reject(new Error("Artboard not found"));
@@ -1003,7 +1013,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const lifecycle = (
     <>
       {enhancing && document && (
-        <AiEnhanceDialog artboards={document.artboards.filter((a) => enhancing.includes(a.id))} run={runEnhancement} onClose={() => setEnhancing(null)} />
+        <AiEnhanceDialog
+          artboards={document.artboards.filter((a) => enhancing.includes(a.id))}
+          run={runEnhancement}
+          thumbnail={enhanceThumbnail}
+          onClose={() => setEnhancing(null)}
+        />
       )}
       {aiEdit && aiSource && (
         <EditWithAiDialog
