@@ -755,6 +755,69 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("enhances a screenshot with a preset and adds the result as its AI Enhance layer", async () => {
+    const { page, errors } = await openDesigner();
+    const stored = PNG.sync.write(new PNG({ width: 16, height: 9 }));
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: stored }));
+    const uploads: string[] = [];
+    await page.route("**/ai-upload", (route) => {
+      uploads.push(route.request().headers()["content-type"] ?? "");
+      return route.fulfill({ json: { storageId: `stored-${uploads.length}` } });
+    });
+    await page.getByRole("button", { name: "AI", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Enhance screenshot" }).click();
+    const dialog = page.getByRole("dialog", { name: "AI Enhance (1)" });
+    // The row shows the artboard rendered small.
+    await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).locator("img").evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(160);
+    await dialog.getByRole("button", { name: "Enhance 1" }).click();
+    await dialog.getByText("Add a prompt, or an instruction to each highlighted screenshot.").waitFor();
+    await dialog.getByRole("combobox", { name: "Presets" }).click();
+    await page.getByRole("option", { name: "Premium dark" }).click();
+    await expect.poll(() => dialog.getByRole("alert").count()).toBe(0);
+    const reference = PNG.sync.write(new PNG({ width: 4000, height: 100 }));
+    await dialog.getByLabel("Choose style references").setInputFiles([
+      { name: "look.png", mimeType: "image/png", buffer: reference },
+      { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("text") },
+    ]);
+    await dialog.getByRole("img", { name: "Style reference 1" }).waitFor();
+    await expect.poll(() => dialog.getByRole("img", { name: "Style reference 1" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(1536);
+    await dialog.getByRole("button", { name: "Enhance 1" }).click();
+    await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).innerText()).toMatch(/Added as layer\n/);
+
+    type Doc = { artboards: { revision: number; elements: { name: string; hidden?: boolean; assetId?: string; aiComposite?: { mode: string; sourceRevision: number } }[] }[] };
+    const layer = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.find((e) => e.name === "AI Enhance"));
+    expect(layer?.aiComposite).toMatchObject({ mode: "editable-text" });
+    const request = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/screenshots:startEnhance")!.args);
+    expect(request).toMatchObject({
+      projectId: "p1",
+      target: { revision: layer!.aiComposite!.sourceRevision, width: 3840, height: 2160 },
+      request: { userPrompt: expect.stringMatching(/^Deep near-black background/), blueprintId: "stored-1", textGuideId: "stored-2", styleReferenceIds: ["stored-3"], repositionDevices: false, textMode: "editable-text", size: expect.stringMatching(/^\d+x\d+$/) },
+    });
+    const applied = await page.evaluate(() => ({ asset: window.designerTest.rows.assets.get(((window.designerTest.document() as Doc).artboards[0]!.elements.find((e) => e.name === "AI Enhance"))!.assetId!)?.fileName, done: window.designerTest.rows.enhanceJobs[0]!.applied }));
+    expect(applied).toEqual({ asset: "One-ai-enhanced.png", done: true });
+    expect(uploads).toEqual(["image/png", "image/png", "image/png"]);
+
+    // A change refines that result: the previous picture and every earlier round are sent.
+    await dialog.getByPlaceholder("What should change? e.g. less bright background").fill("less bright background");
+    await page.keyboard.press("Control+Enter");
+    await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).innerText()).toMatch(/Added as layer · 2 rounds/);
+    const refined = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name === "ai/screenshots:startEnhance")[1]!.args.request as Record<string, unknown>);
+    expect(refined).toMatchObject({ userPrompt: "less bright background", previousImageId: "stored-4", styleReferenceIds: ["stored-5"], previousPrompt: expect.stringMatching(/^Deep near-black/) });
+    expect(refined).not.toHaveProperty("blueprintId");
+    const composites = await page.evaluate(() => (window.designerTest.document() as Doc).artboards[0]!.elements.filter((e) => e.name === "AI Enhance").map((e) => e.hidden));
+    expect(composites).toEqual([true, false]);
+
+    await dialog.getByRole("button", { name: "Preview" }).click();
+    const preview = page.getByRole("dialog", { name: "Preview of One" });
+    await page.keyboard.press("+");
+    await preview.getByText("50%", { exact: true }).waitFor();
+    expect(await preview.getByRole("listitem").allInnerTexts()).toEqual([expect.stringMatching(/^Prompt Deep near-black/), "Change less bright background"]);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => preview.count()).toBe(0);
+    await dialog.getByRole("button", { name: "Done" }).click();
+    expect(errors).toEqual([]);
+  });
+
   it("adds an AI Enhance result that finished while the designer was closed", async () => {
     const { page, errors } = await openDesigner();
     // The stored result is drawn from the library's address.

@@ -47,10 +47,20 @@ export interface CreativeStore {
   videoUses: Map<string, number>;
   /** The project's cover asset, by project id. */
   covers: Map<string, string | null>;
-  /** Image-edit jobs; each finishes at once with the picture `editedPicture` answers. */
+  /** Image-edit and AI Enhance jobs finish at once with the picture `editedPicture` answers. */
   imageJobs: { id: string; projectId: string; kind: string; target: string; status: string; outputs: { url: string }[]; seen: boolean; applied: boolean }[];
   /** Finished AI Enhance runs; listed as unapplied until marked applied. */
-  enhanceJobs: { jobId: string; projectId: string; url: string; target: { artboardId: string; name: string; width: number; height: number; revision: number }; textMode: string; protectAppScreen: boolean; applied: boolean }[];
+  enhanceJobs: {
+    jobId: string;
+    projectId: string;
+    url: string;
+    target: { artboardId: string; name: string; width: number; height: number; revision: number };
+    textMode: string;
+    protectAppScreen: boolean;
+    applied: boolean;
+    /** The request that started it, when it was started here. */
+    request?: Record<string, unknown>;
+  }[];
   /** Artboard rows in display order per design. */
   artboards: Map<string, ArtboardRowData[]>;
   shelves: Map<string, { _id: string; document: unknown; revision: number }>;
@@ -321,8 +331,12 @@ export function createCreativeStore(
       ),
       "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
       "ai/screenshots:unappliedEnhanceJobs": logged("ai/screenshots:unappliedEnhanceJobs", (args) =>
-        store.enhanceJobs.filter((j) => j.projectId === args.projectId && !j.applied).map(({ projectId: _p, applied: _a, ...job }) => job),
+        store.enhanceJobs.filter((j) => j.projectId === args.projectId && !j.applied).map(({ projectId: _p, applied: _a, request: _r, ...job }) => job),
       ),
+      "ai/screenshots:enhanceJob": logged("ai/screenshots:enhanceJob", (args) => {
+        const job = store.enhanceJobs.find((j) => j.jobId === args.jobId);
+        return job ? { status: "complete", url: job.url } : null;
+      }),
       "ai/imageJobs:forProject": logged("ai/imageJobs:forProject", (args) => store.imageJobs.filter((j) => j.projectId === args.projectId)),
       "projects:coverAsset": logged("projects:coverAsset", (args) => store.covers.get(String(args.projectId)) ?? null),
       "assets:getUrl": logged("assets:getUrl", (args) => store.assets.get(String(args.assetId))?.url ?? null),
@@ -341,6 +355,15 @@ export function createCreativeStore(
         const url = options.editedPicture?.(width, height) ?? `https://images.example/edit-${store.imageJobs.length + 1}.png`;
         store.imageJobs.push({ id: newId("job"), projectId: String(args.projectId), kind: "image_edit", target: String(args.target), status: "complete", outputs: [{ url }], seen: false, applied: false });
         return null;
+      }),
+      "ai/screenshots:startEnhance": logged("ai/screenshots:startEnhance", (args) => {
+        const request = args.request as Record<string, unknown>;
+        const [width, height] = String(request.size).split("x").map(Number) as [number, number];
+        const jobId = newId("enhance");
+        const url = options.editedPicture?.(width, height) ?? `https://images.example/enhance-${store.enhanceJobs.length + 1}.png`;
+        const target = args.target as CreativeStore["enhanceJobs"][number]["target"];
+        store.enhanceJobs.push({ jobId, projectId: String(args.projectId), url, target, textMode: String(request.textMode), protectAppScreen: Boolean(request.protectAppScreen), applied: false, request });
+        return jobId;
       }),
       "ai/imageJobs:markSeen": logged("ai/imageJobs:markSeen", (args) => {
         for (const job of store.imageJobs) if ((args.jobIds as string[]).includes(job.id)) job.seen = true;

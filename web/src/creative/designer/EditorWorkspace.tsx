@@ -53,8 +53,13 @@ import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
 import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./addLogo";
 import { storePicture } from "./panels/storePicture";
 import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
+import { AiEnhanceDialog, type EnhanceRunRequest } from "./AiEnhanceDialog";
+import { drawTextGuide, runEnhance } from "./enhanceRun";
+import { resampleGenerated, storeGenerated } from "./aiImageEdit";
+import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
 import { renderStill } from "../artboardRenderer";
+import { shrunkSize } from "../imageExport";
 import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
@@ -765,7 +770,54 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [toolbarRef, compact] = useCompactToolbar<HTMLDivElement>();
   const canTranslate = otherLocales.length > 0 && variant !== "splash";
   const [aiEdit, setAiEdit] = useState<string | null>(null);
-  useUnappliedEnhanceJobs(backend, projectId, session, ready, (message) => session.set({ message }));
+  const enhanceStarted = useRef(new Set<string>()).current;
+  useUnappliedEnhanceJobs(backend, projectId, session, ready, (message) => session.set({ message }), enhanceStarted);
+  const [enhancing, setEnhancing] = useState<string[] | null>(null);
+  const open = useRef(true);
+  useEffect(() => {
+    open.current = true;
+    return () => {
+      open.current = false;
+    };
+  }, []);
+  const enhanceThumbnail = useCallback(
+    async (artboardId: string) => {
+      const artboard = session.document()?.artboards.find((a) => a.id === artboardId);
+      if (!artboard) throw new Error("Artboard not found");
+      const { width, height } = shrunkSize(artboard.width, artboard.height, 160);
+      return URL.createObjectURL(await renderStill(artboard, assetUrls, { size: { width, height } }));
+    },
+    [session, assetUrls],
+  );
+  const runEnhancement = ({ artboardId, choices }: EnhanceRunRequest) => {
+    const artboard = session.document()?.artboards.find((a) => a.id === artboardId);
+    if (!artboard) return Promise.reject(new Error("Artboard not found"));
+    const isScreenshot = (id: string) => editorAssets?.some((a) => a.assetId === id && a.kind === "screenshot") ?? false;
+    return runEnhance(
+      artboard,
+      choices,
+      {
+        backend,
+        projectId,
+        urls: assetUrls,
+        render: (board, size) => renderStill(board, assetUrls, { size }),
+        drawGuide: drawTextGuide,
+        load: async (url) => (await fetch(url)).blob(),
+        upload: uploadAiImage,
+        isOpen: () => open.current,
+        onJob: (jobId) => enhanceStarted.add(jobId),
+        apply: {
+          resample: resampleGenerated,
+          store: (picture, fileName, size) => storeGenerated(backend, projectId, picture, fileName, size),
+          document: () => (open.current ? session.document() : null),
+          commit: (doc) => session.commitFromLatest(() => doc),
+          markApplied: (jobIds) => backend.mutation("ai/imageJobs:markApplied", { jobIds }).then(() => undefined),
+        },
+        log: (message) => console.warn(message),
+      },
+      isScreenshot,
+    );
+  };
   const aiRequest = useUiStore((s) => s.aiImageEditRequest);
   useEffect(() => {
     if (!aiRequest || aiRequest.projectId !== projectId || !editorAssets || !ready) return;
@@ -928,6 +980,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const aiActions: MenuAction[] = [
     ...(variant === "feature-graphic" ? [{ label: "Design with AI", disabled: !ready, run: () => setAiEdit("banner") }] : []),
     ...(!fixed ? [{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }] : []),
+    ...(!fixed && currentArtboard
+      ? [
+          {
+            label: checkedArtboards.length > 1 ? `Enhance ${checkedArtboards.length} screenshots` : "Enhance screenshot",
+            disabled: !ready,
+            run: () => setEnhancing(checkedArtboards.length > 1 ? checkedArtboards : [currentArtboard.id]),
+          },
+        ]
+      : []),
     { label: "Edit selected image", separated: variant === "feature-graphic" || !fixed, disabled: !selectedAsset, run: () => selectedAsset && setAiEdit(selectedAsset) },
   ];
   const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale) : editSource(aiEdit, editorAssets ?? [])) : null;
@@ -951,6 +1012,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   const lifecycle = (
     <>
+      {enhancing && document && (
+        <AiEnhanceDialog
+          artboards={document.artboards.filter((a) => enhancing.includes(a.id))}
+          run={runEnhancement}
+          thumbnail={enhanceThumbnail}
+          onClose={() => setEnhancing(null)}
+        />
+      )}
       {aiEdit && aiSource && (
         <EditWithAiDialog
           backend={backend}

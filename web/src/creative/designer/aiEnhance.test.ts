@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Artboard, DesignDocument, Element } from "../schema";
 import { ARTBOARD_CHANGED } from "./aiImage";
-import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, recentLabel, recentPrompts, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
+import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, previewZoomStep, recentLabel, recentPrompts, referencesToAdd, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
 
 const memory = (initial?: string) => {
   const data = new Map<string, string>(initial === undefined ? [] : [["talvoy:ai-enhance:recent-prompts", initial]]);
@@ -114,5 +114,33 @@ describe("applying an AI Enhance result", () => {
     await expect(applyEnhanceResult(result, deps)).rejects.toThrow(message);
     expect(calls).toEqual(expected);
     expect(open.doc?.artboards[0]!.elements ?? []).toEqual([]);
+  });
+});
+
+describe("style references", () => {
+  const file = (type: string) => ({ type });
+  it.each([
+    [[file("text/plain")], 0, 0, "Only image files can be used as a reference."],
+    [[file("image/png")], 4, 0, "Up to 4 references can be attached."],
+    [[file("image/png"), file("text/plain"), file("image/jpeg"), file("image/webp")], 2, 2, "Only the first 2 were added."],
+    [[file("image/png"), file("image/jpeg")], 2, 2, null],
+  ])("offers %j with %i attached: adds %i", (files, attached, added, message) => {
+    const result = referencesToAdd(files, attached);
+    expect(result.add).toHaveLength(added);
+    expect(result.add.every((f) => f.type.startsWith("image/"))).toBe(true);
+    expect(result.message).toBe(message);
+  });
+});
+
+describe("the preview's zoom steps", () => {
+  it.each([
+    [null, 1, 50],
+    [null, -1, 25],
+    [100, 1, 150],
+    [100, -1, 75],
+    [400, 1, 400],
+    [120, -1, 100],
+  ] as const)("from %s by %i goes to %i %%", (from, direction, to) => {
+    expect(previewZoomStep(from, direction)).toBe(to);
   });
 });

@@ -199,3 +199,24 @@ export async function applyEnhanceResult(result: EnhanceResult, deps: EnhanceApp
   await deps.markApplied([result.jobId]);
   return placed.layerId;
 }
+
+export const MAX_REFERENCES = 4;
+
+/** Which of the offered files join the style references, and what to tell the user. */
+export function referencesToAdd<F extends { type: string }>(files: readonly F[], attached: number): { add: F[]; message: string | null } {
+  const pictures = files.filter((f) => f.type.startsWith("image/"));
+  if (pictures.length === 0) return { add: [], message: "Only image files can be used as a reference." };
+  const room = MAX_REFERENCES - attached;
+  if (room <= 0) return { add: [], message: `Up to ${MAX_REFERENCES} references can be attached.` };
+  if (pictures.length > room) return { add: pictures.slice(0, room), message: `Only the first ${room} were added.` };
+  return { add: pictures, message: null };
+}
+
+export const PREVIEW_ZOOMS = [25, 50, 75, 100, 150, 200, 300, 400] as const;
+
+/** The next zoom step in a direction; `null` is "fit", which steps as if it were 25 %. */
+export function previewZoomStep(current: number | null, direction: 1 | -1): number {
+  const at = current ?? PREVIEW_ZOOMS[0];
+  const next = direction > 0 ? PREVIEW_ZOOMS.find((z) => z > at) : [...PREVIEW_ZOOMS].reverse().find((z) => z < at);
+  return next ?? (direction > 0 ? PREVIEW_ZOOMS.at(-1)! : PREVIEW_ZOOMS[0]);
+}
