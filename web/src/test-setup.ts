@@ -4,3 +4,16 @@ import { cleanup } from "@testing-library/react";
 afterEach(() => {
   cleanup();
 });
+
+// Unit tests reach nothing but this machine: an address elsewhere (a sample picture's, say) is
+// refused at once instead of being looked up, which would leave the test network.
+const LOCAL_HOSTS = new Set(["127.0.0.1", "localhost", "[::1]"]);
+const networkFetch = globalThis.fetch;
+globalThis.fetch = (input, init) => {
+  const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+  const url = new URL(address, globalThis.location?.href ?? "http://127.0.0.1/");
+  if ((url.protocol === "http:" || url.protocol === "https:") && !LOCAL_HOSTS.has(url.hostname)) {
+    return Promise.reject(new TypeError(`Unit tests reach no outside address: ${url.href}`));
+  }
+  return networkFetch(input, init);
+};
