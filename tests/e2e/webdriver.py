@@ -136,11 +136,7 @@ class Session:
         self.binary = binary
         # The program's error stream (sanitizer reports included) lands in this log.
         self.log = tempfile.TemporaryFile()
-        self.driver = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={self.port}"], env=full_env,
-            stdout=self.log, stderr=subprocess.STDOUT)
-        self.base = f"http://127.0.0.1:{self.port}"
-        self._wait_for_driver()
+        self._start_driver(full_env)
         self.started = time.monotonic()
         started = self.started
         caps = {"capabilities": {"alwaysMatch": {
@@ -150,15 +146,35 @@ class Session:
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
 
+    def _start_driver(self, env):
+        # The free port is only free when it was chosen: a driver that could not take it exits,
+        # and a new one starts on another port.
+        for _ in range(3):
+            self.driver = subprocess.Popen(
+                ["WebKitWebDriver", f"--port={self.port}"], env=env,
+                stdout=self.log, stderr=subprocess.STDOUT)
+            self.base = f"http://127.0.0.1:{self.port}"
+            if self._wait_for_driver():
+                return
+            if self.driver.poll() is None:
+                break
+            self.port = _free_port()
+        self.driver.kill()
+        self.driver.wait()
+        self.log.seek(0)
+        raise WebDriverError("WebKitWebDriver did not start: " + self.log.read()[-2000:].decode(errors="replace"))
+
     def _wait_for_driver(self):
+        """Answers whether the driver answers; false as soon as it has exited."""
         def ready():
+            if self.driver.poll() is not None:
+                return "exited"
             try:
                 self._request("GET", "/status", timeout=5)
                 return True
             except (OSError, WebDriverError):
                 return False
-        if not wait_until(ready):
-            raise WebDriverError("WebKitWebDriver did not start")
+        return wait_until(ready, seconds=120) is True
 
     def _request(self, method, path, body=None, timeout=30):
         data = json.dumps(body).encode() if body is not None else None
