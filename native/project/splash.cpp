@@ -298,14 +298,16 @@ Result<std::string> run_flutter(const fs::path& root, std::string_view app_dir, 
     std::vector<char*> argv{const_cast<char*>(run.program.c_str())};
     for (const auto& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The limit counts from before the start: a child quick to show it is running must not find
+    // the clock already moved past a deadline that is not yet set.
+    base::Clock& clock = run.clock ? *run.clock : base::SystemClock::instance();
+    const auto deadline = clock.steady() + run.limit;
     pid_t child = 0;
     const int started = ::posix_spawn(&child, run.program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (started != 0) return fail("Could not start dart: " + paths::error_text(started));
 
-    base::Clock& clock = run.clock ? *run.clock : base::SystemClock::instance();
-    const auto deadline = clock.steady() + run.limit;
     int status = 0;
     while (true) {
         const pid_t asked = ::waitpid(child, &status, WNOHANG);
