@@ -818,6 +818,52 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("sends a 3D render's app screen cut to its visible part, and reports a run that fails after its dialog was closed", async () => {
+    const { page, errors } = await openDesigner("?render");
+    await page.route("https://assets.example/**", (route) => route.fulfill({ contentType: "image/png", body: PNG.sync.write(new PNG({ width: 16, height: 9 })) }));
+    const uploads: Buffer[] = [];
+    let held: ((status: number) => void) | null = null;
+    let hold = false;
+    await page.route("**/ai-upload", async (route) => {
+      uploads.push(route.request().postDataBuffer()!);
+      const status = hold ? await new Promise<number>((resolve) => (held = resolve)) : 200;
+      await route.fulfill(status === 200 ? { json: { storageId: `stored-${uploads.length}` } } : { status });
+    });
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Renders", { exact: true }).click();
+    await panel.getByRole("button", { name: /^hero\.png/ }).click();
+    // The render becomes a new screenshot, which is the one enhanced.
+    await expect.poll(async () => (await elements(page, 2)).length).toBe(1);
+
+    const enhance = async () => {
+      await page.getByRole("button", { name: "AI", exact: true }).click();
+      await page.getByRole("menuitem", { name: "Enhance screenshot" }).click();
+      const dialog = page.getByRole("dialog", { name: "AI Enhance (1)" });
+      await dialog.getByRole("combobox", { name: "Presets" }).click();
+      await page.getByRole("option", { name: "Premium dark" }).click();
+      await dialog.getByRole("button", { name: "Enhance 1" }).click();
+      return dialog;
+    };
+    const dialog = await enhance();
+    await expect.poll(() => dialog.getByRole("list", { name: "Screenshots" }).innerText()).toMatch(/Added as layer/);
+    // Blueprint, text guide, then the overlay's visible block alone.
+    expect(uploads).toHaveLength(3);
+    const screen = PNG.sync.read(uploads[2]!);
+    expect([screen.width, screen.height, ...screen.data.subarray(0, 4)]).toEqual([20, 30, 0x25, 0x63, 0xeb, 255]);
+    await dialog.getByRole("button", { name: "Done" }).click();
+
+    hold = true;
+    const again = await enhance();
+    await expect.poll(() => held !== null).toBe(true);
+    await again.getByRole("contentinfo").getByRole("button", { name: "Close" }).click();
+    await expect.poll(() => again.count()).toBe(0);
+    held!(500);
+    await expect.poll(() => page.getByRole("alert").allInnerTexts()).toContain("Could not upload the image for AI");
+    // The refused upload itself is the only failure.
+    expect(errors.filter((e) => !e.includes("status of 500") && !e.includes("/ai-upload"))).toEqual([]);
+  });
+
   it("adds an AI Enhance result that finished while the designer was closed", async () => {
     const { page, errors } = await openDesigner();
     // The stored result is drawn from the library's address.

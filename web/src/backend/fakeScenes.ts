@@ -97,8 +97,10 @@ export function createSceneStore(now: () => number = () => Date.now()): { store:
         const row = sceneOf(args);
         store.renders.push(args);
         const id = newId("asset");
-        const url = `data:image/png;name=${encodeURIComponent(String(args.fileName))}`;
-        store.assets.set(id, { _id: id, projectId: row.projectId, kind: "render", url, fileName: args.fileName, width: args.width, height: args.height });
+        const address = (fileName: unknown) => `data:image/png;name=${encodeURIComponent(String(fileName))}`;
+        const url = address(args.fileName);
+        const overlay = args.screenOverlayObjectKey ? { screenOverlayUrl: address(args.screenOverlayFileName) } : {};
+        store.assets.set(id, { _id: id, projectId: row.projectId, kind: "render", url, fileName: args.fileName, width: args.width, height: args.height, sourceThreeSceneId: row._id, ...overlay });
         row.previewUrl = url;
         return null;
       },

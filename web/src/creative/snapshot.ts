@@ -1,4 +1,5 @@
-// A PNG of one canvas object: what the agent tools and the editors' thumbnails show.
+// Pictures of canvas objects (what the agent tools and the editors' thumbnails show) and pictures cut to
+// their visible pixels.
 import type { FabricObject } from "fabric";
 import { canvas2d, encodeCanvasPng, shrunkSize } from "./imageExport";
 
@@ -22,6 +23,20 @@ export function opaqueBounds(rgba: ArrayLike<number>, width: number, height: num
     }
   }
   return x1 < 0 ? { x: 0, y: 0, width, height } : { x: x0, y: y0, width: x1 - x0 + 1, height: y1 - y0 + 1 };
+}
+
+/** A picture cut to its pixels that are not fully transparent, as PNG; null when none is visible. */
+export async function trimTransparentEdges(picture: Blob): Promise<Blob | null> {
+  const bitmap = await createImageBitmap(picture);
+  const { canvas: whole, ctx: wholeCtx } = canvas2d(bitmap.width, bitmap.height);
+  wholeCtx.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const rgba = wholeCtx.getImageData(0, 0, whole.width, whole.height).data;
+  if (!rgba.some((value, i) => i % 4 === 3 && value !== 0)) return null;
+  const box = opaqueBounds(rgba, whole.width, whole.height);
+  const { canvas, ctx } = canvas2d(box.width, box.height);
+  ctx.drawImage(whole, box.x, box.y, box.width, box.height, 0, 0, box.width, box.height);
+  return encodeCanvasPng(canvas);
 }
 
 /** The object drawn at its own size, optionally cut to its visible pixels, at most maxSide long, on white. */

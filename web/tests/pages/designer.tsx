@@ -140,6 +140,15 @@ if (params.has("library")) rows.assets.set("store-green", { _id: "store-green", 
 paint.fillStyle = "#ff0000";
 paint.fillRect(0, 0, 400, 200);
 if (params.has("library")) rows.assets.set("asset-red", { _id: "asset-red", projectId: "p1", kind: "image", fileName: "red.png", width: 400, height: 200, createdAt: 1, url: picture.toDataURL("image/png") });
+// "?render" adds a 3D render whose screen overlay shows its app screen as a 20 × 30 block at (50, 60).
+if (params.has("render")) {
+  const overlay = document.createElement("canvas");
+  [overlay.width, overlay.height] = [400, 200];
+  const draw = overlay.getContext("2d")!;
+  draw.fillStyle = "#2563eb";
+  draw.fillRect(50, 60, 20, 30);
+  rows.assets.set("render-hero", { _id: "render-hero", projectId: "p1", kind: "render", fileName: "hero.png", width: 400, height: 200, createdAt: 3, url: picture.toDataURL("image/png"), screenOverlayUrl: overlay.toDataURL("image/png") });
+}
 // "?missing" adds a library picture whose file is gone.
 if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true, url: "" });
 // The logo, when asked for, is a picture the page holds: nothing is fetched from outside.

@@ -164,6 +164,8 @@ export interface AiEnhanceDialogProps {
   run: (request: EnhanceRunRequest) => Promise<string>;
   /** A small rendering of an artboard, as a picture address. */
   thumbnail?: (artboardId: string) => Promise<string>;
+  /** A run that fails after the dialog was closed, so its row can no longer show it. */
+  onLateFailure?: (error: unknown) => void;
   onClose: () => void;
 }
 
@@ -210,7 +212,7 @@ function RunningText({ refine }: { refine: boolean }) {
   );
 }
 
-export function AiEnhanceDialog({ artboards, run, thumbnail, onClose }: AiEnhanceDialogProps) {
+export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onClose }: AiEnhanceDialogProps) {
   const thumbs = useThumbnails(artboards.map((a) => a.id), thumbnail);
   const [prompt, setPrompt] = useState("");
   const [swap, setSwap] = useState<SwapDevice | null>(null);
@@ -225,6 +227,15 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onClose }: AiEnhanc
   const [previewing, setPreviewing] = useState<string | null>(null);
   const [phase, setPhase] = useState<"setup" | "running" | "done">("setup");
   const stopped = useRef(false);
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const lateFailure = useRef(onLateFailure);
+  lateFailure.current = onLateFailure;
   const rowsRef = useRef(rows);
   rowsRef.current = rows;
 
@@ -260,6 +271,7 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onClose }: AiEnhanc
       setRows((all) => all.map((r) => (r.id === row.id ? { ...r, rounds: [...r.rounds, text], resultUrl: url, change: "" } : r)));
     } catch (error) {
       update(row.id, { error: failureMessage(error) });
+      if (!shown.current) lateFailure.current?.(error);
       throw error;
     }
   };

@@ -54,7 +54,8 @@ import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./
 import { storePicture } from "./panels/storePicture";
 import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
 import { AiEnhanceDialog, type EnhanceRunRequest } from "./AiEnhanceDialog";
-import { drawTextGuide, runEnhance } from "./enhanceRun";
+import { drawTextGuide, imageScreens, runEnhance } from "./enhanceRun";
+import { trimTransparentEdges } from "../snapshot";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
@@ -771,7 +772,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const canTranslate = otherLocales.length > 0 && variant !== "splash";
   const [aiEdit, setAiEdit] = useState<string | null>(null);
   const enhanceStarted = useRef(new Set<string>()).current;
-  useUnappliedEnhanceJobs(backend, projectId, session, ready, (message) => session.set({ message }), enhanceStarted);
+  useUnappliedEnhanceJobs(backend, projectId, session, ready, (error) => session.showError(error), enhanceStarted);
   const [enhancing, setEnhancing] = useState<string[] | null>(null);
   const open = useRef(true);
   useEffect(() => {
@@ -792,7 +793,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const runEnhancement = ({ artboardId, choices }: EnhanceRunRequest) => {
     const artboard = session.document()?.artboards.find((a) => a.id === artboardId);
     if (!artboard) return Promise.reject(new Error("Artboard not found"));
-    const isScreenshot = (id: string) => editorAssets?.some((a) => a.assetId === id && a.kind === "screenshot") ?? false;
     return runEnhance(
       artboard,
       choices,
@@ -803,6 +803,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         render: (board, size) => renderStill(board, assetUrls, { size }),
         drawGuide: drawTextGuide,
         load: async (url) => (await fetch(url)).blob(),
+        trim: trimTransparentEdges,
         upload: uploadAiImage,
         isOpen: () => open.current,
         onJob: (jobId) => enhanceStarted.add(jobId),
@@ -815,7 +816,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         },
         log: (message) => console.warn(message),
       },
-      isScreenshot,
+      imageScreens(editorAssets ?? []),
     );
   };
   const aiRequest = useUiStore((s) => s.aiImageEditRequest);
@@ -1017,6 +1018,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           artboards={document.artboards.filter((a) => enhancing.includes(a.id))}
           run={runEnhancement}
           thumbnail={enhanceThumbnail}
+          onLateFailure={(error) => open.current && session.showError(error)}
           onClose={() => setEnhancing(null)}
         />
       )}

@@ -4,7 +4,7 @@ import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import type { Artboard, DesignDocument, Element } from "../schema";
 import { artboard, design, imageLayer, run, textLayer } from "../testFixtures";
-import { DEVICES_STAY, EDITOR_CLOSED, RUN_FAILED, RUN_GONE, runEnhance, type EnhanceChoices, type EnhanceRunDeps } from "./enhanceRun";
+import { DEVICES_STAY, EDITOR_CLOSED, imageScreens, RUN_FAILED, RUN_GONE, runEnhance, type EnhanceChoices, type EnhanceRunDeps } from "./enhanceRun";
 
 const hidden = (e: Element): Element => ({ ...e, hidden: true });
 const composite: Element = { ...imageLayer("old-ai", "ai-asset"), name: "AI Enhance", aiComposite: { mode: "editable-text", sourceRevision: 0, protectedAppScreens: true } } as Element;
@@ -51,6 +51,10 @@ function setup(options: { open?: () => boolean } = {}) {
       if (url.endsWith("3.png")) throw new Error("404");
       return new Blob([url]);
     },
+    trim: async (picture) => {
+      const text = await picture.text();
+      return text.includes("empty") ? null : new Blob([`visible part of ${text}`]);
+    },
     upload: async (address, picture) => {
       uploads.push({ address, picture: await picture.text() });
       return `up-${uploads.length}`;
@@ -67,8 +71,14 @@ function setup(options: { open?: () => boolean } = {}) {
     },
     log: (message) => log.push(message),
   };
-  const isScreenshot = (id: string) => id.startsWith("shot-");
-  return { store, deps, isScreenshot, uploads, rendered, guides, log, doc: () => doc! };
+  const screens = imageScreens([
+    ...[1, 2, 3].map((n) => ({ assetId: `shot-${n}`, kind: "screenshot" as const, url: `https://cdn.example/${n}.png` })),
+    { assetId: "render-1", kind: "render", url: "https://cdn.example/render.png", screenOverlayUrl: "https://cdn.example/overlay.png" },
+    { assetId: "render-empty", kind: "render", url: "https://cdn.example/turned-away.png", screenOverlayUrl: "https://cdn.example/empty-overlay.png" },
+    { assetId: "render-flat", kind: "render", url: "https://cdn.example/flat.png" },
+    { assetId: "picture", kind: "image", url: "https://cdn.example/picture.png" },
+  ]);
+  return { store, deps, screens, uploads, rendered, guides, log, doc: () => doc! };
 }
 
 const choices = (extra: Partial<EnhanceChoices> = {}): EnhanceChoices => ({ prompt: "Studio light", textMode: "editable-text", protectAppScreen: true, placement: DEVICES_STAY, styleReferences: [], ...extra });
@@ -77,7 +87,7 @@ const startRequest = (store: ReturnType<typeof setup>["store"]) => store.log.fin
 describe("one AI Enhance run", () => {
   it("sends the blueprint without texts, the text guide and the loadable app screens, then places the result under the text", async () => {
     const t = setup();
-    const layerId = await runEnhance(board(), choices(), t.deps, t.isScreenshot);
+    const layerId = await runEnhance(board(), choices(), t.deps, t.screens);
 
     expect(t.rendered[0]!.elements.map((e) => e.id)).toEqual(["bg-shot", "old-ai", "frame", "broken", "same"]);
     expect(t.guides).toEqual([{ size: { width: 1344, height: 2912 }, boxes: [expect.objectContaining({ cx: (400 * 1344) / 1290, width: (600 * 1344) / 1290, rotation: 0 })] }]);
@@ -104,9 +114,17 @@ describe("one AI Enhance run", () => {
     expect(t.store.enhanceJobs[0]!.applied).toBe(true);
   });
 
+  it("takes a 3D render's screen overlay cut to its visible part, and no other render or picture", async () => {
+    const t = setup();
+    const elements = ["render-flat", "picture", "render-empty", "render-1", "shot-1"].map((assetId) => ({ ...imageLayer(assetId, assetId), name: assetId }));
+    await runEnhance({ ...board(), elements }, choices({ textMode: "baked-text" }), t.deps, t.screens);
+    expect(t.uploads.map((u) => u.picture)).toEqual(["blueprint", "visible part of https://cdn.example/overlay.png", "https://cdn.example/1.png"]);
+    expect(t.log).toEqual([]);
+  });
+
   it("keeps texts in the blueprint with baked text and sends no guide", async () => {
     const t = setup();
-    await runEnhance(board(), choices({ textMode: "baked-text", styleReferences: [new Blob(["style"])] }), t.deps, t.isScreenshot);
+    await runEnhance(board(), choices({ textMode: "baked-text", styleReferences: [new Blob(["style"])] }), t.deps, t.screens);
     expect(t.rendered[0]!.elements.map((e) => e.id)).toContain("headline");
     expect(t.guides).toEqual([]);
     const request = startRequest(t.store).request as Record<string, unknown>;
@@ -116,7 +134,7 @@ describe("one AI Enhance run", () => {
 
   it("refines from the previous result with every earlier round, without a new blueprint", async () => {
     const t = setup();
-    await runEnhance(board(), choices({ prompt: "less bright", refine: { previousUrl: "https://cdn.example/ai.png", previousPrompt: "Studio light" } }), t.deps, t.isScreenshot);
+    await runEnhance(board(), choices({ prompt: "less bright", refine: { previousUrl: "https://cdn.example/ai.png", previousPrompt: "Studio light" } }), t.deps, t.screens);
     expect(t.rendered).toEqual([]);
     const request = startRequest(t.store).request as Record<string, unknown>;
     expect(request).toMatchObject({ userPrompt: "less bright", previousImageId: "up-1", previousPrompt: "Studio light", appScreenIds: ["up-2", "up-3"] });
@@ -127,7 +145,7 @@ describe("one AI Enhance run", () => {
 
   it("leaves the result to the next opening when the editor closed while waiting", async () => {
     const t = setup({ open: () => false });
-    await expect(runEnhance(board(), choices(), t.deps, t.isScreenshot)).rejects.toThrow(EDITOR_CLOSED);
+    await expect(runEnhance(board(), choices(), t.deps, t.screens)).rejects.toThrow(EDITOR_CLOSED);
     expect(t.store.enhanceJobs[0]!.applied).toBe(false);
   });
 
@@ -147,6 +165,6 @@ describe("one AI Enhance run", () => {
         return () => {};
       }) as BackendClient["watch"],
     };
-    await expect(runEnhance(board(), choices(), { ...t.deps, backend }, t.isScreenshot)).rejects.toThrow(message);
+    await expect(runEnhance(board(), choices(), { ...t.deps, backend }, t.screens)).rejects.toThrow(message);
   });
 });

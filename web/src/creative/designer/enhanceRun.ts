@@ -3,6 +3,7 @@
 import type { BackendClient } from "../../backend/client";
 import { urlOf, type UrlLookup } from "../layerKeys";
 import type { Artboard, Element } from "../schema";
+import type { EditorAsset } from "./panels/assetRules";
 import { outputSize } from "./aiImage";
 import { applyEnhanceResult, isComposite, type EnhanceApplyDeps, type TextMode } from "./aiEnhance";
 
@@ -43,6 +44,8 @@ export interface EnhanceRunDeps {
   drawGuide: (blueprint: Blob, boxes: GuideBox[], size: { width: number; height: number }) => Promise<Blob>;
   /** Loads a picture by address (app screens, the previous result). */
   load: (url: string) => Promise<Blob>;
+  /** Cuts a picture to its visible pixels; null when nothing is visible. */
+  trim: (picture: Blob) => Promise<Blob | null>;
   /** Sends a picture to an AI upload address and answers its id. */
   upload: (address: string, picture: Blob) => Promise<string>;
   /** The designer is still open to take the result. */
@@ -58,24 +61,45 @@ export function blueprintArtboard(artboard: Artboard, mode: TextMode): Artboard 
   return { ...artboard, elements: artboard.elements.filter((e) => !e.hidden && !(mode === "editable-text" && e.type === "richText")) };
 }
 
-/** Up to four distinct app-screen addresses from the visible elements, in stacking order. */
-export function appScreens(artboard: Artboard, urls: UrlLookup, isScreenshot: (assetId: string) => boolean): { name: string; url: string }[] {
-  const found: { name: string; url: string }[] = [];
+/** Where an image element shows the app: a screenshot as it is, or a 3D render's screen overlay to cut to its visible part. */
+export type ImageScreen = (assetId: string) => { url: string; trim: boolean } | undefined;
+
+export interface AppScreen {
+  name: string;
+  url: string;
+  /** Cut away the transparent edges before sending. */
+  trim: boolean;
+}
+
+/** The lookup of image screens over the project's assets. */
+export function imageScreens(assets: readonly EditorAsset[]): ImageScreen {
+  return (assetId) => {
+    const asset = assets.find((a) => a.assetId === assetId);
+    if (asset?.kind === "screenshot" && asset.url) return { url: asset.url, trim: false };
+    if (asset?.kind === "render" && asset.screenOverlayUrl) return { url: asset.screenOverlayUrl, trim: true };
+    return undefined;
+  };
+}
+
+/** Up to four distinct app screens from the visible elements, in stacking order. */
+export function appScreens(artboard: Artboard, urls: UrlLookup, imageScreen: ImageScreen): AppScreen[] {
+  const found: AppScreen[] = [];
   for (const e of artboard.elements) {
     if (e.hidden || isComposite(e)) continue;
-    const assetId = screenAsset(e, isScreenshot);
-    const url = urlOf(urls, assetId);
-    if (url && !found.some((f) => f.url === url)) found.push({ name: e.name, url });
+    const screen = screenOf(e, urls, imageScreen);
+    if (screen && !found.some((f) => f.url === screen.url)) found.push({ name: e.name, ...screen });
     if (found.length === 4) break;
   }
   return found;
 }
 
-function screenAsset(e: Element, isScreenshot: (assetId: string) => boolean): string | undefined {
-  if (e.type === "deviceFrame") return e.screenshotAssetId;
-  if (e.type === "scene3d") return e.scene.screenshotAssetId;
-  if (e.type === "image" && isScreenshot(e.assetId)) return e.assetId;
-  return undefined;
+function screenOf(e: Element, urls: UrlLookup, imageScreen: ImageScreen): { url: string; trim: boolean } | undefined {
+  const framed = e.type === "deviceFrame" ? e.screenshotAssetId : e.type === "scene3d" ? e.scene.screenshotAssetId : undefined;
+  if (framed) {
+    const url = urlOf(urls, framed);
+    return url ? { url, trim: false } : undefined;
+  }
+  return e.type === "image" ? imageScreen(e.assetId) : undefined;
 }
 
 export interface GuideBox {
@@ -144,8 +168,19 @@ export function waitForEnhanceJob(backend: BackendClient, jobId: string): Promis
   });
 }
 
+/** An app screen's picture; null when it cannot be loaded (logged) or a cut overlay shows nothing. */
+async function loadScreen(screen: AppScreen, deps: Pick<EnhanceRunDeps, "load" | "trim" | "log">): Promise<Blob | null> {
+  try {
+    const picture = await deps.load(screen.url);
+    return screen.trim ? await deps.trim(picture) : picture;
+  } catch {
+    deps.log?.(`Could not load the app screen for ${screen.name}`);
+    return null;
+  }
+}
+
 /** Runs AI Enhance for one artboard and answers the id of the layer it added. */
-export async function runEnhance(artboard: Artboard, choices: EnhanceChoices, deps: EnhanceRunDeps, isScreenshot: (assetId: string) => boolean): Promise<string> {
+export async function runEnhance(artboard: Artboard, choices: EnhanceChoices, deps: EnhanceRunDeps, imageScreen: ImageScreen): Promise<string> {
   const revision = artboard.revision;
   const size = outputSize(artboard.width, artboard.height);
   const out = { width: size.width, height: size.height };
@@ -161,15 +196,9 @@ export async function runEnhance(artboard: Artboard, choices: EnhanceChoices, de
   }
   const previousImageId = choices.refine ? await send(await deps.load(choices.refine.previousUrl)) : undefined;
   const appScreenIds: string[] = [];
-  for (const screen of appScreens(artboard, deps.urls, isScreenshot)) {
-    let picture: Blob;
-    try {
-      picture = await deps.load(screen.url);
-    } catch {
-      deps.log?.(`Could not load the app screen for ${screen.name}`);
-      continue;
-    }
-    appScreenIds.push(await send(picture));
+  for (const screen of appScreens(artboard, deps.urls, imageScreen)) {
+    const picture = await loadScreen(screen, deps);
+    if (picture) appScreenIds.push(await send(picture));
   }
   const styleReferenceIds: string[] = [];
   for (const reference of choices.styleReferences) styleReferenceIds.push(await send(reference));

@@ -2,7 +2,6 @@
 // the window that started them is gone) join their artboards once the design is open here.
 import { useEffect, useRef } from "react";
 import type { BackendClient } from "../../backend/client";
-import { failureMessage } from "../../errors/failure";
 import { applyEnhanceResult, type EnhanceResult } from "./aiEnhance";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import type { DesignerSession } from "./session";
@@ -16,7 +15,7 @@ export function useUnappliedEnhanceJobs(
   projectId: string,
   session: DesignerSession,
   ready: boolean,
-  onError: (message: string) => void,
+  onError: (error: unknown) => void,
   /** Jobs this window started: it applies those itself. */
   startedHere: ReadonlySet<string> = NOBODY,
 ): void {
@@ -36,7 +35,7 @@ export function useUnappliedEnhanceJobs(
         document: () => session.document(),
         commit: (doc) => session.commitFromLatest(() => doc),
         markApplied: (jobIds) => backend.mutation("ai/imageJobs:markApplied", { jobIds }).then(() => undefined),
-      }).catch((error: unknown) => report.current(failureMessage(error)));
+      }).catch((error: unknown) => report.current(error));
     }
   }, [backend, projectId, session, ready, jobs, startedHere]);
 }

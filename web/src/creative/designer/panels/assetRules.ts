@@ -16,6 +16,9 @@ export interface EditorAsset {
   width?: number;
   height?: number;
   sourceThreeSceneId?: string;
+  sourceThreeRenderId?: string;
+  /** A 3D render's app screens alone, on transparency. */
+  screenOverlayUrl?: string;
   logo?: boolean;
   missing?: boolean;
 }
