@@ -53,7 +53,7 @@ const ASSETS = [
 ];
 
 beforeEach(async () => {
-  backend = pagesBackend(ASSETS);
+  backend = pagesBackend({ assets: ASSETS });
   await backend.mutation("sites:save", {
     projectId: "p1",
     expectedRevision: 0,
