@@ -36,6 +36,14 @@ export function pagesBackend({
   });
 }
 
+/** Gives project "p1" its page address, "planner" unless told. */
+export async function givePageAddress(
+  backend: FakeBackend,
+  slug = "planner",
+): Promise<void> {
+  await backend.mutation("pages:setProjectSlug", { projectId: "p1", slug });
+}
+
 /** What the backend was called with, by function name. */
 export function callsOf(backend: FakeBackend, name: string) {
   return backend.calls.filter((c) => c.name === name).map((c) => c.args);
