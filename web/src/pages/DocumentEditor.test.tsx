@@ -2,17 +2,20 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { FakeBackend } from "../backend/fakeBackend";
 import { installFakeBridge } from "../testing/fakeBridge";
-import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
+import {
+  callsOf,
+  givePageAddress,
+  mountPages,
+  openProject,
+  pagesBackend,
+} from "./pagesTestKit";
 
 let backend: FakeBackend;
 const calls = (name: string) => callsOf(backend, name);
 
 beforeEach(async () => {
   backend = pagesBackend();
-  await backend.mutation("pages:setProjectSlug", {
-    projectId: "p1",
-    slug: "planner",
-  });
+  await givePageAddress(backend);
   openProject();
 });
 

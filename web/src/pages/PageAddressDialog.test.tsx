@@ -1,17 +1,12 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { createFakeBackend } from "../backend/fakeBackend";
-import { siteHandlers } from "../backend/fakeSites";
 import { BackendContext } from "../backend/hooks";
 import { PageAddressDialog } from "./PageAddressDialog";
+import { callsOf, pagesBackend } from "./pagesTestKit";
 
 describe("the page address dialog", () => {
   it("saves the trimmed lower-case name and explains a refused one", async () => {
-    const sites = siteHandlers();
-    const backend = createFakeBackend({
-      queries: sites.queries,
-      mutations: sites.mutations,
-    });
+    const backend = pagesBackend();
     await backend.mutation("pages:setProjectSlug", {
       projectId: "other",
       slug: "taken-name",
@@ -52,13 +47,10 @@ describe("the page address dialog", () => {
     fireEvent.change(field, { target: { value: "  My-App " } });
     await waitFor(
       () =>
-        expect(
-          backend.calls.filter((c) => c.name === "pages:setProjectSlug").at(-1)
-            ?.args.slug,
-        ).toBe("my-app"),
-      {
-        timeout: 3000,
-      },
+        expect(callsOf(backend, "pages:setProjectSlug").at(-1)?.slug).toBe(
+          "my-app",
+        ),
+      { timeout: 3000 },
     );
   });
 });

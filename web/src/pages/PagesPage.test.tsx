@@ -1,57 +1,20 @@
-import {
-  act,
-  fireEvent,
-  render,
-  screen,
-  waitFor,
-} from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
-import { siteHandlers } from "../backend/fakeSites";
-import { BackendContext } from "../backend/hooks";
-import { initialUiState, uiStore } from "../store/uiStore";
+import type { FakeBackend } from "../backend/fakeBackend";
 import { installFakeBridge } from "../testing/fakeBridge";
-import PagesPage from "./PagesPage";
+import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
 
 let backend: FakeBackend;
-const calls = (name: string) =>
-  backend.calls.filter((c) => c.name === name).map((c) => c.args);
+const calls = (name: string) => callsOf(backend, name);
 
 beforeEach(() => {
-  localStorage.clear();
-  const sites = siteHandlers();
-  backend = createFakeBackend({
-    queries: { ...sites.queries, "assets:listEditorAssets": () => [] },
-    mutations: sites.mutations,
-  });
-  uiStore.setState({
-    ...initialUiState(),
-    user: { id: "u" },
-    view: "project",
-    activeProjectId: "p1",
-    projects: [
-      {
-        id: "p1",
-        name: "Planner",
-        updatedAt: 1,
-        document: null,
-        documentHydrated: false,
-        primaryLocale: "en-US",
-        locales: ["en-US", "de-DE"],
-      },
-    ],
-  });
+  backend = pagesBackend();
+  openProject({ locales: ["en-US", "de-DE"] });
 });
 
 afterEach(() => delete window.__TALVOY_BRIDGE__);
 
-function mount() {
-  return render(
-    <BackendContext.Provider value={backend}>
-      <PagesPage />
-    </BackendContext.Provider>,
-  );
-}
+const mount = () => mountPages(backend);
 
 describe("the Pages section", () => {
   it("creates the address, saves a new site and typed text, and undoes a typing step", async () => {
@@ -167,18 +130,8 @@ describe("the Pages section", () => {
       get_asc_project_credential: () => "cred-1",
       asc_team_id: () => "ABCDE12345",
     });
-    const sites = siteHandlers();
-    const get = sites.queries!["sites:get"]!;
-    backend = createFakeBackend({
-      queries: {
-        ...sites.queries,
-        "assets:listEditorAssets": () => [],
-        "sites:get": (args) => ({
-          ...(get(args) as object),
-          defaults: { iosBundleId: "com.example.planner" },
-        }),
-      },
-      mutations: sites.mutations,
+    backend = pagesBackend({
+      siteDefaults: { iosBundleId: "com.example.planner" },
     });
     mount();
     await waitFor(

@@ -10,7 +10,13 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
-import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
+import {
+  callsOf,
+  givePageAddress,
+  mountPages,
+  openProject,
+  pagesBackend,
+} from "./pagesTestKit";
 import { PublishDialog } from "./PublishDialog";
 import { takeSnapshot } from "./sitePublishing";
 import { SELECT_MESSAGE } from "./sitePreview";
@@ -53,7 +59,7 @@ const ASSETS = [
 ];
 
 beforeEach(async () => {
-  backend = pagesBackend(ASSETS);
+  backend = pagesBackend({ assets: ASSETS });
   await backend.mutation("sites:save", {
     projectId: "p1",
     expectedRevision: 0,
@@ -63,10 +69,7 @@ beforeEach(async () => {
     ],
   });
   await backend.mutation("sites:ensurePreviewToken", { projectId: "p1" });
-  await backend.mutation("pages:setProjectSlug", {
-    projectId: "p1",
-    slug: "planner",
-  });
+  await givePageAddress(backend);
   openProject({ locales: ["en-US", "de-DE"] });
 });
 

@@ -30,6 +30,12 @@ function checkWith(
   }
 }
 
+const validJson = (text: string) => void JSON.parse(text);
+const validPlist = (text: string) =>
+  checkWith("plistutil", (f) => ["-i", f, "-o", `${f}.bin`], text, ".plist");
+const validXml = (text: string) =>
+  checkWith("xmllint", (f) => ["--noout", f], text, ".xml");
+
 describe.each<
   [
     string,
@@ -38,38 +44,11 @@ describe.each<
     (text: string) => void,
   ]
 >([
-  ["app-nested", "expo", patchExpoAppJson, (text) => JSON.parse(text)],
-  ["app-root", "expo", patchExpoAppJson, (text) => JSON.parse(text)],
-  [
-    "empty-array",
-    "entitlements",
-    patchEntitlements,
-    (text) =>
-      checkWith(
-        "plistutil",
-        (f) => ["-i", f, "-o", `${f}.bin`],
-        text,
-        ".plist",
-      ),
-  ],
-  [
-    "no-key",
-    "entitlements",
-    patchEntitlements,
-    (text) =>
-      checkWith(
-        "plistutil",
-        (f) => ["-i", f, "-o", `${f}.bin`],
-        text,
-        ".plist",
-      ),
-  ],
-  [
-    "same-line",
-    "manifest",
-    patchAndroidManifest,
-    (text) => checkWith("xmllint", (f) => ["--noout", f], text, ".xml"),
-  ],
+  ["app-nested", "expo", patchExpoAppJson, validJson],
+  ["app-root", "expo", patchExpoAppJson, validJson],
+  ["empty-array", "entitlements", patchEntitlements, validPlist],
+  ["no-key", "entitlements", patchEntitlements, validPlist],
+  ["same-line", "manifest", patchAndroidManifest, validXml],
 ])("%s", (name, kind, patch, validate) => {
   const extension =
     kind === "expo"

@@ -8,7 +8,13 @@ import {
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { FakeBackend } from "../backend/fakeBackend";
 import { installFakeBridge } from "../testing/fakeBridge";
-import { callsOf, mountPages, openProject, pagesBackend } from "./pagesTestKit";
+import {
+  callsOf,
+  givePageAddress,
+  mountPages,
+  openProject,
+  pagesBackend,
+} from "./pagesTestKit";
 import {
   composeFile,
   composeHeader,
@@ -53,10 +59,7 @@ beforeEach(async () => {
     },
   });
   backend = pagesBackend();
-  await backend.mutation("pages:setProjectSlug", {
-    projectId: "p1",
-    slug: "planner",
-  });
+  await givePageAddress(backend);
   openProject({ folderPath: ROOT });
   localStorage.setItem("talvoy:pages-view:p1", "privacy");
 });
@@ -72,6 +75,16 @@ async function savePage(markdown: string, extra: Record<string, unknown> = {}) {
     markdown,
     ...extra,
   });
+}
+
+/** Links the page to docs/privacy.md, which holds `content`. */
+async function linkFile(content: string) {
+  await backend.mutation("pages:setFilePath", {
+    projectId: "p1",
+    kind: "privacy",
+    filePath: "docs/privacy.md",
+  });
+  files.set("docs/privacy.md", content);
 }
 
 async function open() {
@@ -110,12 +123,7 @@ describe("a document kept as a file in the app's folder", () => {
   it("pulls a file edited elsewhere when the window gains focus, carrying the file's hash", async () => {
     const text = "# Privacy\n\nv1";
     await savePage(text, { syncedHash: contentHash(text) });
-    await backend.mutation("pages:setFilePath", {
-      projectId: "p1",
-      kind: "privacy",
-      filePath: "docs/privacy.md",
-    });
-    files.set("docs/privacy.md", composeFile(header(), text));
+    await linkFile(composeFile(header(), text));
     const markdown = await open();
     await screen.findByTitle("docs/privacy.md: In sync");
     files.set(
@@ -136,12 +144,7 @@ describe("a document kept as a file in the app's folder", () => {
 
   it("asks when both sides changed and never overwrites a file edited since it was read", async () => {
     await savePage("# Page text");
-    await backend.mutation("pages:setFilePath", {
-      projectId: "p1",
-      kind: "privacy",
-      filePath: "docs/privacy.md",
-    });
-    files.set("docs/privacy.md", "# File text\n");
+    await linkFile("# File text\n");
     await open();
     // Never synced and different: no automatic overwrite either way.
     await screen.findByText(KEEP_WHICH);
@@ -168,12 +171,7 @@ describe("a document kept as a file in the app's folder", () => {
 
   it("puts the header on a linked file that has none", async () => {
     await savePage("# Same");
-    await backend.mutation("pages:setFilePath", {
-      projectId: "p1",
-      kind: "privacy",
-      filePath: "docs/privacy.md",
-    });
-    files.set("docs/privacy.md", "# Same\n");
+    await linkFile("# Same\n");
     await open();
     await waitFor(() =>
       expect(hasHeader(files.get("docs/privacy.md") ?? "")).toBe(true),

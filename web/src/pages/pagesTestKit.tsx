@@ -7,13 +7,41 @@ import { BackendContext } from "../backend/hooks";
 import { initialUiState, uiStore, type UiProject } from "../store/uiStore";
 import PagesPage from "./PagesPage";
 
-export function pagesBackend(assets: unknown[] = []): FakeBackend {
+export interface PagesBackendOptions {
+  /** The project's editor assets (screenshots and images). */
+  assets?: unknown[];
+  /** The values the backend suggests for the site's settings, such as the bundle id. */
+  siteDefaults?: Record<string, unknown>;
+}
+
+export function pagesBackend({
+  assets = [],
+  siteDefaults,
+}: PagesBackendOptions = {}): FakeBackend {
   const sites = siteHandlers();
+  const get = sites.queries!["sites:get"]!;
   return createFakeBackend({
-    queries: { ...sites.queries, "assets:listEditorAssets": () => assets },
+    queries: {
+      ...sites.queries,
+      "assets:listEditorAssets": () => assets,
+      ...(siteDefaults && {
+        "sites:get": (args) => ({
+          ...(get(args) as object),
+          defaults: siteDefaults,
+        }),
+      }),
+    },
     mutations: sites.mutations,
     actions: sites.actions,
   });
+}
+
+/** Gives project "p1" its page address, "planner" unless told. */
+export async function givePageAddress(
+  backend: FakeBackend,
+  slug = "planner",
+): Promise<void> {
+  await backend.mutation("pages:setProjectSlug", { projectId: "p1", slug });
 }
 
 /** What the backend was called with, by function name. */
