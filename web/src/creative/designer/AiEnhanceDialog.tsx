@@ -173,7 +173,10 @@ export interface AiEnhanceDialogProps {
 function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) => Promise<string>): Record<string, string> {
   const [thumbs, setThumbs] = useState<Record<string, string>>({});
   const [wanted] = useState(ids);
+  // The renderer changes whenever the project's assets do; the pictures already made stay.
+  const [render] = useState(() => thumbnail);
   useEffect(() => {
+    const thumbnail = render;
     if (!thumbnail) return;
     let live = true;
     const made: string[] = [];
@@ -191,7 +194,7 @@ function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) 
       live = false;
       made.filter((u) => u.startsWith("blob:")).forEach((u) => URL.revokeObjectURL(u));
     };
-  }, [wanted, thumbnail]);
+  }, [wanted, render]);
   return thumbs;
 }
 
