@@ -16,7 +16,7 @@ import type { Background, DesignDocument, Element, RichTextElement, Transform } 
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
-import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
+import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./inspector/Inspector";
@@ -555,21 +555,19 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "copyHighlight": {
         const text = findElement(document, selection[selection.length - 1]);
         if (text?.type !== "richText") break;
-        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, null);
-        else highlightClip.current = copyHighlight(text, null);
+        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, textSelection);
+        else highlightClip.current = copyHighlight(text, textSelection);
         break;
       }
       case "pasteStyles":
       case "pasteHighlight": {
         const styleCopy = styleClip.current;
         const highlight = highlightClip.current;
-        let next = document;
-        for (const id of selection) {
-          const text = findElement(next, id);
-          if (text?.type !== "richText") continue;
-          if (action.kind === "pasteStyles" && styleCopy) next = replaceElement(next, pasteStyle(text, null, styleCopy));
-          if (action.kind === "pasteHighlight" && highlight) next = replaceElement(next, pasteHighlight(text, null, highlight));
-        }
+        const paste =
+          action.kind === "pasteStyles"
+            ? styleCopy && ((t: RichTextElement, range: TextSelection | null) => pasteStyle(t, range, styleCopy))
+            : highlight && ((t: RichTextElement, range: TextSelection | null) => pasteHighlight(t, range, highlight));
+        const next = paste ? pasteOnSelectedTexts(document, selection, textSelection, paste) : document;
         if (next !== document) commit(next);
         break;
       }
@@ -621,23 +619,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Copy highlight", shortcut: "Ctrl+Shift+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyHighlight" }) },
     { label: "Paste highlight", shortcut: "Ctrl+Shift+V", disabled: !highlightClip.current || !anyText, run: () => perform({ kind: "pasteHighlight" }) },
     { label: "Crop", separated: true, disabled: !canCropPrimary, run: () => requestCrop(selection[selection.length - 1] ?? "") },
+    { label: "Edit with AI", disabled: !aiEditOf(primary, editorAssets), run: () => setAiEdit(aiEditOf(primary, editorAssets)) },
     { label: "Bring to front", separated: true, run: () => restack(true) },
     { label: "Send to back", run: () => restack(false) },
     { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
   ];
   useEffect(() => {
     const listener = (e: KeyboardEvent) => actions.current(e);
-    const release = (e: KeyboardEvent) => {
-      if (e.key === " ") setPanning(false);
-    };
-    const releaseAll = () => setPanning(false);
+    // Hand mode lasts while Space is held: any key-up or losing the window ends it.
+    const release = () => setPanning(false);
     window.addEventListener("keydown", listener);
     window.addEventListener("keyup", release);
-    window.addEventListener("blur", releaseAll);
+    window.addEventListener("blur", release);
     return () => {
       window.removeEventListener("keydown", listener);
       window.removeEventListener("keyup", release);
-      window.removeEventListener("blur", releaseAll);
+      window.removeEventListener("blur", release);
     };
   }, []);
 
@@ -747,6 +744,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
     setChosen(next);
     setSelection([]);
+    setTextSelection(null);
     setActiveSurface(null);
     session.set({ status: "saved", message: null });
   };
@@ -972,11 +970,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
   ];
 
-  const selectedAsset = (() => {
-    const element = findElement(document, selection[selection.length - 1]);
-    const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
-    return element && assetId && isLibraryAssetId(assetId) && editorAssets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
-  })();
+  const selectedAsset = aiEditOf(findElement(document, selection[selection.length - 1]), editorAssets);
   const aiActions: MenuAction[] = [
     ...(variant === "feature-graphic" ? [{ label: "Design with AI", disabled: !ready, run: () => setAiEdit("banner") }] : []),
     ...(!fixed ? [{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }] : []),
@@ -1673,6 +1667,12 @@ function emptyHeading(variant: WorkspaceVariant, label: string): string {
 
 const plain = (e: RichTextElement) => e.runs.map((r) => r.text).join("");
 
+/** The AI edit of an image or mockup showing a project asset ("asset:<asset>:<element>"), else null. */
+function aiEditOf(element: Element | undefined, assets: readonly EditorAsset[] | undefined): string | null {
+  const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
+  return element && assetId && isLibraryAssetId(assetId) && assets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
+}
+
 function findElement(doc: DesignDocument | null, id: string | undefined): Element | undefined {
   if (!doc || !id) return undefined;
   for (const surface of [...doc.artboards, doc.shelf]) {
@@ -1680,15 +1680,6 @@ function findElement(doc: DesignDocument | null, id: string | undefined): Elemen
     if (found) return found;
   }
   return undefined;
-}
-
-function replaceElement(doc: DesignDocument, next: Element): DesignDocument {
-  const swap = (elements: Element[]) => elements.map((e) => (e.id === next.id ? next : e));
-  return {
-    ...doc,
-    artboards: doc.artboards.map((a) => (a.elements.some((e) => e.id === next.id) ? { ...a, elements: swap(a.elements) } : a)),
-    shelf: doc.shelf.elements.some((e) => e.id === next.id) ? { ...doc.shelf, elements: swap(doc.shelf.elements) } : doc.shelf,
-  };
 }
 
 /** Stores a transform for the editing language when it differs from what the element shows. */

@@ -97,6 +97,7 @@ export class DesignerSession {
       busy: () => this.view.busy !== null,
       setBusy: (busy) => this.set({ busy }),
       showError: (error) => this.set({ error: failureMessage(error) }),
+      clearError: () => this.set({ error: null }),
     });
     this.attach();
   }
