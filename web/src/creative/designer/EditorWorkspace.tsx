@@ -1290,6 +1290,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
             onTransforms={applyTransforms}
             onMoveElements={moveElements}
+            onDropTarget={setDropTarget}
             onTextEdit={editText}
             viewportStore={viewportStore}
             cornerRadius={surfaceRadius(variant, scale)}
