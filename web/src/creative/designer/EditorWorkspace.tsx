@@ -65,7 +65,8 @@ import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
-import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
+import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, showsEmptyState, targetsWith } from "./lifecycle";
+import { LoadingState } from "./LoadingState";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
@@ -826,7 +827,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [aiRequest, projectId, editorAssets, ready, variant]);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
   const [mountedAt] = useState(() => Date.now());
-  const noDesign = base === "absent" && !document;
+  const noDesign = showsEmptyState({
+    hasDocument: Boolean(document),
+    base,
+    variant,
+    targetId,
+    defaultTargetId: defaultTarget(variant, offered, motionMode),
+    firstCreationFailed: attempted.current && view.status === "error",
+  });
   const deleted = useLive<DeletedDesign[]>(backend, "designs:listDeleted", { projectId, now: mountedAt }, dialog === "deleted" || noDesign, []);
   const fixed = fixedTargets(variant, motionMode) !== null;
 
@@ -1557,12 +1565,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </div>
     );
   } else {
-    body = (
-      <div role="status" aria-busy="true" style={{ padding: 32 }}>
-        <p>Loading…</p>
-        {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
-      </div>
-    );
+    body = <LoadingState message={view.message} />;
   }
 
   return (
