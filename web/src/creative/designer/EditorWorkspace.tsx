@@ -67,6 +67,7 @@ import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, showsEmptyState, targetsWith } from "./lifecycle";
 import { LoadingState } from "./LoadingState";
+import { useSelectionRepair } from "./selectionRepair";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
@@ -229,6 +230,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [selection, setSelection] = useState<string[]>([]);
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
+  useSelectionRepair(document, setSelection, setActiveSurface);
   const clipboard = useRef<Element[]>([]);
   const styleClip = useRef<StyleClip | null>(null);
   const highlightClip = useRef<HighlightClip | null>(null);
@@ -886,6 +888,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
   };
 
+  /** Out of a conflict with the stored design, opened on its first artboard. */
+  const takeCloud = () => {
+    session.useCloud();
+    setActiveSurface(session.document()?.artboards[0]?.id ?? null);
+  };
+
   /** Out of a conflict into a copy; a replaced cloud design can be brought back from the toast. */
   const saveAsCopy = async () => {
     const replaced = await session.saveAsCopy();
@@ -969,7 +977,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
     ...(view.status === "conflict"
       ? [
-          { label: "Use cloud", separated: true, run: () => session.useCloud() },
+          { label: "Use cloud", separated: true, run: takeCloud },
           { label: "Save as copy", run: () => void saveAsCopy() },
         ]
       : []),
@@ -1205,7 +1213,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </div>
       {view.status === "conflict" && (
         <>
-          <Button variant="secondary" size="sm" onClick={() => session.useCloud()}>
+          <Button variant="secondary" size="sm" onClick={takeCloud}>
             Use cloud
           </Button>
           <Button variant="secondary" size="sm" onClick={() => void saveAsCopy()}>
