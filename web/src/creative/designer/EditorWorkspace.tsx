@@ -68,6 +68,7 @@ import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type Worksp
 import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, showsEmptyState, targetsWith } from "./lifecycle";
 import { LoadingState } from "./LoadingState";
 import { useSelectionRepair } from "./selectionRepair";
+import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
@@ -253,7 +254,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
 
   const scale = baseScale(document?.artboards ?? []);
-  const slots = useMemo(() => slotLayout(document?.artboards ?? [], scale), [document?.artboards, scale]);
+  const currentArtboard = useCurrentArtboard(document?.artboards, activeSurface);
+  const laidOut = useMemo(() => laidOutArtboards(variant, document?.artboards ?? [], currentArtboard), [variant, document?.artboards, currentArtboard]);
+  const slots = useMemo(() => slotLayout(laidOut, scale), [laidOut, scale]);
   // The settled viewport (overlays and the zoom bar); the canvas follows the live store.
   const [viewport, setViewport] = useState<Viewport>(START_VIEWPORT);
   const viewportStore = useMemo(() => new ViewportStore(START_VIEWPORT, setViewport), []);
@@ -282,7 +285,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, targetId, artboardCount]);
 
-  const currentArtboard = document?.artboards.find((a) => a.id === activeSurface) ?? document?.artboards[0];
 
   const addText = () => {
     if (!document || !currentArtboard) return;
