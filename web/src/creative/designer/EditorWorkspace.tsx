@@ -153,6 +153,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
   const targetId = currentTarget({ variant, motionMode, storeFilter, projectTargets: project.targets, chosen, documentTarget: document?.target });
   const target = targetOrFallback(targetId);
+  session.target = targetId;
   const ready = Boolean(document && project.documentHydrated && document.target === targetId);
   useEffect(() => {
     if (variant !== "screenshots") return;

@@ -120,6 +120,17 @@ describe("saving an open design", () => {
     expect(t.session.saves.hasUnsaved()).toBe(false);
   });
 
+  it("drops an edit from the latest document once the workspace edits another target", async () => {
+    const t = await open([artboard("a1", "One", [text("e1")])]);
+    t.session.target = "ipad-13-portrait";
+    t.session.commitFromLatest((latest) => ({ ...latest, artboards: [moveTo(latest.artboards[0]!, "e1", 90)] }));
+    expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(0);
+    t.session.target = TARGET;
+    t.session.commitFromLatest((latest) => ({ ...latest, artboards: [moveTo(latest.artboards[0]!, "e1", 90)] }));
+    expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(90);
+    t.stop();
+  });
+
   it("lets the device change only after everything is saved", async () => {
     const t = await open([artboard("a1", "One", [text("e1")])]);
     t.edit("a1", "e1", 3);

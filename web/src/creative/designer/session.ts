@@ -158,6 +158,9 @@ export class DesignerSession {
 
   // Editing -----------------------------------------------------------------
 
+  /** The target the workspace edits; edits that arrive for another design are dropped. */
+  target: string | null = null;
+
   /** Applies an edit to the open document when it is still the design of `targetId`. */
   commit(after: DesignDocument, targetId: string, group?: string): void {
     const before = this.document();
@@ -166,9 +169,10 @@ export class DesignerSession {
     this.set({ message: null });
   }
 
+  /** An edit computed from the latest document, for callbacks that may run after other updates. */
   commitFromLatest(edit: (latest: DesignDocument) => DesignDocument): void {
     const before = this.document();
-    if (!before) return;
+    if (!before || (this.target !== null && before.target !== this.target)) return;
     this.history.commitFromLatest(before, edit(before));
     this.set({ message: null });
   }
