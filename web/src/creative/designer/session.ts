@@ -203,9 +203,15 @@ export class DesignerSession {
     if (this.timer) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = null;
-      const document = this.document();
-      if (document && this.view.status !== "conflict") void this.saves.save(document);
+      void this.autosave();
     }, AUTOSAVE_DELAY_MS);
+  }
+
+  /** Saves the document of the moment; a save still running is waited for, not skipped. */
+  private async autosave(): Promise<void> {
+    await this.saves.idle();
+    const document = this.document();
+    if (document && this.view.status !== "conflict") await this.saves.save(document);
   }
 
   save(): Promise<boolean> {
