@@ -69,6 +69,7 @@ import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, 
 import { LoadingState } from "./LoadingState";
 import { useSelectionRepair } from "./selectionRepair";
 import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
+import { ReadinessVeil, useReadinessVeil } from "./ReadinessVeil";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
@@ -280,8 +281,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [panning, setPanning] = useState(false);
   const [showSafeArea, setShowSafeArea] = useState(true);
   const artboardCount = document?.artboards.length ?? 0;
+  const veil = useReadinessVeil(ready, targetId);
   useEffect(() => {
-    if (ready) requestAnimationFrame(fit);
+    if (ready)
+      requestAnimationFrame(() => {
+        fit();
+        veil.lift();
+      });
     // Fit again when a design for another target loads or the number of artboards changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, targetId, artboardCount]);
@@ -1291,6 +1297,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </Button>
         </div>
         <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>
+          {veil.veiled && <ReadinessVeil />}
           <DesignerCanvas
             document={document}
             locale={locale}
