@@ -204,8 +204,68 @@ describe("designer", () => {
     await page.getByRole("menuitem", { name: /Duplicate/ }).click();
     await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x, box.x + 32]);
     await page.mouse.click(at.x, at.y, { button: "right" });
+    const entries = page.getByRole("menu").getByRole("menuitem");
+    await expect.poll(() => entries.evaluateAll((items) => items.map((b) => [b.querySelector("span")!.textContent, (b as HTMLButtonElement).disabled]))).toEqual([
+      ["Copy", false],
+      ["Paste", true],
+      ["Duplicate", false],
+      ["Copy styles", false],
+      ["Paste styles", true],
+      ["Copy highlight", false],
+      ["Paste highlight", true],
+      ["Crop", true],
+      ["Edit with AI", true],
+      ["Bring to front", false],
+      ["Send to back", false],
+      ["Delete", false],
+    ]);
     await page.getByRole("menuitem", { name: /Send to back/ }).click();
     await expect.poll(async () => (await elements(page)).map((e) => e.transform.x)).toEqual([box.x + 32, box.x]);
+    // A right click on a multi-selection offers the commands for all of it.
+    await page.mouse.click(at.x, at.y);
+    for (let i = 0; i < 30; i++) await page.keyboard.press("Shift+ArrowDown");
+    await expect.poll(async () => Math.max(...(await elements(page)).map((e) => e.transform.y)) - box.y).toBeGreaterThanOrEqual(300);
+    const moved = await screenPoint(page, 0, box.x + box.width / 2, box.y + 400);
+    await page.mouse.click(moved.x, moved.y);
+    await page.keyboard.down("Shift");
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.up("Shift");
+    await page.getByRole("heading", { name: "2 selected" }).waitFor();
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: /Delete/ }).click();
+    await expect.poll(() => elements(page)).toEqual([]);
+    expect(errors).toEqual([]);
+  });
+
+  it("draws and picks an element only on its artboard and rings the artboard it is dragged onto", async () => {
+    const { page, errors } = await openDesigner("?overhang");
+    await page.getByRole("button", { name: "Fit all" }).click();
+    const red = async (p: { x: number; y: number }) => {
+      const shot = PNG.sync.read(await page.screenshot({ clip: { x: Math.round(p.x), y: Math.round(p.y), width: 1, height: 1 } }));
+      return shot.data[0]! > 200 && shot.data[1]! < 80;
+    };
+    const inside = await screenPoint(page, 0, 3600, 1080);
+    const beyond = await screenPoint(page, 0, 4040, 1080);
+    await expect.poll(() => red(inside)).toBe(true);
+    expect(await red(beyond)).toBe(false);
+    const heading = page.getByRole("complementary", { name: "Inspector" }).getByRole("heading", { level: 2 }).first();
+    await page.mouse.click(inside.x, inside.y);
+    await expect.poll(() => heading.textContent()).toBe("Bar");
+    await page.mouse.click(beyond.x, beyond.y);
+    await expect.poll(() => heading.textContent()).not.toBe("Bar");
+    const onNeighbour = await screenPoint(page, 0, 5000, 1080);
+
+    const [, , zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as number[];
+    const dx = 1400 * s! * zoom!;
+    await page.mouse.move(inside.x, inside.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(inside.x + (dx * i) / 10, inside.y);
+    await expect.poll(() => page.locator('[data-plate="board2"]').getAttribute("data-ring")).toBe("drop");
+    // On its way to the neighbour the bar is drawn there, outside its own artboard.
+    expect(await red(onNeighbour)).toBe(true);
+    await page.mouse.up();
+    await expect.poll(async () => (await elements(page, 1)).map((e) => e.id)).toEqual(["bar"]);
+    await expect.poll(() => page.locator('[data-plate="board2"]').getAttribute("data-ring")).toBe("active");
     expect(errors).toEqual([]);
   });
 

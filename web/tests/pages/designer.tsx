@@ -11,7 +11,7 @@ import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
 import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
-import { device, textBlock } from "../../src/creative/starterParts";
+import { decoration, device, textBlock } from "../../src/creative/starterParts";
 import { targetOrFallback } from "../../src/creative/targets";
 
 interface WrittenFile {
@@ -94,7 +94,11 @@ if (!params.has("empty")) handlers.mutations!["designs:create"]!({
       height: 2160,
       background: { kind: "solid", color: "#101827" },
       // "?frame" puts a laptop showing "shot-<n>" on each artboard.
-      elements: params.has("frame") ? [device("builtin:laptop", `frame${i + 1}`, { x: 400, y: 300, width: 2000 }, `shot-${i + 1}`)] : [],
+      elements: [
+        ...(params.has("frame") ? [device("builtin:laptop", `frame${i + 1}`, { x: 400, y: 300, width: 2000 }, `shot-${i + 1}`)] : []),
+        // "?overhang" puts a red bar on the first artboard that reaches 400 px past its right edge.
+        ...(params.has("overhang") && i === 0 ? [decoration("bar", { x: 3040, y: 900, width: 1200, height: 360 }, { kind: "solid", color: "#ff0000" }, { name: "Bar" })] : []),
+      ],
       revision: 0,
     })),
   },

@@ -1,7 +1,7 @@
 // The designer's interactive canvas: every artboard side by side on one zoomable surface,
 // element objects drawn by the artboard renderer, selection, moves, rotation and text editing.
 import { useEffect, useRef, type ReactNode } from "react";
-import { ActiveSelection, Canvas, Line, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
+import { ActiveSelection, Line, Rect as FabricRect, Textbox, util, type FabricObject } from "fabric";
 import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRenderer";
 import { holdLayers } from "../heldLayers";
 import { artboardInLanguage, layerInLanguage } from "../document";
@@ -13,6 +13,7 @@ import type { AnimationClock } from "./animation";
 import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type ViewportStore } from "./viewportStore";
 import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
+import { SurfaceCanvas } from "./surfaceCanvas";
 
 const SELECTION_COLOUR = "#fb9f21";
 
@@ -53,6 +54,8 @@ export interface DesignerCanvasProps {
   onManualView: () => void;
   onContextMenu: (clientX: number, clientY: number) => void;
   onActivateSurface: (surfaceId: string) => void;
+  /** The surface a dragged element is about to land on when that is not its own (null when none). */
+  onDropTarget?: (surfaceId: string | null) => void;
   /** The element being cropped (croppable and unlocked), or null. */
   cropElementId: string | null;
   onCrop: (change: { surfaceId: string; elementId: string; transform: Transform; crop: Crop }) => void;
@@ -64,7 +67,16 @@ export interface DesignerCanvasProps {
 const CROPPABLE = new Set<Element["type"]>(["image", "video", "shape", "deviceFrame", "scene3d"]);
 const NO_CROP: Crop = { top: 0, right: 0, bottom: 0, left: 0 };
 
-type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box; isGuide?: boolean };
+type Marked = FabricObject & { elementId?: string; surfaceId?: string; elementBox?: Transform; cropFull?: Box; isGuide?: boolean; unclipped?: boolean };
+
+/** A multi-selection can be turned but not resized. */
+const ROTATION_ONLY = { tl: false, tr: false, bl: false, br: false, ml: false, mr: false, mt: false, mb: false, mtr: true };
+
+/** The axis-aligned bounds of an element object's box (element size times its scale, turned). */
+function elementBounds(object: Marked & { elementBox: Transform }) {
+  const box = absoluteBox(object);
+  return rotatedBounds({ x: box.x, y: box.y, width: object.elementBox.width * box.scaleX, height: object.elementBox.height * box.scaleY, rotation: box.angle });
+}
 
 /** The frame's box in canvas units: top-left corner, scaled size, angle. */
 function frameBox(object: Marked): Box {
@@ -88,15 +100,21 @@ function absoluteBox(object: Marked): { x: number; y: number; scaleX: number; sc
   };
 }
 
-function selectObjects(canvas: Canvas, ids: readonly string[]): void {
+function selectObjects(canvas: SurfaceCanvas, ids: readonly string[]): void {
   const wanted = (canvas.getObjects() as Marked[]).filter((o) => o.elementId && ids.includes(o.elementId) && o.selectable);
   if (wanted.length === 1) canvas.setActiveObject(wanted[0]!);
   else if (wanted.length > 1) canvas.setActiveObject(new ActiveSelection(wanted, { canvas }));
+  showControls(canvas);
+}
+
+function showControls(canvas: SurfaceCanvas): void {
+  const active = canvas.getActiveObject();
+  if (active instanceof ActiveSelection) active.setControlsVisibility(ROTATION_ONLY);
 }
 
 export function DesignerCanvas(props: DesignerCanvasProps) {
   const hostRef = useRef<HTMLDivElement>(null);
-  const canvasRef = useRef<Canvas | null>(null);
+  const canvasRef = useRef<SurfaceCanvas | null>(null);
   const latest = useRef(props);
   latest.current = props;
   const muted = useRef(false);
@@ -113,7 +131,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       const guides = (canvas.getObjects() as Marked[]).filter((o) => o.isGuide);
       if (guides.length > 0) canvas.remove(...guides);
     };
-    const canvas = new Canvas(element, {
+    const canvas = new SurfaceCanvas(element, {
       width: host.clientWidth || 800,
       height: host.clientHeight || 600,
       preserveObjectStacking: true,
@@ -126,6 +144,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     canvasRef.current = canvas;
 
     const reportSelection = () => {
+      showControls(canvas);
       if (muted.current) return;
       const selected = canvas.getActiveObjects() as Marked[];
       const ids = selected.filter((o) => o.elementId && o.surfaceId);
@@ -157,15 +176,36 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         return;
       }
       if (e.button !== 2) return;
-      if (!target?.elementId) return;
-      if (!canvas.getActiveObjects().includes(target)) canvas.setActiveObject(target);
+      // An element, or the multi-selection itself.
+      if (!target?.elementId && !(target instanceof ActiveSelection)) return;
+      if (!(target instanceof ActiveSelection) && !canvas.getActiveObjects().includes(target)) canvas.setActiveObject(target);
       canvas.requestRenderAll();
       latest.current.onContextMenu(e.clientX, e.clientY);
     });
 
     // A dragged object keeps its off-screen layers until the pointer is released.
     let dragged: FabricObject | null = null;
+    // The surface reported as the drop target of the element being dragged.
+    let dropTarget: string | null = null;
+    const reportDropTarget = (id: string | null) => {
+      if (id === dropTarget) return;
+      dropTarget = id;
+      latest.current.onDropTarget?.(id);
+    };
+    /** Objects that would leave their surface are drawn unclipped; the first one's new surface is reported. */
+    const markLeaving = (target: Marked) => {
+      const objects = (target instanceof ActiveSelection ? target.getObjects() : [target]) as Marked[];
+      let first: string | null = null;
+      for (const object of objects) {
+        if (!object.elementId || !object.surfaceId || !object.elementBox) continue;
+        const to = dropSurface(elementBounds(object as Marked & { elementBox: Transform }), object.surfaceId, latest.current.slots);
+        object.unclipped = to !== object.surfaceId;
+        if (object.unclipped && first === null) first = to;
+      }
+      reportDropTarget(first);
+    };
     canvas.on("mouse:up", () => {
+      reportDropTarget(null);
       if (!dragged) return;
       holdLayers([dragged], false);
       dragged = null;
@@ -183,6 +223,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         return;
       }
       if (!dragged) holdLayers([(dragged = target)], true);
+      markLeaving(target);
       if (!target.elementId || !target.surfaceId || !target.elementBox) return;
       const { slots, scale, viewportStore } = latest.current;
       clearGuides();
@@ -199,7 +240,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
           const from = slots.find((s) => s.id === o.surfaceId);
           if (!from) return [];
           const b = bounds(o);
-          return [{ ...b, x: b.x - from.x + surface.x, y: b.y - from.y + surface.y }];
+          return [{ ...b, x: b.x - from.x + surface.x, y: b.y - from.y + surface.y, ...(from.id !== surface.id ? { source: from } : {}) }];
         });
       const snap = snapBox(bounds(target), surface, others, snapThreshold(scale, viewportStore.value.zoom));
       if (snap.dx === 0 && snap.dy === 0 && snap.guideX === null && snap.guideY === null) return;
@@ -213,6 +254,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       };
       if (snap.guideX !== null) guide([snap.guideX, surface.y, snap.guideX, surface.y + surface.height]);
       if (snap.guideY !== null) guide([surface.x, snap.guideY, surface.x + surface.width, snap.guideY]);
+      // The same line on the artboard the candidate came from.
+      const { sourceX: fromX, sourceY: fromY } = snap;
+      if (snap.guideX !== null && fromX) guide([snap.guideX - surface.x + fromX.x, fromX.y, snap.guideX - surface.x + fromX.x, fromX.y + fromX.height]);
+      if (snap.guideY !== null && fromY) guide([fromY.x, snap.guideY - surface.y + fromY.y, fromY.x + fromY.width, snap.guideY - surface.y + fromY.y]);
     });
 
     canvas.on("object:rotating", (event) => {
@@ -226,6 +271,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
 
     canvas.on("object:modified", (event) => {
       clearGuides();
+      reportDropTarget(null);
       const target = event.target as Marked;
       if (target.cropFull && target.elementId && target.surfaceId) {
         const origin = latest.current.slots.find((s) => s.id === target.surfaceId) ?? { x: 0, y: 0 };
@@ -247,7 +293,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
         const box = absoluteBox(object);
         const width = object.elementBox.width * box.scaleX;
         const height = object.elementBox.height * box.scaleY;
-        const to = dropSurface(rotatedBounds({ x: box.x, y: box.y, width, height, rotation: box.angle }), object.surfaceId, slots);
+        const to = dropSurface(elementBounds(object as Marked & { elementBox: Transform }), object.surfaceId, slots);
         if (to !== object.surfaceId) {
           const key = `${object.surfaceId}\n${to}`;
           leaving.set(key, [...(leaving.get(key) ?? []), { elementId: object.elementId, scene: { x: box.x, y: box.y } }]);
@@ -547,6 +593,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       try {
         canvas.discardActiveObject();
         canvas.remove(...canvas.getObjects());
+        canvas.surfaces = new Map(slots.map((slot) => [slot.id, { x: slot.x, y: slot.y, width: slot.width, height: slot.height, radius: cornerRadius }]));
         canvas.add(...objects);
         canvas.uniformScaling = cropElementId === null;
         const frame = cropElementId ? objects.find((o) => o.cropFull) : undefined;

@@ -16,7 +16,7 @@ import type { Background, DesignDocument, Element, RichTextElement, Transform } 
 import { designLimit, safeArea, targetOrFallback } from "../targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, fillText, STUDIO_TEXTS } from "../texts";
-import { copyHighlight, copyStyle, pasteHighlight, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
+import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./inspector/Inspector";
@@ -66,7 +66,11 @@ import { TranslateDialog } from "../../frame/TranslateDialog";
 import { appStoreLocaleName } from "../../creatives/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
-import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
+import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, showsEmptyState, targetsWith } from "./lifecycle";
+import { LoadingState } from "./LoadingState";
+import { useSelectionRepair } from "./selectionRepair";
+import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
+import { ReadinessVeil, useReadinessVeil } from "./ReadinessVeil";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
@@ -151,6 +155,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   });
   const targetId = currentTarget({ variant, motionMode, storeFilter, projectTargets: project.targets, chosen, documentTarget: document?.target });
   const target = targetOrFallback(targetId);
+  session.target = targetId;
   const ready = Boolean(document && project.documentHydrated && document.target === targetId);
   useEffect(() => {
     if (variant !== "screenshots") return;
@@ -229,6 +234,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [selection, setSelection] = useState<string[]>([]);
   const [activeSurface, setActiveSurface] = useState<string | null>(null);
   const [editRequest, setEditRequest] = useState<{ elementId: string } | null>(null);
+  useSelectionRepair(document, setSelection, setActiveSurface);
   const clipboard = useRef<Element[]>([]);
   const styleClip = useRef<StyleClip | null>(null);
   const highlightClip = useRef<HighlightClip | null>(null);
@@ -251,7 +257,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
 
   const scale = baseScale(document?.artboards ?? []);
-  const slots = useMemo(() => slotLayout(document?.artboards ?? [], scale), [document?.artboards, scale]);
+  const currentArtboard = useCurrentArtboard(document?.artboards, activeSurface);
+  const laidOut = useMemo(() => laidOutArtboards(variant, document?.artboards ?? [], currentArtboard), [variant, document?.artboards, currentArtboard]);
+  const slots = useMemo(() => slotLayout(laidOut, scale), [laidOut, scale]);
   // The settled viewport (overlays and the zoom bar); the canvas follows the live store.
   const [viewport, setViewport] = useState<Viewport>(START_VIEWPORT);
   const viewportStore = useMemo(() => new ViewportStore(START_VIEWPORT, setViewport), []);
@@ -274,13 +282,17 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [panning, setPanning] = useState(false);
   const [showSafeArea, setShowSafeArea] = useState(true);
   const artboardCount = document?.artboards.length ?? 0;
+  const veil = useReadinessVeil(ready, targetId);
   useEffect(() => {
-    if (ready) requestAnimationFrame(fit);
+    if (ready)
+      requestAnimationFrame(() => {
+        fit();
+        veil.lift();
+      });
     // Fit again when a design for another target loads or the number of artboards changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, targetId, artboardCount]);
 
-  const currentArtboard = document?.artboards.find((a) => a.id === activeSurface) ?? document?.artboards[0];
 
   const addText = () => {
     if (!document || !currentArtboard) return;
@@ -556,21 +568,19 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       case "copyHighlight": {
         const text = findElement(document, selection[selection.length - 1]);
         if (text?.type !== "richText") break;
-        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, null);
-        else highlightClip.current = copyHighlight(text, null);
+        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, textSelection);
+        else highlightClip.current = copyHighlight(text, textSelection);
         break;
       }
       case "pasteStyles":
       case "pasteHighlight": {
         const styleCopy = styleClip.current;
         const highlight = highlightClip.current;
-        let next = document;
-        for (const id of selection) {
-          const text = findElement(next, id);
-          if (text?.type !== "richText") continue;
-          if (action.kind === "pasteStyles" && styleCopy) next = replaceElement(next, pasteStyle(text, null, styleCopy));
-          if (action.kind === "pasteHighlight" && highlight) next = replaceElement(next, pasteHighlight(text, null, highlight));
-        }
+        const paste =
+          action.kind === "pasteStyles"
+            ? styleCopy && ((t: RichTextElement, range: TextSelection | null) => pasteStyle(t, range, styleCopy))
+            : highlight && ((t: RichTextElement, range: TextSelection | null) => pasteHighlight(t, range, highlight));
+        const next = paste ? pasteOnSelectedTexts(document, selection, textSelection, paste) : document;
         if (next !== document) commit(next);
         break;
       }
@@ -622,23 +632,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Copy highlight", shortcut: "Ctrl+Shift+C", separated: true, disabled: !primaryIsText, run: () => perform({ kind: "copyHighlight" }) },
     { label: "Paste highlight", shortcut: "Ctrl+Shift+V", disabled: !highlightClip.current || !anyText, run: () => perform({ kind: "pasteHighlight" }) },
     { label: "Crop", separated: true, disabled: !canCropPrimary, run: () => requestCrop(selection[selection.length - 1] ?? "") },
+    { label: "Edit with AI", disabled: !aiEditOf(primary, editorAssets), run: () => setAiEdit(aiEditOf(primary, editorAssets)) },
     { label: "Bring to front", separated: true, run: () => restack(true) },
     { label: "Send to back", run: () => restack(false) },
     { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
   ];
   useEffect(() => {
     const listener = (e: KeyboardEvent) => actions.current(e);
-    const release = (e: KeyboardEvent) => {
-      if (e.key === " ") setPanning(false);
-    };
-    const releaseAll = () => setPanning(false);
+    // Hand mode lasts while Space is held: any key-up or losing the window ends it.
+    const release = () => setPanning(false);
     window.addEventListener("keydown", listener);
     window.addEventListener("keyup", release);
-    window.addEventListener("blur", releaseAll);
+    window.addEventListener("blur", release);
     return () => {
       window.removeEventListener("keydown", listener);
       window.removeEventListener("keyup", release);
-      window.removeEventListener("blur", releaseAll);
+      window.removeEventListener("blur", release);
     };
   }, []);
 
@@ -748,6 +757,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
     setChosen(next);
     setSelection([]);
+    setTextSelection(null);
     setActiveSurface(null);
     session.set({ status: "saved", message: null });
   };
@@ -829,7 +839,14 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [aiRequest, projectId, editorAssets, ready, variant]);
   const [deletedToast, setDeletedToast] = useState<{ target: string; designIds: string[]; title?: string } | null>(null);
   const [mountedAt] = useState(() => Date.now());
-  const noDesign = base === "absent" && !document;
+  const noDesign = showsEmptyState({
+    hasDocument: Boolean(document),
+    base,
+    variant,
+    targetId,
+    defaultTargetId: defaultTarget(variant, offered, motionMode),
+    firstCreationFailed: attempted.current && view.status === "error",
+  });
   const deleted = useLive<DeletedDesign[]>(backend, "designs:listDeleted", { projectId, now: mountedAt }, dialog === "deleted" || noDesign, []);
   const fixed = fixedTargets(variant, motionMode) !== null;
 
@@ -879,6 +896,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     } catch (error) {
       session.set({ message: failureMessage(error) });
     }
+  };
+
+  /** Out of a conflict with the stored design, opened on its first artboard. */
+  const takeCloud = () => {
+    session.useCloud();
+    setActiveSurface(session.document()?.artboards[0]?.id ?? null);
   };
 
   /** Out of a conflict into a copy; a replaced cloud design can be brought back from the toast. */
@@ -964,7 +987,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     ...(!fixed && target.family !== "desktop" ? [{ label: "Review in store", run: () => uiStore.getState().setProjectTab(projectId, "stores") }] : []),
     ...(view.status === "conflict"
       ? [
-          { label: "Use cloud", separated: true, run: () => session.useCloud() },
+          { label: "Use cloud", separated: true, run: takeCloud },
           { label: "Save as copy", run: () => void saveAsCopy() },
         ]
       : []),
@@ -973,11 +996,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
   ];
 
-  const selectedAsset = (() => {
-    const element = findElement(document, selection[selection.length - 1]);
-    const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
-    return element && assetId && isLibraryAssetId(assetId) && editorAssets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
-  })();
+  const selectedAsset = aiEditOf(findElement(document, selection[selection.length - 1]), editorAssets);
   const aiActions: MenuAction[] = [
     ...(variant === "feature-graphic" ? [{ label: "Design with AI", disabled: !ready, run: () => setAiEdit("banner") }] : []),
     ...(!fixed ? [{ label: "Write texts", disabled: !ready, run: () => setDialog("write-texts") }] : []),
@@ -1205,7 +1224,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </div>
       {view.status === "conflict" && (
         <>
-          <Button variant="secondary" size="sm" onClick={() => session.useCloud()}>
+          <Button variant="secondary" size="sm" onClick={takeCloud}>
             Use cloud
           </Button>
           <Button variant="secondary" size="sm" onClick={() => void saveAsCopy()}>
@@ -1280,6 +1299,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           </Button>
         </div>
         <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>
+          {veil.veiled && <ReadinessVeil />}
           <DesignerCanvas
             document={document}
             locale={locale}
@@ -1298,6 +1318,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
             onTransforms={applyTransforms}
             onMoveElements={moveElements}
+            onDropTarget={setDropTarget}
             onTextEdit={editText}
             viewportStore={viewportStore}
             cornerRadius={surfaceRadius(variant, scale)}
@@ -1564,12 +1585,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </div>
     );
   } else {
-    body = (
-      <div role="status" aria-busy="true" style={{ padding: 32 }}>
-        <p>Loading…</p>
-        {view.message && <p style={{ color: "#dc2626" }}>{view.message}</p>}
-      </div>
-    );
+    body = <LoadingState message={view.message} />;
   }
 
   return (
@@ -1675,6 +1691,12 @@ function emptyHeading(variant: WorkspaceVariant, label: string): string {
 
 const plain = (e: RichTextElement) => e.runs.map((r) => r.text).join("");
 
+/** The AI edit of an image or mockup showing a project asset ("asset:<asset>:<element>"), else null. */
+function aiEditOf(element: Element | undefined, assets: readonly EditorAsset[] | undefined): string | null {
+  const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
+  return element && assetId && isLibraryAssetId(assetId) && assets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
+}
+
 function findElement(doc: DesignDocument | null, id: string | undefined): Element | undefined {
   if (!doc || !id) return undefined;
   for (const surface of [...doc.artboards, doc.shelf]) {
@@ -1682,15 +1704,6 @@ function findElement(doc: DesignDocument | null, id: string | undefined): Elemen
     if (found) return found;
   }
   return undefined;
-}
-
-function replaceElement(doc: DesignDocument, next: Element): DesignDocument {
-  const swap = (elements: Element[]) => elements.map((e) => (e.id === next.id ? next : e));
-  return {
-    ...doc,
-    artboards: doc.artboards.map((a) => (a.elements.some((e) => e.id === next.id) ? { ...a, elements: swap(a.elements) } : a)),
-    shelf: doc.shelf.elements.some((e) => e.id === next.id) ? { ...doc.shelf, elements: swap(doc.shelf.elements) } : doc.shelf,
-  };
 }
 
 /** Stores a transform for the editing language when it differs from what the element shows. */

@@ -15,6 +15,14 @@ describe("guides", () => {
     expect(snapped.guideX).toBe(600);
   });
 
+  it("names the other artboard a winning candidate came from", () => {
+    const neighbour = { x: 2000, y: 0, width: 1000, height: 1000 };
+    const shifted = { ...other, x: 300, source: neighbour };
+    const snapped = snapBox({ x: 302, y: 403, width: 50, height: 20 }, surface, [shifted], 4);
+    expect(snapped).toMatchObject({ dx: -2, guideX: 300, sourceX: neighbour, dy: -3, guideY: 400, sourceY: neighbour });
+    expect(snapBox({ x: 2, y: 700, width: 50, height: 20 }, surface, [shifted], 4)).toMatchObject({ guideX: 0, sourceX: null });
+  });
+
   it("leaves a box 7 screen px away alone", () => {
     const box = { x: 600 + 7 / 0.25, y: 720, width: 100, height: 50 };
     expect(snapBox(box, surface, [other], snapThreshold(0.25, 1))).toMatchObject({ dx: 0, guideX: null });

@@ -14,26 +14,52 @@ export interface SnapResult {
   /** Where guides are drawn: x of a vertical one, y of a horizontal one. */
   guideX: number | null;
   guideY: number | null;
+  /** The other artboard a winning candidate came from, which gets a guide of its own. */
+  sourceX: Rect | null;
+  sourceY: Rect | null;
 }
 
-function nearest(edges: readonly number[], candidates: readonly number[], threshold: number): { delta: number; at: number } | null {
-  let best: { delta: number; at: number } | null = null;
+/** A box that can be snapped to; `source` is the other artboard it was shifted from. */
+export type SnapCandidate = Rect & { source?: Rect };
+
+interface Line {
+  at: number;
+  source: Rect | null;
+}
+
+function nearest(edges: readonly number[], candidates: readonly Line[], threshold: number): { delta: number; line: Line } | null {
+  let best: { delta: number; line: Line } | null = null;
   for (const edge of edges) {
-    for (const c of candidates) {
-      const delta = c - edge;
-      if (Math.abs(delta) <= threshold && (!best || Math.abs(delta) < Math.abs(best.delta))) best = { delta, at: c };
+    for (const line of candidates) {
+      const delta = line.at - edge;
+      if (Math.abs(delta) <= threshold && (!best || Math.abs(delta) < Math.abs(best.delta))) best = { delta, line };
     }
   }
   return best;
 }
 
+const lines = (at: readonly number[], source: Rect | null): Line[] => at.map((a) => ({ at: a, source }));
+
 /** Moves `box` onto the nearest edge or centre of the surface or another box within the threshold. */
-export function snapBox(box: Rect, surface: Rect, others: readonly Rect[], threshold: number): SnapResult {
-  const xs = [surface.x, surface.x + surface.width / 2, surface.x + surface.width, ...others.flatMap((o) => [o.x, o.x + o.width / 2, o.x + o.width])];
-  const ys = [surface.y, surface.y + surface.height / 2, surface.y + surface.height, ...others.flatMap((o) => [o.y, o.y + o.height / 2, o.y + o.height])];
+export function snapBox(box: Rect, surface: Rect, others: readonly SnapCandidate[], threshold: number): SnapResult {
+  const xs = [
+    ...lines([surface.x, surface.x + surface.width / 2, surface.x + surface.width], null),
+    ...others.flatMap((o) => lines([o.x, o.x + o.width / 2, o.x + o.width], o.source ?? null)),
+  ];
+  const ys = [
+    ...lines([surface.y, surface.y + surface.height / 2, surface.y + surface.height], null),
+    ...others.flatMap((o) => lines([o.y, o.y + o.height / 2, o.y + o.height], o.source ?? null)),
+  ];
   const x = nearest([box.x, box.x + box.width / 2, box.x + box.width], xs, threshold);
   const y = nearest([box.y, box.y + box.height / 2, box.y + box.height], ys, threshold);
-  return { dx: x?.delta ?? 0, dy: y?.delta ?? 0, guideX: x?.at ?? null, guideY: y?.at ?? null };
+  return {
+    dx: x?.delta ?? 0,
+    dy: y?.delta ?? 0,
+    guideX: x?.line.at ?? null,
+    guideY: y?.line.at ?? null,
+    sourceX: x?.line.source ?? null,
+    sourceY: y?.line.source ?? null,
+  };
 }
 
 /** Visible texts with a turned corner more than 1 design pixel outside the safe area. */

@@ -8,17 +8,18 @@ const version = (n: number) => design([{ ...artboard("a1"), revision: n }]);
 function host() {
   let open: DesignDocument = version(0);
   let busy: string | null = null;
-  const errors: unknown[] = [];
+  let errors: unknown[] = [];
   const h: HistoryHost = {
     current: () => open,
     write: (_, after) => (open = after),
     busy: () => busy !== null,
     setBusy: (b) => (busy = b),
     showError: (e) => errors.push(e),
+    clearError: () => (errors = []),
   };
   const history = new EditHistory(h);
   const commit = (n: number, group?: string) => history.commit(open, version(n), group);
-  return { history, commit, open: () => open.artboards[0]!.revision, errors, setBusy: (b: string | null) => (busy = b) };
+  return { history, commit, open: () => open.artboards[0]!.revision, errors: () => errors, setBusy: (b: string | null) => (busy = b) };
 }
 
 describe("edit history", () => {
@@ -61,7 +62,18 @@ describe("edit history", () => {
     expect(t.history.redoStack.map((e) => e.kind)).toEqual(["document", "command"]);
 
     await t.history.redo();
-    expect(t.errors).toHaveLength(1);
+    expect(t.errors()).toHaveLength(1);
     expect(t.history.redoStack.map((e) => e.kind)).toEqual(["document", "command"]);
+  });
+
+  it("takes away the error of a failed command when the next command runs", async () => {
+    const t = host();
+    t.history.pushCommand({ undo: vi.fn().mockResolvedValue(undefined), redo: vi.fn().mockRejectedValue(new Error("Artboard not found")) });
+    await t.history.undo();
+    await t.history.redo();
+    expect(t.errors()).toHaveLength(1);
+    t.history.redoStack.push({ kind: "command", command: { undo: vi.fn(), redo: vi.fn().mockResolvedValue(undefined) } });
+    await t.history.redo();
+    expect(t.errors()).toEqual([]);
   });
 });

@@ -19,6 +19,8 @@ export interface HistoryHost {
   busy(): boolean;
   setBusy(operation: "undo" | "redo" | null): void;
   showError(error: unknown): void;
+  /** Takes away the error shown by an earlier failed command. */
+  clearError(): void;
 }
 
 export class EditHistory {
@@ -87,6 +89,7 @@ export class EditHistory {
       return;
     }
     this.host.setBusy(direction);
+    this.host.clearError();
     try {
       await entry.command[direction]();
       push(entry);

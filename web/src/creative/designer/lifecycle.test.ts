@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { device } from "../starterParts";
 import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../targets";
 import { artboard, design, imageLayer } from "../testFixtures";
-import { addableTargets, artCopySources, copySourcesFor, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, targetsWith, videosWarning } from "./lifecycle";
+import { addableTargets, artCopySources, copySourcesFor, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, showsEmptyState, targetsWith, videosWarning } from "./lifecycle";
 
 const frame = (id: string, shot?: string, hidden = false) => ({ ...device("builtin:iphone-frame", id, { x: 0, y: 0, width: 400 }, shot), hidden });
 
@@ -94,6 +94,20 @@ describe("reusing a design in the empty state", () => {
     expect(reuseVerdict(t("splash-phone"), t("splash-tablet"))).toEqual({ usable: true });
     expect(reuseVerdict(t("iphone-69-portrait"), t("mac-16-10"))).toEqual({ usable: false, tip: "A iPhone Dynamic Island (large) layout can't be reused here: the canvas is rotated." });
     expect(reuseVerdict(t("iphone-69-portrait"), t("watch-ultra"))).toEqual({ usable: false, tip: "A iPhone Dynamic Island (large) layout can't be reused here: Apple Watch Ultra has no device frame." });
+  });
+});
+
+describe("the empty state", () => {
+  const base = { hasDocument: false, base: "absent" as const, variant: "screenshots" as const, targetId: "iphone-69-portrait", defaultTargetId: "iphone-69-portrait", firstCreationFailed: false };
+  it.each([
+    ["the default target while its first design is made", {}, false],
+    ["the default target once that failed", { firstCreationFailed: true }, true],
+    ["another target", { targetId: "ipad-13-portrait" }, true],
+    ["header art, whose design is never made by itself", { variant: "header" as const, targetId: "apple-header", defaultTargetId: "apple-header" }, true],
+    ["a target whose design is still loading", { targetId: "ipad-13-portrait", base: "loading" as const }, false],
+    ["an open document", { targetId: "ipad-13-portrait", hasDocument: true }, false],
+  ])("%s", (_, patch, shown) => {
+    expect(showsEmptyState({ ...base, ...patch })).toBe(shown);
   });
 });
 

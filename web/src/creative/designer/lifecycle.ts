@@ -162,3 +162,25 @@ export const deletedRowLabel = (target: string, languageName: string) => `${targ
 export function copyDesign(source: DesignDocument, to: DesignTarget): DesignDocument {
   return convertDocument(source, targetOrFallback(source.target), { to, createId: randomId, link: true }).document;
 }
+
+export interface EmptyStateInputs {
+  hasDocument: boolean;
+  /** Whether the target has a stored design, as last heard from the backend. */
+  base: "loading" | "absent" | "present";
+  variant: WorkspaceVariant;
+  targetId: string;
+  defaultTargetId: string;
+  /** The automatic first design of the default target was tried and failed. */
+  firstCreationFailed: boolean;
+}
+
+/**
+ * Whether a target without a design shows the empty state. The default target of the other
+ * variants gets its first design made at once and shows the loading state meanwhile; should
+ * that fail, the empty state offers the way to try again.
+ */
+export function showsEmptyState(o: EmptyStateInputs): boolean {
+  if (o.hasDocument || o.base !== "absent") return false;
+  const header = o.variant === "header" || o.variant === "search";
+  return header || o.targetId !== o.defaultTargetId || o.firstCreationFailed;
+}

@@ -103,9 +103,14 @@ export class SaveSession {
     this.options.bindings.removeArtboardBinding(localId);
   }
 
+  /** Resolves once no save runs (again after any that starts meanwhile), whatever their outcome. */
+  async idle(): Promise<void> {
+    while (this.running) await this.running.catch(() => {});
+  }
+
   /** Waits for the running saves to end, whatever their outcome, then saves `current()`. */
   async flush(current: () => DesignDocument | null): Promise<boolean> {
-    while (this.running) await this.running.catch(() => {});
+    await this.idle();
     const document = current();
     return document ? this.save(document) : true;
   }

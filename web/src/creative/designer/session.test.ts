@@ -87,6 +87,26 @@ describe("saving an open design", () => {
     expect((t.designRows()[0]!.document as unknown as Artboard).elements[0]!.transform.x).toBe(2);
   });
 
+  it("saves edits made during a save that outlasts the autosave delay once that save ends", async () => {
+    const t = await open([artboard("a1", "One", [text("e1")])]);
+    const mutation = t.backend.mutation;
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    t.backend.mutation = (async (name: string, args?: Record<string, unknown>) => {
+      if (name === "artboards:save") await held;
+      return mutation(name, args);
+    }) as typeof mutation;
+    t.edit("a1", "e1", 1);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    t.edit("a1", "e1", 2);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.session.view.status).toBe("saved");
+    expect((t.designRows()[0]!.document as unknown as Artboard).elements[0]!.transform.x).toBe(2);
+    t.stop();
+  });
+
   it("turns an artboard deleted elsewhere with unsaved edits into a conflict that Save as copy keeps", async () => {
     const t = await open([artboard("a1", "One", [text("e1")]), artboard("a2", "Two", [text("e2")])]);
     t.edit("a1", "e1", 44);
@@ -118,6 +138,17 @@ describe("saving an open design", () => {
     expect(t.session.view.status).toBe("saved");
     expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(6);
     expect(t.session.saves.hasUnsaved()).toBe(false);
+  });
+
+  it("drops an edit from the latest document once the workspace edits another target", async () => {
+    const t = await open([artboard("a1", "One", [text("e1")])]);
+    t.session.target = "ipad-13-portrait";
+    t.session.commitFromLatest((latest) => ({ ...latest, artboards: [moveTo(latest.artboards[0]!, "e1", 90)] }));
+    expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(0);
+    t.session.target = TARGET;
+    t.session.commitFromLatest((latest) => ({ ...latest, artboards: [moveTo(latest.artboards[0]!, "e1", 90)] }));
+    expect(t.doc().artboards[0]!.elements[0]!.transform.x).toBe(90);
+    t.stop();
   });
 
   it("lets the device change only after everything is saved", async () => {

@@ -97,6 +97,7 @@ export class DesignerSession {
       busy: () => this.view.busy !== null,
       setBusy: (busy) => this.set({ busy }),
       showError: (error) => this.set({ error: failureMessage(error) }),
+      clearError: () => this.set({ error: null }),
     });
     this.attach();
   }
@@ -157,6 +158,9 @@ export class DesignerSession {
 
   // Editing -----------------------------------------------------------------
 
+  /** The target the workspace edits; edits that arrive for another design are dropped. */
+  target: string | null = null;
+
   /** Applies an edit to the open document when it is still the design of `targetId`. */
   commit(after: DesignDocument, targetId: string, group?: string): void {
     const before = this.document();
@@ -165,9 +169,10 @@ export class DesignerSession {
     this.set({ message: null });
   }
 
+  /** An edit computed from the latest document, for callbacks that may run after other updates. */
   commitFromLatest(edit: (latest: DesignDocument) => DesignDocument): void {
     const before = this.document();
-    if (!before) return;
+    if (!before || (this.target !== null && before.target !== this.target)) return;
     this.history.commitFromLatest(before, edit(before));
     this.set({ message: null });
   }
@@ -198,9 +203,15 @@ export class DesignerSession {
     if (this.timer) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = null;
-      const document = this.document();
-      if (document && this.view.status !== "conflict") void this.saves.save(document);
+      void this.autosave();
     }, AUTOSAVE_DELAY_MS);
+  }
+
+  /** Saves the document of the moment; a save still running is waited for, not skipped. */
+  private async autosave(): Promise<void> {
+    await this.saves.idle();
+    const document = this.document();
+    if (document && this.view.status !== "conflict") await this.saves.save(document);
   }
 
   save(): Promise<boolean> {

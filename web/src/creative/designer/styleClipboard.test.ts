@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { run, textLayer } from "../testFixtures";
-import { copyHighlight, copyStyle, pasteHighlight, pasteStyle } from "./styleClipboard";
+import { artboard, design, run, textLayer } from "../testFixtures";
+import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle } from "./styleClipboard";
 
 const bold = { fontWeight: 800, fill: { kind: "solid" as const, color: "#ff0000" } };
 const headline = textLayer([run("Plan your "), run("best", bold), run(" week")], { id: "h" });
@@ -30,5 +30,23 @@ describe("style and highlight clipboards", () => {
     expect(clip).toMatchObject({ run: { fontWeight: 800 }, align: "left", lineHeight: 1.5 });
     const pasted = pasteStyle(textLayer([run("Other")], { id: "o" }), null, clip);
     expect(pasted).toMatchObject({ align: "left", lineHeight: 1.5, runs: [{ text: "Other", fontWeight: 800 }] });
+  });
+});
+
+describe("pasting on the selected texts", () => {
+  const doc = (...texts: ReturnType<typeof textLayer>[]) => design([artboard("a1", "Screenshot 1", texts)]);
+  const clip = copyHighlight(headline, null);
+  const paste = (t: Parameters<typeof pasteHighlight>[0], range: Parameters<typeof pasteHighlight>[1]) => pasteHighlight(t, range, clip);
+  const weights = (d: ReturnType<typeof doc>) => d.artboards[0]!.elements.map((e) => (e as typeof headline).runs.map((r) => [r.text, r.fontWeight]));
+
+  it("styles the selected characters of the text they belong to and the whole of every other selected text", () => {
+    const before = doc(textLayer([run("Hello world")], { id: "a" }), textLayer([run("Other")], { id: "b" }), textLayer([run("Left alone")], { id: "c" }));
+    const after = pasteOnSelectedTexts(before, ["a", "b"], { elementId: "a", start: 6, end: 11 }, paste);
+    expect(weights(after)).toEqual([[["Hello ", 400], ["world", 800]], [["Other", 800]], [["Left alone", 400]]]);
+  });
+
+  it("leaves the document as it is without a selected text", () => {
+    const before = doc(textLayer([run("Hello")], { id: "a" }));
+    expect(pasteOnSelectedTexts(before, ["nothing"], null, paste)).toBe(before);
   });
 });

@@ -1,6 +1,6 @@
 // The style and highlight clipboards of texts: copying a run's look, pasting it on a range or
 // the whole text.
-import type { RichTextElement, TextRun } from "../schema";
+import type { DesignDocument, Element, RichTextElement, TextRun } from "../schema";
 import { plainText, runAt, stableJson, styleRange, type StylePatch } from "../textRuns";
 
 export interface TextSelection {
@@ -77,4 +77,25 @@ export function pasteHighlight(text: RichTextElement, selection: TextSelection |
   const patch: StylePatch = {};
   for (const key of HIGHLIGHT) (patch as Record<string, unknown>)[key] = clip[key];
   return patchText(text, selection, patch);
+}
+
+/**
+ * Pastes on every selected text: on its selected characters when the text selection is its
+ * own, else on its whole text. Answers the same document when no text is selected.
+ */
+export function pasteOnSelectedTexts(
+  doc: DesignDocument,
+  selected: readonly string[],
+  selection: TextSelection | null,
+  paste: (text: RichTextElement, selection: TextSelection | null) => RichTextElement,
+): DesignDocument {
+  const ids = new Set(selected);
+  let changed = false;
+  const swap = <S extends { elements: Element[] }>(surface: S): S => {
+    if (!surface.elements.some((e) => ids.has(e.id) && e.type === "richText")) return surface;
+    changed = true;
+    return { ...surface, elements: surface.elements.map((e) => (ids.has(e.id) && e.type === "richText" ? paste(e, selection) : e)) };
+  };
+  const next = { ...doc, artboards: doc.artboards.map(swap), shelf: swap(doc.shelf) };
+  return changed ? next : doc;
 }
