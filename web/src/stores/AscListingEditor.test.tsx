@@ -148,8 +148,11 @@ describe("AscListingEditor", () => {
       expect(created.name).toBe("iPhone Dynamic Island (large) from App Store");
       expect(created.document.target).toBe("iphone-69-portrait");
       const registered = backend.calls.filter((c) => c.name === "assets:register").map((c) => c.args.order);
-      expect(created.document.artboards).toHaveLength(2);
-      expect(registered).toEqual([0, 1]);
+      expect([...registered].sort()).toEqual([0, 1]);
+      // The store's order decides the screens' order, whichever upload finished first.
+      const assets = await backend.query<{ _id: string; order?: number }[]>("assets:listEditorAssets", { projectId: "p1" });
+      const orderOf = (id?: string) => assets.find((a) => a._id === id)?.order;
+      expect(created.document.artboards.map((a) => orderOf(a.elements[0]?.assetId))).toEqual([0, 1]);
       expect(screen.getByText("Imported 2 screenshots from App Store. Edit them in the Screenshots tab.")).toBeTruthy();
       // The phone target now has a design: nothing more to import.
       expect(screen.queryByRole("button", { name: "Import from App Store" })).toBeNull();

@@ -50,7 +50,9 @@ describe("MCP host", () => {
     const second = send("update_listing", { projectId: "p1", store: "apple", locale: "de", expectedRevision: 0, fields: {}, requestId: "req-0002" });
     const read = send("get_project", { projectId: "p1" });
     await vi.waitFor(() => expect(replies.map((r) => r.id)).toEqual([read]));
-    expect(order).toEqual(["brief"]);
+    // The write may still be on its way to its handler when the read is answered.
+    await vi.waitFor(() => expect(order).toEqual(["brief"]));
+    expect(replies.map((r) => r.id)).toEqual([read]);
     release();
     await vi.waitFor(() => expect(replies.map((r) => r.id)).toEqual([read, write, second]));
     expect(order).toEqual(["brief", "listing"]);
