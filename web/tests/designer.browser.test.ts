@@ -529,6 +529,11 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["red.png"]);
     // A 400 × 200 picture keeps its size, centred on the artboard.
     expect((await elements(page))[0]!.transform).toMatchObject({ x: 1720, y: 980, width: 400, height: 200 });
+    // The picture's inspector opens the panel again to choose another.
+    await panel.getByRole("button", { name: "Close", exact: true }).click();
+    await expect.poll(() => panel.count()).toBe(0);
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "Choose image" }).click();
+    await panel.getByText("Images", { exact: true }).click();
 
     await settledView(page);
     const from = (await tile.boundingBox())!;

@@ -125,10 +125,16 @@ const FITS = [
   ["fill", "Fill"],
 ] as const;
 
-
-export function ImageSection({ element, onChange, onEnd }: SectionProps<ElementOf<"image">>) {
+export function ImageSection({ element, onChange, onEnd, onOpenAssets }: SectionProps<ElementOf<"image">> & { onOpenAssets: () => void }) {
   return (
-    <Section title="Image">
+    <Section
+      title="Image"
+      actions={
+        <Button size="sm" variant="ghost" onClick={onOpenAssets}>
+          Choose image
+        </Button>
+      }
+    >
       <Choice label="Fit" value={element.fit} options={FITS} onChange={(fit) => onChange({ ...element, fit })} />
       <Num label="Radius" hint="Corner radius" value={element.cornerRadius} min={0} max={1000} onChange={(v, g) => onChange({ ...element, cornerRadius: v }, g)} onEnd={onEnd} />
       <FlipButtons flipX={Boolean(element.flipX)} flipY={Boolean(element.flipY)} onToggle={(key) => onChange(toggledKey(element, key))} />

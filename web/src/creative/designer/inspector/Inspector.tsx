@@ -140,7 +140,7 @@ function InspectorBody(props: InspectorProps) {
         {(element.type === "deviceFrame" || element.type === "scene3d") && (
           <ScreenshotSection element={element} screenshots={props.screenshots} onAssign={(assetId) => commit(assignScreenshot(doc, element.id, assetId))} onOpenAssets={props.onOpenAssets} />
         )}
-        {element.type === "image" && <ImageSection {...common} element={element} />}
+        {element.type === "image" && <ImageSection {...common} element={element} onOpenAssets={props.onOpenAssets} />}
         {isCroppable(element) && !element.locked && (
           <CropSection {...common} element={element} cropping={props.cropElementId === element.id} onToggleCrop={() => props.onToggleCrop(element.id)} />
         )}
