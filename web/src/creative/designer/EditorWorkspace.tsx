@@ -282,12 +282,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const currentArtboard = document?.artboards.find((a) => a.id === activeSurface) ?? document?.artboards[0];
 
   const addText = () => {
-    if (!document || !currentArtboard) return;
-    const text = newTextElement(currentArtboard, target);
-    commit(addToArtboard(document, currentArtboard.id, text));
-    setActiveSurface(currentArtboard.id);
-    setSelection([text.id]);
-    setEditRequest({ elementId: text.id });
+    const text = addElement((at) => newTextElement(at, target));
+    if (text) setEditRequest({ elementId: text.id });
   };
   const placement = (): Placement | null => {
     if (!document || !currentArtboard) return null;
@@ -297,10 +293,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const addElement = (make: (at: Placement) => Element | null) => {
     const at = placement();
     const element = at && make(at);
-    if (!document || !at || !element) return;
+    if (!document || !at || !element) return null;
     commit(insertElement(document, at.surfaceId, element));
     setActiveSurface(at.surfaceId);
     setSelection([element.id]);
+    return element;
   };
   const [textSelection, setTextSelection] = useState<TextSelection | null>(null);
   const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
