@@ -676,6 +676,13 @@ describe("designer", () => {
     await second.getByRole("checkbox", { name: "Select to batch edit" }).check();
     const batch = page.getByRole("toolbar", { name: "Batch" });
     await batch.getByText("2 selected").waitFor();
+    // Duplicating the batch puts each copy after its source and checks the copies instead.
+    await batch.getByRole("button", { name: "Duplicate" }).click();
+    await expect.poll(() => boards().then((b) => b.map(([name]) => name))).toEqual(["One", "One 2", "Second", "Second 2"]);
+    const checked = () => page.locator("[data-artboard-header]").evaluateAll((all) => all.filter((h) => h.querySelector<HTMLInputElement>("input[type=checkbox]")?.checked).map((h) => h.textContent?.match(/One 2|One|Second 2|Second/)?.[0]));
+    await expect.poll(checked).toEqual(["One 2", "Second 2"]);
+    await batch.getByText("2 selected").waitFor();
+    await batch.getByRole("button", { name: "Select all" }).click();
     await batch.getByRole("button", { name: "Clear" }).click();
     await expect.poll(() => batch.count()).toBe(0);
     expect(errors).toEqual([]);

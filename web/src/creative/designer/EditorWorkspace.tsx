@@ -43,7 +43,7 @@ import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
-import { ArtboardCommands } from "./artboardCommands";
+import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
 import { AnimationBar } from "./AnimationBar";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
@@ -234,18 +234,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   const artboardCommands = useMemo(
     () =>
-      new ArtboardCommands(session, (id) => {
-        setActiveSurface(id);
+      new ArtboardCommands(session, (id, keepCurrent) => {
+        setActiveSurface((current) => (keepCurrent && keepsActive(current, session.document()) ? current : id));
         setSelection([]);
       }),
     [session],
   );
-  const deleteCurrent = async () => {
-    const board = currentArtboard;
-    if (!board) return;
-    const confirmed = await confirmDialog({ title: `Delete “${board.name}”?`, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true });
-    if (confirmed) await artboardCommands.delete([board.id]);
-  };
+  const deleteCurrent = () => (currentArtboard ? deleteArtboards([currentArtboard.id]) : Promise.resolve());
 
   const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
 
@@ -327,9 +322,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const deleteArtboards = async (ids: string[]) => {
     const doc = session.document();
     if (!doc || ids.length === 0) return;
-    const one = ids.length === 1 ? doc.artboards.find((a) => a.id === ids[0]) : undefined;
-    const title = one ? `Delete “${one.name}”?` : `Delete ${ids.length} screenshots?`;
-    if (await confirmDialog({ title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
+    const question = deletionQuestion(doc, ids);
+    if ("refused" in question) return session.showError(new Error(question.refused));
+    if (await confirmDialog({ title: question.title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
   };
   const artboardCommand = (id: string, command: ArtboardMenuCommand) => {
     const doc = session.document();
@@ -1422,7 +1417,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             <BatchBar
               count={checkedArtboards.length}
               total={document.artboards.length}
-              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards)}
+              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards).then((copies) => copies.length > 0 && setCheckedArtboards(copies))}
               onDelete={() => void deleteArtboards(checkedArtboards)}
               onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
               onClear={() => setCheckedArtboards([])}
