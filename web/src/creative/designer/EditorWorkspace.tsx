@@ -44,7 +44,7 @@ import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
-import { AnimationClock, applyAnimatedMove } from "./animation";
+import { AnimationClock, poseMoves } from "./animation";
 import { AnimationBar } from "./AnimationBar";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
 import { generateCopy } from "./aiCopy";
@@ -455,24 +455,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [clock, currentArtboard, activeSurface]);
   const animating = motionMode && activeSurface !== "shelf";
 
-  const applyTransforms = (changes: ElementTransform[]) => {
+  const applyTransforms = (reported: ElementTransform[]) => {
     const held = clock.state;
-    if (animating && held && !held.playing) {
-      session.commitFromLatest((latest) => ({
-        ...latest,
-        artboards: latest.artboards.map((a) => {
-          if (a.id !== held.surfaceId) return a;
-          const mine = changes.filter((c) => c.surfaceId === a.id);
-          if (mine.length === 0) return a;
-          const elements = a.elements.map((e) => {
-            const change = mine.find((c) => c.elementId === e.id);
-            return change ? applyAnimatedMove(e, a, held.time, change.transform, record) : e;
-          });
-          return { ...a, elements, revision: a.revision + 1 };
-        }),
-      }));
+    const posing = animating && held && !held.playing ? session.document()?.artboards.find((a) => a.id === held.surfaceId && a.motion) : undefined;
+    const posed = posing && held ? poseMoves(posing, reported, held.time, record) : { moves: reported };
+    if ("keyframed" in posed) {
+      session.commitFromLatest((latest) => ({ ...latest, artboards: latest.artboards.map((a) => (a.id === posed.keyframed.id ? posed.keyframed : a)) }));
       return;
     }
+    const changes = posed.moves;
     session.commitFromLatest((latest) => ({
       ...latest,
       artboards: latest.artboards.map((a) => {
