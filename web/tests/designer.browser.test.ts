@@ -256,6 +256,30 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("draws the design's own pictures in the style previews", async () => {
+    const { page, errors } = await openDesigner("?library");
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    await panel.getByRole("button", { name: /^red\.png/ }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Design style" }).click();
+    const preview = page.getByRole("dialog", { name: "Design style" }).getByRole("img", { name: "Screen 1" }).first();
+    await preview.waitFor();
+    // The red picture sits in the middle of the first screen.
+    const centre = await preview.evaluate(async (img: HTMLImageElement) => {
+      await img.decode();
+      const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
+      const ctx = canvas.getContext("2d")!;
+      ctx.drawImage(img, 0, 0);
+      return [...ctx.getImageData(img.naturalWidth / 2, img.naturalHeight / 2, 1, 1).data];
+    });
+    expect(centre[0]).toBeGreaterThan(200);
+    expect(centre[1]).toBeLessThan(60);
+    expect(errors).toEqual([]);
+  });
+
   it("moves Undo, Redo and Store preview into the More menu on a narrow toolbar", async () => {
     const { page, errors } = await openDesigner("?target=play-phone");
     const toolbar = page.getByRole("toolbar", { name: "Designer" });

@@ -1039,6 +1039,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <StyleDialog
           document={document}
           target={target}
+          assetUrls={assetUrls}
           onApply={(next) => {
             commit(next);
             setDialog(null);
