@@ -126,10 +126,10 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           <Num label="Space" hint="Letter spacing" value={shownText.letterSpacing} min={-20} max={100} scrubStep={0.5} precision={1} onChange={(v, g) => onChange(texts.map((t) => ({ ...t, letterSpacing: v })), g)} onEnd={onEnd} />
         </Row>
       </Section>
-      <Section title="Color" hint={partial ? "Applies to the selected words." : "Applies to all text."}>
+      <Section title="Color" hint={scope ?? (partial ? "Applies to the selected words." : "Applies to all text.")}>
         <FillEditor label="Color" fill={run.fill} onChange={(fill, g) => restyle({ fill }, g)} onEnd={onEnd} />
       </Section>
-      <Section title="Background">
+      <Section title="Background" {...(scope ? { hint: scope } : {})}>
         {run.backgroundColor ? (
           <>
             <Button size="sm" variant="secondary" onClick={() => restyle({ backgroundColor: undefined })}>
@@ -143,16 +143,17 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           </Button>
         )}
       </Section>
-      <TextShadow run={run} restyle={restyle} onEnd={onEnd} />
+      <TextShadow run={run} restyle={restyle} onEnd={onEnd} scope={scope} />
     </>
   );
 }
 
-function TextShadow({ run, restyle, onEnd }: { run: TextRun; restyle: (patch: StylePatch, group?: string) => void; onEnd: () => void }) {
+function TextShadow({ run, restyle, onEnd, scope }: { run: TextRun; restyle: (patch: StylePatch, group?: string) => void; onEnd: () => void; scope: string | undefined }) {
+  const hint = scope ? { hint: scope } : {};
   const shadow = run.shadow;
   if (!shadow) {
     return (
-      <Section title="Shadow">
+      <Section title="Shadow" {...hint}>
         <Button size="sm" variant="secondary" onClick={() => restyle({ shadow: { ...TEXT_SHADOW } })}>
           Add shadow
         </Button>
@@ -161,7 +162,7 @@ function TextShadow({ run, restyle, onEnd }: { run: TextRun; restyle: (patch: St
   }
   const set = (patch: Partial<typeof shadow>, group?: string) => restyle({ shadow: { ...shadow, ...patch } }, group);
   return (
-    <Section title="Shadow">
+    <Section title="Shadow" {...hint}>
       <ShadowActions hidden={Boolean(shadow.hidden)} onToggle={() => restyle({ shadow: toggledKey(shadow, "hidden") })} onRemove={() => restyle({ shadow: undefined })} />
       <ColorField label="Shadow color" value={shadow.color} onChange={(c, g) => set({ color: c }, g)} onEnd={onEnd} />
       <Row>
