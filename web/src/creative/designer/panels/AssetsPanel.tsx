@@ -401,7 +401,13 @@ export function AssetsPanel(props: AssetsPanelProps) {
               void upload(files, tab);
             }}
           >
-            {tabPending.length > 0 ? `Uploading ${tabPending.length}…` : "Upload"}
+            {tabPending.length > 0 ? (
+              <>
+                <SpinnerIcon size={14} /> {`Uploading ${tabPending.length}…`}
+              </>
+            ) : (
+              "Upload"
+            )}
           </FileButton>
         </div>
       )}
@@ -436,7 +442,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
           {[...tabPending].reverse().map((p) => (
             <li key={p.id} aria-busy="true" style={{ fontSize: 11 }}>
               <img src={p.previewUrl} alt="" style={{ width: "100%", height: 90, objectFit: "contain", opacity: 0.5 }} />
-              Uploading…
+              <SpinnerIcon size={14} /> Uploading…
             </li>
           ))}
           {tiles.map((asset) => {
