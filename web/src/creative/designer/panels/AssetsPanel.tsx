@@ -7,7 +7,6 @@ import { failureMessage } from "../../../errors/failure";
 import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
 import { SpinnerIcon } from "../../../kit/icons";
 import { storePicture } from "./storePicture";
-import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
 import { CleanUpDialog } from "./CleanUpDialog";
@@ -19,6 +18,7 @@ import {
   primaryAction,
   runLimited,
   singleDeletion,
+  tileSelection,
   UPLOAD_TYPES,
   uploadBatchProblem,
   usageLine,
@@ -317,7 +317,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
 
   const click = (asset: EditorAsset, keys: { toggle: boolean; range: boolean }) => {
     if (keys.toggle || keys.range) {
-      setSelected((s) => clickSelection(tileIds, s, asset.assetId, anchor.current, keys));
+      setSelected((s) => tileSelection(tileIds, s, asset.assetId, anchor.current, keys));
       anchor.current = asset.assetId;
       return;
     }
