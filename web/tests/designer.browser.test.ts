@@ -405,6 +405,19 @@ describe("designer", () => {
     await dialog.getByRole("button", { name: "Add to canvas" }).click();
     await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.localeText?.["en-US"])).toEqual(["Plan your day 1", "All in one place 1", "Own words", "All in one place 2"]);
     expect((await doc()).shelf.elements.map((e) => e.name)).toEqual(["AI headline", "AI subtext", "AI headline", "AI subtext"]);
+    // With a shelf text clicked the shelf is active: a new text goes there too, opened for typing.
+    await page.getByRole("button", { name: "Fit all" }).click();
+    await settledView(page);
+    const shelved = await page.evaluate(() => (window.designerTest.document() as { shelf: { elements: { transform: Box }[] } }).shelf.elements[0]!.transform);
+    const [vx, vy, zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
+    const area = (await page.locator("[data-view]").boundingBox())!;
+    await page.mouse.click(area.x + vx + (shelved.x + shelved.width / 2) * s * zoom, area.y + vy + (shelved.y + shelved.height / 2) * s * zoom);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.name).at(-1)).toBe("New text");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.tagName)).toBe("TEXTAREA");
+    await page.keyboard.press("Escape");
+    expect((await doc()).artboards.map((a) => a.elements.length)).toEqual([0, 0]);
 
     await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Write texts" }).click();
