@@ -150,7 +150,7 @@ function InspectorBody(props: InspectorProps) {
         {element.type === "shader" && <ShaderSection {...common} element={element} />}
         {element.type === "effect" && <EffectSection {...common} element={element} />}
         {props.animationClock && animatedBoard(doc, surfaceId) && (
-          <AnimationSection element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
+          <AnimationSection key={element.id} element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
         )}
         {isCroppable(element) && !element.locked && <ShadowSection {...common} element={element} />}
         {element.type === "richText" && (
@@ -190,6 +190,7 @@ function InspectorBody(props: InspectorProps) {
       <ArtboardInspector artboard={artboard} batch={batch} commit={edit} endGroup={endGroup} copied={props.copiedBackground} onCopy={props.onCopyBackground} />
       {props.animationClock && artboard.motion && (
         <CameraSection
+          key={artboard.id}
           artboard={artboard}
           clock={props.animationClock}
           onChange={(motion, group) => edit((a) => (a.motion ? { ...a, motion: withCamera(a.motion, motion.camera ?? []) } : a), group)}
