@@ -706,6 +706,12 @@ describe("designer", () => {
     await second.getByRole("textbox", { name: "Artboard name" }).fill("  Second  ");
     await page.keyboard.press("Enter");
     await expect.poll(boards).toEqual([["One", false], ["Second", false]]);
+    // Escape leaves the name as it was.
+    await second.getByRole("button", { name: "Second", exact: true }).dblclick();
+    await second.getByRole("textbox", { name: "Artboard name" }).fill("Dropped");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => second.getByRole("textbox", { name: "Artboard name" }).count()).toBe(0);
+    expect(await boards()).toEqual([["One", false], ["Second", false]]);
     await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip when publishing" }).click();
     await expect.poll(boards).toEqual([["One", true], ["Second", false]]);
     await expect.poll(() => page.locator("[data-veil]").getAttribute("data-veil")).toBe("board1");
