@@ -67,7 +67,7 @@ describe("choosing a frame", () => {
     locked: false,
     hidden: false,
     frameAssetId: "builtin:iphone-18-pro-black",
-    screenMask: { x: 48, y: 41, width: 1071, height: 2318 },
+    screenMask: { x: 48, y: 41, width: 1071, height: 2318, radius: 0.1434 },
   });
   const pixel = findFrame("builtin:pixel-9-pro")!;
 
