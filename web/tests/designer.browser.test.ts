@@ -316,6 +316,30 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("draws the design's own pictures in the style previews", async () => {
+    const { page, errors } = await openDesigner("?library");
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    await panel.getByRole("button", { name: /^red\.png/ }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
+    await page.getByRole("menuitem", { name: "Design style" }).click();
+    const preview = page.getByRole("dialog", { name: "Design style" }).getByRole("img", { name: "Screen 1" }).first();
+    await preview.waitFor();
+    // The red picture sits in the middle of the first screen.
+    const centre = await preview.evaluate(async (img: HTMLImageElement) => {
+      await img.decode();
+      const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
+      const ctx = canvas.getContext("2d")!;
+      ctx.drawImage(img, 0, 0);
+      return [...ctx.getImageData(img.naturalWidth / 2, img.naturalHeight / 2, 1, 1).data];
+    });
+    expect(centre[0]).toBeGreaterThan(200);
+    expect(centre[1]).toBeLessThan(60);
+    expect(errors).toEqual([]);
+  });
+
   it("moves Undo, Redo and Store preview into the More menu on a narrow toolbar", async () => {
     const { page, errors } = await openDesigner("?target=play-phone");
     const toolbar = page.getByRole("toolbar", { name: "Designer" });
@@ -441,6 +465,19 @@ describe("designer", () => {
     await dialog.getByRole("button", { name: "Add to canvas" }).click();
     await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.localeText?.["en-US"])).toEqual(["Plan your day 1", "All in one place 1", "Own words", "All in one place 2"]);
     expect((await doc()).shelf.elements.map((e) => e.name)).toEqual(["AI headline", "AI subtext", "AI headline", "AI subtext"]);
+    // With a shelf text clicked the shelf is active: a new text goes there too, opened for typing.
+    await page.getByRole("button", { name: "Fit all" }).click();
+    await settledView(page);
+    const shelved = await page.evaluate(() => (window.designerTest.document() as { shelf: { elements: { transform: Box }[] } }).shelf.elements[0]!.transform);
+    const [vx, vy, zoom, s] = (await page.locator("[data-view]").getAttribute("data-view"))!.split(",").map(Number) as [number, number, number, number];
+    const area = (await page.locator("[data-view]").boundingBox())!;
+    await page.mouse.click(area.x + vx + (shelved.x + shelved.width / 2) * s * zoom, area.y + vy + (shelved.y + shelved.height / 2) * s * zoom);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(async () => (await doc()).shelf.elements.map((e) => e.name).at(-1)).toBe("New text");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.tagName)).toBe("TEXTAREA");
+    await page.keyboard.press("Escape");
+    expect((await doc()).artboards.map((a) => a.elements.length)).toEqual([0, 0]);
 
     await page.getByRole("button", { name: "AI", exact: true }).click();
     await page.getByRole("menuitem", { name: "Write texts" }).click();
@@ -589,6 +626,11 @@ describe("designer", () => {
     await expect.poll(async () => (await elements(page)).map((e) => (e as { name?: string }).name)).toEqual(["red.png"]);
     // A 400 × 200 picture keeps its size, centred on the artboard.
     expect((await elements(page))[0]!.transform).toMatchObject({ x: 1720, y: 980, width: 400, height: 200 });
+    // The picture's inspector opens the panel again to choose another.
+    await panel.getByRole("button", { name: "Close", exact: true }).click();
+    await expect.poll(() => panel.count()).toBe(0);
+    await page.getByRole("complementary", { name: "Inspector" }).getByRole("button", { name: "Choose image" }).click();
+    await panel.getByText("Images", { exact: true }).click();
 
     await settledView(page);
     const from = (await tile.boundingBox())!;
@@ -724,6 +766,12 @@ describe("designer", () => {
     await second.getByRole("textbox", { name: "Artboard name" }).fill("  Second  ");
     await page.keyboard.press("Enter");
     await expect.poll(boards).toEqual([["One", false], ["Second", false]]);
+    // Escape leaves the name as it was.
+    await second.getByRole("button", { name: "Second", exact: true }).dblclick();
+    await second.getByRole("textbox", { name: "Artboard name" }).fill("Dropped");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => second.getByRole("textbox", { name: "Artboard name" }).count()).toBe(0);
+    expect(await boards()).toEqual([["One", false], ["Second", false]]);
     await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip when publishing" }).click();
     await expect.poll(boards).toEqual([["One", true], ["Second", false]]);
     await expect.poll(() => page.locator("[data-veil]").getAttribute("data-veil")).toBe("board1");
@@ -731,6 +779,13 @@ describe("designer", () => {
     await second.getByRole("checkbox", { name: "Select to batch edit" }).check();
     const batch = page.getByRole("toolbar", { name: "Batch" });
     await batch.getByText("2 selected").waitFor();
+    // Duplicating the batch puts each copy after its source and checks the copies instead.
+    await batch.getByRole("button", { name: "Duplicate" }).click();
+    await expect.poll(() => boards().then((b) => b.map(([name]) => name))).toEqual(["One", "One 2", "Second", "Second 2"]);
+    const checked = () => page.locator("[data-artboard-header]").evaluateAll((all) => all.filter((h) => h.querySelector<HTMLInputElement>("input[type=checkbox]")?.checked).map((h) => h.textContent?.match(/One 2|One|Second 2|Second/)?.[0]));
+    await expect.poll(checked).toEqual(["One 2", "Second 2"]);
+    await batch.getByText("2 selected").waitFor();
+    await batch.getByRole("button", { name: "Select all" }).click();
     await batch.getByRole("button", { name: "Clear" }).click();
     await expect.poll(() => batch.count()).toBe(0);
     expect(errors).toEqual([]);

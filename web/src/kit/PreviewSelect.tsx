@@ -15,12 +15,14 @@ export interface PreviewSelectProps {
   onChange: (value: string) => void;
   onPreview?: (value: string) => void;
   onCancel?: () => void;
+  /** The pointer left the open list: the preview should go back to the chosen value. */
+  onLeave?: () => void;
   ariaLabel?: string;
   className?: string;
 }
 
 /** A select that shows the effect of an option before it is committed (such as font families). */
-export function PreviewSelect({ value, options, onChange, onPreview, onCancel, ariaLabel, className }: PreviewSelectProps) {
+export function PreviewSelect({ value, options, onChange, onPreview, onCancel, onLeave, ariaLabel, className }: PreviewSelectProps) {
   const listId = useId();
   const rootRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
@@ -105,7 +107,18 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, a
         <ChevronIcon size={14} />
       </button>
       {open && (
-        <div ref={listRef} id={listId} role="listbox" className="tv-preview-list">
+        <div
+          ref={listRef}
+          id={listId}
+          role="listbox"
+          className="tv-preview-list"
+          onPointerLeave={() => {
+            if (!onLeave) return;
+            // Nothing is previewed now, so hovering any option previews it again.
+            setActive(-1);
+            onLeave();
+          }}
+        >
           {options.map((option, i) => (
             <div
               key={option.value}

@@ -69,7 +69,8 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
           >
             {parts.checkbox && <input type="checkbox" aria-label="Select to batch edit" checked={checked.includes(slot.id)} onChange={(e) => props.onCheck(slot.id, e.target.checked)} />}
             {position !== undefined && <span>{`#${position}`}</span>}
-            {parts.name &&
+            {/* "Rename" from the menu shows the field even where the name itself does not fit. */}
+            {(parts.name || renaming === slot.id) &&
               (renaming === slot.id ? (
                 <input
                   aria-label="Artboard name"

@@ -182,7 +182,7 @@ export function CopyFromDeviceDialog(props: {
 }
 
 /** Pictures of the first two artboards of a restyled design, side by side. */
-function StylePreview({ document, target }: { document: DesignDocument; target: DesignTarget }) {
+function StylePreview({ document, target, assetUrls }: { document: DesignDocument; target: DesignTarget; assetUrls: Record<string, string> }) {
   const [urls, setUrls] = useState<string[] | null>(null);
   useEffect(() => {
     let live = true;
@@ -191,7 +191,7 @@ function StylePreview({ document, target }: { document: DesignDocument; target: 
     Promise.all(
       document.artboards.slice(0, 2).map(async (artboard) => {
         const height = Math.round((artboard.height * width) / artboard.width);
-        const blob = await renderStill(artboard, NO_ASSET_URLS, { format: "jpeg", quality: 0.85, size: { width, height }, allowMissing: true });
+        const blob = await renderStill(artboard, assetUrls, { format: "jpeg", quality: 0.85, size: { width, height }, allowMissing: true });
         const url = URL.createObjectURL(blob);
         made.push(url);
         return url;
@@ -203,7 +203,7 @@ function StylePreview({ document, target }: { document: DesignDocument; target: 
       live = false;
       made.forEach((url) => URL.revokeObjectURL(url));
     };
-  }, [document, target]);
+  }, [document, target, assetUrls]);
   if (!urls) return null;
   const first = document.artboards[0];
   const gap = first ? (STYLE_PREVIEW_GAP * stylePreviewWidth(target)) / first.width : 0;
@@ -216,7 +216,7 @@ function StylePreview({ document, target }: { document: DesignDocument; target: 
   );
 }
 
-export function StyleDialog(props: { document: DesignDocument; target: DesignTarget; onApply: (next: DesignDocument) => void; onClose: () => void }) {
+export function StyleDialog(props: { document: DesignDocument; target: DesignTarget; assetUrls?: Record<string, string>; onApply: (next: DesignDocument) => void; onClose: () => void }) {
   const { document, target } = props;
   const styled = useMemo(() => TEMPLATES.map((template: Template) => ({ template, document: restyle(document, template, target) })), [document, target]);
   const [chosen, setChosen] = useState<string | null>(null);
@@ -249,7 +249,7 @@ export function StyleDialog(props: { document: DesignDocument; target: DesignTar
             style={{ display: "flex", flexDirection: "column", gap: 6, padding: 8, borderRadius: 8, border: chosen === template.id ? "2px solid #2563eb" : "1px solid #cbd5e1", background: "white" }}
           >
             <span>{template.name}</span>
-            <StylePreview document={restyled} target={target} />
+            <StylePreview document={restyled} target={target} assetUrls={props.assetUrls ?? NO_ASSET_URLS} />
           </button>
         ))}
       </div>

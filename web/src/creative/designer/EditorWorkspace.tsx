@@ -43,8 +43,8 @@ import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
 import { downloadLabel, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
-import { ArtboardCommands } from "./artboardCommands";
-import { AnimationClock, applyAnimatedMove } from "./animation";
+import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
+import { AnimationClock, poseMoves } from "./animation";
 import { AnimationBar } from "./AnimationBar";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
 import { generateCopy } from "./aiCopy";
@@ -241,18 +241,13 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   const artboardCommands = useMemo(
     () =>
-      new ArtboardCommands(session, (id) => {
-        setActiveSurface(id);
+      new ArtboardCommands(session, (id, keepCurrent) => {
+        setActiveSurface((current) => (keepCurrent && keepsActive(current, session.document()) ? current : id));
         setSelection([]);
       }),
     [session],
   );
-  const deleteCurrent = async () => {
-    const board = currentArtboard;
-    if (!board) return;
-    const confirmed = await confirmDialog({ title: `Delete “${board.name}”?`, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true });
-    if (confirmed) await artboardCommands.delete([board.id]);
-  };
+  const deleteCurrent = () => (currentArtboard ? deleteArtboards([currentArtboard.id]) : Promise.resolve());
 
   const commit = useCallback((after: DesignDocument, group?: string) => session.commit(after, targetId, group), [session, targetId]);
 
@@ -295,12 +290,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
 
   const addText = () => {
-    if (!document || !currentArtboard) return;
-    const text = newTextElement(currentArtboard, target);
-    commit(addToArtboard(document, currentArtboard.id, text));
-    setActiveSurface(currentArtboard.id);
-    setSelection([text.id]);
-    setEditRequest({ elementId: text.id });
+    const text = addElement((at) => newTextElement(at, target));
+    if (text) setEditRequest({ elementId: text.id });
   };
   const placement = (): Placement | null => {
     if (!document || !currentArtboard) return null;
@@ -310,10 +301,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const addElement = (make: (at: Placement) => Element | null) => {
     const at = placement();
     const element = at && make(at);
-    if (!document || !at || !element) return;
+    if (!document || !at || !element) return null;
     commit(insertElement(document, at.surfaceId, element));
     setActiveSurface(at.surfaceId);
     setSelection([element.id]);
+    return element;
   };
   const [textSelection, setTextSelection] = useState<TextSelection | null>(null);
   const [textDraft, setTextDraft] = useState<{ elementId: string; text: string } | null>(null);
@@ -343,9 +335,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const deleteArtboards = async (ids: string[]) => {
     const doc = session.document();
     if (!doc || ids.length === 0) return;
-    const one = ids.length === 1 ? doc.artboards.find((a) => a.id === ids[0]) : undefined;
-    const title = one ? `Delete “${one.name}”?` : `Delete ${ids.length} screenshots?`;
-    if (await confirmDialog({ title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
+    const question = deletionQuestion(doc, ids);
+    if ("refused" in question) return session.showError(new Error(question.refused));
+    if (await confirmDialog({ title: question.title, message: "You can undo this with Ctrl+Z.", confirmLabel: "Delete", destructive: true })) await artboardCommands.delete(ids);
   };
   const artboardCommand = (id: string, command: ArtboardMenuCommand) => {
     const doc = session.document();
@@ -476,24 +468,15 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }, [clock, currentArtboard, activeSurface]);
   const animating = motionMode && activeSurface !== "shelf";
 
-  const applyTransforms = (changes: ElementTransform[]) => {
+  const applyTransforms = (reported: ElementTransform[]) => {
     const held = clock.state;
-    if (animating && held && !held.playing) {
-      session.commitFromLatest((latest) => ({
-        ...latest,
-        artboards: latest.artboards.map((a) => {
-          if (a.id !== held.surfaceId) return a;
-          const mine = changes.filter((c) => c.surfaceId === a.id);
-          if (mine.length === 0) return a;
-          const elements = a.elements.map((e) => {
-            const change = mine.find((c) => c.elementId === e.id);
-            return change ? applyAnimatedMove(e, a, held.time, change.transform, record) : e;
-          });
-          return { ...a, elements, revision: a.revision + 1 };
-        }),
-      }));
+    const posing = animating && held && !held.playing ? session.document()?.artboards.find((a) => a.id === held.surfaceId && a.motion) : undefined;
+    const posed = posing && held ? poseMoves(posing, reported, held.time, record) : { moves: reported };
+    if ("keyframed" in posed) {
+      session.commitFromLatest((latest) => ({ ...latest, artboards: latest.artboards.map((a) => (a.id === posed.keyframed.id ? posed.keyframed : a)) }));
       return;
     }
+    const changes = posed.moves;
     session.commitFromLatest((latest) => ({
       ...latest,
       artboards: latest.artboards.map((a) => {
@@ -1077,6 +1060,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         <StyleDialog
           document={document}
           target={target}
+          assetUrls={assetUrls}
           onApply={(next) => {
             commit(next);
             setDialog(null);
@@ -1448,7 +1432,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             <BatchBar
               count={checkedArtboards.length}
               total={document.artboards.length}
-              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards)}
+              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards).then((copies) => copies.length > 0 && setCheckedArtboards(copies))}
               onDelete={() => void deleteArtboards(checkedArtboards)}
               onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
               onClear={() => setCheckedArtboards([])}

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { Button } from "../../kit";
 import { PARTICLE_RECIPES } from "../particleRecipes";
 import { SHADER_RECIPES } from "../shaderRecipes";
+import { withStableCallbacks } from "./stableCallbacks";
 import { recipeName, SHAPE_KINDS, SHAPE_LABELS, type ParticleRecipeKey, type ShaderRecipeKey, type ShapeKind } from "./elementTools";
 
 export interface ToolRailProps {
@@ -18,7 +19,7 @@ export interface ToolRailProps {
   onLayers: () => void;
 }
 
-export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onVideo, onLayers }: ToolRailProps) {
+function ToolRailView({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onVideo, onLayers }: ToolRailProps) {
   const [shapes, setShapes] = useState(false);
   const [motion, setMotion] = useState(false);
   const menu = { position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4, whiteSpace: "nowrap" } as const;
@@ -91,3 +92,5 @@ export function ToolRail({ hasDevice, layersOpen, assetsOpen, onText, onShape, o
     </>
   );
 }
+
+export const ToolRail = withStableCallbacks(ToolRailView, ["onText", "onShape", "onDevice", "onAssets", "onMotion", "onVideo", "onLayers"]);

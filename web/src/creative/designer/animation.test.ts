@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../schema";
 import { artboard, run, textLayer } from "../testFixtures";
-import { addKeyframeAt, AnimationClock, applyAnimatedMove, withDepth, withLength } from "./animation";
+import { addKeyframeAt, AnimationClock, poseMoves, withDepth, withLength } from "./animation";
 
 const layer = (extra: Partial<Element> = {}) => textLayer([run("Hi")], { transform: { x: 100, y: 100, width: 200, height: 100, rotation: 0, opacity: 1 }, ...extra } as never);
 const board = { ...artboard("a1"), motion: { duration: 8, camera: [{ t: 0, zoom: 1 }] } };
@@ -40,12 +40,34 @@ describe("animation editing", () => {
 
   it("records a move at 0 s without keyframes as a rest move, and at 1.5 s as keyframes at 0 and 1.5 s", () => {
     const moved = { x: 160, y: 100, width: 200, height: 100, rotation: 0, opacity: 1 };
-    const atStart = applyAnimatedMove(layer(), board, 0, moved, true);
-    expect(atStart.transform.x).toBeCloseTo(160);
-    expect(atStart.animation).toBeUndefined();
-    const later = applyAnimatedMove(layer(), board, 1.5, moved, true);
-    expect(later.transform.x).toBe(100);
-    expect(later.animation!.keyframes!.map((k) => k.t)).toEqual([0, 1.5]);
-    expect(later.animation!.keyframes![1]!.dx).toBeCloseTo(60 / board.width);
+    const withLayer = { ...board, elements: [layer()] };
+    const move = [{ surfaceId: "a1", elementId: "t1", transform: moved }];
+    const atStart = poseMoves(withLayer, move, 0, true);
+    expect("moves" in atStart && atStart.moves[0]!.transform.x).toBeCloseTo(160);
+    const later = poseMoves(withLayer, move, 1.5, true);
+    if (!("keyframed" in later)) throw new Error("expected keyframes");
+    const keyed = later.keyframed.elements[0]!;
+    expect([keyed.transform.x, later.keyframed.revision]).toEqual([100, withLayer.revision + 1]);
+    expect(keyed.animation!.keyframes!.map((k) => k.t)).toEqual([0, 1.5]);
+    expect(keyed.animation!.keyframes![1]!.dx).toBeCloseTo(60 / board.width);
+  });
+
+  it("with Record on at 0 s keyframes only the keyed layers and drops the gesture's other moves", () => {
+    const keyed = layer({ id: "k", animation: { keyframes: [{ t: 0, dx: 0 }, { t: 2, dx: 0.1 }] } } as never);
+    const plain = layer({ id: "p" } as never);
+    const withLayers = { ...board, elements: [keyed, plain] };
+    const to = (x: number) => ({ x, y: 100, width: 200, height: 100, rotation: 0, opacity: 1 });
+    const moves = [
+      { surfaceId: "a1", elementId: "k", transform: to(150) },
+      { surfaceId: "a1", elementId: "p", transform: to(170) },
+      { surfaceId: "a2", elementId: "q", transform: to(190) },
+    ];
+    const posed = poseMoves(withLayers, moves, 0, true);
+    if (!("keyframed" in posed)) throw new Error("expected keyframes");
+    expect(posed.keyframed.elements.map((e) => [e.id, e.transform.x])).toEqual([["k", 100], ["p", 100]]);
+    expect(posed.keyframed.elements[0]!.animation!.keyframes![0]!.dx).toBeCloseTo(50 / board.width);
+    // With Record off every move goes on; those of other artboards unchanged.
+    const rest = poseMoves(withLayers, moves, 0, false);
+    expect("moves" in rest && rest.moves.map((m) => [m.elementId, Math.round(m.transform.x)])).toEqual([["k", 150], ["p", 170], ["q", 190]]);
   });
 });

@@ -81,13 +81,32 @@ export function withDepth(element: Element, depth: number): Element {
   return Math.abs(depth - 1) <= 0.001 ? (rest as Element) : { ...element, depth };
 }
 
+/** A box the canvas reports for a layer of a surface. */
+export interface SurfaceMove {
+  surfaceId: string;
+  elementId: string;
+  transform: Transform;
+}
+
 /**
- * A box the user moved to while the clock stands paused at `time`: with Record off the rest box
- * that shows there; with Record on a keyframe there (only for layers with keyframes, or any layer
- * past the first moment).
+ * The moves of one gesture while the clock stands paused at `time` on an animated artboard. With
+ * Record on, the artboard's layers that have keyframes (or every one of its layers past the first
+ * moment) get a keyframe there, as one artboard change, and the gesture's other moves are dropped.
+ * Otherwise each box on the artboard is the pose seen at that time and becomes the rest box that
+ * shows there, and every move goes on to be stored as usual.
  */
-export function applyAnimatedMove(element: Element, artboard: Artboard, time: number, box: Transform, record: boolean): Element {
-  const keyed = (element.animation?.keyframes?.length ?? 0) > 0;
-  if (record && (keyed || time > SAME_MOMENT)) return { ...element, animation: recordKeyframe(element, artboard, time, box) };
-  return { ...element, transform: storedBoxFromShown(element, artboard, time, box) };
+export function poseMoves<M extends SurfaceMove>(artboard: Artboard, moves: readonly M[], time: number, record: boolean): { keyframed: Artboard } | { moves: M[] } {
+  const mine = new Map(moves.filter((m) => m.surfaceId === artboard.id).map((m) => [m.elementId, m.transform]));
+  const qualifies = (e: Element) => mine.has(e.id) && ((e.animation?.keyframes?.length ?? 0) > 0 || time > SAME_MOMENT);
+  if (record && artboard.elements.some(qualifies)) {
+    const elements = artboard.elements.map((e) => (qualifies(e) ? { ...e, animation: recordKeyframe(e, artboard, time, mine.get(e.id)!) } : e));
+    return { keyframed: { ...artboard, elements, revision: artboard.revision + 1 } };
+  }
+  const byId = new Map(artboard.elements.map((e) => [e.id, e]));
+  return {
+    moves: moves.map((m) => {
+      const element = m.surfaceId === artboard.id ? byId.get(m.elementId) : undefined;
+      return element ? { ...m, transform: storedBoxFromShown(element, artboard, time, m.transform) } : m;
+    }),
+  };
 }

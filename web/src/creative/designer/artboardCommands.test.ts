@@ -4,7 +4,7 @@ import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
 import type { Artboard } from "../schema";
 import { artboard, design } from "../testFixtures";
-import { ArtboardCommands } from "./artboardCommands";
+import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { DesignerSession } from "./session";
 
 async function open(count: number, target = "iphone-69-portrait") {
@@ -17,10 +17,14 @@ async function open(count: number, target = "iphone-69-portrait") {
   const session = new DesignerSession({ store: ui, backend, projectId: "p1", inNativeApp: () => true });
   const stop = session.watchRemote(target);
   await vi.advanceTimersByTimeAsync(0);
-  const commands = new ArtboardCommands(session);
+  // The active surface as the workspace keeps it.
+  const active = { id: null as string | null };
+  const commands = new ArtboardCommands(session, (id, keepCurrent) => {
+    active.id = keepCurrent && keepsActive(active.id, session.document()) ? active.id : id;
+  });
   const ids = () => session.document()!.artboards.map((a: Artboard) => a.id);
   const stored = () => [...rows.artboards.values()][0]!.map((r) => r.documentId);
-  return { session, commands, ids, stored, stop, rows };
+  return { session, commands, ids, stored, stop, rows, active };
 }
 
 beforeEach(() => vi.useFakeTimers());
@@ -49,11 +53,35 @@ describe("artboard commands", () => {
     expect(t.ids()).toEqual(["a1", "a3"]);
   });
 
+  it("asks about the artboards it will delete, and refuses at once when none may go", () => {
+    const doc = design([artboard("a1", "One"), artboard("a2", "Two"), artboard("a3", "Three")]);
+    expect(deletionQuestion(doc, ["a1", "a2", "a3"])).toEqual({ title: "Delete 2 screenshots?" });
+    expect(deletionQuestion(doc, ["a3", "a1", "a2"])).toEqual({ title: "Delete 2 screenshots?" });
+    expect(deletionQuestion(doc, ["a2"])).toEqual({ title: "Delete “Two”?" });
+    expect(deletionQuestion(design([artboard("a1", "One")]), ["a1"])).toEqual({ refused: "A design keeps at least one screenshot." });
+  });
+
+  it("keeps the active artboard when it is still there, else activates the one at the first removed place", async () => {
+    const t = await open(5);
+    t.active.id = "a1";
+    await t.commands.delete(["a3", "a4"]);
+    expect(t.active.id).toBe("a1");
+    t.active.id = "a2";
+    await t.commands.delete(["a2"]);
+    expect([t.ids(), t.active.id]).toEqual([["a1", "a5"], "a5"]);
+    t.active.id = "shelf";
+    await t.commands.delete(["a1"]);
+    expect(t.active.id).toBe("shelf");
+  });
+
   it("duplicates only as many as fit and says how many more fit", async () => {
     const t = await open(18);
-    await t.commands.duplicate(["a1", "a2", "a3"]);
+    const copies = await t.commands.duplicate(["a1", "a2", "a3"]);
     expect(t.ids().length).toBe(20);
     expect(t.ids().slice(0, 4)).toEqual(["a1", expect.any(String), "a2", expect.any(String)]);
+    // The copies become the batch; the last is active.
+    expect(copies).toEqual([t.ids()[1], t.ids()[3]]);
+    expect(t.active.id).toBe(t.ids()[3]);
     expect(t.session.view.error).toBe("Only 2 more screenshots fit in this design.");
     await t.commands.duplicate(["a1"]);
     expect(t.session.view.error).toBe("A design can hold up to 20 screenshots.");

@@ -14,6 +14,19 @@ export const ARTBOARD_TEXTS = {
   onlyMore: { one: "Only <n> more screenshot fits in this design.", other: "Only <n> more screenshots fit in this design." },
 } as const;
 
+/** What deleting artboards asks first: the confirmation's title for those taken, or why none may go. */
+export function deletionQuestion(doc: DesignDocument, ids: readonly string[]): { title: string } | { refused: string } {
+  const taken = ids.slice(0, doc.artboards.length - 1);
+  if (taken.length === 0) return { refused: ARTBOARD_TEXTS.keepOne };
+  const one = taken.length === 1 ? doc.artboards.find((a) => a.id === taken[0]) : undefined;
+  return { title: one ? `Delete “${one.name}”?` : `Delete ${taken.length} screenshots?` };
+}
+
+/** Whether the active surface stays after artboards were removed: the shelf, the first artboard (null) or one still there. */
+export function keepsActive(active: string | null, doc: DesignDocument | null): boolean {
+  return active === null || active === "shelf" || Boolean(doc?.artboards.some((a) => a.id === active));
+}
+
 export interface Placed {
   artboard: Artboard;
   order: number;
@@ -22,7 +35,8 @@ export interface Placed {
 export class ArtboardCommands {
   constructor(
     private readonly session: DesignerSession,
-    private readonly onActivate: (artboardId: string | null) => void = () => {},
+    /** Makes an artboard active and clears the element selection; with `keepCurrent` an active surface that still exists stays. */
+    private readonly onActivate: (artboardId: string | null, keepCurrent?: boolean) => void = () => {},
   ) {}
 
   private doc(): DesignDocument {
@@ -78,6 +92,11 @@ export class ArtboardCommands {
       removed.push({ artboard: doc.artboards[order]!, order });
       this.write({ ...now, artboards: now.artboards.filter((a) => a.id !== id) });
     }
+    if (removed.length > 0) {
+      const left = this.doc().artboards;
+      const first = Math.min(...removed.map((r) => r.order));
+      this.onActivate(left[Math.min(first, left.length - 1)]?.id ?? null, true);
+    }
     return removed;
   }
 
@@ -118,14 +137,14 @@ export class ArtboardCommands {
     }) as Promise<void>;
   }
 
-  /** Copies each artboard right after its source while there is room. */
-  duplicate(ids: readonly string[]): Promise<void> {
-    return this.busy("duplicate", async () => {
+  /** Copies each artboard right after its source while there is room; answers the copies' ids. */
+  async duplicate(ids: readonly string[]): Promise<string[]> {
+    const placed: Placed[] = [];
+    await this.busy("duplicate", async () => {
       const doc = this.doc();
       const room = designLimit(targetOrFallback(doc.target)) - doc.artboards.length;
       if (room <= 0) throw new Error(ARTBOARD_TEXTS.full.replace("<limit>", String(designLimit(targetOrFallback(doc.target)))));
       const taken = ids.slice(0, room);
-      const placed: Placed[] = [];
       for (const id of taken) {
         const now = this.doc();
         const index = now.artboards.findIndex((a) => a.id === id);
@@ -141,7 +160,8 @@ export class ArtboardCommands {
         const texts = ARTBOARD_TEXTS.onlyMore;
         throw new Error((room === 1 ? texts.one : texts.other).replace("<n>", String(room)));
       }
-    }) as Promise<void>;
+    });
+    return placed.map((p) => p.artboard.id);
   }
 
   /** Deletes all but one at most; recorded so undo recreates them at their places. */
@@ -151,9 +171,6 @@ export class ArtboardCommands {
       const taken = ids.slice(0, doc.artboards.length - 1);
       if (taken.length === 0) throw new Error(ARTBOARD_TEXTS.keepOne);
       const removed = await this.remove(taken);
-      const first = removed.length > 0 ? Math.min(...removed.map((r) => r.order)) : 0;
-      const now = this.doc();
-      this.onActivate(now.artboards[Math.min(first, now.artboards.length - 1)]?.id ?? null);
       this.session.history.pushCommand({
         undo: async () => {
           // Each place was taken after the earlier removals, so the last removed goes back first.

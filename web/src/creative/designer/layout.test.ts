@@ -57,10 +57,13 @@ describe("element operations", () => {
   it("adds a text box at the free spot below existing content", () => {
     const taken = textLayer([run("Title")], { transform: { x: 0, y: 0, width: 1290, height: 700, rotation: 0, opacity: 1 } });
     const board = artboard("a1", "One", [taken]);
-    const text = newTextElement(board, findTarget("iphone-69-portrait")!, () => "n1");
+    const text = newTextElement({ artboard: board }, findTarget("iphone-69-portrait")!, () => "n1");
     expect(text.runs[0]!.text).toBe(NEW_TEXT);
     expect(text.transform).toMatchObject({ width: 1000, height: 260, x: 145 });
     expect(text.transform.y).toBeGreaterThanOrEqual(700);
+    // With the shelf active it keeps the artboard's size and goes to the shelf placement.
+    const shelved = newTextElement({ artboard: board, shelfAt: { x: 5000, y: 3200 } }, findTarget("iphone-69-portrait")!, () => "n2");
+    expect(shelved.transform).toMatchObject({ x: 5000, y: 3200, width: 1000, height: 260 });
     expect(freeSpot(artboard("a2"), { x: 0, width: 10, height: 10 }, 419)).toBe(420);
   });
 

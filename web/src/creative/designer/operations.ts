@@ -28,13 +28,15 @@ export function freeSpot(artboard: Artboard, box: { x: number; width: number; he
   return Math.round(best.y);
 }
 
-export function newTextElement(artboard: Artboard, target: DesignTarget, createId: IdMaker = randomId): RichTextElement {
+/** The "Text" tool's new text, sized by the artboard; on the shelf it goes to the shelf placement. */
+export function newTextElement(at: { artboard: Artboard; shelfAt?: { x: number; y: number } }, target: DesignTarget, createId: IdMaker = randomId): RichTextElement {
+  const { artboard } = at;
   const W = artboard.width;
   const H = artboard.height;
   const width = Math.round(W * 0.775);
   const height = Math.round(H * 0.093);
-  const x = Math.round((W - width) / 2);
-  const y = freeSpot(artboard, { x, width, height }, Math.round(H * 0.15));
+  const centred = Math.round((W - width) / 2);
+  const { x, y } = at.shelfAt ?? { x: centred, y: freeSpot(artboard, { x: centred, width, height }, Math.round(H * 0.15)) };
   return {
     id: createId(),
     name: "New text",

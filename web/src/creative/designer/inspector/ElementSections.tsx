@@ -10,7 +10,7 @@ import type { DesignTarget } from "../../targets";
 import { ALIGN_LABELS, type Alignment, type Restack } from "../arrange";
 import { SHAPE_KINDS, SHAPE_LABELS } from "../elementTools";
 import { Choice, FillEditor, FlipButtons, Num, Row, Section, ShadowActions } from "./controls";
-import { setFadeLength, SIDES, toggleFadeSide, type Side } from "./edits";
+import { setFadeLength, SIDES, toggleFadeSide, withFrame, type Side } from "./edits";
 import { blendLabel, BLURRABLE, CROPPABLE, toggledKey } from "./model";
 
 export interface SectionProps<E extends Element = Element> {
@@ -82,7 +82,6 @@ export function LayoutSection({ element, locale, primaryLocale, languageName, on
 
 export function FrameSection({ element, target, onChange }: SectionProps<ElementOf<"deviceFrame">> & { target: DesignTarget }) {
   const choices = frameChoices(target);
-  const catalogueNames = new Set(choices.map((f) => f.name.replace(/ portrait$/, "")));
   const hint = target.family === "desktop" ? "Device artwork drawn for this project." : "Device artwork drawn for this project, not by the device makers.";
   return (
     <Section title="Frame" hint={hint}>
@@ -95,18 +94,7 @@ export function FrameSection({ element, target, onChange }: SectionProps<Element
               key={frame.id}
               type="button"
               aria-pressed={frame.id === element.frameAssetId}
-              onClick={() => {
-                if (frame.id === element.frameAssetId) return;
-                const { width } = element.transform;
-                const renamed = catalogueNames.has(element.name.replace(/ portrait$/, "")) ? { name: frame.name.replace(/ portrait$/, "") } : {};
-                onChange({
-                  ...element,
-                  ...renamed,
-                  frameAssetId: frame.id,
-                  screenMask: { ...frame.screen },
-                  transform: { ...element.transform, height: Math.round((width * frame.intrinsicSize.height) / frame.intrinsicSize.width) },
-                });
-              }}
+              onClick={() => frame.id !== element.frameAssetId && onChange(withFrame(element, frame))}
               style={{ display: "grid", gap: 2, fontSize: 11, border: frame.id === element.frameAssetId ? "2px solid #fb9f21" : "1px solid #e2e8f0", borderRadius: 6, padding: 4, background: "white" }}
             >
               <img src={frame.assetUrl} alt="" style={{ width: "100%", height: 56, objectFit: "contain" }} />
@@ -125,10 +113,16 @@ const FITS = [
   ["fill", "Fill"],
 ] as const;
 
-
-export function ImageSection({ element, onChange, onEnd }: SectionProps<ElementOf<"image">>) {
+export function ImageSection({ element, onChange, onEnd, onOpenAssets }: SectionProps<ElementOf<"image">> & { onOpenAssets: () => void }) {
   return (
-    <Section title="Image">
+    <Section
+      title="Image"
+      actions={
+        <Button size="sm" variant="ghost" onClick={onOpenAssets}>
+          Choose image
+        </Button>
+      }
+    >
       <Choice label="Fit" value={element.fit} options={FITS} onChange={(fit) => onChange({ ...element, fit })} />
       <Num label="Radius" hint="Corner radius" value={element.cornerRadius} min={0} max={1000} onChange={(v, g) => onChange({ ...element, cornerRadius: v }, g)} onEnd={onEnd} />
       <FlipButtons flipX={Boolean(element.flipX)} flipY={Boolean(element.flipY)} onToggle={(key) => onChange(toggledKey(element, key))} />

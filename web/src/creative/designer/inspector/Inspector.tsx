@@ -1,6 +1,5 @@
 // The inspector column: one element's sections, the multi-selection inspector, or the current
 // artboard (or the shelf) when nothing is selected.
-import { memo, useMemo, useRef } from "react";
 import { Button, useFlash } from "../../../kit";
 import type { Artboard, Background, DesignDocument, Element, RichTextElement } from "../../schema";
 import type { DesignTarget } from "../../targets";
@@ -29,6 +28,7 @@ import type { AnimationClock } from "../animation";
 import { assignScreenshot, type EditorAsset } from "../panels/assetRules";
 import { EffectSection, ParticlesSection, ScreenRecordingSection, ScreenshotSection, ShaderSection, VideoSection } from "./LayerKindSections";
 import type { ProjectRecording } from "../panels/projectRecordings";
+import { withStableCallbacks } from "../stableCallbacks";
 
 export interface InspectorProps {
   document: DesignDocument;
@@ -140,7 +140,7 @@ function InspectorBody(props: InspectorProps) {
         {(element.type === "deviceFrame" || element.type === "scene3d") && (
           <ScreenshotSection element={element} screenshots={props.screenshots} onAssign={(assetId) => commit(assignScreenshot(doc, element.id, assetId))} onOpenAssets={props.onOpenAssets} />
         )}
-        {element.type === "image" && <ImageSection {...common} element={element} />}
+        {element.type === "image" && <ImageSection {...common} element={element} onOpenAssets={props.onOpenAssets} />}
         {isCroppable(element) && !element.locked && (
           <CropSection {...common} element={element} cropping={props.cropElementId === element.id} onToggleCrop={() => props.onToggleCrop(element.id)} />
         )}
@@ -150,7 +150,7 @@ function InspectorBody(props: InspectorProps) {
         {element.type === "shader" && <ShaderSection {...common} element={element} />}
         {element.type === "effect" && <EffectSection {...common} element={element} />}
         {props.animationClock && animatedBoard(doc, surfaceId) && (
-          <AnimationSection element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
+          <AnimationSection key={element.id} element={element} artboard={animatedBoard(doc, surfaceId)!} clock={props.animationClock} onChange={replace} onEnd={endGroup} />
         )}
         {isCroppable(element) && !element.locked && <ShadowSection {...common} element={element} />}
         {element.type === "richText" && (
@@ -190,6 +190,7 @@ function InspectorBody(props: InspectorProps) {
       <ArtboardInspector artboard={artboard} batch={batch} commit={edit} endGroup={endGroup} copied={props.copiedBackground} onCopy={props.onCopyBackground} />
       {props.animationClock && artboard.motion && (
         <CameraSection
+          key={artboard.id}
           artboard={artboard}
           clock={props.animationClock}
           onChange={(motion, group) => edit((a) => (a.motion ? { ...a, motion: withCamera(a.motion, motion.camera ?? []) } : a), group)}
@@ -271,22 +272,23 @@ function surfaceOf(doc: DesignDocument, elementId: string): string {
   return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? SHELF_SURFACE;
 }
 
-const CALLBACKS = ["commit", "endGroup", "onSelect", "onClearTextSelection", "onCommand", "onToggleCrop", "languageName", "onOpenAssets", "onCopyBackground"] as const;
-type Callbacks = Pick<InspectorProps, (typeof CALLBACKS)[number]>;
+const StableBody = withStableCallbacks(InspectorBody, [
+  "commit",
+  "endGroup",
+  "onSelect",
+  "onClearTextSelection",
+  "onCommand",
+  "onToggleCrop",
+  "languageName",
+  "onOpenAssets",
+  "onCopyBackground",
+]);
 
-const MemoBody = memo(InspectorBody);
-
-/** The inspector re-renders only when its data inputs change: its callbacks are stable wrappers that call the latest ones. */
+/** The inspector re-renders only when its data inputs change. */
 export function Inspector(props: InspectorProps) {
-  const latest = useRef(props);
-  latest.current = props;
-  const stable = useMemo(
-    () => Object.fromEntries(CALLBACKS.map((k) => [k, (...args: unknown[]) => (latest.current[k] as (...a: unknown[]) => unknown)(...args)])) as unknown as Callbacks,
-    [],
-  );
   return (
     <aside aria-label="Inspector" style={{ padding: 12, borderLeft: "1px solid #e2e8f0", display: "grid", gap: 10, alignContent: "start", overflowY: "auto", minHeight: 0 }}>
-      <MemoBody {...props} {...stable} />
+      <StableBody {...props} />
     </aside>
   );
 }

@@ -1,5 +1,6 @@
 // The text style editor: the text itself, type, colour, background and shadow. Changes go to the
 // words selected on the canvas, else to the whole text.
+import { useRef } from "react";
 import { Button, ColorField, PreviewSelect, TextArea } from "../../../kit";
 import { layerInLanguage, setTextInLanguage } from "../../document";
 import { DESIGN_FONT_FAMILIES, fontStack } from "../../fonts";
@@ -48,6 +49,19 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
     onChange(texts.map((t) => styleText(t, single ? range : styleRangeOf(t, null, primary), patch)), group);
   const fontGroup = `font-${shownText.id}`;
   const weightGroup = `weight-${shownText.id}`;
+  // The texts as they were before a font or weight preview began, for leaving or cancelling it.
+  const beforePreview = useRef<RichTextElement[] | null>(null);
+  const preview = (patch: StylePatch, group: string) => {
+    beforePreview.current ??= texts;
+    restyle(patch, group);
+  };
+  const restore = (group: string) => {
+    if (beforePreview.current) onChange(beforePreview.current, group);
+  };
+  const endPreview = () => {
+    beforePreview.current = null;
+    onEnd();
+  };
   const scope = single ? undefined : `Applies to all ${texts.length} texts.`;
   const currentText = draft ?? plainText(layerInLanguage(shownText, locale, primaryLocale));
   const chip = partial ? [...currentText].slice(range[0], range[1]).join("") : null;
@@ -75,14 +89,15 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           ariaLabel="Font"
           value={run.fontFamily}
           options={DESIGN_FONT_FAMILIES.map((family) => ({ value: family, label: family, labelStyle: { fontFamily: fontStack(family) }, meta: category(family) }))}
-          onPreview={(family) => restyle({ fontFamily: family }, fontGroup)}
+          onPreview={(family) => preview({ fontFamily: family }, fontGroup)}
+          onLeave={() => restore(fontGroup)}
           onCancel={() => {
-            restyle({ fontFamily: run.fontFamily }, fontGroup);
-            onEnd();
+            restore(fontGroup);
+            endPreview();
           }}
           onChange={(family) => {
             restyle({ fontFamily: family }, fontGroup);
-            onEnd();
+            endPreview();
           }}
         />
         <Row>
@@ -93,14 +108,15 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           ariaLabel="Font weight"
           value={String(run.fontWeight)}
           options={WEIGHTS.map(([value, label]) => ({ value: String(value), label, labelStyle: { fontWeight: value } }))}
-          onPreview={(w) => restyle({ fontWeight: Number(w) }, weightGroup)}
+          onPreview={(w) => preview({ fontWeight: Number(w) }, weightGroup)}
+          onLeave={() => restore(weightGroup)}
           onCancel={() => {
-            restyle({ fontWeight: run.fontWeight }, weightGroup);
-            onEnd();
+            restore(weightGroup);
+            endPreview();
           }}
           onChange={(w) => {
             restyle({ fontWeight: Number(w) }, weightGroup);
-            onEnd();
+            endPreview();
           }}
         />
         <div style={{ display: "flex", gap: 4, flexWrap: "wrap" }}>
@@ -126,10 +142,10 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           <Num label="Space" hint="Letter spacing" value={shownText.letterSpacing} min={-20} max={100} scrubStep={0.5} precision={1} onChange={(v, g) => onChange(texts.map((t) => ({ ...t, letterSpacing: v })), g)} onEnd={onEnd} />
         </Row>
       </Section>
-      <Section title="Color" hint={partial ? "Applies to the selected words." : "Applies to all text."}>
+      <Section title="Color" hint={scope ?? (partial ? "Applies to the selected words." : "Applies to all text.")}>
         <FillEditor label="Color" fill={run.fill} onChange={(fill, g) => restyle({ fill }, g)} onEnd={onEnd} />
       </Section>
-      <Section title="Background">
+      <Section title="Background" {...(scope ? { hint: scope } : {})}>
         {run.backgroundColor ? (
           <>
             <Button size="sm" variant="secondary" onClick={() => restyle({ backgroundColor: undefined })}>
@@ -143,16 +159,17 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
           </Button>
         )}
       </Section>
-      <TextShadow run={run} restyle={restyle} onEnd={onEnd} />
+      <TextShadow run={run} restyle={restyle} onEnd={onEnd} scope={scope} />
     </>
   );
 }
 
-function TextShadow({ run, restyle, onEnd }: { run: TextRun; restyle: (patch: StylePatch, group?: string) => void; onEnd: () => void }) {
+function TextShadow({ run, restyle, onEnd, scope }: { run: TextRun; restyle: (patch: StylePatch, group?: string) => void; onEnd: () => void; scope: string | undefined }) {
+  const hint = scope ? { hint: scope } : {};
   const shadow = run.shadow;
   if (!shadow) {
     return (
-      <Section title="Shadow">
+      <Section title="Shadow" {...hint}>
         <Button size="sm" variant="secondary" onClick={() => restyle({ shadow: { ...TEXT_SHADOW } })}>
           Add shadow
         </Button>
@@ -161,7 +178,7 @@ function TextShadow({ run, restyle, onEnd }: { run: TextRun; restyle: (patch: St
   }
   const set = (patch: Partial<typeof shadow>, group?: string) => restyle({ shadow: { ...shadow, ...patch } }, group);
   return (
-    <Section title="Shadow">
+    <Section title="Shadow" {...hint}>
       <ShadowActions hidden={Boolean(shadow.hidden)} onToggle={() => restyle({ shadow: toggledKey(shadow, "hidden") })} onRemove={() => restyle({ shadow: undefined })} />
       <ColorField label="Shadow color" value={shadow.color} onChange={(c, g) => set({ color: c }, g)} onEnd={onEnd} />
       <Row>

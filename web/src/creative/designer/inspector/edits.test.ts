@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { Fill } from "../../schema";
-import { addStop, changeStop, colourAt, removeStop, setFadeLength, switchFillKind, toggleFadeSide, widestGapMiddle } from "./edits";
+import { findFrame } from "../../frames";
+import type { ElementOf, Fill } from "../../schema";
+import { addStop, changeStop, colourAt, removeStop, setFadeLength, switchFillKind, toggleFadeSide, widestGapMiddle, withFrame } from "./edits";
 
 type Gradient = Exclude<Fill, { kind: "solid" }>;
 const gradient = (offsets: number[]): Gradient => ({ kind: "linear-gradient", angle: 30, stops: offsets.map((offset) => ({ offset, color: "#000000" })) });
@@ -54,5 +55,32 @@ describe("fades", () => {
   it("removes a fade whose sides are all 0", () => {
     expect(toggleFadeSide({ top: 0.3, right: 0, bottom: 0, left: 0 }, "top")).toBeUndefined();
     expect(setFadeLength({ top: 0.3, right: 0, bottom: 0, left: 0 }, 0)).toBeUndefined();
+  });
+});
+
+describe("choosing a frame", () => {
+  const mockup = (name: string): ElementOf<"deviceFrame"> => ({
+    id: "f1",
+    name,
+    type: "deviceFrame",
+    transform: { x: 0, y: 0, width: 1167, height: 2400, rotation: 0, opacity: 1 },
+    locked: false,
+    hidden: false,
+    frameAssetId: "builtin:iphone-18-pro-black",
+    screenMask: { x: 48, y: 41, width: 1071, height: 2318, radius: 0.1434 },
+  });
+  const pixel = findFrame("builtin:pixel-9-pro")!;
+
+  it.each([
+    ["a layer named after its frame", "iPhone 18 Pro Black", "Pixel 9 Pro"],
+    ["one named after a frame of another device group", "iPad portrait", "Pixel 9 Pro"],
+    ["one the user named", "Hero phone", "Hero phone"],
+  ])("renames %s only when it carries a catalogue name", (_, name, renamed) => {
+    expect(withFrame(mockup(name), pixel).name).toBe(renamed);
+  });
+
+  it("takes the frame's screen and its height at the same width", () => {
+    const next = withFrame(mockup("Hero phone"), pixel);
+    expect(next).toMatchObject({ frameAssetId: "builtin:pixel-9-pro", screenMask: pixel.screen, transform: { width: 1167, height: Math.round((1167 * 2400) / 1136) } });
   });
 });

@@ -1,6 +1,7 @@
 // The inspector's edits that are more than setting one field: fill kinds and gradient stops,
 // fades, and shadows.
-import type { Fill } from "../../schema";
+import { DEVICE_FRAMES, type DeviceFrame } from "../../frames";
+import type { ElementOf, Fill } from "../../schema";
 
 export type FillKind = "solid" | "linear-gradient" | "radial-gradient";
 type Stop = { offset: number; color: string };
@@ -95,4 +96,21 @@ export function setFadeLength(fade: Sides | undefined, length: number): Sides | 
   const next = { ...now };
   for (const s of on.length > 0 ? on : (["bottom"] as const)) next[s] = value;
   return cleaned(next);
+}
+
+// Frames -------------------------------------------------------------------------
+
+const bareName = (name: string) => name.replace(/ portrait$/, "");
+const CATALOGUE_NAMES = new Set(DEVICE_FRAMES.map((f) => bareName(f.name)));
+
+/** A mockup in another frame: its screen and height follow the frame; a layer still named after a catalogue frame takes the new frame's name. */
+export function withFrame(element: ElementOf<"deviceFrame">, frame: DeviceFrame): ElementOf<"deviceFrame"> {
+  const { width } = element.transform;
+  return {
+    ...element,
+    ...(CATALOGUE_NAMES.has(bareName(element.name)) ? { name: bareName(frame.name) } : {}),
+    frameAssetId: frame.id,
+    screenMask: { ...frame.screen },
+    transform: { ...element.transform, height: Math.round((width * frame.intrinsicSize.height) / frame.intrinsicSize.width) },
+  };
 }

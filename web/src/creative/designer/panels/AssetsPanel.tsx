@@ -7,7 +7,6 @@ import { failureMessage } from "../../../errors/failure";
 import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
 import { SpinnerIcon } from "../../../kit/icons";
 import { storePicture } from "./storePicture";
-import { clickSelection } from "./LayersPanel";
 import { useEditorAssets } from "./useEditorAssets";
 import { ImageViewer } from "./ImageViewer";
 import { CleanUpDialog } from "./CleanUpDialog";
@@ -19,6 +18,7 @@ import {
   primaryAction,
   runLimited,
   singleDeletion,
+  tileSelection,
   UPLOAD_TYPES,
   uploadBatchProblem,
   usageLine,
@@ -34,6 +34,8 @@ const TABS: { value: AssetTab; label: string; description?: string }[] = [
   { value: "image", label: "Images" },
   { value: "render", label: "Renders", description: "Made in 3D Studio" },
 ];
+type UsageList = { assetId: string; uses: AssetUse[] }[];
+const usesIn = (list: UsageList | undefined, assetId: string) => list?.find((u) => u.assetId === assetId)?.uses ?? [];
 const EMPTY: Record<AssetTab, string> = { screenshot: "No screenshots yet", image: "No images yet", render: "No renders yet" };
 
 export interface AssetsPanelProps {
@@ -76,8 +78,10 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const { projectId, context } = props;
   const backend = useBackend();
   const { assets, error: listError } = useEditorAssets(projectId);
-  const usage = useQuery<{ assetId: string; uses: AssetUse[] }[]>("assetUsage:byProject", { projectId });
-  const usesOf = (assetId: string) => usage?.find((u) => u.assetId === assetId)?.uses ?? [];
+  const usage = useQuery<UsageList>("assetUsage:byProject", { projectId });
+  const usesOf = (assetId: string) => usesIn(usage, assetId);
+  /** The uses as a deletion must know them: read now when the live list has not arrived yet. */
+  const currentUses = async () => usage ?? (await backend.query<UsageList>("assetUsage:byProject", { projectId }));
   const [tab, setTab] = useState<AssetTab>(props.initialTab ?? "screenshot");
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<Pending[]>([]);
@@ -229,7 +233,14 @@ export function AssetsPanel(props: AssetsPanelProps) {
 
   /** Deletes several assets after one confirmation; true when it went ahead. */
   const removeMany = async (ids: readonly string[]): Promise<boolean> => {
-    const inUse = ids.filter((id) => usesOf(id).length > 0 || props.layersShowing(id) > 0).length;
+    let uses: UsageList;
+    try {
+      uses = await currentUses();
+    } catch (e) {
+      setError(failureMessage(e));
+      return false;
+    }
+    const inUse = ids.filter((id) => usesIn(uses, id).length > 0 || props.layersShowing(id) > 0).length;
     if (!(await confirmDialog({ ...batchDeletion(ids.length, inUse), confirmLabel: "Delete", destructive: true }))) return false;
     try {
       await Promise.all(ids.map((assetId) => backend.mutation("assets:remove", { assetId })));
@@ -247,7 +258,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
         if (await removeMany(selected)) setSelected([]);
         return;
       }
-      const plan = singleDeletion(asset, usesOf(asset.assetId), props.layersShowing(asset.assetId));
+      const plan = singleDeletion(asset, usesIn(await currentUses(), asset.assetId), props.layersShowing(asset.assetId));
       if ("refused" in plan) {
         setError(plan.refused);
         return;
@@ -306,7 +317,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
 
   const click = (asset: EditorAsset, keys: { toggle: boolean; range: boolean }) => {
     if (keys.toggle || keys.range) {
-      setSelected((s) => clickSelection(tileIds, s, asset.assetId, anchor.current, keys));
+      setSelected((s) => tileSelection(tileIds, s, asset.assetId, anchor.current, keys));
       anchor.current = asset.assetId;
       return;
     }
@@ -390,7 +401,13 @@ export function AssetsPanel(props: AssetsPanelProps) {
               void upload(files, tab);
             }}
           >
-            {tabPending.length > 0 ? `Uploading ${tabPending.length}…` : "Upload"}
+            {tabPending.length > 0 ? (
+              <>
+                <SpinnerIcon size={14} /> {`Uploading ${tabPending.length}…`}
+              </>
+            ) : (
+              "Upload"
+            )}
           </FileButton>
         </div>
       )}
@@ -425,7 +442,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
           {[...tabPending].reverse().map((p) => (
             <li key={p.id} aria-busy="true" style={{ fontSize: 11 }}>
               <img src={p.previewUrl} alt="" style={{ width: "100%", height: 90, objectFit: "contain", opacity: 0.5 }} />
-              Uploading…
+              <SpinnerIcon size={14} /> Uploading…
             </li>
           ))}
           {tiles.map((asset) => {

@@ -3,6 +3,7 @@
 import { useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import type { Element, Fill } from "../../schema";
 import { plainText } from "../../textRuns";
+import { withStableCallbacks } from "../stableCallbacks";
 
 export interface LayersPanelProps {
   title: string;
@@ -41,7 +42,7 @@ function Thumbnail({ element, assetUrl }: { element: Element; assetUrl: LayersPa
   return <span style={box}>◇</span>;
 }
 
-export function LayersPanel({ title, elements, selection, assetUrl, onSelect, onToggle, onDelete, onMove }: LayersPanelProps) {
+function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onToggle, onDelete, onMove }: LayersPanelProps) {
   const rows = [...elements].reverse();
   const ids = rows.map((e) => e.id);
   const anchor = useRef<string | null>(null);
@@ -136,3 +137,5 @@ export function LayersPanel({ title, elements, selection, assetUrl, onSelect, on
     </section>
   );
 }
+
+export const LayersPanel = withStableCallbacks(LayersPanelView, ["assetUrl", "onSelect", "onToggle", "onDelete", "onMove"]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../schema";
 import { artboard, design } from "../../testFixtures";
-import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
+import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, tileSelection, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";
 import { storeGroups, storeKindOf } from "./storeImages";
 
@@ -85,6 +85,8 @@ describe("asset tiles", () => {
     expect(usageLine([{ place: "shelf", label: "Shelf" }, { place: "feature", label: "Feature graphic" }])).toEqual({ text: "Used in 2 places", tooltip: "Shelf\nFeature graphic" });
     expect(clickSelection(["d", "c", "b", "a"], ["c"], "a", "c", { toggle: false, range: true })).toEqual(["c", "b", "a"]);
     expect(clickSelection(["d", "c"], ["c"], "c", null, { toggle: true, range: false })).toEqual([]);
+    // In the assets panel Shift adds the range to what was already selected.
+    expect(tileSelection(["e", "d", "c", "b", "a"], ["e", "c"], "a", "c", { toggle: false, range: true })).toEqual(["e", "c", "b", "a"]);
   });
 });
 

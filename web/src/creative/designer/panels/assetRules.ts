@@ -1,6 +1,7 @@
 // Rules of the assets panel: upload checks, the tile's primary action and usage line, the
 // deletion texts, and assigning a screenshot to device mockups.
 import { countText } from "../../texts";
+import { clickSelection } from "./LayersPanel";
 import type { DesignDocument, Element } from "../../schema";
 import { MAX_PIXELS, MAX_SIDE, MAX_UPLOAD_BYTES, type PictureMeasurer } from "../../../studio3d/uploadRules";
 
@@ -162,4 +163,10 @@ export function moreActions(asset: EditorAsset, context: ActionContext, selected
   if (asset.sourceThreeSceneId) actions.push("Edit 3D source");
   if (asset.url && !asset.missing) actions.push("Edit with AI");
   return [...actions, "Delete"];
+}
+
+/** The tiles selected after a modified click: Ctrl toggles one, Shift adds the range from the last clicked tile. */
+export function tileSelection(tiles: readonly string[], selection: readonly string[], clicked: string, anchor: string | null, keys: { toggle: boolean; range: boolean }): string[] {
+  const picked = clickSelection(tiles, selection, clicked, anchor, keys);
+  return keys.range && !keys.toggle ? [...new Set([...selection, ...picked])] : picked;
 }
