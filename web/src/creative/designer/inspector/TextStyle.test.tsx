@@ -20,6 +20,7 @@ function mount() {
       busy: () => false,
       setBusy: () => {},
       showError: () => {},
+      clearError: () => {},
     });
     const history = shown.history;
     return (
