@@ -314,6 +314,34 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("shows, adds and puts in use the variants of a header design", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-header&variant=header`);
+    type Doc = { artboards: { id: string; name: string; excluded?: boolean }[] };
+    const boards = () => page.evaluate(() => (window.designerTest.document() as Doc).artboards.map((a) => `${a.name}${a.excluded ? "" : " (in use)"}`));
+    const variant = page.getByRole("toolbar", { name: "Designer" }).getByRole("combobox", { name: "Variant" });
+    await variant.click();
+    const shown = await boards();
+    expect(await page.getByRole("option").allTextContents()).toEqual([...shown.map((b) => b.replace(" (in use)", " · in use")), "+ New variant"]);
+
+    // A new variant copies the current one, is shown, and is not in use until asked.
+    await page.getByRole("option", { name: "+ New variant" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc).artboards.length)).toBe(shown.length + 1);
+    const copy = (await page.evaluate(() => (window.designerTest.document() as Doc).artboards[1]!))!;
+    expect(copy.excluded).toBe(true);
+    await expect.poll(() => variant.textContent()).toBe(copy.name);
+    await page.getByRole("button", { name: "Use this one" }).click();
+    await expect.poll(boards).toEqual([shown[0]!.replace(" (in use)", ""), `${copy.name} (in use)`, ...shown.slice(1).map((b) => b.replace(" (in use)", ""))]);
+    expect(await page.getByRole("button", { name: "Use this one" }).count()).toBe(0);
+
+    // Showing another variant offers it for use again.
+    await variant.click();
+    await page.getByRole("option", { name: shown[0]!.replace(" (in use)", ""), exact: true }).click();
+    await page.getByRole("button", { name: "Use this one" }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
   it("previews a Google Play design and App Store search art as the stores show them", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");

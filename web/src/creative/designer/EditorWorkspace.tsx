@@ -37,7 +37,8 @@ import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Vie
 import { ViewportStore, zoomAbout } from "./viewportStore";
 import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
 import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
-import { includedPositions, setIncluded, sparesAllowed } from "./artboardInclusion";
+import { includedPositions, setIncluded, sparesAllowed, useOnly as onlyInUse } from "./artboardInclusion";
+import { VariantSelect } from "./VariantSelect";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
@@ -1139,6 +1140,20 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const toolbar = (
     <div ref={toolbarRef} className="designer-toolbar" role="toolbar" aria-label="Designer" data-compact={compact || undefined} style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
+      {header && document && ready && currentArtboard && (
+        <VariantSelect
+          artboards={document.artboards}
+          currentId={currentArtboard.id}
+          canAdd={document.artboards.length < designLimit(target)}
+          disabled={Boolean(view.busy)}
+          onShow={(id) => {
+            setActiveSurface(id);
+            setSelection([]);
+          }}
+          onNew={() => void artboardCommands.duplicate([currentArtboard.id])}
+          onUse={() => commit(onlyInUse(document, currentArtboard.id))}
+        />
+      )}
       {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
