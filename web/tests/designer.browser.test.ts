@@ -704,6 +704,35 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("exports only the checked screenshots, with the pictures they show, after locking the publishing identity", async () => {
+    const { page, errors } = await openDesigner("?library");
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    await panel.getByRole("button", { name: /^red\.png/ }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    await panel.getByRole("button", { name: "Close", exact: true }).click();
+    await settledView(page);
+    await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();
+
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("menuitem", { name: "Download files (PNG)" }).click();
+    await page.getByText("Exported 1 screenshot to /exports").waitFor();
+    const files = await page.evaluate(() => window.designerTest.written.map((f) => ({ name: f.name, bytes: f.bytes })));
+    expect(files.map((f) => f.name)).toEqual(["Demo-1-One.png"]);
+    // The 400 × 200 red picture sits centred on the artboard, as the canvas shows it.
+    const png = PNG.sync.read(Buffer.from(files[0]!.bytes));
+    const at = (x: number, y: number) => [...png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 4)];
+    expect(at(1920, 1080)).toEqual([255, 0, 0, 255]);
+    expect(at(1700, 1080)).toEqual([0x10, 0x18, 0x27, 255]);
+    const calls = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name.startsWith("pages:")).map((c) => [c.name, c.args]));
+    expect(calls).toEqual([
+      ["pages:ensurePublishingIdentity", { projectId: "p1" }],
+      ["pages:lockIdentity", { projectId: "p1" }],
+    ]);
+    expect(errors).toEqual([]);
+  });
+
   it("deletes an unused picture through Clean up assets", async () => {
     const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();

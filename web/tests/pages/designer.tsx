@@ -58,6 +58,15 @@ const backend = createFakeBackend({
       rows.log.push({ name: "projects:update", args });
       return null;
     },
+    ...Object.fromEntries(
+      ["pages:ensurePublishingIdentity", "pages:lockIdentity"].map((name) => [
+        name,
+        (args: Record<string, unknown>) => {
+          rows.log.push({ name, args });
+          return null;
+        },
+      ]),
+    ),
   },
   actions: {
     ...handlers.actions,

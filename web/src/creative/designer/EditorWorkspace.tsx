@@ -42,7 +42,7 @@ import { VariantSelect } from "./VariantSelect";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
-import { downloadLabel, screenshotFiles } from "./output";
+import { downloadLabel, lockPublishingIdentity, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands } from "./artboardCommands";
 import { AnimationClock, applyAnimatedMove } from "./animation";
@@ -59,7 +59,7 @@ import { drawTextGuide, runEnhance } from "./enhanceRun";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
-import { renderStill } from "../artboardRenderer";
+import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { shrunkSize } from "../imageExport";
 import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
@@ -84,8 +84,6 @@ export interface EditorWorkspaceProps {
 
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
-
-const NO_ASSET_URLS: Record<string, string> = {};
 
 interface CreatedDesign {
   designId: string;
@@ -668,7 +666,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
-      const files = variant === "installer" ? await installerFiles(document, locale) : await screenshotFiles(project.name, document, locale, [], target, NO_ASSET_URLS);
+      if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
+      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {
         const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
@@ -690,7 +689,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ busy: "install", error: null });
     try {
       const configs = await client.readInstallerConfigs(folder);
-      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, NO_ASSET_URLS));
+      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, assetUrls));
       const confirmed = await confirmDialog({ title: "Install into the app?", message: plan.files.map((f) => f.path).join("\n"), confirmLabel: "Install" });
       if (!confirmed) return;
       await client.writeSplashFiles({ root: folder, files: plan.files });
@@ -760,7 +759,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     artboard: currentArtboard,
     onShelf: activeSurface === "shelf",
     locale,
-    urls: NO_ASSET_URLS,
+    urls: assetUrls,
     motionMode: motionMode && (variant === "header" || variant === "search"),
   });
 
@@ -992,7 +991,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       : []),
     { label: "Edit selected image", separated: variant === "feature-graphic" || !fixed, disabled: !selectedAsset, run: () => selectedAsset && setAiEdit(selectedAsset) },
   ];
-  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale) : editSource(aiEdit, editorAssets ?? [])) : null;
+  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale, assetUrls) : editSource(aiEdit, editorAssets ?? [])) : null;
   const useEdited = (assetId: string) => {
     if (!aiEdit) return;
     if (aiEdit === "banner") {
@@ -1079,7 +1078,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {dialog === "write-texts" && document && (
         <WriteTextsDialog
           generate={(request) =>
-            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: NO_ASSET_URLS }, request)
+            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: assetUrls }, request)
           }
           apply={(suggestions, replace) =>
             session.commitFromLatest((latest) =>
@@ -1097,7 +1096,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           document={document}
           artboard={currentArtboard}
           locale={locale}
-          urls={NO_ASSET_URLS}
+          urls={assetUrls}
           designedTargets={(designed ?? []).map((d) => d.targetId)}
           onError={showPreviewError}
           onClose={() => setDialog(null)}
@@ -1607,9 +1606,9 @@ function editSource(target: string, assets: readonly EditorAsset[]): EditSource 
 }
 
 /** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
-function bannerSource(artboard: Artboard, locale: string, primary: string): EditSource {
+function bannerSource(artboard: Artboard, locale: string, primary: string, urls: UrlLookup): EditSource {
   return {
-    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, NO_ASSET_URLS),
+    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, urls),
     preview: null,
     width: artboard.width,
     height: artboard.height,
@@ -1661,8 +1660,8 @@ function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: 
   );
 }
 
-async function installerFiles(document: DesignDocument, locale: string): Promise<ExportFile[]> {
-  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, NO_ASSET_URLS);
+async function installerFiles(document: DesignDocument, locale: string, urls: UrlLookup): Promise<ExportFile[]> {
+  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, urls);
   const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
   return [
     { name: "background.png", blob: blob(pictures.standard) },
