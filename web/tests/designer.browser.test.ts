@@ -317,10 +317,17 @@ describe("designer", () => {
   it("shows, adds and puts in use the variants of a header design", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
-    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-header&variant=header`);
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-header&variant=header&locales=en-US,de-DE`);
     type Doc = { artboards: { id: string; name: string; excluded?: boolean }[] };
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("combobox", { name: "Variant" }).waitFor();
+    // The toolbar from left to right.
+    const controls = await toolbar
+      .locator('button:not([role="combobox"]), [role="combobox"], .tv-save-state')
+      .evaluateAll((found) => found.map((e) => (e.getAttribute("role") === "combobox" || e.classList.contains("tv-save-state") ? e.getAttribute("aria-label") : e.textContent?.trim())));
+    expect(controls).toEqual(["Variant", "Device", "Language", "Translate texts", "Undo", "Redo", "Saved", "AI", "Store preview", "Export", "More editor actions"]);
     const boards = () => page.evaluate(() => (window.designerTest.document() as Doc).artboards.map((a) => `${a.name}${a.excluded ? "" : " (in use)"}`));
-    const variant = page.getByRole("toolbar", { name: "Designer" }).getByRole("combobox", { name: "Variant" });
+    const variant = toolbar.getByRole("combobox", { name: "Variant" });
     await variant.click();
     const shown = await boards();
     expect(await page.getByRole("option").allTextContents()).toEqual([...shown.map((b) => b.replace(" (in use)", " · in use")), "+ New variant"]);

@@ -68,7 +68,7 @@ import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, targetsWith } from "./lifecycle";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
-import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
+import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, NoticeToast, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
 import { STORE_GROUPS, storeGroupOf } from "../targets";
 
@@ -1156,7 +1156,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
-      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
       {variant !== "splash" && languages.length > 1 && (
         <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
           {languages.map((code) => (
@@ -1166,16 +1165,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           ))}
         </Select>
       )}
+      {!compact && canTranslate && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
+          Translate texts
+        </Button>
+      )}
       {!compact && (
         <>
-          <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
+          <Button variant="secondary" size="sm" tooltip="Ctrl+Z" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
             Undo
           </Button>
-          <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
+          <Button variant="secondary" size="sm" tooltip="Ctrl+Shift+Z" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
             Redo
           </Button>
         </>
       )}
+      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
       {aiActions.length > 0 && <MoreMenu label="AI" title="AI tools" actions={aiActions} />}
       {!compact && hasStorePreview(targetId) && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
@@ -1183,7 +1188,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         </Button>
       )}
       <div style={{ position: "relative" }}>
-        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
+        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready || Boolean(view.busy)}>
           {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
@@ -1208,7 +1213,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               </button>
             ))}
             {variant === "installer" && (
-              <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
+              <button type="button" role="menuitem" disabled={!project.folderPath || Boolean(view.busy)} onClick={() => void installIntoApp()}>
                 Install into app
               </button>
             )}
@@ -1224,11 +1229,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             Save as copy
           </Button>
         </>
-      )}
-      {!compact && canTranslate && (
-        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
-          Translate texts
-        </Button>
       )}
       {translating && document && (
         <TranslateDialog
@@ -1587,7 +1587,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   return (
     <div className="editor-workspace" data-editor-keys style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
       {toolbar}
-      {notice && <p role="status">{notice}</p>}
+      {notice && <NoticeToast title={notice} onGone={() => setNotice(null)} />}
       {view.error && <p role="alert">{view.error}</p>}
       {body}
       {lifecycle}
