@@ -482,9 +482,11 @@ describe("designer", () => {
     const saved = await page.evaluate(() => {
       const asset = [...window.designerTest.rows.assets.values()].at(-1)!;
       const doc = window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] };
-      return { fileName: asset.fileName, width: asset.width, used: doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
+      const used = doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id;
+      const thumbnail = window.designerTest.rows.log.find((c) => c.name === "assets:register" && c.args.fileName === asset.fileName)?.args.thumbnailObjectKey;
+      return { fileName: asset.fileName, width: asset.width, used, thumbnail, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
     });
-    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, applied: true });
+    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, thumbnail: "test/feature-graphic-ai-thumb.webp", applied: true });
     expect(errors).toEqual([]);
   });
 
