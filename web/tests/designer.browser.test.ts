@@ -807,6 +807,24 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("installs the installer background into the linked app after listing what changes", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=mac-installer&variant=installer&folder`);
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("menuitem", { name: "Install into app" }).click();
+    const question = page.getByRole("dialog", { name: "Install into the app?" });
+    await expect.poll(() => question.getByRole("listitem").allTextContents()).toEqual(["src-tauri/dmg/background.png", "src-tauri/tauri.conf.json"]);
+    await question.getByRole("button", { name: "Install" }).click();
+    await page.getByText("Installed. Your next build uses it").waitFor();
+    const installed = await page.evaluate(() => window.designerTest.installed.map((w) => ({ root: w.root, paths: w.files.map((f) => f.path), config: w.files.find((f) => f.text)?.text })));
+    expect(installed).toHaveLength(1);
+    expect(installed[0]).toMatchObject({ root: "/work/app", paths: ["src-tauri/dmg/background.png", "src-tauri/tauri.conf.json"] });
+    // The config keeps its tab indentation.
+    expect(installed[0]!.config).toContain('\n\t"bundle": {\n\t\t"macOS": {');
+    expect(errors).toEqual([]);
+  });
+
   it("adds the project's logo above the centre of a feature graphic", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");

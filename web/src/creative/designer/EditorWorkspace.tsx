@@ -690,7 +690,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     try {
       const configs = await client.readInstallerConfigs(folder);
       const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, assetUrls));
-      const confirmed = await confirmDialog({ title: "Install into the app?", message: plan.files.map((f) => f.path).join("\n"), confirmLabel: "Install" });
+      const confirmed = await confirmDialog({ title: "Install into the app?", items: plan.files.map((f) => f.path), confirmLabel: "Install" });
       if (!confirmed) return;
       await client.writeSplashFiles({ root: folder, files: plan.files });
       setNotice("Installed. Your next build uses it");
@@ -1153,10 +1153,10 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           onUse={() => commit(onlyInUse(document, currentArtboard.id))}
         />
       )}
-      {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
+      {variant !== "feature-graphic" && variant !== "installer" && (
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
-      {variant !== "splash" && languages.length > 1 && (
+      {variant !== "splash" && (
         <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
           {languages.map((code) => (
             <option key={code} value={code}>
