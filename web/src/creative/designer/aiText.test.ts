@@ -39,6 +39,9 @@ describe("AI text tools", () => {
     [{ kind: "solid", color: "#ffffff" }, "#0f172a"],
     [{ kind: "solid", color: "#101827" }, "#ffffff"],
     [{ kind: "linear-gradient", angle: 0, stops: [{ offset: 0, color: "#fff" }, { offset: 1, color: "#eeeeee80" }] }, "#0f172a"],
+    // A colour with alpha is read by its first six digits, not its first three.
+    [{ kind: "solid", color: "#1e2f3bff" }, "#ffffff"],
+    [{ kind: "ai-chroma" }, "#ffffff"],
   ] as const)("reads %o as needing %s headlines", (background, colour) => {
     expect(textColors(background as never).headline).toBe(colour);
   });

@@ -11,7 +11,7 @@ export const NO_TEXT_TO_TRANSLATE = "Add some text to the screenshots first.";
 export function textColors(background: Background): { headline: string; subtitle: string } {
   const colours = background.kind === "solid" ? [background.color] : "stops" in background ? background.stops.map((s) => s.color) : [];
   const lights = colours.flatMap((c) => {
-    const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})/i.exec(c.trim())?.[1];
+    const hex = /^#([0-9a-f]{6}|[0-9a-f]{3})/i.exec(c.trim())?.[1];
     if (!hex) return [];
     const full = hex.length === 3 ? [...hex].map((d) => d + d).join("") : hex;
     const [r, g, b] = [0, 2, 4].map((i) => parseInt(full.slice(i, i + 2), 16) / 255) as [number, number, number];
