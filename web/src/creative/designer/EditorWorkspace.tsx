@@ -1188,7 +1188,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         </Button>
       )}
       <div style={{ position: "relative" }}>
-        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready || Boolean(view.busy)}>
+        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} loading={view.busy === "export"} disabled={!ready || Boolean(view.busy)}>
           {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
