@@ -1588,7 +1588,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     <div className="editor-workspace" data-editor-keys style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
       {toolbar}
       {notice && <NoticeToast title={notice} onGone={() => setNotice(null)} />}
-      {view.error && <p role="alert">{view.error}</p>}
+      {view.error && (
+        <ToastStack>
+          <Toast tone="error" title={view.error} onDismiss={() => session.set({ error: null })} />
+        </ToastStack>
+      )}
       {body}
       {lifecycle}
     </div>
