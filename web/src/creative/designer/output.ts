@@ -19,7 +19,7 @@ export function screenshotFileNames(projectName: string, artboards: readonly Art
   const extension = format === "png" ? "png" : "jpg";
   return chosen.map((artboard) => {
     const place = artboard.excluded ? `spare-${artboards.indexOf(artboard) + 1}` : String(included.indexOf(artboard) + 1);
-    return { artboard, name: `${safeExportName(`${projectName}-${place}-${artboard.name}`)}.${extension}` };
+    return { artboard, name: safeExportName(`${projectName}-${place}-${artboard.name}.${extension}`) };
   });
 }
 
