@@ -31,8 +31,15 @@ describe("AI text tools", () => {
     expect(() => textsToTranslate(design([artboard("a1", "One", [textLayer([run("  ")])])]))).toThrow(NO_TEXT_TO_TRANSLATE);
     const doc = design([artboard("a1", "One", [textLayer([run("Hello")], { id: "t" })])]);
     expect(textsToTranslate(doc)).toEqual([{ id: "a1/t", text: "Hello" }]);
-    const next = applyTranslations(doc, [{ locale: "de-DE", screenshotTexts: [{ id: "a1/t", text: "Hallo" }] }]);
-    expect(next.artboards[0]!.elements[0]).toMatchObject({ localeText: { "de-DE": "Hallo" } });
+    const results = [
+      { locale: "de-DE", screenshotTexts: [{ id: "a1/t", text: "Hallo" }] },
+      { locale: "fr-FR", screenshotTexts: [{ id: "a1/t", text: "Bonjour" }] },
+    ];
+    const next = applyTranslations(doc, results);
+    expect(next.artboards[0]!.elements[0]).toMatchObject({ localeText: { "de-DE": "Hallo", "fr-FR": "Bonjour" } });
+    // One step up for a changed artboard, however many languages changed it; none when nothing changed.
+    expect(next.artboards[0]!.revision).toBe(doc.artboards[0]!.revision + 1);
+    expect(applyTranslations(next, results).artboards[0]).toBe(next.artboards[0]);
   });
 
   it.each([
