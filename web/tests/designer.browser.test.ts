@@ -398,6 +398,41 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("shows, adds and puts in use the variants of a header design", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=apple-header&variant=header&locales=en-US,de-DE`);
+    type Doc = { artboards: { id: string; name: string; excluded?: boolean }[] };
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    await toolbar.getByRole("combobox", { name: "Variant" }).waitFor();
+    // The toolbar from left to right.
+    const controls = await toolbar
+      .locator('button:not([role="combobox"]), [role="combobox"], .tv-save-state')
+      .evaluateAll((found) => found.map((e) => (e.getAttribute("role") === "combobox" || e.classList.contains("tv-save-state") ? e.getAttribute("aria-label") : e.textContent?.trim())));
+    expect(controls).toEqual(["Variant", "Device", "Language", "Translate texts", "Undo", "Redo", "Saved", "AI", "Store preview", "Export", "More editor actions"]);
+    const boards = () => page.evaluate(() => (window.designerTest.document() as Doc).artboards.map((a) => `${a.name}${a.excluded ? "" : " (in use)"}`));
+    const variant = toolbar.getByRole("combobox", { name: "Variant" });
+    await variant.click();
+    const shown = await boards();
+    expect(await page.getByRole("option").allTextContents()).toEqual([...shown.map((b) => b.replace(" (in use)", " · in use")), "+ New variant"]);
+
+    // A new variant copies the current one, is shown, and is not in use until asked.
+    await page.getByRole("option", { name: "+ New variant" }).click();
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as Doc).artboards.length)).toBe(shown.length + 1);
+    const copy = (await page.evaluate(() => (window.designerTest.document() as Doc).artboards[1]!))!;
+    expect(copy.excluded).toBe(true);
+    await expect.poll(() => variant.textContent()).toBe(copy.name);
+    await page.getByRole("button", { name: "Use this one" }).click();
+    await expect.poll(boards).toEqual([shown[0]!.replace(" (in use)", ""), `${copy.name} (in use)`, ...shown.slice(1).map((b) => b.replace(" (in use)", ""))]);
+    expect(await page.getByRole("button", { name: "Use this one" }).count()).toBe(0);
+
+    // Showing another variant offers it for use again.
+    await variant.click();
+    await page.getByRole("option", { name: shown[0]!.replace(" (in use)", ""), exact: true }).click();
+    await page.getByRole("button", { name: "Use this one" }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
   it("previews a Google Play design and App Store search art as the stores show them", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
@@ -544,9 +579,11 @@ describe("designer", () => {
     const saved = await page.evaluate(() => {
       const asset = [...window.designerTest.rows.assets.values()].at(-1)!;
       const doc = window.designerTest.document() as { artboards: { elements: { name: string; assetId?: string }[] }[] };
-      return { fileName: asset.fileName, width: asset.width, used: doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
+      const used = doc.artboards[0]!.elements.find((e) => e.name === "AI design")!.assetId === asset._id;
+      const thumbnail = window.designerTest.rows.log.find((c) => c.name === "assets:register" && c.args.fileName === asset.fileName)?.args.thumbnailObjectKey;
+      return { fileName: asset.fileName, width: asset.width, used, thumbnail, applied: window.designerTest.rows.imageJobs.every((j) => j.applied) };
     });
-    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, applied: true });
+    expect(saved).toEqual({ fileName: "feature-graphic-ai.png", width: 3840, used: true, thumbnail: "test/feature-graphic-ai-thumb.webp", applied: true });
     expect(errors).toEqual([]);
   });
 
@@ -791,6 +828,35 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("exports only the checked screenshots, with the pictures they show, after locking the publishing identity", async () => {
+    const { page, errors } = await openDesigner("?library");
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    await panel.getByRole("button", { name: /^red\.png/ }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    await panel.getByRole("button", { name: "Close", exact: true }).click();
+    await settledView(page);
+    await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();
+
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("menuitem", { name: "Download files (PNG)" }).click();
+    await page.getByText("Exported 1 screenshot to /exports").waitFor();
+    const files = await page.evaluate(() => window.designerTest.written.map((f) => ({ name: f.name, bytes: f.bytes })));
+    expect(files.map((f) => f.name)).toEqual(["Demo-1-One.png"]);
+    // The 400 × 200 red picture sits centred on the artboard, as the canvas shows it.
+    const png = PNG.sync.read(Buffer.from(files[0]!.bytes));
+    const at = (x: number, y: number) => [...png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 4)];
+    expect(at(1920, 1080)).toEqual([255, 0, 0, 255]);
+    expect(at(1700, 1080)).toEqual([0x10, 0x18, 0x27, 255]);
+    const calls = await page.evaluate(() => window.designerTest.rows.log.filter((c) => c.name.startsWith("pages:")).map((c) => [c.name, c.args]));
+    expect(calls).toEqual([
+      ["pages:ensurePublishingIdentity", { projectId: "p1" }],
+      ["pages:lockIdentity", { projectId: "p1" }],
+    ]);
+    expect(errors).toEqual([]);
+  });
+
   it("deletes an unused picture through Clean up assets", async () => {
     const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();
@@ -853,6 +919,24 @@ describe("designer", () => {
     await dialog.getByRole("img", { name: "After" }).waitFor();
     const started = await page.evaluate(() => window.designerTest.rows.log.find((c) => c.name === "ai/imageJobs:startImageEdit")!.args);
     expect(started).toEqual({ projectId: "p1", sourceId: "stored-1", referenceId: "stored-2", target: "asset:asset-red", prompt: "Put it on the phone", size: expect.any(String) });
+    expect(errors).toEqual([]);
+  });
+
+  it("installs the installer background into the linked app after listing what changes", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/designer.html?target=mac-installer&variant=installer&folder`);
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("menuitem", { name: "Install into app" }).click();
+    const question = page.getByRole("dialog", { name: "Install into the app?" });
+    await expect.poll(() => question.getByRole("listitem").allTextContents()).toEqual(["src-tauri/dmg/background.png", "src-tauri/tauri.conf.json"]);
+    await question.getByRole("button", { name: "Install" }).click();
+    await page.getByText("Installed. Your next build uses it").waitFor();
+    const installed = await page.evaluate(() => window.designerTest.installed.map((w) => ({ root: w.root, paths: w.files.map((f) => f.path), config: w.files.find((f) => f.text)?.text })));
+    expect(installed).toHaveLength(1);
+    expect(installed[0]).toMatchObject({ root: "/work/app", paths: ["src-tauri/dmg/background.png", "src-tauri/tauri.conf.json"] });
+    // The config keeps its tab indentation.
+    expect(installed[0]!.config).toContain('\n\t"bundle": {\n\t\t"macOS": {');
     expect(errors).toEqual([]);
   });
 

@@ -7,6 +7,8 @@ import { Field, TextInput } from "./inputs";
 export interface ConfirmOptions {
   title: string;
   message?: string;
+  /** Lines listed under the message, one to a row (paths, names). */
+  items?: readonly string[];
   confirmLabel?: string;
   destructive?: boolean;
   requireText?: string;
@@ -65,6 +67,13 @@ function ConfirmView({ options, answer }: { options: ConfirmOptions; answer: (ok
       }
     >
       {options.message && <p className="tv-dialog-message">{options.message}</p>}
+      {options.items && (
+        <ul className="tv-dialog-message">
+          {options.items.map((item) => (
+            <li key={item}>{item}</li>
+          ))}
+        </ul>
+      )}
       {requireText !== undefined && (
         <Field label={`Type ${requireText} to confirm`}>
           <TextInput

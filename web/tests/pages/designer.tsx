@@ -1,5 +1,5 @@
-// The designer on its own for the browser test: an in-page bridge standing in for the desktop
-// shell (export folder and file writes recorded) and the fake backend's design rows.
+// The designer on its own for the browser test: the in-page bridge of ./designerBridge standing in
+// for the desktop shell, and the fake backend's design rows.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -13,29 +13,7 @@ import { confirmLeave } from "../../src/frame/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
 import { decoration, device, textBlock } from "../../src/creative/starterParts";
 import { targetOrFallback } from "../../src/creative/targets";
-
-interface WrittenFile {
-  folder: string;
-  name: string;
-  bytes: number[];
-}
-
-const written: WrittenFile[] = [];
-const fromBase64 = (text: string) => new TextDecoder().decode(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-
-window.__TALVOY_BRIDGE__ = {
-  async invoke(command, payload, headers) {
-    if (command === "choose_export_folder") return "/exports";
-    if (command === "write_export_file") {
-      const bytes = new Uint8Array(payload as ArrayBuffer);
-      written.push({ folder: fromBase64(headers?.["x-export-folder"] ?? ""), name: fromBase64(headers?.["x-export-name"] ?? ""), bytes: [...bytes] });
-      return "/exports/file";
-    }
-    return null;
-  },
-  registerCallback: () => 1,
-  unregisterCallback: () => {},
-};
+import { installed, written, type WrittenFile } from "./designerBridge";
 
 const params = new URLSearchParams(location.search);
 const target = params.get("target") ?? "windows-16-9";
@@ -58,6 +36,15 @@ const backend = createFakeBackend({
       rows.log.push({ name: "projects:update", args });
       return null;
     },
+    ...Object.fromEntries(
+      ["pages:ensurePublishingIdentity", "pages:lockIdentity"].map((name) => [
+        name,
+        (args: Record<string, unknown>) => {
+          rows.log.push({ name, args });
+          return null;
+        },
+      ]),
+    ),
   },
   actions: {
     ...handlers.actions,
@@ -157,17 +144,18 @@ if (params.has("render")) {
 if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true, url: "" });
 // The logo, when asked for, is a picture the page holds: nothing is fetched from outside.
 for (const asset of rows.assets.values()) if (asset.logo) asset.url = picture.toDataURL("image/png");
-uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false });
+uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false, ...(params.has("folder") ? { folderPath: "/work/app" } : {}) });
 uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; installed: typeof installed; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void };
   }
 }
 window.designerTest = {
   rows,
   written,
+  installed,
   document: () => uiStore.getState().projects[0]?.document,
   leave: () => confirmLeave("quit"),
   requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),

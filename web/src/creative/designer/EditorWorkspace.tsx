@@ -37,11 +37,12 @@ import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Vie
 import { ViewportStore, zoomAbout } from "./viewportStore";
 import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
 import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
-import { includedPositions, setIncluded, sparesAllowed } from "./artboardInclusion";
+import { includedPositions, setIncluded, sparesAllowed, useOnly as onlyInUse } from "./artboardInclusion";
+import { VariantSelect } from "./VariantSelect";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
 import { installerPictures } from "./installerPictures";
 import { planInstallerInstall } from "./installer";
-import { downloadLabel, screenshotFiles } from "./output";
+import { downloadLabel, lockPublishingIdentity, screenshotFiles } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { AnimationClock, poseMoves } from "./animation";
@@ -59,7 +60,7 @@ import { trimTransparentEdges } from "../snapshot";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../frame/ProjectIcon";
-import { renderStill } from "../artboardRenderer";
+import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { shrunkSize } from "../imageExport";
 import type { Artboard } from "../schema";
 import { TranslateDialog } from "../../frame/TranslateDialog";
@@ -72,7 +73,7 @@ import { useSelectionRepair } from "./selectionRepair";
 import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
 import { ReadinessVeil, useReadinessVeil } from "./ReadinessVeil";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
-import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
+import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, NoticeToast, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
 import { STORE_GROUPS, storeGroupOf } from "../targets";
 
@@ -88,8 +89,6 @@ export interface EditorWorkspaceProps {
 
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
-
-const NO_ASSET_URLS: Record<string, string> = {};
 
 interface CreatedDesign {
   designId: string;
@@ -660,7 +659,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
-      const files = variant === "installer" ? await installerFiles(document, locale) : await screenshotFiles(project.name, document, locale, [], target, NO_ASSET_URLS);
+      if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
+      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {
         const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
@@ -682,8 +682,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     session.set({ busy: "install", error: null });
     try {
       const configs = await client.readInstallerConfigs(folder);
-      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, NO_ASSET_URLS));
-      const confirmed = await confirmDialog({ title: "Install into the app?", message: plan.files.map((f) => f.path).join("\n"), confirmLabel: "Install" });
+      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, assetUrls));
+      const confirmed = await confirmDialog({ title: "Install into the app?", items: plan.files.map((f) => f.path), confirmLabel: "Install" });
       if (!confirmed) return;
       await client.writeSplashFiles({ root: folder, files: plan.files });
       setNotice("Installed. Your next build uses it");
@@ -753,7 +753,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     artboard: currentArtboard,
     onShelf: activeSurface === "shelf",
     locale,
-    urls: NO_ASSET_URLS,
+    urls: assetUrls,
     motionMode: motionMode && (variant === "header" || variant === "search"),
   });
 
@@ -994,7 +994,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       : []),
     { label: "Edit selected image", separated: variant === "feature-graphic" || !fixed, disabled: !selectedAsset, run: () => selectedAsset && setAiEdit(selectedAsset) },
   ];
-  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale) : editSource(aiEdit, editorAssets ?? [])) : null;
+  const aiSource = aiEdit && document && currentArtboard ? (aiEdit === "banner" ? bannerSource(currentArtboard, locale, document.locale, assetUrls) : editSource(aiEdit, editorAssets ?? [])) : null;
   const useEdited = (assetId: string) => {
     if (!aiEdit) return;
     if (aiEdit === "banner") {
@@ -1083,7 +1083,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {dialog === "write-texts" && document && (
         <WriteTextsDialog
           generate={(request) =>
-            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: NO_ASSET_URLS }, request)
+            generateCopy(backend, { projectId, projectName: project.name, brief: project.brief, locale, document: session.document() ?? document, urls: assetUrls }, request)
           }
           apply={(suggestions, replace) =>
             session.commitFromLatest((latest) =>
@@ -1101,7 +1101,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           document={document}
           artboard={currentArtboard}
           locale={locale}
-          urls={NO_ASSET_URLS}
+          urls={assetUrls}
           designedTargets={(designed ?? []).map((d) => d.targetId)}
           onError={showPreviewError}
           onClose={() => setDialog(null)}
@@ -1144,11 +1144,24 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const toolbar = (
     <div ref={toolbarRef} className="designer-toolbar" role="toolbar" aria-label="Designer" data-compact={compact || undefined} style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
-      {variant !== "feature-graphic" && variant !== "installer" && (offered.length > 1 || canAddDevice(variant, offered, motionMode)) && (
+      {header && document && ready && currentArtboard && (
+        <VariantSelect
+          artboards={document.artboards}
+          currentId={currentArtboard.id}
+          canAdd={document.artboards.length < designLimit(target)}
+          disabled={Boolean(view.busy)}
+          onShow={(id) => {
+            setActiveSurface(id);
+            setSelection([]);
+          }}
+          onNew={() => void artboardCommands.duplicate([currentArtboard.id])}
+          onUse={() => commit(onlyInUse(document, currentArtboard.id))}
+        />
+      )}
+      {variant !== "feature-graphic" && variant !== "installer" && (
         <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
       )}
-      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
-      {variant !== "splash" && languages.length > 1 && (
+      {variant !== "splash" && (
         <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
           {languages.map((code) => (
             <option key={code} value={code}>
@@ -1157,16 +1170,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           ))}
         </Select>
       )}
+      {!compact && canTranslate && (
+        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
+          Translate texts
+        </Button>
+      )}
       {!compact && (
         <>
-          <Button variant="secondary" size="sm" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
+          <Button variant="secondary" size="sm" tooltip="Ctrl+Z" onClick={() => void session.history.undo()} disabled={Boolean(view.busy) || session.history.undoStack.length === 0}>
             Undo
           </Button>
-          <Button variant="secondary" size="sm" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
+          <Button variant="secondary" size="sm" tooltip="Ctrl+Shift+Z" onClick={() => void session.history.redo()} disabled={Boolean(view.busy) || session.history.redoStack.length === 0}>
             Redo
           </Button>
         </>
       )}
+      <SaveStateIndicator state={view.status} {...(view.message ? { message: view.message } : {})} />
       {aiActions.length > 0 && <MoreMenu label="AI" title="AI tools" actions={aiActions} />}
       {!compact && hasStorePreview(targetId) && (
         <Button variant="secondary" size="sm" disabled={!ready} onClick={() => setDialog("store-preview")}>
@@ -1174,7 +1193,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         </Button>
       )}
       <div style={{ position: "relative" }}>
-        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} disabled={!ready}>
+        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} loading={view.busy === "export"} disabled={!ready || Boolean(view.busy)}>
           {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
         </Button>
         {outputOpen && (
@@ -1199,7 +1218,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               </button>
             ))}
             {variant === "installer" && (
-              <button type="button" role="menuitem" disabled={!project.folderPath} onClick={() => void installIntoApp()}>
+              <button type="button" role="menuitem" disabled={!project.folderPath || Boolean(view.busy)} onClick={() => void installIntoApp()}>
                 Install into app
               </button>
             )}
@@ -1215,11 +1234,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             Save as copy
           </Button>
         </>
-      )}
-      {!compact && canTranslate && (
-        <Button variant="secondary" size="sm" disabled={!ready} onClick={openTranslate}>
-          Translate texts
-        </Button>
       )}
       {translating && document && (
         <TranslateDialog
@@ -1575,8 +1589,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   return (
     <div className="editor-workspace" data-editor-keys style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
       {toolbar}
-      {notice && <p role="status">{notice}</p>}
-      {view.error && <p role="alert">{view.error}</p>}
+      {notice && <NoticeToast title={notice} onGone={() => setNotice(null)} />}
+      {view.error && (
+        <ToastStack>
+          <Toast tone="error" title={view.error} onDismiss={() => session.set({ error: null })} />
+        </ToastStack>
+      )}
       {body}
       {lifecycle}
     </div>
@@ -1594,9 +1612,9 @@ function editSource(target: string, assets: readonly EditorAsset[]): EditSource 
 }
 
 /** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
-function bannerSource(artboard: Artboard, locale: string, primary: string): EditSource {
+function bannerSource(artboard: Artboard, locale: string, primary: string, urls: UrlLookup): EditSource {
   return {
-    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, NO_ASSET_URLS),
+    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, urls),
     preview: null,
     width: artboard.width,
     height: artboard.height,
@@ -1648,8 +1666,8 @@ function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: 
   );
 }
 
-async function installerFiles(document: DesignDocument, locale: string): Promise<ExportFile[]> {
-  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, NO_ASSET_URLS);
+async function installerFiles(document: DesignDocument, locale: string, urls: UrlLookup): Promise<ExportFile[]> {
+  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, urls);
   const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
   return [
     { name: "background.png", blob: blob(pictures.standard) },

@@ -1,12 +1,12 @@
 // The project's store media section: picks what is being made and hands it to the designer.
 import { useEffect, useState } from "react";
 import { SegmentedControl, Select } from "../../kit";
-import { useUiStore } from "../../store/uiStore";
+import { uiStore, useUiStore } from "../../store/uiStore";
 import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../rememberedModes";
 import { STUDIO_TEXTS } from "../texts";
 import { VideoEditor } from "../video/VideoEditor";
 import { EditorWorkspace } from "./EditorWorkspace";
-import { modeForTarget, modeGroups, shownMode } from "./sectionModes";
+import { designEditStep, modeForTarget, modeGroups, shownMode } from "./sectionModes";
 
 const VIDEO_STORES: Partial<Record<ScreenshotsMode, "apple" | "play" | "ads">> = { videos: "apple", "play-videos": "play", "ad-videos": "ads" };
 
@@ -34,10 +34,18 @@ export function ScreenshotsSection() {
   const placement: ArtPlacement | null = mode === "header" || mode === "search" ? mode : null;
   const formatKey = `${projectId}:${placement}`;
   const format: ArtFormat = placement ? (formats[formatKey] ?? readArtFormat(projectId, placement)) : "image";
+  const storeFormat = (of: ArtPlacement, next: ArtFormat) => {
+    setFormats((f) => ({ ...f, [`${projectId}:${of}`]: next }));
+    writeArtFormat(projectId, of, next);
+  };
   const chooseFormat = (next: ArtFormat) => {
-    if (!placement) return;
-    setFormats((f) => ({ ...f, [formatKey]: next }));
-    writeArtFormat(projectId, placement, next);
+    if (placement) storeFormat(placement, next);
+  };
+  const editDesign = (targetId: string) => {
+    const step = designEditStep(targetId);
+    if ("openDevice" in step) return uiStore.getState().openScreenshotsFor(projectId, step.openDevice);
+    if (step.imageFor) storeFormat(step.imageFor, "image");
+    chooseMode(step.mode);
   };
 
   const controls = (
@@ -79,6 +87,7 @@ export function ScreenshotsSection() {
         store={videoStore}
         {...(videoStore === "apple" ? { purpose: "preview" as const } : {})}
         toolbarStart={controls}
+        onEditDesign={editDesign}
         project={{ id: projectId, primaryLanguage, languages }}
       />
     );

@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { DeletedToast } from "./WorkspaceLifecycle";
+import { DeletedToast, NoticeToast } from "./WorkspaceLifecycle";
 
 afterEach(() => {
   cleanup();
@@ -16,6 +16,19 @@ describe("the deleted-design toast", () => {
     act(() => screen.getByRole("button", { name: "Undo" }).click());
     expect(undo).toHaveBeenCalledTimes(1);
     act(() => void vi.advanceTimersByTime(14_999));
+    expect(gone).not.toHaveBeenCalled();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(gone).toHaveBeenCalledTimes(1);
+  });
+
+  it("closes a finished notice after 6 s, counting again for a new one", () => {
+    vi.useFakeTimers();
+    const gone = vi.fn();
+    const { rerender } = render(<NoticeToast title="Exported 2 screenshots" onGone={gone} />);
+    screen.getByText("Exported 2 screenshots");
+    act(() => void vi.advanceTimersByTime(5_000));
+    rerender(<NoticeToast title="Installed. Your next build uses it" onGone={gone} />);
+    act(() => void vi.advanceTimersByTime(5_999));
     expect(gone).not.toHaveBeenCalled();
     act(() => void vi.advanceTimersByTime(1));
     expect(gone).toHaveBeenCalledTimes(1);

@@ -6,7 +6,7 @@ import { failureMessage } from "../../errors/failure";
 import { Button, ContextMenu, Dialog, Toast, ToastStack, type MenuAction } from "../../kit";
 import { hasNativeBridge } from "../../native/bridge";
 import type { DesignDocument } from "../schema";
-import { coverAssetOf, COVER_DELAY_MS, DELETED_TOAST_MS, deletedRowLabel, deleteQuestion, videosWarning, type DeviceGroup } from "./lifecycle";
+import { coverAssetOf, COVER_DELAY_MS, DELETED_TOAST_MS, NOTICE_MS, deletedRowLabel, deleteQuestion, videosWarning, type DeviceGroup } from "./lifecycle";
 import type { WorkspaceVariant } from "./targetChoice";
 
 export interface DeletedDesign {
@@ -118,28 +118,34 @@ export function DeleteDesignDialog(props: {
   );
 }
 
-/** The "Design deleted" toast; it goes away by itself after 15 s. */
-export function DeletedToast({ title, onUndo, onGone }: { title: string; onUndo: () => void; onGone: () => void }) {
+/** A toast that goes away by itself after `ms`. */
+function TimedToast({ title, ms, action, onGone }: { title: string; ms: number; action?: ReactNode; onGone: () => void }) {
   const gone = useRef(onGone);
   gone.current = onGone;
   useEffect(() => {
-    const timer = setTimeout(() => gone.current(), DELETED_TOAST_MS);
+    const timer = setTimeout(() => gone.current(), ms);
     return () => clearTimeout(timer);
-  }, []);
+  }, [ms]);
   return (
     <ToastStack>
-      <Toast
-        tone="success"
-        title={title}
-        action={
-          <Button size="sm" variant="secondary" onClick={onUndo}>
-            Undo
-          </Button>
-        }
-        onDismiss={onGone}
-      />
+      <Toast tone="success" title={title} {...(action ? { action } : {})} onDismiss={onGone} />
     </ToastStack>
   );
+}
+
+/** The "Design deleted" toast; it goes away by itself after 15 s. */
+export function DeletedToast({ title, onUndo, onGone }: { title: string; onUndo: () => void; onGone: () => void }) {
+  const undo = (
+    <Button size="sm" variant="secondary" onClick={onUndo}>
+      Undo
+    </Button>
+  );
+  return <TimedToast title={title} ms={DELETED_TOAST_MS} action={undo} onGone={onGone} />;
+}
+
+/** The notice of a finished export or install; it goes away by itself after 6 s. */
+export function NoticeToast({ title, onGone }: { title: string; onGone: () => void }) {
+  return <TimedToast key={title} title={title} ms={NOTICE_MS} onGone={onGone} />;
 }
 
 const mediumDate = (time: number) => new Intl.DateTimeFormat("en-US", { dateStyle: "medium" }).format(time);

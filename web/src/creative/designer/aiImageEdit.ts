@@ -158,12 +158,12 @@ export interface EditedSource {
   kind: string;
 }
 
-/** Resamples the result to the source's size, stores it like the source and answers the new asset id. */
+/** Resamples the result to the source's size, stores it like the source with a thumbnail and answers the new asset id. */
 export async function saveEditedImage(backend: BackendClient, projectId: string, result: string, source: EditedSource, screenshots: number): Promise<string> {
   const bitmap = await loadPicture(result);
   checkGeneratedAspect(bitmap, source);
   const body = await drawPng(bitmap, source.width, source.height);
-  const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName: editedFileName(source.fileName), mimeType: "image/png", body, optimize: false });
+  const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName: editedFileName(source.fileName), mimeType: "image/png", body, optimize: false, thumbnail: true });
   return backend.mutation<string>("assets:register", {
     projectId,
     objectKey: stored.objectKey,

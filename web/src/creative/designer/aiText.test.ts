@@ -31,14 +31,24 @@ describe("AI text tools", () => {
     expect(() => textsToTranslate(design([artboard("a1", "One", [textLayer([run("  ")])])]))).toThrow(NO_TEXT_TO_TRANSLATE);
     const doc = design([artboard("a1", "One", [textLayer([run("Hello")], { id: "t" })])]);
     expect(textsToTranslate(doc)).toEqual([{ id: "a1/t", text: "Hello" }]);
-    const next = applyTranslations(doc, [{ locale: "de-DE", screenshotTexts: [{ id: "a1/t", text: "Hallo" }] }]);
-    expect(next.artboards[0]!.elements[0]).toMatchObject({ localeText: { "de-DE": "Hallo" } });
+    const results = [
+      { locale: "de-DE", screenshotTexts: [{ id: "a1/t", text: "Hallo" }] },
+      { locale: "fr-FR", screenshotTexts: [{ id: "a1/t", text: "Bonjour" }] },
+    ];
+    const next = applyTranslations(doc, results);
+    expect(next.artboards[0]!.elements[0]).toMatchObject({ localeText: { "de-DE": "Hallo", "fr-FR": "Bonjour" } });
+    // One step up for a changed artboard, however many languages changed it; none when nothing changed.
+    expect(next.artboards[0]!.revision).toBe(doc.artboards[0]!.revision + 1);
+    expect(applyTranslations(next, results).artboards[0]).toBe(next.artboards[0]);
   });
 
   it.each([
     [{ kind: "solid", color: "#ffffff" }, "#0f172a"],
     [{ kind: "solid", color: "#101827" }, "#ffffff"],
     [{ kind: "linear-gradient", angle: 0, stops: [{ offset: 0, color: "#fff" }, { offset: 1, color: "#eeeeee80" }] }, "#0f172a"],
+    // A colour with alpha is read by its first six digits, not its first three.
+    [{ kind: "solid", color: "#1e2f3bff" }, "#ffffff"],
+    [{ kind: "ai-chroma" }, "#ffffff"],
   ] as const)("reads %o as needing %s headlines", (background, colour) => {
     expect(textColors(background as never).headline).toBe(colour);
   });

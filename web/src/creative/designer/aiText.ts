@@ -11,7 +11,7 @@ export const NO_TEXT_TO_TRANSLATE = "Add some text to the screenshots first.";
 export function textColors(background: Background): { headline: string; subtitle: string } {
   const colours = background.kind === "solid" ? [background.color] : "stops" in background ? background.stops.map((s) => s.color) : [];
   const lights = colours.flatMap((c) => {
-    const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})/i.exec(c.trim())?.[1];
+    const hex = /^#([0-9a-f]{6}|[0-9a-f]{3})/i.exec(c.trim())?.[1];
     if (!hex) return [];
     const full = hex.length === 3 ? [...hex].map((d) => d + d).join("") : hex;
     const [r, g, b] = [0, 2, 4].map((i) => parseInt(full.slice(i, i + 2), 16) / 255) as [number, number, number];
@@ -162,22 +162,24 @@ export function textsToTranslate(doc: DesignDocument): { id: string; text: strin
   return texts;
 }
 
+/** Each returned text becomes its element's text in that language; an artboard that changed gets revision + 1, once. */
 export function applyTranslations(doc: DesignDocument, results: readonly { locale: string; screenshotTexts: { id: string; text: string }[] }[]): DesignDocument {
-  let artboards = doc.artboards;
-  for (const result of results) {
-    if (result.locale === doc.locale) continue;
-    for (const { id, text } of result.screenshotTexts) {
-      const [artboardId, elementId] = id.split("/");
-      artboards = artboards.map((a) =>
-        a.id !== artboardId
-          ? a
-          : {
-              ...a,
-              revision: a.revision + 1,
-              elements: a.elements.map((e) => (e.id === elementId && e.type === "richText" ? setTextInLanguage(e, result.locale, doc.locale, text) : e)),
-            },
-      );
+  const artboards = doc.artboards.map((a) => {
+    let changed = false;
+    let elements = a.elements;
+    for (const result of results) {
+      if (result.locale === doc.locale) continue;
+      for (const { id, text } of result.screenshotTexts) {
+        const [artboardId, elementId] = id.split("/");
+        if (artboardId !== a.id) continue;
+        elements = elements.map((e) => {
+          if (e.id !== elementId || e.type !== "richText" || e.localeText?.[result.locale] === text) return e;
+          changed = true;
+          return setTextInLanguage(e, result.locale, doc.locale, text);
+        });
+      }
     }
-  }
+    return changed ? { ...a, elements, revision: a.revision + 1 } : a;
+  });
   return { ...doc, artboards };
 }

@@ -18,6 +18,8 @@ import { fixedTargets, type WorkspaceVariant } from "./targetChoice";
 
 export const DELETED_TOAST_MS = 15_000;
 export const COVER_DELAY_MS = 2000;
+/** Notices of finished work close by themselves after this long. */
+export const NOTICE_MS = 6000;
 
 export interface DeviceGroup {
   label: string;

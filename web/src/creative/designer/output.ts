@@ -1,4 +1,5 @@
 // Screenshot files of a design: which artboards, under which names, in which format.
+import type { BackendClient } from "../../backend/client";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { JPEG_EXPORT_QUALITY } from "../imageExport";
@@ -18,7 +19,7 @@ export function screenshotFileNames(projectName: string, artboards: readonly Art
   const extension = format === "png" ? "png" : "jpg";
   return chosen.map((artboard) => {
     const place = artboard.excluded ? `spare-${artboards.indexOf(artboard) + 1}` : String(included.indexOf(artboard) + 1);
-    return { artboard, name: `${safeExportName(`${projectName}-${place}-${artboard.name}`)}.${extension}` };
+    return { artboard, name: safeExportName(`${projectName}-${place}-${artboard.name}.${extension}`) };
   });
 }
 
@@ -37,4 +38,10 @@ export async function screenshotFiles(
     files.push({ name, blob: await renderStill(shown, urls, { format, quality: JPEG_EXPORT_QUALITY }) });
   }
   return files;
+}
+
+/** Inside the desktop app, the project's publishing identity is made and locked before screenshots are exported. */
+export async function lockPublishingIdentity(backend: BackendClient, projectId: string): Promise<void> {
+  await backend.mutation("pages:ensurePublishingIdentity", { projectId });
+  await backend.mutation("pages:lockIdentity", { projectId });
 }

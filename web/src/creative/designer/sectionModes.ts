@@ -1,5 +1,5 @@
 // What the screenshots section offers to make for a project, and which mode it shows.
-import type { ScreenshotsMode } from "../rememberedModes";
+import type { ArtPlacement, ScreenshotsMode } from "../rememberedModes";
 import { belongsToStore, DESIGN_TARGETS, findTarget } from "../targets";
 import { STUDIO_TEXTS } from "../texts";
 
@@ -76,4 +76,15 @@ export function shownMode({
   );
   if (offered.includes(wanted)) return wanted;
   return offered[0] ?? "screenshots";
+}
+
+/**
+ * Where editing a video's design scene leads: the image designer of its App Store placement, the
+ * feature graphic, or (any other target) the screenshots of that device.
+ */
+export function designEditStep(targetId: string): { mode: ScreenshotsMode; imageFor?: ArtPlacement } | { openDevice: string } {
+  if (targetId === "apple-header") return { mode: "header", imageFor: "header" };
+  if (targetId === "apple-search") return { mode: "search", imageFor: "search" };
+  if (targetId === "play-feature-graphic") return { mode: "feature-graphic" };
+  return { openDevice: targetId };
 }

@@ -15,6 +15,7 @@ import type { UiProject } from "../../store/uiStore";
 import type { Artboard, DesignDocument } from "../schema";
 import { ANIMATE_FIRST, bannerFilm, bannerPurpose, bannerSequence, CONNECT_APP_STORE, type BannerPurpose } from "./bannerExport";
 import type { DesignerSession } from "./session";
+import { NOTICE_MS } from "./lifecycle";
 
 const PLACEMENT: Record<BannerPurpose, { type: string; notice: string }> = {
   header: { type: "PRODUCT_PAGE_HEADER_ASSET", notice: "Set as your App Store header" },
@@ -30,8 +31,6 @@ export interface BannerNotice {
   /** Stays until dismissed; other finished notices close after 6 s. */
   sticky?: boolean;
 }
-
-export const NOTICE_MS = 6000;
 
 export interface StoreOutput {
   entries: { label: string; run: () => void }[];
