@@ -86,7 +86,7 @@ describe("the Pages section in demonstration mode", () => {
     await expect
       .poll(async () => (await order()).slice(0, 2))
       .toEqual(["Features", "Hero"]);
-    await page.getByRole("button", { name: "Undo (⌘Z)" }).click();
+    await page.getByRole("button", { name: "Undo (Ctrl+Z)" }).click();
     await expect
       .poll(async () => (await order()).slice(0, 2))
       .toEqual(["Hero", "Features"]);

@@ -143,7 +143,7 @@ export function Gallery() {
                 <Button size="lg" tooltip="Disabled for now" disabled>
                   Large
                 </Button>
-                <IconButton label="Copy" shortcut="⌘C">
+                <IconButton label="Copy" shortcut="Ctrl+C">
                   <CopyIcon />
                 </IconButton>
                 <IconButton label="Active" active variant="secondary">
@@ -358,7 +358,7 @@ export function Gallery() {
             y={2000}
             onClose={() => {}}
             actions={[
-              { label: "Duplicate", run: () => {}, shortcut: "⌘D" },
+              { label: "Duplicate", run: () => {}, shortcut: "Ctrl+D" },
               { label: "Rename", run: () => {} },
               { label: "Archive", run: () => {}, disabled: true },
               { label: "Delete", run: () => {}, danger: true, separated: true },

@@ -48,7 +48,7 @@ describe("the Pages section", () => {
       expect.objectContaining({ locale: "en-US" }),
     ]);
 
-    fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
+    fireEvent.click(screen.getByRole("button", { name: "Undo (Ctrl+Z)" }));
     expect(heading.value).toBe("");
   });
 
@@ -121,7 +121,7 @@ describe("the Pages section", () => {
     expect(
       (screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement).value,
     ).toBe("Make time for a little play");
-    fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
+    fireEvent.click(screen.getByRole("button", { name: "Undo (Ctrl+Z)" }));
     expect(sectionCount()).toBe(4);
   });
 

@@ -164,7 +164,7 @@ describe("the website form", () => {
     expect(sectionOrder()).toEqual(["feat", "hero", "faq"]);
     fireEvent.keyDown(handles()[0]!, { key: "ArrowUp" });
     expect(sectionOrder()).toEqual(["feat", "hero", "faq"]);
-    fireEvent.click(screen.getByRole("button", { name: "Undo (⌘Z)" }));
+    fireEvent.click(screen.getByRole("button", { name: "Undo (Ctrl+Z)" }));
     expect(sectionOrder()).toEqual(["hero", "feat", "faq"]);
   });
 

@@ -661,7 +661,7 @@ export function WebsiteEditor({
           disabled={!editor.canUndo}
           onClick={editor.undo}
         >
-          Undo (⌘Z)
+          Undo (Ctrl+Z)
         </Button>
         <Button
           size="sm"
@@ -669,7 +669,7 @@ export function WebsiteEditor({
           disabled={!editor.canRedo}
           onClick={editor.redo}
         >
-          Redo (⇧⌘Z)
+          Redo (Ctrl+Shift+Z)
         </Button>
         <ViewSwitch view={view} splitLabel="Side by side" onChange={setView} />
         {languages.length > 1 && (

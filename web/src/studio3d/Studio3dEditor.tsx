@@ -316,10 +316,10 @@ export function Studio3dEditor(props: Props) {
         <span className="studio3d-save-state" role="status">
           {props.saveState === "unsaved" || props.saveState === "saving" ? "Saving…" : props.saveState === "saved" ? "Saved" : props.saveState === "conflict" ? "Changed elsewhere" : "Not saved"}
         </span>
-        <Button size="sm" variant="ghost" disabled={!props.canUndo} onClick={props.onUndo} tooltip="⌘Z">
+        <Button size="sm" variant="ghost" disabled={!props.canUndo} onClick={props.onUndo} tooltip="Ctrl+Z">
           Undo
         </Button>
-        <Button size="sm" variant="ghost" disabled={!props.canRedo} onClick={props.onRedo} tooltip="⇧⌘Z">
+        <Button size="sm" variant="ghost" disabled={!props.canRedo} onClick={props.onRedo} tooltip="Ctrl+Shift+Z">
           Redo
         </Button>
         <Select

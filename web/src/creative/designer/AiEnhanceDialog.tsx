@@ -110,7 +110,7 @@ function StyleReferences({ references, onChange, active }: { references: Referen
       >
         <strong>Style reference</strong> <span>{`${references.length}/${MAX_REFERENCES}`}</span>
         <br />
-        <small>Only the look is used, never layout or text. Click, drop or paste (⌘V).</small>
+        <small>Only the look is used, never layout or text. Click, drop or paste (Ctrl+V).</small>
       </div>
       <input
         ref={input}
