@@ -1058,7 +1058,7 @@ describe("designer", () => {
     await again.getByRole("contentinfo").getByRole("button", { name: "Close" }).click();
     await expect.poll(() => again.count()).toBe(0);
     held!(500);
-    await expect.poll(() => page.getByRole("alert").allInnerTexts()).toContain("Could not upload the image for AI");
+    await expect.poll(() => page.getByRole("alert").filter({ hasText: "Could not upload the image for AI" }).count()).toBe(1);
     // The refused upload itself is the only failure.
     expect(errors.filter((e) => !e.includes("status of 500") && !e.includes("/ai-upload"))).toEqual([]);
   });
