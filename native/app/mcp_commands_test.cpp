@@ -145,6 +145,9 @@ TEST_F(McpCommandsTest, ARegistrationStartsTheEndpointAndToolCallsReachTheMainWi
     EXPECT_EQ(answer.get(), R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"projects\":[]}"}],"isError":false}})");
     EXPECT_EQ(call("mcp_reply", {{"id", "unknown"}}), "null");
     EXPECT_EQ(call("mcp_suspend", Json::object()), "null");
+    const auto server = state()->with([](mcp::Inner& inner) { return inner.server_task; });
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->wait_for(std::chrono::seconds(10)));  // the server has ended
 }
 
 }  // namespace

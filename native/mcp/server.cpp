@@ -93,6 +93,9 @@ public:
         });
         asio::co_spawn(io_, accept_loop(), asio::detached);
         io_.run();
+        // Only an aborted run leaves callers whose answers never came back; they finish alone.
+        for (auto& [number, caller] : callers_) caller.detach();
+        callers_.clear();
         // Ending uncancelled (the listener failed), the server gives its token back so that a
         // later start runs again instead of reporting a server that no longer listens.
         state_.with([&](Inner& inner) {
@@ -303,7 +306,8 @@ private:
         co_return answer;
     }
 
-    // Starts a thread that waits for the tool answer and hands it back on the server's thread.
+    // Starts a thread that waits for the tool answer and hands it back on the server's thread,
+    // which joins the thread before resuming the request: no caller outlives the server's run.
     // (A named object rather than a lambda: GCC 12 mishandles lambda captures made inside a
     // co_await expression.)
     struct ToolCall {
@@ -316,17 +320,30 @@ private:
 
         template <class Handler>
         void operator()(Handler handler) {
-            std::thread([call = std::move(*this), handler = std::move(handler)]() mutable {
+            Server* server = self.get();
+            const std::uint64_t number = server->next_caller_++;
+            server->callers_[number] = std::thread([call = std::move(*this), server, number,
+                                                    handler = std::move(handler)]() mutable {
                 auto work = asio::make_work_guard(call.executor);
                 json::Json answer = answer_tools(call.self->state_, call.self->endpoint_.emit, call.caller, call.session,
                                                  call.request, call.abandon);
                 auto executor = call.executor;
-                asio::post(executor, [handler = std::move(handler), answer = std::move(answer)]() mutable {
+                asio::post(executor, [server, number, handler = std::move(handler), answer = std::move(answer)]() mutable {
+                    server->join_caller(number);
                     handler(std::move(answer));
                 });
-            }).detach();
+            });
         }
     };
+
+    // Runs on the server's thread once the caller has posted its answer: the thread is ending.
+    void join_caller(std::uint64_t number) {
+        const auto found = callers_.find(number);
+        if (found == callers_.end()) return;
+        std::thread caller = std::move(found->second);
+        callers_.erase(found);
+        caller.join();
+    }
 
     // Cancels `abandon` when the peer closes the connection while its request waits.
     static void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
@@ -432,16 +449,28 @@ private:
     bool stopping_ = false;
     std::map<std::string, Session> sessions_;
     std::map<std::uint64_t, std::shared_ptr<tcp::socket>> idle_;
+    // Threads waiting for tool answers, by call number; touched only on the server's thread.
+    std::map<std::uint64_t, std::thread> callers_;
     std::uint64_t next_connection_ = 0;
     std::uint64_t next_session_ = 0;
+    std::uint64_t next_caller_ = 0;
 };
 
+// The server's thread. It counts as ended once it is joined: its last steps (dropping the
+// server, the thread's own library state) are over before a waiter goes on, so nothing of it
+// runs on while the program moves on or exits.
 class ThreadTask final : public ServerTask {
 public:
-    ThreadTask(std::shared_future<void> done, std::weak_ptr<Server> server)
-        : done_(std::move(done)), server_(std::move(server)) {}
+    ThreadTask(std::shared_future<void> done, std::weak_ptr<Server> server, std::thread thread)
+        : done_(std::move(done)), server_(std::move(server)), thread_(std::move(thread)) {}
+    ~ThreadTask() override {
+        if (thread_.joinable()) thread_.detach();  // never waited for: it finishes alone
+    }
     bool wait_for(std::chrono::milliseconds timeout) override {
-        return done_.wait_for(timeout) == std::future_status::ready;
+        if (done_.wait_for(timeout) != std::future_status::ready) return false;
+        std::lock_guard lock(join_mutex_);
+        if (thread_.joinable()) thread_.join();
+        return true;
     }
     void abort() override {
         if (auto server = server_.lock()) server->io().stop();
@@ -450,6 +479,8 @@ public:
 private:
     std::shared_future<void> done_;
     std::weak_ptr<Server> server_;
+    std::mutex join_mutex_;
+    std::thread thread_;
 };
 
 // Step 2's conditions: enabled, a user registered (of any age), nothing running.
@@ -508,11 +539,14 @@ Result<void> start(const McpState& state, Endpoint endpoint) {
     if (state.with([&](const Inner& inner) { return inner.server_token != token; })) return {};
 
     std::promise<void> finished;
-    auto task = std::make_shared<ThreadTask>(finished.get_future().share(), server);
-    std::thread([server, finished = std::move(finished)]() mutable {
+    auto done = finished.get_future().share();
+    std::weak_ptr<Server> weak = server;
+    std::thread thread([server = std::move(server), finished = std::move(finished)]() mutable {
         server->run();
+        server.reset();
         finished.set_value();
-    }).detach();
+    });
+    auto task = std::make_shared<ThreadTask>(std::move(done), std::move(weak), std::move(thread));
     state.with([&](Inner& inner) { inner.server_task = std::move(task); });
     return {};
 }

@@ -2,6 +2,9 @@
 // framing, the transport's sessions and event streams, and starting and stopping the server.
 #include "mcp/server.h"
 
+#include <filesystem>
+#include <future>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -28,6 +31,12 @@ struct Reply {
     http::fields headers;
     std::string body;
 };
+
+// The threads this process runs now.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
 
 // Waits (real time, generously) until `ready` holds.
 bool eventually(const std::function<bool()>& ready) {
@@ -415,6 +424,29 @@ TEST_F(ServerTest, AWaitingCallLeavesPendingWhenTheAgentCancelsEndsTheSessionOrH
         EXPECT_EQ(Client(port_).exchange(del).status, 200u);
         EXPECT_TRUE(eventually([&] { return pending() == 0; }));
     }
+}
+
+TEST_F(ServerTest, AStopThatWasWaitedForLeavesNoThreadOfTheServerOrItsCallsRunning) {
+    state_.suspend();
+    wait_stopped();
+    const std::size_t before = thread_count();
+    state_.with([&](Inner& inner) {
+        inner.registered_user = "u1";
+        inner.heartbeat = clock_.steady();
+        inner.tools = {Json{{"name", "t"}}};
+    });
+    ASSERT_TRUE(start(state_, endpoint()));
+    const std::string session = initialize(a_.token);
+    {
+        auto answer = std::async(std::launch::async, [&] {
+            return Client(port_).exchange(post(rpc(2, "tools/call", {{"name", "t"}}), a_.token, session_line(session)));
+        });
+        reply(state_, sent(0)["id"], Json(true), std::nullopt);
+        EXPECT_EQ(answer.get().status, 200u);
+    }
+    state_.suspend();
+    wait_stopped();
+    EXPECT_EQ(thread_count(), before);
 }
 
 TEST_F(ServerTest, RegistrationsKeepTheCatalogueTellLiveSessionsOfChangesAndForgetAnotherUsersTables) {
