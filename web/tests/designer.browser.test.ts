@@ -1,6 +1,6 @@
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, startBrowser } from "./browser";
 
@@ -20,6 +20,17 @@ async function openDesigner(query = ""): Promise<{ page: Page; errors: string[] 
   await page.goto(`${session.address()}/tests/pages/designer.html${query}`);
   await page.getByRole("button", { name: "Text", exact: true }).waitFor();
   return { page, errors };
+}
+
+/** The designer with the library's red picture added to the first artboard by a click, the assets panel open. */
+async function openWithLibraryPicture(): Promise<{ page: Page; errors: string[]; panel: Locator }> {
+  const opened = await openDesigner("?library");
+  await opened.page.getByRole("button", { name: "Assets", exact: true }).click();
+  const panel = opened.page.getByRole("region", { name: "Assets" });
+  await panel.getByText("Images", { exact: true }).click();
+  await panel.getByRole("button", { name: /^red\.png/ }).click();
+  await expect.poll(async () => (await elements(opened.page)).length).toBe(1);
+  return { ...opened, panel };
 }
 
 /** The designer with one new text, selected and no longer open for typing. */
@@ -317,12 +328,7 @@ describe("designer", () => {
   });
 
   it("draws the design's own pictures in the style previews", async () => {
-    const { page, errors } = await openDesigner("?library");
-    await page.getByRole("button", { name: "Assets", exact: true }).click();
-    const panel = page.getByRole("region", { name: "Assets" });
-    await panel.getByText("Images", { exact: true }).click();
-    await panel.getByRole("button", { name: /^red\.png/ }).click();
-    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const { page, errors } = await openWithLibraryPicture();
     await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "More editor actions" }).click();
     await page.getByRole("menuitem", { name: "Design style" }).click();
     const preview = page.getByRole("dialog", { name: "Design style" }).getByRole("img", { name: "Screen 1" }).first();
@@ -829,12 +835,7 @@ describe("designer", () => {
   });
 
   it("exports only the checked screenshots, with the pictures they show, after locking the publishing identity", async () => {
-    const { page, errors } = await openDesigner("?library");
-    await page.getByRole("button", { name: "Assets", exact: true }).click();
-    const panel = page.getByRole("region", { name: "Assets" });
-    await panel.getByText("Images", { exact: true }).click();
-    await panel.getByRole("button", { name: /^red\.png/ }).click();
-    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    const { page, errors, panel } = await openWithLibraryPicture();
     await panel.getByRole("button", { name: "Close", exact: true }).click();
     await settledView(page);
     await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();
