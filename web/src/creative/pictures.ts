@@ -23,13 +23,27 @@ export async function resolveAssetUrls(
   const missing = [...new Set(documents.flatMap((d) => referencedAssets(d)))].filter((id) => !urls.has(id));
   for (let i = 0; i < missing.length; i += 50) {
     const batch = missing.slice(i, i + 50);
-    const found = await backend.query<Record<string, string | null | { url?: string | null }>>(api.assets.getUrls, { assetIds: batch });
-    for (const [id, value] of Object.entries(found ?? {})) {
-      const url = typeof value === "string" ? value : value?.url;
-      if (url) urls.set(id, url);
-    }
+    for (const [id, url] of answeredUrls(await backend.query<UrlsAnswer>(api.assets.getUrls, { assetIds: batch }))) urls.set(id, url);
   }
   return urls;
+}
+
+/** What "assets:getUrls" answers: a list of entries, or addresses keyed by asset id. */
+export type UrlsAnswer =
+  | readonly { assetId?: unknown; url?: string | null }[]
+  | Record<string, string | null | { url?: string | null }>
+  | null
+  | undefined;
+
+/** The answered asset ids that came with an address; unknown ids are simply left out. */
+export function answeredUrls(answer: UrlsAnswer): [string, string][] {
+  if (Array.isArray(answer)) {
+    return answer.flatMap((entry) => (entry?.url && entry.assetId !== undefined ? [[String(entry.assetId), entry.url] as [string, string]] : []));
+  }
+  return Object.entries((answer ?? {}) as Record<string, string | null | { url?: string | null }>).flatMap(([id, value]) => {
+    const url = typeof value === "string" ? value : value?.url;
+    return url ? [[id, url] as [string, string]] : [];
+  });
 }
 
 export const PICTURE_CACHE_ENTRIES = 48;

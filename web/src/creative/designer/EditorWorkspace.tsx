@@ -27,6 +27,7 @@ import { insertElement, newDeviceFrame, newMotionLayer, newShape, newVideo, shel
 import { moveToIndex, toggleFlag } from "./arrange";
 import { AssetsPanel } from "./panels/AssetsPanel";
 import { useEditorAssets } from "./panels/useEditorAssets";
+import { useDocumentAssetUrls } from "./useDocumentAssetUrls";
 import { useProjectRecordings, type ProjectRecording } from "./panels/projectRecordings";
 import { AddVideoDialog } from "./panels/AddVideoDialog";
 import { assignScreenshot, layersShowing, type AssetAction, type EditorAsset } from "./panels/assetRules";
@@ -368,7 +369,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const wantsRecordings = addingVideo || ["video", "deviceFrame"].includes(findElement(document, selection[selection.length - 1])?.type ?? "");
   const { recordings, error: recordingsError } = useProjectRecordings(projectId, wantsRecordings);
   const shotAssets = useMemo(() => (editorAssets ?? []).filter((a) => a.kind === "screenshot" && !a.missing && !a.logo), [editorAssets]);
-  const assetUrls = useMemo(() => Object.fromEntries((editorAssets ?? []).flatMap((a) => (a.url ? [[a.assetId, a.url]] : []))), [editorAssets]);
+  const assetUrls = useDocumentAssetUrls(backend, editorAssets, document, ready);
   const selectedMockup = () => {
     const element = findElement(session.document(), selection[selection.length - 1]);
     return element?.type === "deviceFrame" || element?.type === "scene3d" ? element : undefined;
