@@ -69,7 +69,15 @@ export function AnimationBar({ artboard, clock, record, onRecord, onChange, onEn
         <span>{time.toFixed(1)}s</span>
         <label title="How long the artboard plays">
           Length{" "}
-          <input type="number" min={1} max={30} step={0.5} value={duration} onChange={(e) => Number.isFinite(Number(e.target.value)) && e.target.value !== "" && onChange(withLength(artboard, Number(e.target.value)))} />
+          <input
+            type="number"
+            min={1}
+            max={30}
+            step={0.5}
+            value={duration}
+            onChange={(e) => Number.isFinite(Number(e.target.value)) && e.target.value !== "" && onChange(withLength(artboard, Number(e.target.value)), `length:${artboard.id}`)}
+            onBlur={onEndGroup}
+          />
         </label>
         {mine ? (
           <Button size="sm" variant="secondary" onClick={() => clock.stop()}>
