@@ -333,16 +333,20 @@ describe("designer", () => {
     await page.getByRole("menuitem", { name: "Design style" }).click();
     const preview = page.getByRole("dialog", { name: "Design style" }).getByRole("img", { name: "Screen 1" }).first();
     await preview.waitFor();
-    // The red picture sits in the middle of the first screen.
-    const centre = await preview.evaluate(async (img: HTMLImageElement) => {
-      await img.decode();
-      const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(img, 0, 0);
-      return [...ctx.getImageData(img.naturalWidth / 2, img.naturalHeight / 2, 1, 1).data];
-    });
-    expect(centre[0]).toBeGreaterThan(200);
-    expect(centre[1]).toBeLessThan(60);
+    // The red picture sits in the middle of the first screen. The previews are drawn again when
+    // the design or its pictures change, so the picture read is whichever is shown at the time.
+    const centre = () =>
+      preview
+        .evaluate(async (img: HTMLImageElement) => {
+          await img.decode();
+          const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
+          const ctx = canvas.getContext("2d")!;
+          ctx.drawImage(img, 0, 0);
+          const [red, green] = ctx.getImageData(img.naturalWidth / 2, img.naturalHeight / 2, 1, 1).data;
+          return red! > 200 && green! < 60;
+        })
+        .catch(() => false);
+    await expect.poll(centre, { timeout: 15_000 }).toBe(true);
     expect(errors).toEqual([]);
   });
 

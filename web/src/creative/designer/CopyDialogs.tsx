@@ -184,6 +184,8 @@ export function CopyFromDeviceDialog(props: {
 /** Pictures of the first two artboards of a restyled design, side by side. */
 function StylePreview({ document, target, assetUrls }: { document: DesignDocument; target: DesignTarget; assetUrls: Record<string, string> }) {
   const [urls, setUrls] = useState<string[] | null>(null);
+  // Shown pictures are released only once their replacements are on screen, or on closing.
+  useEffect(() => () => urls?.forEach((url) => URL.revokeObjectURL(url)), [urls]);
   useEffect(() => {
     let live = true;
     const made: string[] = [];
@@ -196,12 +198,15 @@ function StylePreview({ document, target, assetUrls }: { document: DesignDocumen
         made.push(url);
         return url;
       }),
-    )
-      .then((pictures) => live && setUrls(pictures))
-      .catch((error: unknown) => console.warn("Style preview failed", error));
+    ).then(
+      (pictures) => (live ? setUrls(pictures) : pictures.forEach((url) => URL.revokeObjectURL(url))),
+      (error: unknown) => {
+        made.forEach((url) => URL.revokeObjectURL(url));
+        console.warn("Style preview failed", error);
+      },
+    );
     return () => {
       live = false;
-      made.forEach((url) => URL.revokeObjectURL(url));
     };
   }, [document, target, assetUrls]);
   if (!urls) return null;
