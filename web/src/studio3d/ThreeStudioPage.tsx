@@ -7,7 +7,7 @@ import type { Scene3dV1 } from "../creative/schema";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../frame/unsavedWork";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
-import { uploadToStorage } from "../uploads/r2Uploads";
+import { storedFileFields, uploadToStorage } from "../uploads/r2Uploads";
 import { renderScene } from "./renderFlow";
 import { convertV1Scene, devicePresetForTarget, repairScene, SCENE_TEMPLATES, templateScene, type SceneDocument } from "./sceneDocument";
 import { SceneSession } from "./session";
@@ -200,15 +200,10 @@ export default function ThreeStudioPage() {
       );
       const assetId = await backend.mutation<string>("assets:register", {
         projectId,
-        objectKey: stored.objectKey,
         kind,
-        mimeType: stored.mimeType,
-        size: stored.size,
-        fileName: stored.fileName,
+        ...storedFileFields(stored),
         width: size.width,
         height: size.height,
-        checksum: stored.checksum,
-        ...(stored.thumbnail ? { thumbnailObjectKey: stored.thumbnail.objectKey, thumbnailSize: stored.thumbnail.size } : {}),
       });
       setLocalUrls((u) => ({ ...u, [assetId]: URL.createObjectURL(file) }));
       return { assetId, kind, fileName: stored.fileName, width: size.width, height: size.height };

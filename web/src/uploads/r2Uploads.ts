@@ -85,6 +85,12 @@ export async function blobSha256Hex(blob: Blob): Promise<string> {
   return bytesSha256Hex(await blob.arrayBuffer());
 }
 
+/** The stored file's fields of the call that registers the asset: key, type, size, name, checksum, thumbnail. */
+export function storedFileFields(stored: StoredObject) {
+  const { objectKey, mimeType, size, fileName, checksum } = stored;
+  return { objectKey, mimeType, size, fileName, checksum, ...thumbnailFields(stored) };
+}
+
 /** {thumbnailObjectKey, thumbnailSize} to spread into the call that registers the asset. */
 export function thumbnailFields(stored: StoredObject): { thumbnailObjectKey?: string; thumbnailSize?: number } {
   return stored.thumbnail ? { thumbnailObjectKey: stored.thumbnail.objectKey, thumbnailSize: stored.thumbnail.size } : {};

@@ -3,7 +3,7 @@
 import type { BackendClient } from "../../backend/client";
 import { storageFunctions } from "../../stores/storeBackend";
 import { uploadAiImage } from "../../uploads/aiUploads";
-import { thumbnailFields, uploadToStorage } from "../../uploads/r2Uploads";
+import { storedFileFields, uploadToStorage } from "../../uploads/r2Uploads";
 import { DEVICE_FRAMES } from "../frames";
 import { checkGeneratedAspect, outputSize } from "./aiImage";
 import type { AssetTab, EditorAsset } from "./panels/assetRules";
@@ -139,15 +139,10 @@ export async function storeGenerated(backend: BackendClient, projectId: string, 
   const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName, mimeType: "image/png", body, optimize: false, thumbnail: true });
   return backend.mutation<string>("assets:register", {
     projectId,
-    objectKey: stored.objectKey,
     kind: "image",
-    mimeType: stored.mimeType,
-    size: stored.size,
-    fileName: stored.fileName,
+    ...storedFileFields(stored),
     width: size.width,
     height: size.height,
-    checksum: stored.checksum,
-    ...thumbnailFields(stored),
   });
 }
 
@@ -166,15 +161,10 @@ export async function saveEditedImage(backend: BackendClient, projectId: string,
   const stored = await uploadToStorage(storageFunctions(backend), { projectId, fileName: editedFileName(source.fileName), mimeType: "image/png", body, optimize: false, thumbnail: true });
   return backend.mutation<string>("assets:register", {
     projectId,
-    objectKey: stored.objectKey,
     kind: source.kind,
-    mimeType: stored.mimeType,
-    size: stored.size,
-    fileName: stored.fileName,
+    ...storedFileFields(stored),
     width: source.width,
     height: source.height,
-    checksum: stored.checksum,
-    ...thumbnailFields(stored),
     ...(source.kind === "screenshot" ? { order: screenshots } : {}),
   });
 }
