@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "base/encoding.h"
 
 namespace talvoy::app {
 namespace {
@@ -29,7 +32,9 @@ protected:
         set("TALVOY_TEST_CONNECT_TO", connect_to);
         set("TALVOY_TEST_CA_FILE", ca_file);
     }
-    std::string ca_file_ = (std::filesystem::temp_directory_path() / "talvoy-test-network-ca.pem").string();
+    // A file of its own: the cases run side by side, and each removes its file when it ends.
+    std::string ca_file_ =
+        (std::filesystem::temp_directory_path() / ("talvoy-test-network-ca-" + base::uuid_v4() + ".pem")).string();
 };
 
 TEST_F(TestNetworkSetting, WithoutAutomationEvenBrokenSettingsAreIgnored) {
