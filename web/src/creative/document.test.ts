@@ -15,9 +15,9 @@ import {
   setBoxInLanguage,
   setTextInLanguage,
 } from "./document";
-import { artboard as artboardSchema, designDocument, easing, type Element } from "./schema";
+import { artboard as artboardSchema, designDocument, easing } from "./schema";
 import { plainText, replaceText, runAt, styleRange } from "./textRuns";
-import { artboard, box, design, imageLayer, run, textLayer } from "./testFixtures";
+import { artboard, box, design, frameLayer, imageLayer, run, textLayer } from "./testFixtures";
 
 const bold = { fontWeight: 700 };
 
@@ -147,19 +147,8 @@ describe("language variants", () => {
 
 describe("referenced assets", () => {
   it("lists project assets once, in order, never builtin or local ids", () => {
-    const frameLayer: Element = {
-      id: "f",
-      name: "Frame",
-      type: "deviceFrame",
-      transform: box,
-      locked: false,
-      hidden: false,
-      frameAssetId: "builtin:iphone-frame",
-      screenshotAssetId: "shot",
-      screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 },
-    };
     const doc = design([
-      artboard("a", "A", [imageLayer("1", "p1"), frameLayer, imageLayer("2", "local:x")]),
+      artboard("a", "A", [imageLayer("1", "p1"), frameLayer("f", { name: "Frame", screenshotAssetId: "shot" }), imageLayer("2", "local:x")]),
       artboard("b", "B", [imageLayer("3", "p1"), imageLayer("4", "builtin:y")]),
     ]);
     doc.shelf = { elements: [imageLayer("5", "p2")], revision: 0 };

@@ -3,7 +3,7 @@ import { convertDocument, retargetContext, syncDesigns, textSignature } from "./
 import type { Element } from "./schema";
 import { findFrame } from "./frames";
 import { targetOrFallback, type DesignTarget } from "./targets";
-import { artboard, design, run, textLayer } from "./testFixtures";
+import { artboard, design, frameLayer, run, textLayer } from "./testFixtures";
 import { plainText } from "./textRuns";
 
 const T = targetOrFallback;
@@ -28,17 +28,13 @@ function shape(id: string, x: number, y: number, width: number, height: number, 
 
 function frame(name: string, screenshotAssetId?: string): Element {
   const f = findFrame("builtin:iphone-frame")!;
-  return {
-    id: "frame",
+  return frameLayer("frame", {
     name,
-    type: "deviceFrame",
     transform: { x: 145, y: 640, width: 1000, height: 2032, rotation: 0, opacity: 1 },
-    locked: false,
-    hidden: false,
     frameAssetId: f.id,
     ...(screenshotAssetId ? { screenshotAssetId } : {}),
     screenMask: f.screen,
-  };
+  });
 }
 
 describe("moving layers to another target", () => {

@@ -1,5 +1,5 @@
 // Small builders for tests of the creative modules.
-import type { Artboard, DesignDocument, Element, RichTextElement, TextRun } from "./schema";
+import type { Artboard, DesignDocument, Element, ElementOf, RichTextElement, TextRun } from "./schema";
 import { DEFAULT_THEME } from "./schema";
 
 export const box = { x: 10, y: 20, width: 300, height: 100, rotation: 0, opacity: 1 };
@@ -44,6 +44,21 @@ export function imageLayer(id: string, assetId: string): Element {
     assetId,
     fit: "cover",
     cornerRadius: 0,
+  };
+}
+
+/** A phone mockup whose screen is the whole frame. */
+export function frameLayer(id: string, extra: Partial<ElementOf<"deviceFrame">> = {}): ElementOf<"deviceFrame"> {
+  return {
+    id,
+    name: "Phone",
+    type: "deviceFrame",
+    transform: box,
+    locked: false,
+    hidden: false,
+    frameAssetId: "builtin:iphone-frame",
+    screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 },
+    ...extra,
   };
 }
 

@@ -1,18 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../schema";
-import { artboard, imageLayer } from "../testFixtures";
+import { artboard, frameLayer, imageLayer } from "../testFixtures";
 import { mockupAt, sceneDrop } from "./assetDrops";
 
-const frame = (id: string, rotation: number, hidden = false): Element => ({
-  id,
-  name: "Phone",
-  type: "deviceFrame",
-  transform: { x: 100, y: 100, width: 200, height: 400, rotation, opacity: 1 },
-  locked: false,
-  hidden,
-  frameAssetId: "builtin:iphone-frame",
-  screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 },
-});
+const frame = (id: string, rotation: number, hidden = false): Element =>
+  frameLayer(id, { transform: { x: 100, y: 100, width: 200, height: 400, rotation, opacity: 1 }, hidden });
 
 describe("asset drops", () => {
   const slots = [

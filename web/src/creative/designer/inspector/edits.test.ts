@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { findFrame } from "../../frames";
 import type { ElementOf, Fill } from "../../schema";
+import { frameLayer } from "../../testFixtures";
 import { addStop, changeStop, colourAt, removeStop, setFadeLength, switchFillKind, toggleFadeSide, widestGapMiddle, withFrame } from "./edits";
 
 type Gradient = Exclude<Fill, { kind: "solid" }>;
@@ -59,16 +60,13 @@ describe("fades", () => {
 });
 
 describe("choosing a frame", () => {
-  const mockup = (name: string): ElementOf<"deviceFrame"> => ({
-    id: "f1",
-    name,
-    type: "deviceFrame",
-    transform: { x: 0, y: 0, width: 1167, height: 2400, rotation: 0, opacity: 1 },
-    locked: false,
-    hidden: false,
-    frameAssetId: "builtin:iphone-18-pro-black",
-    screenMask: { x: 48, y: 41, width: 1071, height: 2318, radius: 0.1434 },
-  });
+  const mockup = (name: string): ElementOf<"deviceFrame"> =>
+    frameLayer("f1", {
+      name,
+      transform: { x: 0, y: 0, width: 1167, height: 2400, rotation: 0, opacity: 1 },
+      frameAssetId: "builtin:iphone-18-pro-black",
+      screenMask: { x: 48, y: 41, width: 1071, height: 2318, radius: 0.1434 },
+    });
   const pixel = findFrame("builtin:pixel-9-pro")!;
 
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../schema";
-import { artboard, design } from "../../testFixtures";
+import { artboard, design, frameLayer } from "../../testFixtures";
 import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, tileSelection, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";
 import { storeGroups, storeKindOf } from "./storeImages";
@@ -109,16 +109,7 @@ describe("asset deletion", () => {
 });
 
 describe("screenshots in mockups", () => {
-  const frame = (id: string, name: string): Element => ({
-    id,
-    name,
-    type: "deviceFrame",
-    transform: { x: 0, y: 0, width: 10, height: 20, rotation: 0, opacity: 1 },
-    locked: false,
-    hidden: false,
-    frameAssetId: "builtin:iphone-frame",
-    screenMask: { x: 0, y: 0, width: 1, height: 1, radius: 0 },
-  });
+  const frame = (id: string, name: string): Element => frameLayer(id, { name, transform: { x: 0, y: 0, width: 10, height: 20, rotation: 0, opacity: 1 } });
 
   it("gives every frame named “across screens” the screenshot, on every artboard", () => {
     const doc = design([
