@@ -129,6 +129,9 @@ TEST_F(AscCommandsTest, ArgumentsAndInputChecksAnswerTheirMessagesWithoutAReques
         {"download_asc_screenshot", {{"input", Json::array({id})}},
          "failure: invalid args `input` for command `download_asc_screenshot`: invalid length 1, expected struct "
          "DownloadAscScreenshotInput with 2 elements"},
+        {"download_asc_screenshot", {{"input", Json::array({id, "https://a.example/x.png", "extra"})}},
+         "failure: invalid args `input` for command `download_asc_screenshot`: invalid length 3, expected struct "
+         "DownloadAscScreenshotInput with 2 elements"},
         {"download_asc_screenshot", {{"input", {{"credentialId", "asc"}, {"url", "https://a.example/x.png"}}}},
          "failure: Invalid App Store Connect credential"},
         {"download_asc_screenshot", {{"input", Json::array({id, "http://a.example/x.png"})}},

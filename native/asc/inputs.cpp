@@ -133,6 +133,7 @@ Result<PullAscProjectInput> read_pull_asc_project_input(const json::Json& value)
 
 Result<DownloadAscScreenshotInput> read_download_asc_screenshot_input(const json::Json& value) {
     json::RecordReader r(value, "DownloadAscScreenshotInput", {"credentialId", "url"});
+    r.exact_length();
     DownloadAscScreenshotInput out;
     r.required("credentialId", out.credential_id);
     r.required("url", out.url);

@@ -167,12 +167,16 @@ const Json* RecordReader::find(std::string_view key, bool required) {
         }
         // The array form holds every member, optional ones included.
         current_rank_ = value_.size();
-        const std::size_t n = fields_.size();
-        record_failure(key, invalid_length(value_.size(), "struct " + name_ + " with " + std::to_string(n) +
-                                                              (n == 1 ? " element" : " elements")));
+        record_failure(key, length_failure());
         return nullptr;
     }
     return nullptr;
+}
+
+Failure RecordReader::length_failure() const {
+    const std::size_t n = fields_.size();
+    return invalid_length(value_.size(),
+                          "struct " + name_ + " with " + std::to_string(n) + (n == 1 ? " element" : " elements"));
 }
 
 void RecordReader::record_failure(std::string_view, const Failure& failure) {
@@ -185,7 +189,7 @@ void RecordReader::record_failure(std::string_view, const Failure& failure) {
 std::optional<Failure> RecordReader::finish_failure() const {
     if (failure_) return failure_;
     if (value_.is_array() && value_.size() > fields_.size())
-        return invalid_length(value_.size(), "fewer elements in array");
+        return exact_length_ ? length_failure() : invalid_length(value_.size(), "fewer elements in array");
     return std::nullopt;
 }
 

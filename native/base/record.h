@@ -214,6 +214,13 @@ public:
         return *this;
     }
 
+    // The array form must hold exactly the declared members: a longer array is refused with the
+    // same "struct <name> with <n> elements" reason as a shorter one, not "fewer elements".
+    RecordReader& exact_length() {
+        exact_length_ = true;
+        return *this;
+    }
+
     // True while no member has failed.
     bool ok() const;
 
@@ -225,6 +232,8 @@ public:
     }
 
 private:
+    Failure length_failure() const;
+
     template <class T, class Reader>
     static Result<T> read_with(const Json& member, Reader& reader) {
         using Returned = std::decay_t<std::invoke_result_t<Reader&, const Json&>>;
@@ -258,6 +267,7 @@ private:
     std::vector<std::string_view> fields_;
     std::optional<Failure> failure_;
     std::size_t failure_rank_ = 0;
+    bool exact_length_ = false;
     std::size_t current_rank_ = 0;  // position of the member last looked up, for failure order
 };
 

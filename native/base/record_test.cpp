@@ -149,6 +149,20 @@ TEST(RecordReader, SingleElementRecordNamesOneElement) {
     EXPECT_EQ(read_inner(Json::array({"a"}))->name, "a");
 }
 
+TEST(RecordReader, ExactLengthRefusesALongerArrayByTheRecordsLength) {
+    const auto read_exact = [](const Json& v) {
+        RecordReader r(v, "Inner", {"name"});
+        r.exact_length();
+        Inner out;
+        r.required("name", out.name);
+        return r.finish(std::move(out));
+    };
+    EXPECT_EQ(read_exact(Json::array({"a", "b"})).error(), "invalid length 2, expected struct Inner with 1 element");
+    EXPECT_EQ(read_exact(Json::array()).error(), "invalid length 0, expected struct Inner with 1 element");
+    EXPECT_EQ(read_exact(Json::array({"a"}))->name, "a");
+    EXPECT_EQ(read_exact(Json{{"name", "a"}, {"extra", 1}})->name, "a");
+}
+
 TEST(SetOptional, LeavesOutWhatIsNotHeld) {
     Json out;
     out["jobId"] = "j";
