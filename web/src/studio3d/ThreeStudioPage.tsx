@@ -9,7 +9,7 @@ import { useUnsavedWork } from "../frame/unsavedWork";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
 import { storedFileFields, uploadToStorage } from "../uploads/r2Uploads";
 import { renderScene } from "./renderFlow";
-import { convertV1Scene, devicePresetForTarget, repairScene, SCENE_TEMPLATES, templateScene, type SceneDocument } from "./sceneDocument";
+import { convertV1Scene, devicePresetForTarget, repairScene, SCENE_TEMPLATES, sceneTemplate, templateScene, type SceneDocument, type SceneTemplate } from "./sceneDocument";
 import { SceneSession } from "./session";
 import { Studio3dEditor, type StudioRenderer, type UploadedAsset } from "./Studio3dEditor";
 import type { EditorAsset } from "./Studio3dInspector";
@@ -25,7 +25,7 @@ interface LibraryEntry {
   updatedAt: number;
 }
 
-const TEMPLATES: Record<(typeof SCENE_TEMPLATES)[number], [string, string]> = {
+const TEMPLATES: Record<SceneTemplate, [string, string]> = {
   blank: ["Blank", "Empty scene with soft light."],
   "studio-iphone": ["Studio iPhone", "Portrait product setup."],
   "floating-device": ["Floating Device", "Tilted device on an Aurora background."],
@@ -174,10 +174,11 @@ export default function ThreeStudioPage() {
     setOpenId(null);
   };
 
-  const create = async (template: (typeof SCENE_TEMPLATES)[number]) => {
+  const create = async (templateId: string) => {
     if (!projectId || !project) return;
     setCreating(true);
     try {
+      const template = sceneTemplate(templateId);
       const document: SceneDocument = templateScene(template, devicePresetForTarget(defaultScreenshotTarget(project)));
       const id = await backend.mutation<string>("threeScenes:create", { projectId, name: TEMPLATES[template][0], document });
       setNewDialog(false);

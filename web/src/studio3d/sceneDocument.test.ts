@@ -10,6 +10,7 @@ import {
   newModel,
   newText,
   repairScene,
+  sceneTemplate,
   templateScene,
   validateScene,
   type SceneDocument,
@@ -51,6 +52,11 @@ describe("templates", () => {
   ])("%s", (template, expected) => {
     const scene = templateScene(template);
     expect({ stage: scene.stage.type, background: scene.background.type }).toEqual(expected);
+  });
+
+  it("a New scene choice outside the four templates is refused by name", () => {
+    expect(sceneTemplate("floating-device")).toBe("floating-device");
+    expect(() => sceneTemplate("studio-mac")).toThrow("Unknown scene template: studio-mac");
   });
 });
 
@@ -105,8 +111,15 @@ it("duplicating an 80-character name gives 75 characters and ' copy', moved and 
   const text = { ...newText("text-flat"), name: "n".repeat(80) };
   const copy = duplicateObject(text);
   expect(copy.name).toBe(`${"n".repeat(75)} copy`);
-  expect(copy.id).toMatch(/^text-[0-9a-f-]{36}$/);
+  expect(copy.id).toMatch(/^text-flat-[0-9a-f-]{36}$/);
   expect(copy.transform.position).toEqual([0.3, 2.7, 0]);
+});
+
+it.each([
+  [newText("text-extruded"), /^text-extruded-[0-9a-f-]{36}$/],
+  [newModel(), /^model-[0-9a-f-]{36}$/],
+])("a duplicate's identifier names the object's type", (object, id) => {
+  expect(duplicateObject(object).id).toMatch(id);
 });
 
 describe("catalogue", () => {

@@ -304,8 +304,6 @@ export function newId(kind: IdKind): string {
   return `${kind}-${crypto.randomUUID()}`;
 }
 
-const idKindOf = (object: SceneObject): IdKind =>
-  object.type === "model" ? "model" : object.type === "image" ? "image" : "text";
 
 // ---- Device presets and framing
 
@@ -431,12 +429,12 @@ export function newImage(assetId?: string, aspectRatio = 1): ImageObject {
   };
 }
 
-/** A deep copy moved by (+0.3, −0.3, 0) under a new identifier, named "<name> copy". */
+/** A deep copy moved by (+0.3, −0.3, 0) under a new identifier of the object's type, named "<name> copy". */
 export function duplicateObject(object: SceneObject): SceneObject {
   const copy = structuredClone(object);
   const [x, y, z] = copy.transform.position;
   copy.transform.position = [x + 0.3, y - 0.3, z];
-  copy.id = newId(idKindOf(object));
+  copy.id = `${object.type}-${crypto.randomUUID()}`;
   copy.name = `${Array.from(object.name).slice(0, 75).join("")} copy`;
   return copy;
 }
@@ -464,6 +462,14 @@ export function floorDefaults(positionY: number): SceneStage {
 }
 
 export const SCENE_TEMPLATES = ["blank", "studio-iphone", "floating-device", "reflective-product"] as const;
+export type SceneTemplate = (typeof SCENE_TEMPLATES)[number];
+
+/** The template a "New scene" choice names; anything else is refused. */
+export function sceneTemplate(id: string): SceneTemplate {
+  const known = SCENE_TEMPLATES.find((t) => t === id);
+  if (!known) throw new Error(`Unknown scene template: ${id}`);
+  return known;
+}
 
 function studioScene(template: string, preset: DevicePreset): unknown {
   const framing = deviceFraming(preset.modelId);
