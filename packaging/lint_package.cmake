@@ -3,11 +3,9 @@
 # description inside the package must validate.
 #   cmake -DBUILD_DIR=<build folder> -DSOURCE_DIR=<packaging folder> -P lint_package.cmake
 
-# Tags lintian may report, each with the reason it does not apply.
-set(allowed_tags
-  # The package is built by CPack from the build tree, not from a Debian source package, so the
-  # checks of a source package's files have nothing to look at.
-)
+# Tags lintian may report as errors or warnings, each with the reason it does not apply, one
+# per line: `tag-name  # why`. None today.
+set(allowed_tags)
 
 set(out "${BUILD_DIR}/package-lint")
 file(REMOVE_RECURSE "${out}")
