@@ -1,5 +1,6 @@
 # Builds the Debian package into a temporary folder and checks that it holds the programs, the
-# desktop entry with the URL scheme and the icons.
+# desktop entry with the URL scheme, the icons and the documents, and that it recommends what the
+# program relies on.
 #   cmake -DBUILD_DIR=<build folder> -P check_package.cmake
 set(out "${BUILD_DIR}/package-check")
 file(REMOVE_RECURSE "${out}")
@@ -16,10 +17,14 @@ endif()
 execute_process(COMMAND dpkg-deb -c ${packages} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 execute_process(COMMAND dpkg-deb -I ${packages} OUTPUT_VARIABLE info)
 foreach(entry
-    "-rwxr-xr-x .* ./opt/talvoy/talvoy\n"
-    "-rwxr-xr-x .* ./opt/talvoy/clipwright\n"
-    "./usr/bin/talvoy -> /opt/talvoy/talvoy"
+    "-rwxr-xr-x .* ./usr/lib/talvoy/talvoy\n"
+    "-rwxr-xr-x .* ./usr/lib/talvoy/clipwright\n"
+    "./usr/bin/talvoy -> ../lib/talvoy/talvoy\n"
     "./usr/share/applications/com.brenvaltiko.talvoy.desktop"
+    "./usr/share/metainfo/com.brenvaltiko.talvoy.metainfo.xml"
+    "./usr/share/man/man1/talvoy.1.gz"
+    "./usr/share/doc/talvoy/copyright"
+    "./usr/share/doc/talvoy/changelog.gz"
     "./usr/share/icons/hicolor/32x32/apps/talvoy.png"
     "./usr/share/icons/hicolor/128x128/apps/talvoy.png"
     "./usr/share/icons/hicolor/256x256/apps/talvoy.png")
@@ -27,7 +32,11 @@ foreach(entry
     message(FATAL_ERROR "the package lacks ${entry}\n${listing}")
   endif()
 endforeach()
-if(NOT info MATCHES "Package: talvoy" OR NOT info MATCHES "Depends: .*libwebkit2gtk-4.1")
+if(listing MATCHES "./opt/")
+  message(FATAL_ERROR "the package installs into /opt\n${listing}")
+endif()
+if(NOT info MATCHES "Package: talvoy" OR NOT info MATCHES "Depends: .*libwebkit2gtk-4.1"
+   OR NOT info MATCHES "Recommends: gnome-keyring \\| keepassxc \\| kwalletmanager, xdg-desktop-portal\n")
   message(FATAL_ERROR "unexpected package information:\n${info}")
 endif()
 execute_process(COMMAND dpkg-deb --fsys-tarfile ${packages} OUTPUT_FILE "${out}/files.tar")
@@ -35,6 +44,19 @@ execute_process(COMMAND tar -xOf "${out}/files.tar" ./usr/share/applications/com
                 OUTPUT_VARIABLE desktop)
 if(NOT desktop MATCHES "MimeType=x-scheme-handler/talvoy;" OR NOT desktop MATCHES "Exec=talvoy %u")
   message(FATAL_ERROR "the desktop entry does not declare the talvoy scheme:\n${desktop}")
+endif()
+# The copyright file names every npm package the web build bundled.
+execute_process(COMMAND tar -xOf "${out}/files.tar" ./usr/share/doc/talvoy/copyright OUTPUT_VARIABLE copyright)
+file(READ "${BUILD_DIR}/native/assets/web-bundled-packages.json" bundled)
+string(REGEX MATCHALL "node_modules/[^\"]+" bundled "${bundled}")
+foreach(package IN LISTS bundled)
+  string(FIND "${copyright}" "\nFiles: web/${package}/*\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the copyright file does not name web/${package}")
+  endif()
+endforeach()
+if(NOT bundled OR NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+  message(FATAL_ERROR "unexpected copyright file:\n${copyright}")
 endif()
 file(REMOVE_RECURSE "${out}")
 message(STATUS "package check passed: ${packages}")

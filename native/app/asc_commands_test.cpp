@@ -6,6 +6,7 @@
 #include "app/native_state.h"
 #include "app/test_support.h"
 #include "asc/test_support.h"
+#include "vault/vault.h"
 
 namespace talvoy::app {
 namespace {
@@ -169,10 +170,10 @@ TEST_F(AscCommandsTest, PullsAListingAndDownloadsItsScreenshot) {
 TEST_F(AscCommandsTest, WithoutASecretStoreKeysAreUnavailableButInputChecksStillAnswer) {
     start(nullptr);
     const std::string id = "asc:4f9c2f7e-3b1d-4e55-9a36-0c2f1f7b8d10";
-    EXPECT_EQ(call("list_asc_apps", {{"input", {{"credentialId", id}}}}), "failure: Credential vault is unavailable");
+    const std::string no_keyring = "failure: " + std::string(vault::kNoKeyringAnswered);
+    EXPECT_EQ(call("list_asc_apps", {{"input", {{"credentialId", id}}}}), no_keyring);
     EXPECT_EQ(call("asc_team_id", {{"input", {{"credentialId", id}, {"bundleId", ""}}}}), "null");
-    EXPECT_EQ(call("asc_team_id", {{"input", {{"credentialId", id}, {"bundleId", "com.example.tide"}}}}),
-              "failure: Credential vault is unavailable");
+    EXPECT_EQ(call("asc_team_id", {{"input", {{"credentialId", id}, {"bundleId", "com.example.tide"}}}}), no_keyring);
     EXPECT_EQ(fake_.server().request_count(), 0u);
 }
 

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/startup.h"
+#include "config/app_config.h"
 #include "app/test_network.h"
 #include "assets/embedded_assets.h"
 #include "crash/crash_reports.h"
@@ -13,6 +15,11 @@
 #include "plugins/gtk/gtk_dialogs.h"
 
 int main(int argc, char** argv) {
+    if (auto answer = talvoy::app::answer_command_line(std::vector<std::string>(argv, argv + argc),
+                                                       talvoy::config::app_config().version)) {
+        std::fputs(answer->text.c_str(), stdout);
+        return answer->status;
+    }
     auto dialogs = talvoy::plugins::gtk::process_dialogs();
     if (!dialogs.ok()) {
         std::fprintf(stderr, "%s\n", dialogs.error().c_str());

@@ -11,6 +11,7 @@
 
 #include "asc/test_support.h"
 #include "base/encoding.h"
+#include "vault/vault.h"
 
 extern char** environ;
 
@@ -160,7 +161,7 @@ TEST_F(TokenTest, LoadFailures) {
     EXPECT_EQ(AscClient::load(env(), store(R"({"keyType":"team","keyId":"K","issuerId":"","privateKeyPem":"p"})")).error(), missing_issuer);
 
     secrets_.set_unavailable(true);
-    EXPECT_EQ(AscClient::load(env(), "asc:" + base::uuid_v4()).error(), "Credential vault is unavailable");
+    EXPECT_EQ(AscClient::load(env(), "asc:" + base::uuid_v4()).error(), vault::kNoKeyringAnswered);
 }
 
 TEST_F(TokenTest, UnusableKeysFailEveryRequestWithTheSigningText) {

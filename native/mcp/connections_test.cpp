@@ -80,7 +80,7 @@ TEST_F(ConnectionsTest, AddRefusesBadNamesAFullListAndLeavesNothingBehindOnFailu
     EXPECT_TRUE(add_connection(state_, store_, std::string(80, 'a')));
 
     store_.set_unavailable(true);
-    EXPECT_EQ(add_connection(state_, store_, "x").error(), "Credential vault is unavailable");
+    EXPECT_EQ(add_connection(state_, store_, "x").error(), vault::kNoKeyringAnswered);
     store_.set_unavailable(false);
 
     const McpState unwritable = McpState::create(folder_ / "missing" / "mcp.json", "jobs", clock_);

@@ -68,7 +68,7 @@ TEST_F(SessionStoreTest, SessionReadsUserInEitherFormAndNullPicture) {
 TEST_F(SessionStoreTest, ForgetLeavesTheCacheAbsentEvenWhenTheDeleteFails) {
     ASSERT_TRUE(store.save_session(kSession).ok());
     secrets.set_unavailable(true);
-    EXPECT_EQ(store.forget_session().error(), "Credential vault is unavailable");
+    EXPECT_EQ(store.forget_session().error(), vault::kNoKeyringAnswered);
     EXPECT_EQ(*store.load_session(), std::nullopt);
     secrets.set_unavailable(false);
     EXPECT_TRUE(store.forget_session().ok());  // a missing item counts as deleted

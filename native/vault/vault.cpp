@@ -92,7 +92,7 @@ bool has_prefix(std::string_view reference, std::string_view prefix) {
 Result<std::string> get_secret(platform::SecretStore& store, std::string_view reference) {
     if (!addressable(reference)) return fail(std::string(kVaultUnavailable));
     auto read = store.get(kCredentialService, reference);
-    if (read.status == SecretStatus::unavailable) return fail(std::string(kVaultUnavailable));
+    if (read.status == SecretStatus::unavailable) return fail(std::string(kNoKeyringAnswered));
     if (read.status != SecretStatus::ok || !valid_utf8(read.secret)) {
         return fail(std::string(kCredentialUnavailable));
     }
@@ -106,7 +106,7 @@ Result<void> set_secret(platform::SecretStore& store, std::string_view reference
         case SecretStatus::ok:
             return {};
         case SecretStatus::unavailable:
-            return fail(std::string(kVaultUnavailable));
+            return fail(std::string(kNoKeyringAnswered));
         default:
             return fail("Could not save credential");
     }
@@ -119,7 +119,7 @@ Result<void> delete_secret(platform::SecretStore& store, std::string_view refere
         case SecretStatus::missing:
             return {};
         case SecretStatus::unavailable:
-            return fail(std::string(kVaultUnavailable));
+            return fail(std::string(kNoKeyringAnswered));
         default:
             return fail("Could not delete credential");
     }

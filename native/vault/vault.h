@@ -41,9 +41,15 @@ std::string new_reference(std::string_view prefix);
 // True when `reference` begins with `prefix` exactly (letter case included).
 bool has_prefix(std::string_view reference, std::string_view prefix);
 
+// The failure when no keyring answers at all: the vault's sentence, then what to install.
+inline constexpr std::string_view kNoKeyringAnswered =
+    "Credential vault is unavailable. No system keyring answered: install gnome-keyring, keepassxc or "
+    "kwalletmanager.";
+
 // The item's secret text. Fails with "Credential vault is unavailable" when the item cannot be
-// addressed (empty reference, store unreachable) and with "Credential is unavailable" when it
-// cannot be read: no item, access refused, or a secret that is not valid UTF-8.
+// addressed (an empty reference; when the store is unreachable the message goes on to say what
+// to install) and with "Credential is unavailable" when it cannot be read: no item, access
+// refused, or a secret that is not valid UTF-8.
 Result<std::string> get_secret(platform::SecretStore& store, std::string_view reference);
 // Creates the item or replaces its secret. Fails with "Credential vault is unavailable" or
 // "Could not save credential".

@@ -54,6 +54,9 @@ TEST(VaultPrimitives, WriteReadAndDeleteAnItemUnderTheReference) {
 }
 
 TEST(VaultPrimitives, EveryFailureIsOneOfTheFixedSentences) {
+    const char* kUnreachable =
+        "Credential vault is unavailable. No system keyring answered: install gnome-keyring, keepassxc or "
+        "kwalletmanager.";
     struct Case {
         const char* name;
         bool unavailable, refused;
@@ -64,8 +67,7 @@ TEST(VaultPrimitives, EveryFailureIsOneOfTheFixedSentences) {
         {"never written", false, false, "asc:missing", "Credential is unavailable", nullptr, nullptr},
         {"empty reference", false, false, "", "Credential vault is unavailable",
          "Credential vault is unavailable", "Credential vault is unavailable"},
-        {"store unreachable", true, false, "auth:session", "Credential vault is unavailable",
-         "Credential vault is unavailable", "Credential vault is unavailable"},
+        {"store unreachable", true, false, "auth:session", kUnreachable, kUnreachable, kUnreachable},
         {"access refused", false, true, "auth:session", "Credential is unavailable",
          "Could not save credential", "Could not delete credential"},
     };
@@ -192,8 +194,7 @@ TEST(VaultSaveAsc, AFailedWriteIsTheResult) {
               "Could not save credential");
     store.set_refused(false);
     store.set_unavailable(true);
-    EXPECT_EQ(save_asc(store, asc_input("team", "issuer", p256_key())).error(),
-              "Credential vault is unavailable");
+    EXPECT_EQ(save_asc(store, asc_input("team", "issuer", p256_key())).error(), kNoKeyringAnswered);
 }
 
 TEST(VaultSaveGooglePlay, RefusesWithTheFixedMessages) {
