@@ -79,8 +79,10 @@ try {
   const config = await program.serve(catalogue);
   proxy = await startProxy(config.url, config.token);
   const url = `http://127.0.0.1:${proxy.address().port}/mcp`;
-  status = await run(node22, [suite, "server", "--url", url, "--suite", "all",
-    "--expected-failures", join(here, "baseline.yml"), "--output-dir", process.env.TALVOY_CONFORMANCE_OUT ?? join(tmpdir(), "talvoy-mcp-conformance")]);
+  const results = process.env.TALVOY_CONFORMANCE_OUT ?? join(tmpdir(), "talvoy-mcp-conformance");
+  const baseline = join(here, "baseline.yml");
+  status = await run(node22, [suite, "server", "--url", url, "--suite", "all", "--expected-failures", baseline,
+    "--output-dir", results]);
 } finally {
   proxy?.closeAllConnections();
   proxy?.close();
