@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,14 @@ namespace {
 void* call_body(void* body) {
     (*static_cast<const std::function<void()>*>(body))();
     return nullptr;
+}
+
+// Agents' connections, jobs and files share the process's descriptors: take all the system allows.
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int startup_failure(const std::string& message) {
@@ -62,6 +71,7 @@ Result<void> run_on_large_stack(const std::function<void()>& body) {
 }
 
 int run(platform::Shell& shell, StartupOptions options) {
+    raise_descriptor_limit();
     std::optional<Result<config::AppContext>> built;
     if (auto started = run_on_large_stack([&] { built.emplace(options.build_context()); }); !started)
         return startup_failure(started.error());

@@ -34,6 +34,7 @@ void erase_values(Map& map, std::string_view connection_id) {
 // Drops every run-time trace of a connection except its open streams, which their own guards
 // count down.
 void forget_traces(Inner& inner, const std::string& connection_id) {
+    if (inner.end_sessions_of) inner.end_sessions_of(connection_id);  // its live sessions end too
     erase_values(inner.peers, connection_id);
     erase_values(inner.sessions, connection_id);
     inner.last_used.erase(connection_id);

@@ -6,7 +6,10 @@ namespace {
 using json::member;
 
 json::Json list_tools(const McpState& state, const EmitRequest& emit, const Connection& caller,
-                      const json::Json& id, const std::shared_ptr<CancelToken>& abandon) {
+                      const json::Json& id, const json::Json& params, const std::shared_ptr<CancelToken>& abandon) {
+    // The whole catalogue comes in one page, so no cursor was ever handed out.
+    const json::Json* cursor = member(params, "cursor");
+    if (cursor && !cursor->is_null()) return error_message(id, {kInvalidParams, "Invalid params: unknown cursor"});
     auto authorized = dispatch(state, emit, caller, "__authorize", json::Json::object(), abandon);
     if (!authorized) return error_message(id, {kInvalidRequest, authorized.error()});
     auto tools = state.with([](const Inner& inner) { return inner.tools; });
@@ -26,7 +29,10 @@ json::Json call_tool(const McpState& state, const EmitRequest& emit, const Conne
     });
     if (!known) return error_message(id, {kInvalidParams, "Unknown tool"});
     const json::Json* arguments = member(params, "arguments");
-    json::Json given = arguments && arguments->is_object() ? *arguments : json::Json::object();
+    if (arguments && !arguments->is_object()) {
+        return error_message(id, {kInvalidParams, "Invalid params: arguments must be an object"});
+    }
+    json::Json given = arguments ? *arguments : json::Json::object();
     return result_message(id, tool_result(dispatch(state, emit, caller, wanted, std::move(given), abandon)));
 }
 
@@ -67,10 +73,11 @@ json::Json answer_tools(const McpState& state, const EmitRequest& emit, const Co
     auto caller = principal(state, admitted, session);
     if (!caller) return error_message(id, {kInvalidRequest, caller.error()});
     const std::string method = request["method"];
-    if (method == "tools/list") return list_tools(state, emit, *caller, id, abandon);
     static const json::Json no_params = json::Json::object();
-    const json::Json* params = member(request, "params");
-    return call_tool(state, emit, *caller, id, params ? *params : no_params, abandon);
+    const json::Json* given = member(request, "params");
+    const json::Json& params = given ? *given : no_params;
+    if (method == "tools/list") return list_tools(state, emit, *caller, id, params, abandon);
+    return call_tool(state, emit, *caller, id, params, abandon);
 }
 
 }  // namespace talvoy::mcp

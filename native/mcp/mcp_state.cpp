@@ -124,6 +124,7 @@ void Inner::stop_serving() {
     sessions.clear();
     notify_session = nullptr;
     end_sessions = nullptr;
+    end_sessions_of = nullptr;
     if (auto token = std::move(server_token)) token->cancel();
     server_token.reset();
 }

@@ -122,9 +122,11 @@ struct Inner {
     std::shared_ptr<CancelToken> server_token;
     std::shared_ptr<ServerTask> server_task;
     // Reach into the running server (set by its start): a message on a session's event stream,
-    // and the end of every session.
+    // the end of every session, and the end of one connection's sessions. Each only posts work
+    // to the server, so they may be called under the lock.
     std::function<void(const std::string& session, const json::Json& message)> notify_session;
     std::function<void()> end_sessions;
+    std::function<void(const std::string& connection_id)> end_sessions_of;
 
     // Whether the registration is present and at most kHeartbeatLifetime old at `now`.
     bool registered_at(base::SteadyTime now) const;

@@ -58,7 +58,9 @@ json::Json result_message(const json::Json& id, json::Json result) {
 }
 
 json::Json error_message(const json::Json& id, const RpcError& error) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", error.code}, {"message", error.message}}}};
+    json::Json body = {{"code", error.code}, {"message", error.message}};
+    if (!error.data.is_null()) body["data"] = error.data;
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(body)}};
 }
 
 MessageKind kind_of(const json::Json& message) {
@@ -86,7 +88,7 @@ json::Json default_answer(const json::Json& request) {
     if (method == "completion/complete") {
         return result_message(id, {{"completion", {{"values", json::Json::array()}, {"hasMore", false}}}});
     }
-    return error_message(id, {kMethodNotFound, method});
+    return error_message(id, {kMethodNotFound, "Method not found", method});
 }
 
 }  // namespace talvoy::mcp

@@ -26,6 +26,10 @@ using Response = http::response<http::string_body>;
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
+// After an accept failed (out of descriptors, or a connection gone before it was taken).
+constexpr std::chrono::milliseconds kAcceptRetry{50};
+// What a refused request may still send, read and dropped so that its client sees the answer.
+constexpr std::size_t kDiscardBytes = 2 * kMaxBodyBytes;
 
 bool contains_ci(std::string_view text, std::string_view part) {
     auto lower = [](std::string_view s) {
@@ -71,12 +75,55 @@ struct Stream {
     }
 };
 
+// A request waiting for the page. One the agent cancelled gets no answer.
+struct InFlight {
+    CancelToken abandon;
+    bool cancelled = false;
+};
+
+// The revision whose sessions take JSON-RPC batches; later ones dropped them.
+constexpr std::string_view kBatchRevision = "2025-03-26";
+
 struct Session {
     std::string connection_id;
-    std::uint64_t order = 0;
+    std::string revision;
+    std::uint64_t last_use = 0;
     std::shared_ptr<Stream> stream;
     // Requests waiting for the page, by their JSON-RPC id's compact text.
-    std::map<std::string, std::shared_ptr<CancelToken>> in_flight;
+    std::map<std::string, std::shared_ptr<InFlight>> in_flight;
+};
+
+// Closes a connection's socket when the phase it was armed for takes too long.
+class Deadline {
+public:
+    Deadline(asio::any_io_executor executor, std::shared_ptr<tcp::socket> socket)
+        : timer_(executor), socket_(std::move(socket)) {}
+    void arm(std::chrono::milliseconds limit) {
+        const std::uint64_t round = ++*round_;
+        timer_.expires_after(limit);
+        timer_.async_wait([socket = socket_, round, current = round_](boost::system::error_code ec) {
+            if (ec || *current != round) return;
+            boost::system::error_code ignored;
+            socket->close(ignored);
+        });
+    }
+    void disarm() {
+        ++*round_;
+        timer_.cancel();
+    }
+
+private:
+    asio::steady_timer timer_;
+    std::shared_ptr<tcp::socket> socket_;
+    std::shared_ptr<std::uint64_t> round_ = std::make_shared<std::uint64_t>(0);
+};
+
+// An open HTTP connection. An idle one (waiting for a request's first byte) may be closed to
+// make room for a new connection.
+struct Link {
+    std::shared_ptr<tcp::socket> socket;
+    bool idle = true;
+    std::uint64_t idle_since = 0;
 };
 
 class Server : public std::enable_shared_from_this<Server> {
@@ -103,6 +150,7 @@ public:
                 inner.server_token.reset();
                 inner.notify_session = nullptr;
                 inner.end_sessions = nullptr;
+                inner.end_sessions_of = nullptr;
             }
         });
     }
@@ -122,6 +170,16 @@ public:
         });
     }
 
+    void end_sessions_of(const std::string& connection_id) {
+        asio::post(io_, [self = shared_from_this(), connection_id] {
+            std::vector<std::string> ended;
+            for (const auto& [id, session] : self->sessions_) {
+                if (session.connection_id == connection_id) ended.push_back(id);
+            }
+            for (const auto& id : ended) self->end_session(id);
+        });
+    }
+
 private:
     void stop() {
         if (stopping_) return;
@@ -129,87 +187,180 @@ private:
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         while (!sessions_.empty()) end_session(sessions_.begin()->first);
-        for (auto& [id, socket] : idle_) socket->close(ignored);
+        for (auto& [id, link] : links_) {
+            if (link.idle) link.socket->close(ignored);
+        }
     }
 
     asio::awaitable<void> accept_loop() {
+        asio::steady_timer pause(io_);
         while (!stopping_) {
             auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
-            if (ec) break;
-            asio::co_spawn(io_, serve(std::make_shared<tcp::socket>(std::move(socket))), asio::detached);
+            if (stopping_ || ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) break;
+            if (ec) {
+                // Out of descriptors or memory, or a connection that went before it was taken:
+                // the listener stays, and accepting goes on after a moment.
+                pause.expires_after(kAcceptRetry);
+                co_await pause.async_wait(kAwait);
+                continue;
+            }
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto shared = std::make_shared<tcp::socket>(std::move(socket));
+            if (!make_room()) {
+                turn_away(*shared);
+                continue;
+            }
+            const std::uint64_t id = next_connection_++;
+            links_[id] = Link{shared, true, next_idle_++};
+            asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
         }
         if (!stopping_) token_->cancel();
     }
 
-    // One connection: requests one after another until either side closes.
-    asio::awaitable<void> serve(std::shared_ptr<tcp::socket> socket) {
+    // At the cap, closes the connection that has waited longest for a request; false when every
+    // connection is busy.
+    bool make_room() {
+        if (links_.size() < endpoint_.limits.connections) return true;
+        auto longest = links_.end();
+        for (auto link = links_.begin(); link != links_.end(); ++link) {
+            if (link->second.idle && (longest == links_.end() || link->second.idle_since < longest->second.idle_since)) {
+                longest = link;
+            }
+        }
+        if (longest == links_.end()) return false;
+        boost::system::error_code ignored;
+        longest->second.socket->close(ignored);
+        links_.erase(longest);
+        return true;
+    }
+
+    // A new connection while every connection is busy: 503, then closed.
+    static void turn_away(tcp::socket& socket) {
+        static const std::string refusal =
+            "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        boost::system::error_code ignored;
+        socket.non_blocking(true, ignored);
+        socket.write_some(asio::buffer(refusal), ignored);
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+    }
+
+    void set_idle(std::uint64_t id, bool idle) {
+        const auto found = links_.find(id);
+        if (found == links_.end()) return;
+        if (idle && !found->second.idle) found->second.idle_since = next_idle_++;
+        found->second.idle = idle;
+    }
+
+    // One connection: requests one after another until either side closes or takes too long.
+    asio::awaitable<void> serve(std::uint64_t id, std::shared_ptr<tcp::socket> socket) {
         auto self = shared_from_this();
-        const std::uint64_t id = next_connection_++;
+        Deadline deadline(io_.get_executor(), socket);
+        deadline.arm(endpoint_.limits.request);  // a new connection owes its first request
         boost::beast::flat_buffer buffer;
         bool keep = true;
-        while (keep && !stopping_) {
-            idle_[id] = socket;
+        bool first = true;
+        while (keep && !stopping_ && socket->is_open()) {
+            if (buffer.size() == 0) {
+                set_idle(id, true);
+                if (!first) deadline.arm(endpoint_.limits.idle);
+                auto [ec] = co_await socket->async_wait(tcp::socket::wait_read, kAwait);
+                if (ec || !socket->is_open() || !links_.contains(id)) break;
+                set_idle(id, false);
+            }
+            if (!first) deadline.arm(endpoint_.limits.request);
+            first = false;
             http::request_parser<http::string_body> parser;
             parser.body_limit(boost::none);  // the guard answers first; the limit comes after it
             auto [ec, read] = co_await http::async_read_header(*socket, buffer, parser, kAwait);
-            idle_.erase(id);
             if (ec) break;
-            keep = co_await answer(*socket, buffer, parser);
+            const Outcome outcome = co_await answer(*socket, buffer, parser, deadline);
+            keep = outcome == Outcome::keep;
+            if (outcome == Outcome::refused) {
+                set_idle(id, true);  // only the rest of a refused body may still come
+                co_await discard_rest(*socket);
+            }
         }
-        idle_.erase(id);
+        deadline.disarm();
+        links_.erase(id);
         boost::system::error_code ignored;
         socket->shutdown(tcp::socket::shutdown_both, ignored);
         socket->close(ignored);
     }
 
-    // Answers one request whose head is read; false when the connection must close.
-    asio::awaitable<bool> answer(tcp::socket& socket, boost::beast::flat_buffer& buffer,
-                                 http::request_parser<http::string_body>& parser) {
+    // After a refusal sent with "Connection: close": what the client still sends is read and
+    // dropped (up to a bound, within the request's time) until it closes, so that a client that
+    // sends its whole body before reading sees the answer instead of a reset connection.
+    static asio::awaitable<void> discard_rest(tcp::socket& socket) {
+        boost::system::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        std::array<char, 65536> scratch;
+        std::size_t discarded = 0;
+        while (discarded < kDiscardBytes && socket.is_open()) {
+            auto [ec, n] = co_await socket.async_read_some(asio::buffer(scratch), kAwait);
+            if (ec) break;
+            discarded += n;
+        }
+    }
+
+    enum class Outcome { keep, close, refused };
+
+    // Answers one request whose head is read.
+    asio::awaitable<Outcome> answer(tcp::socket& socket, boost::beast::flat_buffer& buffer,
+                                    http::request_parser<http::string_body>& parser, Deadline& deadline) {
         const auto& head = parser.get();
         const unsigned version = head.version();
         const auto admitted = admit(state_, *endpoint_.store, head.base());
         if (const auto* refusal = std::get_if<unsigned>(&admitted)) {
-            co_await write(socket, bare(*refusal, version), false);
-            co_return false;
+            Response response = bare(*refusal, version);
+            if (*refusal == 401) response.set(http::field::www_authenticate, "Bearer");
+            co_return co_await refuse(socket, std::move(response));
         }
         const Connection caller = std::get<Connection>(admitted);
         const std::string_view target(head.target().data(), head.target().size());
-        if (target.substr(0, target.find('?')) != "/mcp") {
-            co_await write(socket, bare(404, version), false);
-            co_return false;
-        }
+        if (target.substr(0, target.find('?')) != "/mcp") co_return co_await refuse(socket, bare(404, version));
         parser.body_limit(kMaxBodyBytes);
         if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
-            co_await write(socket, bare(413, version), false);
-            co_return false;
+            co_return co_await refuse(socket, bare(413, version));
         }
         if (!parser.is_done()) {
             auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
-            if (ec == http::error::body_limit) co_await write(socket, bare(413, version), false);
-            if (ec) co_return false;
+            if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version));
+            if (ec) co_return Outcome::close;
         }
+        deadline.disarm();  // the answer may wait for the page as long as the bridge allows
         Request request = parser.release();
         const bool keep = request.keep_alive();
-        if (request.method() == http::verb::get) co_return co_await open_stream(socket, request, caller);
+        if (request.method() == http::verb::get) {
+            co_return co_await open_stream(socket, request, caller) ? Outcome::keep : Outcome::close;
+        }
         Response response = co_await route(socket, request, caller);
-        co_await write(socket, std::move(response), keep);
-        co_return keep;
+        const bool written = co_await write(socket, std::move(response), keep);
+        co_return keep && written ? Outcome::keep : Outcome::close;
     }
 
-    asio::awaitable<void> write(tcp::socket& socket, Response response, bool keep) {
+    asio::awaitable<Outcome> refuse(tcp::socket& socket, Response response) {
+        const bool written = co_await write(socket, std::move(response), false);
+        co_return written ? Outcome::refused : Outcome::close;
+    }
+
+    asio::awaitable<bool> write(tcp::socket& socket, Response response, bool keep) {
         response.keep_alive(keep);
-        co_await http::async_write(socket, response, kAwait);
+        auto [ec, n] = co_await http::async_write(socket, response, kAwait);
+        co_return !ec;
     }
 
-    // The session a request names: nullptr with the refusal when it names none or an unknown one.
-    Session* session_of(const Request& request, std::optional<Response>& refusal) {
+    // The caller's session that a request names, marked as used: nullptr with the refusal when it
+    // names none, an unknown one or another connection's.
+    Session* session_of(const Request& request, const Connection& caller, std::optional<Response>& refusal) {
         const std::string_view id = field(request, "mcp-session-id");
         if (id.empty()) {
             refusal = rpc_failure(400, request.version(), -32000, "Bad Request: Mcp-Session-Id header is required");
             return nullptr;
         }
         const auto found = sessions_.find(std::string(id));
-        if (found == sessions_.end()) {
+        if (found == sessions_.end() || found->second.connection_id != caller.id) {
             refusal = rpc_failure(404, request.version(), -32001, "Session not found");
             return nullptr;
         }
@@ -219,6 +370,7 @@ private:
                                   "Bad Request: Unsupported protocol version: " + std::string(revision));
             return nullptr;
         }
+        found->second.last_use = next_use_++;
         return &found->second;
     }
 
@@ -226,7 +378,7 @@ private:
         const unsigned version = request.version();
         if (request.method() == http::verb::delete_) {
             std::optional<Response> refusal;
-            if (!session_of(request, refusal)) co_return std::move(*refusal);
+            if (!session_of(request, caller, refusal)) co_return std::move(*refusal);
             end_session(std::string(field(request, "mcp-session-id")));
             co_return bare(200, version);
         }
@@ -246,46 +398,110 @@ private:
         }
         auto message = json::parse(request.body());
         if (!message) co_return rpc_failure(400, version, kParseError, "Parse error");
+        if (message->is_array()) co_return co_await batch(socket, request, caller, std::move(*message));
         const MessageKind kind = kind_of(*message);
         if (kind == MessageKind::invalid) co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request");
         if (kind == MessageKind::request && (*message)["method"] == "initialize") {
-            if (!field(request, "mcp-session-id").empty()) {
-                co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request: Server already initialized");
-            }
-            const std::string session = open_session(caller);
-            const json::Json result =
-                initialize_result(agreed_revision((*message)["params"]), config::app_config().version);
-            Response response = json_response(200, version, result_message((*message)["id"], result));
-            response.set("mcp-session-id", session);
-            co_return response;
+            co_return initialize(request, caller, *message);
         }
         std::optional<Response> refusal;
-        Session* session = session_of(request, refusal);
+        Session* session = session_of(request, caller, refusal);
         if (!session) co_return std::move(*refusal);
-        if (kind == MessageKind::notification && (*message)["method"] == "notifications/cancelled") {
-            abandon(*session, (*message)["params"]);
-        }
-        if (kind != MessageKind::request) co_return bare(202, version);
         const std::string session_id(field(request, "mcp-session-id"));
-        json::Json answer = co_await answer_request(socket, caller, session_id, std::move(*message));
-        co_return json_response(200, version, answer);
+        auto answer = co_await take(socket, caller, session_id, kind, std::move(*message));
+        if (kind != MessageKind::request) co_return bare(202, version);
+        if (!answer) co_return no_answer(version);
+        co_return json_response(200, version, *answer);
     }
 
-    void abandon(Session& session, const json::Json& params) {
+    Response initialize(const Request& request, const Connection& caller, const json::Json& message) {
+        const unsigned version = request.version();
+        if (!field(request, "mcp-session-id").empty()) {
+            return rpc_failure(400, version, kInvalidRequest, "Invalid Request: Server already initialized");
+        }
+        const json::Json* params = json::member(message, "params");
+        const json::Json* requested = params ? json::member(*params, "protocolVersion") : nullptr;
+        if (!requested || !requested->is_string()) {
+            return json_response(200, version, error_message(message["id"], {kInvalidParams, kNoProtocolVersion}));
+        }
+        const std::string revision = agreed_revision(*params);
+        const std::string session = open_session(caller, revision);
+        const json::Json result = initialize_result(revision, config::app_config().version);
+        Response response = json_response(200, version, result_message(message["id"], result));
+        response.set("mcp-session-id", session);
+        return response;
+    }
+
+    // A request the agent cancelled gets no answer: its event stream ends without a message.
+    static Response no_answer(unsigned version) {
+        Response response{http::status::ok, version};
+        response.set(http::field::content_type, "text/event-stream");
+        response.set(http::field::cache_control, "no-cache");
+        response.content_length(0);
+        return response;
+    }
+
+    // A JSON-RPC batch: taken in sessions of the revision that has batches, refused in later ones.
+    asio::awaitable<Response> batch(tcp::socket& socket, const Request& request, const Connection& caller,
+                                    json::Json messages) {
+        const unsigned version = request.version();
+        std::optional<Response> refusal;
+        Session* session = session_of(request, caller, refusal);
+        if (!session) co_return std::move(*refusal);
+        if (session->revision != kBatchRevision || messages.empty()) {
+            co_return rpc_failure(400, version, kInvalidRequest, "Invalid Request");
+        }
+        const std::string session_id(field(request, "mcp-session-id"));
+        json::Json answers = json::Json::array();
+        for (auto& message : messages) {
+            const MessageKind kind = kind_of(message);
+            if (kind == MessageKind::invalid) {
+                answers.push_back(error_message(nullptr, {kInvalidRequest, "Invalid Request"}));
+                continue;
+            }
+            if (kind == MessageKind::request && message["method"] == "initialize") {
+                answers.push_back(error_message(message["id"], {kInvalidRequest, "Invalid Request"}));
+                continue;
+            }
+            auto answer = co_await take(socket, caller, session_id, kind, std::move(message));
+            if (answer) answers.push_back(std::move(*answer));
+        }
+        if (answers.empty()) co_return bare(202, version);
+        co_return json_response(200, version, answers);
+    }
+
+    // One message of a session: a request's answer (none when the agent cancelled it), nothing
+    // for a notification or a response.
+    asio::awaitable<std::optional<json::Json>> take(tcp::socket& socket, const Connection& caller,
+                                                    const std::string& session, MessageKind kind,
+                                                    json::Json message) {
+        if (kind == MessageKind::notification && message["method"] == "notifications/cancelled") {
+            if (const auto found = sessions_.find(session); found != sessions_.end()) {
+                withdraw(found->second, message["params"]);
+            }
+        }
+        if (kind != MessageKind::request) co_return std::nullopt;
+        co_return co_await answer_request(socket, caller, session, std::move(message));
+    }
+
+    static void withdraw(Session& session, const json::Json& params) {
         if (!params.is_object() || !params.contains("requestId")) return;
         const auto found = session.in_flight.find(json::compact(params["requestId"]));
-        if (found != session.in_flight.end()) found->second->cancel();
+        if (found == session.in_flight.end()) return;
+        found->second->cancelled = true;
+        found->second->abandon.cancel();
     }
 
-    asio::awaitable<json::Json> answer_request(tcp::socket& socket, const Connection& caller,
-                                               const std::string& session, json::Json request) {
+    asio::awaitable<std::optional<json::Json>> answer_request(tcp::socket& socket, const Connection& caller,
+                                                              const std::string& session, json::Json request) {
         const std::string method = request["method"];
         if (method != "tools/list" && method != "tools/call") co_return default_answer(request);
         // The page may take its time: the answer is awaited on a thread of its own. The call is
         // abandoned when the agent cancels it, ends the session or goes away.
-        auto abandon = std::make_shared<CancelToken>();
+        auto flight = std::make_shared<InFlight>();
+        std::shared_ptr<CancelToken> abandon(flight, &flight->abandon);
         const std::string key = json::compact(request["id"]);
-        sessions_.at(session).in_flight[key] = abandon;
+        sessions_.at(session).in_flight[key] = flight;
         watch_for_hang_up(socket, abandon);
         auto executor = co_await asio::this_coro::executor;
         ToolCall initiation;
@@ -300,9 +516,10 @@ private:
         if (const auto found = sessions_.find(session); found != sessions_.end()) {
             // A later request may reuse the id once this one is over; only this call's entry goes.
             const auto entry = found->second.in_flight.find(key);
-            if (entry != found->second.in_flight.end() && entry->second == abandon) found->second.in_flight.erase(entry);
+            if (entry != found->second.in_flight.end() && entry->second == flight) found->second.in_flight.erase(entry);
         }
         abandon->cancel();  // ends the watch; the call is over
+        if (flight->cancelled) co_return std::nullopt;
         co_return answer;
     }
 
@@ -365,7 +582,7 @@ private:
             co_return request.keep_alive();
         }
         std::optional<Response> refusal;
-        Session* session = session_of(request, refusal);
+        Session* session = session_of(request, caller, refusal);
         if (session && session->stream) {
             refusal = rpc_failure(409, version, -32000, "Conflict: Only one SSE stream is allowed per session");
         }
@@ -417,14 +634,16 @@ private:
         co_await asio::async_write(socket, http::make_chunk_last(), kAwait);
     }
 
-    std::string open_session(const Connection& caller) {
+    // At the limit, the session used least recently ends for the new one.
+    std::string open_session(const Connection& caller, const std::string& revision) {
         if (sessions_.size() >= kMaxSessions) {
-            auto oldest = std::min_element(sessions_.begin(), sessions_.end(),
-                                           [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
-            end_session(oldest->first);
+            auto unused = std::min_element(sessions_.begin(), sessions_.end(), [](const auto& a, const auto& b) {
+                return a.second.last_use < b.second.last_use;
+            });
+            end_session(unused->first);
         }
         std::string id = base::uuid_v4();
-        sessions_[id] = Session{caller.id, next_session_++, nullptr, {}};
+        sessions_[id] = Session{caller.id, revision, next_use_++, nullptr, {}};
         state_.with([&](Inner& inner) { inner.sessions[id] = caller.id; });
         return id;
     }
@@ -433,7 +652,7 @@ private:
         const auto found = sessions_.find(id);
         if (found == sessions_.end()) return;
         if (found->second.stream) found->second.stream->close();
-        for (auto& [request, abandon] : found->second.in_flight) abandon->cancel();
+        for (auto& [request, flight] : found->second.in_flight) flight->abandon.cancel();
         state_.with([&](Inner& inner) {
             inner.sessions.erase(id);
             inner.peers.erase(id);
@@ -448,11 +667,12 @@ private:
     tcp::acceptor acceptor_;
     bool stopping_ = false;
     std::map<std::string, Session> sessions_;
-    std::map<std::uint64_t, std::shared_ptr<tcp::socket>> idle_;
+    std::map<std::uint64_t, Link> links_;
     // Threads waiting for tool answers, by call number; touched only on the server's thread.
     std::map<std::uint64_t, std::thread> callers_;
     std::uint64_t next_connection_ = 0;
-    std::uint64_t next_session_ = 0;
+    std::uint64_t next_use_ = 0;
+    std::uint64_t next_idle_ = 0;
     std::uint64_t next_caller_ = 0;
 };
 
@@ -533,6 +753,9 @@ Result<void> start(const McpState& state, Endpoint endpoint) {
         };
         inner.end_sessions = [weak = std::weak_ptr<Server>(server)] {
             if (auto live = weak.lock()) live->end_all_sessions();
+        };
+        inner.end_sessions_of = [weak = std::weak_ptr<Server>(server)](const std::string& connection_id) {
+            if (auto live = weak.lock()) live->end_sessions_of(connection_id);
         };
         return {};
     }));

@@ -2,6 +2,7 @@
 // request guard. Answers are JSON; each session may hold one event stream for notifications.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,11 +20,23 @@ inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 inline constexpr std::size_t kMaxSessions = 256;
 inline constexpr const char* kPortInUse = "PORT_IN_USE:Reconnect your assistant to restore the connection";
 
+// How long and how many HTTP connections the endpoint keeps. A connection that is too slow is
+// closed; at the cap a new connection takes the place of the one that has waited longest for a
+// request, or is answered 503 when every connection is busy.
+struct ConnectionLimits {
+    // A request's head and body, from its first byte (from the opening for a new connection).
+    std::chrono::milliseconds request{std::chrono::seconds(5)};
+    // A kept-alive connection waiting for its next request.
+    std::chrono::milliseconds idle{std::chrono::seconds(30)};
+    std::size_t connections = 256;
+};
+
 // What a start needs besides the state.
 struct Endpoint {
     std::shared_ptr<platform::SecretStore> store;
     // Hands tool calls to the page (the bridge).
     EmitRequest emit;
+    ConnectionLimits limits = {};
 };
 
 // Starts the server when it is enabled, a user is registered and none runs; otherwise does

@@ -2,6 +2,9 @@
 // framing, the transport's sessions and event streams, and starting and stopping the server.
 #include "mcp/server.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <future>
 
@@ -243,9 +246,12 @@ TEST_F(ServerTest, BodiesAboveSixteenMebibytesAreRefusedWhateverTheFraming) {
                              "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n" +
                              session_line(session);
     {
+        // Sent whole before the answer is read, as Node's fetch does: the answer still arrives.
         Client client(port_);
-        EXPECT_EQ(client.exchange(head + "Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n\r\n").status,
-                  413u);
+        const Reply refused = client.exchange(head + "Content-Length: " + std::to_string(kMaxBodyBytes + 1) +
+                                              "\r\n\r\n" + std::string(kMaxBodyBytes + 1, ' '));
+        EXPECT_EQ(refused.status, 413u);
+        EXPECT_EQ(refused.headers[http::field::connection], "close");
     }
     {
         Client client(port_);  // one chunk too large, announced
@@ -290,7 +296,7 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     };
     for (const auto& [request, status] : cases) EXPECT_EQ(client.exchange(request).status, status) << request;
     EXPECT_EQ(client.exchange(post(rpc(4, "resources/read"), a_.token, session_line(session))).body,
-              R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"resources/read"}})");
+              R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"Method not found","data":"resources/read"}})");
 
     const std::string get = "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
                             "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
@@ -314,20 +320,212 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     EXPECT_FALSE(state_.with([&](const Inner& inner) { return inner.sessions.contains(session); }));
 }
 
-TEST_F(ServerTest, AtTheSessionLimitTheOldestSessionEndsAndBindingsStayWithLiveSessions) {
+TEST_F(ServerTest, AtTheSessionLimitTheLeastRecentlyUsedSessionEndsAndBindingsStayWithLiveSessions) {
     const std::string oldest = initialize(a_.token);
-    std::string second;
-    for (std::size_t i = 1; i < kMaxSessions; ++i) {
-        const std::string session = initialize(b_.token);
-        if (i == 1) second = session;
-    }
+    std::vector<std::string> others;  // B's
+    for (std::size_t i = 1; i < kMaxSessions; ++i) others.push_back(initialize(b_.token));
     EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
+    // The oldest session is the one its agent is using.
+    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(oldest))).status, 200u);
     const std::string newest = initialize(a_.token);
-    const std::pair<std::string, unsigned> cases[] = {{oldest, 404}, {second, 403}, {newest, 200}};  // second: B's
-    for (const auto& [session, status] : cases) {
-        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(session))).status, status);
+    const std::tuple<std::string, std::string, unsigned> cases[] = {
+        {oldest, a_.token, 200}, {others[0], b_.token, 404}, {others[1], b_.token, 200},
+        {others[1], a_.token, 403}, {newest, a_.token, 200}};
+    for (const auto& [session, token, status] : cases) {
+        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), token, session_line(session))).status, status);
     }
     EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
+}
+
+TEST_F(ServerTest, RevokingAConnectionEndsItsLiveSessions) {
+    const std::string session = initialize(a_.token);
+    const std::string other = initialize(b_.token);
+    Client listener(port_);
+    ASSERT_EQ(listener
+                  .open_stream("GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
+                               "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n")
+                  .get()
+                  .result_int(),
+              200u);
+    ASSERT_TRUE(revoke(state_, *store_, a_.connection.id, [](const Json&) -> Result<void> { return {}; }));
+    EXPECT_EQ(listener.next_chunk(), "");  // the stream's last chunk: A's session ended
+    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), b_.token, session_line(session))).status, 404u);
+    EXPECT_EQ(Client(port_).exchange(post(rpc(2, "ping"), b_.token, session_line(other))).status, 200u);
+}
+
+TEST_F(ServerTest, ProtocolFaultsAnswerTheirJsonRpcErrorsWithoutReachingThePage) {
+    state_.with([&](Inner& inner) { inner.tools = {Json{{"name", "t"}}}; });
+    const Reply unauthorised = Client(port_).exchange(post(rpc(1, "ping"), std::string(64, '0')));
+    EXPECT_EQ(unauthorised.status, 401u);
+    EXPECT_EQ(unauthorised.headers[http::field::www_authenticate], "Bearer");
+    EXPECT_EQ(unauthorised.body, "");
+
+    const std::string no_version =
+        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Invalid params: protocolVersion is required"}})";
+    for (const std::string& body : {std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})"),
+                                   rpc(1, "initialize", Json::object()), rpc(1, "initialize", {{"protocolVersion", 5}})}) {
+        const Reply refused = Client(port_).exchange(post(body, a_.token));
+        EXPECT_EQ(refused.status, 200u) << body;
+        EXPECT_EQ(refused.body, no_version) << body;
+        EXPECT_EQ(refused.headers.find("mcp-session-id"), refused.headers.end()) << body;
+    }
+    EXPECT_TRUE(state_.with([](const Inner& inner) { return inner.sessions.empty(); }));
+
+    const std::string session = initialize(a_.token);
+    const std::string not_object =
+        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: arguments must be an object"}})";
+    const std::pair<std::string, std::string> cases[] = {
+        {rpc(2, "tools/call", {{"name", "t"}, {"arguments", Json::array({1, 2})}}), not_object},
+        {rpc(2, "tools/call", {{"name", "t"}, {"arguments", "s"}}), not_object},
+        {rpc(2, "tools/call", {{"name", "t"}, {"arguments", 5}}), not_object},
+        {rpc(2, "tools/call", {{"name", "t"}, {"arguments", nullptr}}), not_object},
+        {rpc(2, "tools/list", {{"cursor", "never-issued"}}),
+         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: unknown cursor"}})"},
+        {rpc(2, "nope/nothing"),
+         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32601,"message":"Method not found","data":"nope/nothing"}})"},
+    };
+    for (const auto& [body, answer] : cases) {
+        EXPECT_EQ(Client(port_).exchange(post(body, a_.token, session_line(session))).body, answer) << body;
+    }
+    EXPECT_EQ(sent_count(), 0u);
+}
+
+TEST_F(ServerTest, BatchesAreTakenInSessionsThatAgreedTheRevisionWithBatchesOnly) {
+    state_.with([&](Inner& inner) { inner.tools = {Json{{"name", "t"}}}; });
+    const std::string batched = initialize(a_.token, "2025-03-26");
+    const std::string invalid = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})";
+    const std::string requests = R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","id":"b","method":"nope"}])";
+    const std::tuple<std::string, unsigned, std::string> cases[] = {
+        {requests, 200,
+         R"([{"jsonrpc":"2.0","id":1,"result":{}},)"
+         R"({"jsonrpc":"2.0","id":"b","error":{"code":-32601,"message":"Method not found","data":"nope"}}])"},
+        {R"([{"jsonrpc":"2.0","method":"notifications/initialized"},)"
+         R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":9}}])",
+         202, ""},
+        {R"([{"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":2,"method":"ping"},)"
+         R"({"jsonrpc":"2.0","id":3,"method":"initialize","params":{"protocolVersion":"2025-03-26"}},7])",
+         200,
+         R"([{"jsonrpc":"2.0","id":2,"result":{}},)"
+         R"({"jsonrpc":"2.0","id":3,"error":{"code":-32600,"message":"Invalid Request"}},)" +
+             std::string(invalid) + "]"},
+        {"[]", 400, invalid},
+    };
+    for (const auto& [body, status, answer] : cases) {
+        const Reply reply = Client(port_).exchange(post(body, a_.token, session_line(batched)));
+        EXPECT_EQ(reply.status, status) << body;
+        EXPECT_EQ(reply.body, answer) << body;
+    }
+
+    auto called = std::async(std::launch::async, [&] {
+        const std::string body = "[" + rpc(4, "tools/call", {{"name", "t"}}) + "," + rpc(5, "ping") + "]";
+        return Client(port_).exchange(post(body, a_.token, session_line(batched))).body;
+    });
+    reply(state_, sent(0)["id"], Json(1), std::nullopt);
+    EXPECT_EQ(called.get(), R"([{"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"1"}],"isError":false}},)"
+                            R"({"jsonrpc":"2.0","id":5,"result":{}}])");
+
+    for (const char* revision : {"2025-06-18", "2025-11-25"}) {
+        const Reply refused = Client(port_).exchange(post(requests, a_.token, session_line(initialize(a_.token, revision))));
+        EXPECT_EQ(refused.status, 400u) << revision;
+        EXPECT_EQ(refused.body, invalid) << revision;
+    }
+}
+
+class LimitedServerTest : public ServerTest {
+protected:
+    // Restarts the server on the same port with these connection limits.
+    void restart(ConnectionLimits limits) {
+        state_.suspend();
+        wait_stopped();
+        state_.with([&](Inner& inner) {
+            inner.registered_user = "u1";
+            inner.heartbeat = clock_.steady();
+        });
+        Endpoint limited = endpoint();
+        limited.limits = limits;
+        ASSERT_TRUE(start(state_, limited));
+    }
+    // Whether the server closed the connection (its next read ends without an answer).
+    static bool closed_by_server(Client& client) { return client.read().status == 0; }
+    std::string stream_request(const std::string& session) const {
+        return "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
+               "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
+    }
+};
+
+TEST_F(LimitedServerTest, SilentSlowAndIdleConnectionsAreClosedByTheirTimeLimits) {
+    restart({std::chrono::milliseconds(200), std::chrono::milliseconds(200), 16});
+    Client silent(port_);
+    Client slow(port_);
+    slow.send("POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\n");  // and nothing more
+    Client kept(port_);
+    const std::string session = initialize(a_.token);
+    EXPECT_EQ(kept.exchange(post(rpc(1, "ping"), a_.token, session_line(session))).status, 200u);
+    EXPECT_TRUE(closed_by_server(silent));
+    EXPECT_TRUE(closed_by_server(slow));
+    EXPECT_TRUE(closed_by_server(kept));
+    EXPECT_EQ(Client(port_).exchange(post(rpc(2, "ping"), a_.token, session_line(session))).status, 200u);
+}
+
+TEST_F(LimitedServerTest, AtTheCapANewConnectionTakesTheLongestWaitingPlaceOrIsAnswered503) {
+    restart({std::chrono::minutes(5), std::chrono::minutes(5), 4});
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Client>(port_));
+    std::vector<std::string> sessions;
+    sessions.push_back(initialize(a_.token));  // takes the place of the first silent connection
+    EXPECT_TRUE(closed_by_server(*silent[0]));
+
+    // Four event streams keep every place busy: a new connection is turned away.
+    for (int i = 1; i < 4; ++i) sessions.push_back(initialize(a_.token));
+    std::vector<std::unique_ptr<Client>> listeners;
+    for (const auto& session : sessions) {
+        listeners.push_back(std::make_unique<Client>(port_));
+        ASSERT_EQ(listeners.back()->open_stream(stream_request(session)).get().result_int(), 200u);
+    }
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(closed_by_server(*silent[i]));
+    Reply turned_away;
+    EXPECT_TRUE(eventually([&] {
+        turned_away = Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(sessions[0])));
+        return turned_away.status == 503;
+    }));
+    EXPECT_EQ(turned_away.headers[http::field::connection], "close");
+
+    listeners.pop_back();  // a place comes free
+    EXPECT_TRUE(eventually([&] {
+        return Client(port_).exchange(post(rpc(2, "ping"), a_.token, session_line(sessions[0]))).status == 200;
+    }));
+}
+
+TEST_F(ServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                         std::filesystem::directory_iterator()));
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, open + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> hoard;
+    auto fill = [&] {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hoard.push_back(fd);
+    };
+    auto release = [&](std::size_t count) {
+        for (; count > 0 && !hoard.empty(); --count) {
+            ::close(hoard.back());
+            hoard.pop_back();
+        }
+    };
+    fill();
+    release(16);
+    const std::string session = initialize(a_.token);
+    release(16);
+    Client client(port_);
+    fill();  // the server cannot take the waiting connection now
+    client.send(post(rpc(1, "ping"), a_.token, session_line(session)));
+    std::this_thread::sleep_for(300ms);  // several failed accepts
+    release(hoard.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    EXPECT_TRUE(state_.with([](const Inner& inner) { return inner.server_token != nullptr; }));
 }
 
 TEST_F(ServerTest, StartsOnceSavesItsPortStopsOnSuspendAndReportsATakenPort) {
@@ -407,7 +605,10 @@ TEST_F(ServerTest, AWaitingCallLeavesPendingWhenTheAgentCancelsEndsTheSessionOrH
         agent.send(call);
         sent(0);
         EXPECT_EQ(Client(port_).exchange(cancel).status, 202u);
-        EXPECT_EQ(Json::parse(agent.read().body)["result"]["content"][0]["text"], kInterrupted);
+        const Reply withdrawn = agent.read();  // no answer: the request's event stream ends empty
+        EXPECT_EQ(withdrawn.status, 200u);
+        EXPECT_EQ(withdrawn.headers[http::field::content_type], "text/event-stream");
+        EXPECT_EQ(withdrawn.body, "");
         EXPECT_EQ(pending(), 0u);
     }
     {

@@ -1,17 +1,12 @@
 // The local MCP endpoint with the official MCP TypeScript SDK client. talvoy-call runs the
-// program's command table in a private home; this script plays the page (it answers every
-// "talvoy:mcp-request" event with mcp_reply) and connects the SDK's streamable HTTP transport
-// with a connection's bearer token.
+// program's command table in a private home; program.mjs plays the page, and the SDK's streamable
+// HTTP transport connects with a connection's bearer token.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
+import { Program } from "./program.mjs";
 
 const schema = { type: "object", properties: {} };
 const catalogue = [
@@ -27,46 +22,8 @@ const answers = {
   picture: { image: { data: "iVBORw0KGgo=", mimeType: "image/png" }, note: 1 },
 };
 
-// talvoy-call as the program behind the page: calls go in as lines, answers and events come out.
-class Program {
-  constructor() {
-    this.home = mkdtempSync(join(tmpdir(), "talvoy-mcp-client-"));
-    this.child = spawn(process.env.TALVOY_CALL, [], {
-      env: { ...process.env, HOME: this.home, XDG_DATA_HOME: join(this.home, "data") },
-      stdio: ["pipe", "pipe", "inherit"],
-    });
-    this.waiting = [];
-    this.authorizations = 0;
-    createInterface({ input: this.child.stdout }).on("line", (line) => this.#receive(JSON.parse(line)));
-  }
-  #receive(message) {
-    if (message.event === "talvoy:mcp-request") {
-      const request = message.payload;
-      if (request.name === "__authorize") this.authorizations += 1;
-      const result = request.name === "__authorize" ? { ok: true } : answers[request.name] ?? {};
-      this.child.stdin.write(JSON.stringify({ command: "mcp_reply", args: { id: request.id, result } }) + "\n");
-      this.waiting.push(null); // mcp_reply's own answer line
-      return;
-    }
-    if (message.event !== undefined) return;
-    const next = this.waiting.shift();
-    if (next) next(message);
-  }
-  call(command, args = {}) {
-    return new Promise((resolve) => {
-      this.waiting.push(resolve);
-      this.child.stdin.write(JSON.stringify({ command, args }) + "\n");
-    });
-  }
-  async close() {
-    this.child.stdin.end();
-    await new Promise((resolve) => this.child.on("exit", resolve));
-    rmSync(this.home, { recursive: true, force: true });
-  }
-}
-
 test("the official client initializes, lists and calls tools and hears of a new catalogue", async () => {
-  const program = new Program();
+  const program = new Program({ answers });
   try {
     assert.deepEqual(await program.call("mcp_register", { userId: "u1", tools: catalogue }), { ok: null });
     assert.deepEqual(await program.call("mcp_configure", { enabled: true, port: 0 }), { ok: null });
@@ -130,6 +87,153 @@ test("the official client initializes, lists and calls tools and hears of a new 
       body: JSON.stringify({ jsonrpc: "2.0", id: 9, method: "ping" }),
     });
     assert.equal(after.status, 404);
+    await client.close();
+  } finally {
+    await program.close();
+  }
+});
+
+// A fetch that asks for `revision` in the initialize request, as a client of that revision does,
+// and keeps the answers to tool calls.
+function fetchAt(revision, answered = []) {
+  return async (url, init) => {
+    if (typeof init?.body === "string") {
+      const message = JSON.parse(init.body);
+      if (message.method === "initialize") {
+        const params = { ...message.params, protocolVersion: revision };
+        init = { ...init, body: JSON.stringify({ ...message, params }) };
+      }
+    }
+    const response = await fetch(url, init);
+    // Only answers to tool calls are kept: a copied body is cancelled only once both copies are.
+    if (init?.body?.includes('"tools/call"')) answered.push({ request: init.body, response: response.clone() });
+    return response;
+  };
+}
+
+// A raw POST in a session of `transport`, as the SDK would send it.
+function post(config, transport, body) {
+  return fetch(config.url, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${config.token}`,
+      "Content-Type": "application/json",
+      Accept: "application/json, text/event-stream",
+      "Mcp-Session-Id": transport.sessionId,
+      "Mcp-Protocol-Version": transport.protocolVersion,
+    },
+    body,
+  });
+}
+
+test("the official client speaks each revision the endpoint agrees to, with batches in 2025-03-26", async () => {
+  const program = new Program({ answers });
+  try {
+    const config = await program.serve(catalogue);
+    const batch = JSON.stringify([
+      { jsonrpc: "2.0", id: 1, method: "tools/call", params: { name: "quoted", arguments: {} } },
+      { jsonrpc: "2.0", method: "notifications/initialized" },
+      { jsonrpc: "2.0", id: 2, method: "ping" },
+    ]);
+    for (const revision of ["2025-11-25", "2025-06-18", "2025-03-26"]) {
+      const transport = new StreamableHTTPClientTransport(new URL(config.url), {
+        requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
+        fetch: fetchAt(revision),
+      });
+      const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+      const errors = [];
+      client.onerror = (error) => errors.push(error);
+      await client.connect(transport);
+      assert.equal(transport.protocolVersion, revision);
+      assert.deepEqual((await client.listTools()).tools.map((tool) => tool.name), catalogue.map((tool) => tool.name));
+      assert.deepEqual(await client.callTool({ name: "quoted", arguments: {} }), {
+        content: [{ type: "text", text: '"hello"' }],
+        isError: false,
+      });
+
+      const answer = await post(config, transport, batch);
+      if (revision === "2025-03-26") {
+        assert.equal(answer.status, 200);
+        assert.deepEqual(await answer.json(), [
+          { jsonrpc: "2.0", id: 1, result: { content: [{ type: "text", text: '"hello"' }], isError: false } },
+          { jsonrpc: "2.0", id: 2, result: {} },
+        ]);
+        // The SDK's own batch of notifications is taken too.
+        await transport.send([
+          { jsonrpc: "2.0", method: "notifications/initialized" },
+          { jsonrpc: "2.0", method: "notifications/roots/list_changed" },
+        ]);
+      } else {
+        assert.equal(answer.status, 400);
+        assert.deepEqual(await answer.json(), {
+          jsonrpc: "2.0",
+          id: null,
+          error: { code: -32600, message: "Invalid Request" },
+        });
+      }
+      await client.close();
+      assert.deepEqual(errors, [], revision);
+    }
+  } finally {
+    await program.close();
+  }
+});
+
+test("a request the official client cancels gets no answer", async () => {
+  const program = new Program({ answers, hold: new Set(["slow"]) });
+  try {
+    const config = await program.serve([...catalogue, { name: "slow", inputSchema: schema }]);
+    const answered = [];
+    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
+      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
+      fetch: fetchAt("2025-11-25", answered),
+    });
+    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    const errors = [];
+    client.onerror = (error) => errors.push(error);
+    await client.connect(transport);
+
+    const cancel = new AbortController();
+    const call = client.callTool({ name: "slow", arguments: {} }, undefined, { signal: cancel.signal });
+    await program.nextHeld();
+    cancel.abort("changed my mind");
+    await assert.rejects(call);
+    const slow = () => answered.find(({ request }) => request?.includes('"slow"'));
+    while (!slow()) await new Promise((resolve) => setTimeout(resolve, 10));
+    const { response } = slow();
+    assert.equal(response.status, 200);
+    assert.equal(response.headers.get("content-type"), "text/event-stream");
+    assert.equal(await response.text(), "");
+    assert.deepEqual(await client.ping(), {});
+    await client.close();
+    assert.deepEqual(errors, []);
+  } finally {
+    await program.close();
+  }
+});
+
+test("a refused request's answer reaches a client that sends its whole body first", async () => {
+  const program = new Program({ answers });
+  try {
+    const config = await program.serve(catalogue);
+    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
+      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
+    });
+    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    await client.connect(transport);
+    const padded = JSON.stringify({ jsonrpc: "2.0", id: 3, method: "ping" }).padEnd(16 * 1024 * 1024 + 1, " ");
+    const tooLarge = await post(config, transport, padded);
+    assert.equal(tooLarge.status, 413);
+    assert.equal(tooLarge.headers.get("connection"), "close");
+
+    const unauthorised = await fetch(config.url, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${"0".repeat(64)}`, "Content-Type": "application/json" },
+      body: padded.slice(0, 1024 * 1024),
+    });
+    assert.equal(unauthorised.status, 401);
+    assert.equal(unauthorised.headers.get("www-authenticate"), "Bearer");
+    assert.deepEqual(await client.ping(), {});
     await client.close();
   } finally {
     await program.close();
