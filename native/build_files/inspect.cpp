@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "build_files/archive.h"
+#include "build_files/plist_guard.h"
 #include "build_files/proto.h"
 
 namespace talvoy::build_files {
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kNotABuild = "Choose an .ipa or .aab file";
-constexpr std::string_view kPlistUnreadable = "The build's Info.plist is not readable";
 constexpr std::string_view kManifestEntry = "base/manifest/AndroidManifest.xml";
 
 std::string lower_ascii(std::string text) {
@@ -113,6 +113,13 @@ Result<Attribute> read_attribute(std::string_view bytes) {
     return out;
 }
 
+// A build whose identity was refused as hostile, not merely unreadable: it is answered as a
+// failure of its own so that no scan, dialog or upload goes on with it.
+bool is_refused(const Failure& failure) {
+    return failure.message == kPlistTooDeep || failure.message == kPlistTooLarge ||
+           failure.message == kTooManyEntries;
+}
+
 }  // namespace
 
 std::optional<std::string> build_kind(const fs::path& path) {
@@ -141,6 +148,7 @@ Result<LocalBuild> inspect(const fs::path& path) {
     build.modified_at = modified_ms(info);
     auto identity = *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
     if (identity) build.info = std::move(*identity);
+    else if (is_refused(identity.failure())) return identity.failure();
     return build;
 }
 
@@ -155,6 +163,7 @@ Result<BuildInfo> read_ipa_info(const fs::path& path) {
     }
     if (!entry) return fail("The build has no Info.plist");
     TALVOY_TRY(const auto bytes, read_entry(*archive, *entry));
+    TALVOY_CHECK(check_plist(bytes));
 
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
