@@ -163,8 +163,11 @@ Result<BuildInfo> read_ipa_info(const fs::path& path) {
     }
     if (!entry) return fail("The build has no Info.plist");
     TALVOY_TRY(const auto bytes, read_entry(*archive, *entry));
-    TALVOY_CHECK(check_plist(bytes));
+    return read_info_plist(bytes);
+}
 
+Result<BuildInfo> read_info_plist(std::string_view bytes) {
+    TALVOY_CHECK(check_plist(bytes));
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const std::unique_ptr<void, PlistFree> owned(root);

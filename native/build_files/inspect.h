@@ -23,6 +23,8 @@ Result<LocalBuild> inspect(const std::filesystem::path& path);
 // The identity readers; only their refusals leave `inspect`.
 Result<BuildInfo> read_ipa_info(const std::filesystem::path& path);
 Result<BuildInfo> read_aab_info(const std::filesystem::path& path);
+// The identity in an Info.plist (XML or binary).
+Result<BuildInfo> read_info_plist(std::string_view bytes);
 // The identity in a bundle's compiled manifest (the protocol-buffer XML node of aapt2).
 Result<BuildInfo> read_manifest_info(std::string_view manifest);
 
