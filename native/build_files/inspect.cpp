@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,15 +45,15 @@ struct PlistFree {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 
+// plist_get_string_val asserts (and aborts) on a string holding a NUL; the text ends there, and
+// the length libplist keeps may count bytes past it that its buffer does not hold.
 std::optional<std::string> plist_string(plist_t dict, const char* key) {
     plist_t node = plist_dict_get_item(dict, key);
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (value == nullptr) return std::nullopt;
-    std::string out(value);
-    std::free(value);
-    return out;
+    return std::string(value, ::strnlen(value, static_cast<std::size_t>(length)));
 }
 
 std::optional<bool> plist_bool(plist_t dict, const char* key) {

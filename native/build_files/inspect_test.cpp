@@ -75,6 +75,15 @@ TEST_F(InspectTest, IdentityKeysOfOtherTypesAreLeftOut) {
     EXPECT_FALSE(build.contains("versionName"));
 }
 
+TEST_F(InspectTest, AStringHoldingANulEndsThere) {
+    write_zip(file("Nul.ipa"), {{"Payload/Nul.app/Info.plist",
+                                 std::string("<plist><dict><key>CFBundleShortVersionString</key><string>2.1\0beta"
+                                             "</string></dict></plist>", 90)}});
+    const auto build = inspect(file("Nul.ipa"));
+    ASSERT_TRUE(build) << build.error();
+    EXPECT_EQ(build->info.version_name, "2.1");
+}
+
 TEST_F(InspectTest, TheFirstAppInfoPlistInDirectoryOrderCounts) {
     const auto plist = [](const char* id) { return info_plist({{"CFBundleIdentifier", plist_new_string(id)}}, false); };
     write_zip(file("Order.ipa"), {{"Payload/Demo.app/Frameworks/X.framework/Info.plist", plist("nested")},
