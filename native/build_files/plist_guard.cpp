@@ -137,35 +137,12 @@ Result<void> check_binary(std::string_view bytes) {
     return {};
 }
 
-// ---- XML: the elements' nesting, with comments, CDATA, declarations and quotes skipped ----
-
-// The position just past `close` from `from`, or npos.
-std::size_t past(std::string_view text, std::size_t from, std::string_view close) {
-    const auto at = text.find(close, from);
-    return at == std::string_view::npos ? at : at + close.size();
-}
-
-// The position just past the '>' that ends the tag or declaration at `from`, stepping over
-// quoted values and a declaration's bracketed internal subset.
-std::size_t past_tag(std::string_view text, std::size_t from) {
-    char quote = 0;
-    int brackets = 0;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == '>' && brackets <= 0) {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
-}
+// ---- XML: the elements' nesting ----
+//
+// Read so that no tag libplist may see is missed: a tag, a closing tag, a comment, CDATA, a
+// declaration or a processing instruction all end at the first '>' (a '>' inside a quoted value
+// or a comment then ends it early, and what follows is looked at as markup). What this counts
+// as extra can only refuse a list, never let a deeper one through.
 
 std::string_view tag_name(std::string_view text, std::size_t from) {
     std::size_t end = from;
@@ -176,34 +153,23 @@ std::string_view tag_name(std::string_view text, std::size_t from) {
 Result<void> check_xml(std::string_view text) {
     std::vector<std::string_view> open;
     std::size_t elements = 0;
-    std::size_t at = text.find('<');
-    while (at != std::string_view::npos) {
-        const auto rest = text.substr(at);
-        std::size_t next = 0;
-        if (rest.starts_with("<!--")) {
-            next = past(text, at + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            next = past(text, at + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            next = past(text, at + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            next = past_tag(text, at + 2);
-        } else if (rest.starts_with("</")) {
-            const auto name = tag_name(text, at + 2);
-            if (open.empty() || open.back() != name) return unreadable();
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const std::size_t end = text.find('>', at);
+        if (end == std::string_view::npos) return unreadable();
+        const auto tag = text.substr(at, end + 1 - at);
+        if (tag.starts_with("<!") || tag.starts_with("<?")) {
+            // comment, CDATA, declaration, processing instruction
+        } else if (tag.starts_with("</")) {
+            if (open.empty() || open.back() != tag_name(text, at + 2)) return unreadable();
             open.pop_back();
-            next = past_tag(text, at + 2);
         } else {
-            next = past_tag(text, at + 1);
-            if (next == std::string_view::npos) return unreadable();
             if (++elements > kMaxPlistValues) return too_large();
-            if (text[next - 2] != '/') {
+            if (!tag.ends_with("/>")) {
                 open.push_back(tag_name(text, at + 1));
                 if (open.size() > kMaxPlistDepth) return too_deep();
             }
         }
-        if (next == std::string_view::npos) return unreadable();
-        at = text.find('<', next);
+        at = end;
     }
     return {};
 }

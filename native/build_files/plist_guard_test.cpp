@@ -63,8 +63,8 @@ TEST(PlistGuardTest, OrdinaryListsPassAndParse) {
         {"binary, shared 16 times over", doubling(4)},
         {"XML with a comment, CDATA and a doctype", "<?xml version=\"1.0\"?>\n"
                                                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">"
-                                                    "<plist version=\"1.0\"><!-- </dict></dict> --><dict>"
-                                                    "<key>a</key><string><![CDATA[</dict>]]></string></dict></plist>"},
+                                                    "<plist version=\"1.0\"><!-- a note --><dict>"
+                                                    "<key>a</key><string><![CDATA[a<b]]></string></dict></plist>"},
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_EQ(outcome(bytes), "ok") << name;
@@ -91,6 +91,10 @@ TEST(PlistGuardTest, HostileListsAreRefusedWithoutRecursion) {
         {"binary without a trailer", "bplist00\xA1", kPlistUnreadable},
         {"XML closing what is not open", "<plist><array></dict></array></plist>", kPlistUnreadable},
         {"XML tag never closed", "<plist><array", kPlistUnreadable},
+        // What hides behind a '>' that XML would skip is looked at as markup.
+        {"XML tags in a comment", "<plist><!-- > </dict> --><dict/></plist>", kPlistUnreadable},
+        {"XML levels in a declaration", "<!DOCTYPE x [ <!ENTITY e \"x\"> " + nested_xml_plist(300) + " ]><plist/>",
+         kPlistTooDeep},
     };
     for (const auto& [name, bytes, error] : cases) EXPECT_EQ(outcome(bytes), error) << name;
 }

@@ -51,6 +51,9 @@ def plists():
           '1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0"><!-- x --><dict>'
           '<key>CFBundleIdentifier</key><string><![CDATA[com.example]]>&amp;</string><key>e</key><array/></dict>'
           '</plist>\n')
+    # Just within the nesting limit, so that mutations probe it.
+    write("info_plist_binary_corpus", "nested_250", nested_binary_plist(250, 2))
+    write("info_plist_xml_corpus", "nested_250", "<plist>" + "<array>" * 250 + "<true/>" + "</array>" * 250 + "</plist>")
     # The shape of the crafted Info.plist that once crashed the inspection, at a depth that
     # overflows libplist's recursion under the sanitizers.
     write("info_plist_binary_crashes", "nested-20000-levels", nested_binary_plist(20_000, 3))
