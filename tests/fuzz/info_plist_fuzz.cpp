@@ -33,11 +33,9 @@ std::pair<std::size_t, std::size_t> measure(plist_t root) {
             plist_dict_iter it = nullptr;
             plist_dict_new_iter(node, &it);
             for (;;) {
-                char* key = nullptr;
                 plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
+                plist_dict_next_item(node, it, nullptr, &value);  // a key's text would assert on a NUL
                 if (value == nullptr) break;
-                std::free(key);
                 ++nodes;  // the key
                 stack.emplace_back(value, level + 1);
             }
