@@ -217,8 +217,10 @@ bool Updater::close(std::uint32_t rid) {
 // The body of every answer goes to the file as it arrives; the answer's status and range are
 // checked once it is complete, and a body that turns out not to be a piece is cut off again.
 Result<DownloadFile> Updater::fetch_package(const Update& update, const DownloadEvents& events) {
-    const auto folder = settings_.download_folder.empty() ? std::filesystem::temp_directory_path()
-                                                          : settings_.download_folder;
+    std::error_code unknown;
+    auto folder = settings_.download_folder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path(unknown);
+    if (folder.empty()) folder = "/tmp";
     auto created = DownloadFile::create(folder);
     if (!created) return download_failed("the package could not be stored (" + created.error() + ")");
     DownloadFile package = std::move(*created);
