@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/data_folder.h"
 #include "app/native_state.h"
 #include "app/quit.h"
 #include "app/resume.h"
@@ -45,13 +46,15 @@ void resume_jobs(const std::vector<std::string>& ids, const fs::path& jobs_db, c
 Result<void> setup(platform::Shell& shell, Services& services) {
     TALVOY_CHECK(install_quit_menu(shell, services.quit));
     TALVOY_TRY(const fs::path data_dir, shell.app_data_dir());
-    TALVOY_CHECK(create_folder(data_dir));
+    TALVOY_CHECK(create_data_folder(data_dir));
     const fs::path credentials_path = data_dir / kCredentialsFile;
     const fs::path jobs_db = data_dir / kJobsFile;
     const fs::path work_dir = data_dir / kWorkDir;
     TALVOY_CHECK(create_folder(work_dir));
     TALVOY_CHECK(creative_video::start_sweep(work_dir));
+    TALVOY_CHECK(create_private_file(jobs_db));
     TALVOY_CHECK(jobs::initialize(jobs_db));
+    tighten_data_folder(data_dir);
     const std::vector<std::string> resumable = jobs::resumable_ids(jobs_db).value_or({});
 
     shell.states().manage(std::make_shared<mcp::McpState>(mcp::McpState::create(data_dir / kMcpFile, jobs_db, services.clock)));

@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include "app/native_state.h"
 #include "app/test_support.h"
@@ -73,6 +74,47 @@ TEST_F(AppTest, FirstStartCreatesTheDataFolderAndAnEmptyStoreAndResumesNothing) 
     // The menu carries our own Quit item.
     ASSERT_TRUE(shell_->menu().has_value());
     EXPECT_EQ(shell_->menu()->entries.front().items.back().id, "quit");
+}
+
+// Group and other permission bits of a path, not following links.
+unsigned wide_bits(const fs::path& path) {
+    return static_cast<unsigned>(fs::symlink_status(path).permissions() & (fs::perms::group_all | fs::perms::others_all));
+}
+
+TEST_F(AppTest, TheDataFolderAndWhatIsInItAreTheOwnersAlone) {
+    // An older start left everything readable by others, and a link points out of the folder.
+    const fs::path outside = root_ / "outside.txt";
+    write(outside, "x");
+    for (const char* name : {"credentials.json", "mcp.json", "linked-folders.json", "crash-reports/r.json"})
+        write(data_dir_ / name, "[]");
+    fs::create_symlink(outside, data_dir_ / "link");
+    for (const auto& path : {data_dir_, data_dir_ / "crash-reports"}) fs::permissions(path, fs::perms(0755));
+    fs::permissions(outside, fs::perms(0644));
+
+    EXPECT_EQ(run_app(), 0);
+    executor_.shutdown();
+
+    EXPECT_EQ(fs::status(data_dir_).permissions(), fs::perms::owner_all);
+    for (const auto& entry : fs::directory_iterator(data_dir_)) {
+        if (entry.is_symlink()) continue;
+        EXPECT_EQ(wide_bits(entry.path()), 0u) << entry.path();
+    }
+    EXPECT_EQ(fs::status(data_dir_ / "native-jobs.sqlite3").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(data_dir_ / "mcp.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(data_dir_ / "crash-reports").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(outside).permissions(), fs::perms(0644));
+}
+
+TEST_F(AppTest, AFirstStartMakesThePrivateDataFolderAndStore) {
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(run_app(), 0);
+    ::umask(mask);
+    executor_.shutdown();
+    EXPECT_EQ(fs::status(data_dir_).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(wide_bits(data_dir_.parent_path()), 055u);  // the parents are made as usual
+    for (const auto& entry : fs::directory_iterator(data_dir_)) {
+        EXPECT_EQ(wide_bits(entry.path()), 0u) << entry.path();
+    }
 }
 
 TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -15,6 +16,9 @@ struct zip;
 namespace talvoy::build_files {
 
 inline constexpr std::uint64_t kMaxEntryBytes = 8 * 1024 * 1024;
+// Archives whose directory claims more entries are refused before libzip reads it.
+inline constexpr std::uint64_t kMaxArchiveEntries = 200'000;
+inline constexpr std::string_view kTooManyEntries = "The build file's archive lists too many entries";
 
 struct ZipCloser {
     void operator()(struct zip* archive) const;

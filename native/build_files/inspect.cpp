@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "build_files/archive.h"
+#include "build_files/plist_guard.h"
 #include "build_files/proto.h"
 
 namespace talvoy::build_files {
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kNotABuild = "Choose an .ipa or .aab file";
-constexpr std::string_view kPlistUnreadable = "The build's Info.plist is not readable";
 constexpr std::string_view kManifestEntry = "base/manifest/AndroidManifest.xml";
 
 std::string lower_ascii(std::string text) {
@@ -45,15 +45,15 @@ struct PlistFree {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 
+// plist_get_string_val asserts (and aborts) on a string holding a NUL; the text ends there, and
+// the length libplist keeps may count bytes past it that its buffer does not hold.
 std::optional<std::string> plist_string(plist_t dict, const char* key) {
     plist_t node = plist_dict_get_item(dict, key);
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (value == nullptr) return std::nullopt;
-    std::string out(value);
-    std::free(value);
-    return out;
+    return std::string(value, ::strnlen(value, static_cast<std::size_t>(length)));
 }
 
 std::optional<bool> plist_bool(plist_t dict, const char* key) {
@@ -113,6 +113,13 @@ Result<Attribute> read_attribute(std::string_view bytes) {
     return out;
 }
 
+// A build whose identity was refused as hostile, not merely unreadable: it is answered as a
+// failure of its own so that no scan, dialog or upload goes on with it.
+bool is_refused(const Failure& failure) {
+    return failure.message == kPlistTooDeep || failure.message == kPlistTooLarge ||
+           failure.message == kTooManyEntries;
+}
+
 }  // namespace
 
 std::optional<std::string> build_kind(const fs::path& path) {
@@ -141,6 +148,7 @@ Result<LocalBuild> inspect(const fs::path& path) {
     build.modified_at = modified_ms(info);
     auto identity = *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
     if (identity) build.info = std::move(*identity);
+    else if (is_refused(identity.failure())) return identity.failure();
     return build;
 }
 
@@ -155,7 +163,11 @@ Result<BuildInfo> read_ipa_info(const fs::path& path) {
     }
     if (!entry) return fail("The build has no Info.plist");
     TALVOY_TRY(const auto bytes, read_entry(*archive, *entry));
+    return read_info_plist(bytes);
+}
 
+Result<BuildInfo> read_info_plist(std::string_view bytes) {
+    TALVOY_CHECK(check_plist(bytes));
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const std::unique_ptr<void, PlistFree> owned(root);

@@ -15,13 +15,16 @@ namespace talvoy::build_files {
 // "ipa", "aab" (by the extension, ASCII case ignored) or nothing.
 std::optional<std::string> build_kind(const std::filesystem::path& path);
 
-// Fails only when the file is no build or its metadata cannot be read; an unreadable identity
-// leaves the identity fields empty.
+// Fails when the file is no build or its metadata cannot be read, and when its identity is
+// refused as beyond the readers' limits (an over-deep or over-large Info.plist, an archive
+// claiming too many entries); an otherwise unreadable identity leaves the identity fields empty.
 Result<LocalBuild> inspect(const std::filesystem::path& path);
 
-// The identity readers; their failures never leave `inspect`.
+// The identity readers; only their refusals leave `inspect`.
 Result<BuildInfo> read_ipa_info(const std::filesystem::path& path);
 Result<BuildInfo> read_aab_info(const std::filesystem::path& path);
+// The identity in an Info.plist (XML or binary).
+Result<BuildInfo> read_info_plist(std::string_view bytes);
 // The identity in a bundle's compiled manifest (the protocol-buffer XML node of aapt2).
 Result<BuildInfo> read_manifest_info(std::string_view manifest);
 

@@ -3,7 +3,9 @@
 #include "base/files.h"
 #include "base/testing.h"
 #include "build_files/archive.h"
+#include "build_files/find.h"
 #include "build_files/inspect.h"
+#include "build_files/plist_guard.h"
 #include "build_files/test_support.h"
 
 namespace talvoy::build_files {
@@ -71,6 +73,15 @@ TEST_F(InspectTest, IdentityKeysOfOtherTypesAreLeftOut) {
     EXPECT_FALSE(build.contains("buildNumber"));
     EXPECT_FALSE(build.contains("usesNonExemptEncryption"));
     EXPECT_FALSE(build.contains("versionName"));
+}
+
+TEST_F(InspectTest, AStringHoldingANulEndsThere) {
+    write_zip(file("Nul.ipa"), {{"Payload/Nul.app/Info.plist",
+                                 std::string("<plist><dict><key>CFBundleShortVersionString</key><string>2.1\0beta"
+                                             "</string></dict></plist>", 90)}});
+    const auto build = inspect(file("Nul.ipa"));
+    ASSERT_TRUE(build) << build.error();
+    EXPECT_EQ(build->info.version_name, "2.1");
 }
 
 TEST_F(InspectTest, TheFirstAppInfoPlistInDirectoryOrderCounts) {
@@ -207,6 +218,60 @@ TEST_F(InspectTest, EntriesAboveEightMebibytesAreNotRead) {
             EXPECT_FALSE(inspected(file("big.aab")).contains("appId"));
         }
     }
+}
+
+// An archive that is only a ZIP64 end record claiming `entries` entries, its locator and the
+// classic end record pointing to them.
+std::string zip_claiming(std::uint64_t entries) {
+    const auto le = [](std::string& out, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    };
+    std::string out = "PK\x06\x06";
+    le(out, 44, 8);
+    le(out, 45, 2);
+    le(out, 45, 2);
+    le(out, 0, 8);
+    le(out, entries, 8);
+    le(out, entries, 8);
+    le(out, 0, 8);
+    le(out, 0, 8);
+    out += "PK\x06\x07";
+    le(out, 0, 4);
+    le(out, 0, 8);
+    le(out, 1, 4);
+    out += "PK\x05\x06";
+    le(out, 0, 4);
+    le(out, 0xFFFF, 2);
+    le(out, 0xFFFF, 2);
+    le(out, 0xFFFFFFFF, 4);
+    le(out, 0xFFFFFFFF, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+TEST_F(InspectTest, HostileBuildsFailOnTheirOwnAndTheWalkGoesOn) {
+    const auto info = [](const std::string& plist) { return Entries{{"Payload/Evil.app/Info.plist", plist}}; };
+    write_zip(file("Deep.ipa"), info(nested_binary_plist(100'000)));
+    write_zip(file("Deeper.ipa"), info(nested_binary_plist(1'000'000)));
+    write_zip(file("DeepXml.ipa"), info(nested_xml_plist(100'000)));
+    write_text(file("Crowded.ipa"), zip_claiming(kMaxArchiveEntries + 1));
+    write_text(file("Fine.ipa"), zip_claiming(kMaxArchiveEntries));
+    const auto good = ipa("Demo.ipa", true);
+    const std::vector<std::pair<std::string, std::string_view>> cases = {
+        {"Deep.ipa", kPlistTooDeep}, {"Deeper.ipa", kPlistTooLarge}, {"DeepXml.ipa", kPlistTooDeep},
+        {"Crowded.ipa", kTooManyEntries}};
+    for (const auto& [name, error] : cases) {
+        const auto build = inspect(file(name));
+        ASSERT_FALSE(build) << name;
+        EXPECT_EQ(build.error(), error) << name;
+    }
+    // An archive within the count is merely broken: listed without identity.
+    EXPECT_EQ(inspected(file("Fine.ipa")).size(), 4u);
+
+    std::vector<std::string> found;
+    for (const auto& build : find(temp_.path(), std::nullopt, kDownloadsDepth)) found.push_back(build.file_name);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Demo.ipa", "Fine.ipa"}));
 }
 
 }  // namespace

@@ -65,17 +65,18 @@ protected:
         return files;
     }
 
-    // Runs the probe program and returns its wait status.
-    int run_probe(const std::string& dsn, const std::string& how) {
+    // Runs the probe program (a copy of it at `program`, with `environment`) and returns its wait status.
+    int run_probe(const std::string& dsn, const std::string& how, const std::string& program = TALVOY_CRASH_PROBE,
+                  char** environment = environ) {
         const std::string port = std::to_string(server_.port());
         const std::string ca = authority_->ca_file().string();
         const std::string folder = outbox_.string();
-        std::vector<const char*> argv{TALVOY_CRASH_PROBE, folder.c_str(), dsn.c_str(), kHost, port.c_str(), ca.c_str(), how.c_str(), nullptr};
+        std::vector<const char*> argv{program.c_str(), folder.c_str(), dsn.c_str(), kHost, port.c_str(), ca.c_str(), how.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // the expected crash messages
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, TALVOY_CRASH_PROBE, &actions, nullptr, const_cast<char**>(argv.data()), environ);
+        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environment);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(error, 0);
         int status = 0;
@@ -233,6 +234,39 @@ TEST_F(Delivery, ACrashingProcessProducesExactlyOneEvent) {
         EXPECT_TRUE(probe_listed);
         EXPECT_TRUE(outbox_files().empty());
     }
+}
+
+// A program placed outside the home (under an XDG base folder, or in a folder of its own) keeps
+// none of its folder names in the report.
+TEST_F(Delivery, ThePlaceOfTheProgramAndTheXdgFoldersAreScrubbed) {
+    const fs::path root = outbox_.parent_path() / (outbox_.filename().string() + "-owner");
+    const fs::path config = root / "settings of owner";
+    std::vector<std::string> variables = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + config.string(),
+                                          "XDG_STATE_HOME=" + (root / "state").string(),
+                                          "XDG_RUNTIME_DIR=" + (root / "run").string()};
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    for (const fs::path& program : {config / "apps" / "crash_probe", root / "tools of owner" / "crash_probe"}) {
+        SCOPED_TRACE(program);
+        fs::create_directories(program.parent_path());
+        fs::copy_file(TALVOY_CRASH_PROBE, program, fs::copy_options::overwrite_existing);
+        server_.clear_log();
+        ASSERT_TRUE(WIFSIGNALED(run_probe(kDsn, "throw", program.string(), environment.data())));
+        client().send_pending();
+        const auto requests = server_.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].body.find("owner"), std::string::npos) << requests[0].body;
+        const json::Json event = read_envelope(requests[0].body).event;
+        std::vector<std::string> images;
+        for (const auto& image : event["debug_meta"]["images"])
+            images.push_back(image["code_file"].get<std::string>());
+        EXPECT_NE(std::find(images.begin(), images.end(),
+                            program == config / "apps" / "crash_probe" ? "~/apps/crash_probe" : "~/crash_probe"),
+                  images.end())
+            << ::testing::PrintToString(images);
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -243,12 +244,14 @@ std::vector<std::string> private_folders() {
     const std::string home = current_home();
     add(home);
     add(real_path(home));
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value != '/') continue;
         add(value);
         add(real_path(value));
     }
+    add(std::filesystem::path(real_path("/proc/self/exe")).parent_path().string());
     return folders;
 }
 

@@ -1,5 +1,5 @@
-// Removes the user's home-folder name from the texts of a crash report before it leaves the
-// machine. Only string values change; member names, numbers, booleans and null stay.
+// Removes the user's folder names (the home, the XDG base folders, the program's own folder)
+// from the texts of a crash report before it leaves the machine. Only string values change; member names, numbers, booleans and null stay.
 #pragma once
 
 #include <string>
@@ -31,8 +31,10 @@ void scrub_value(json::Json& value);
 std::string current_home();
 
 // The folders whose paths name the user, as whole paths: the home folder, its real path (a home
-// reached through a symbolic link: the program's own path comes with links resolved), and
-// $XDG_DATA_HOME and $XDG_CACHE_HOME with their real paths when they lie outside the home.
+// reached through a symbolic link: the program's own path comes with links resolved), the XDG
+// base folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME,
+// $XDG_RUNTIME_DIR) with their real paths, and the folder the program runs from; each only when
+// it lies outside the folders named before it.
 std::vector<std::string> private_folders();
 
 }  // namespace talvoy::crash

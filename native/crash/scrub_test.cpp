@@ -114,24 +114,31 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-TEST(PrivateFolders, NameTheHomeItsRealPathAndOutsideDataAndCacheFolders) {
+TEST(PrivateFolders, NameTheHomeTheXdgFoldersOutsideItAndTheProgramsFolder) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("talvoy-scrub-" + std::to_string(getpid()));
     fs::create_directories(root / "real home" / ".cache");
     fs::create_directories(root / "elsewhere" / "data");
+    fs::create_directories(root / "elsewhere" / "config");
     fs::create_directory_symlink(root / "real home", root / "home link");
     fs::create_directory_symlink(root / "elsewhere" / "data", root / "data link");
     {
         Environment env;
         env.set("HOME", (root / "home link").string() + "/");
         env.set("XDG_DATA_HOME", (root / "data link").string());
-        env.set("XDG_CACHE_HOME", (root / "home link" / ".cache").string());  // inside the home
+        env.set("XDG_CONFIG_HOME", (root / "elsewhere" / "config").string());
+        env.set("XDG_STATE_HOME", (root / "elsewhere" / "data" / "state").string());  // inside the data folder
+        env.set("XDG_CACHE_HOME", (root / "home link" / ".cache").string());          // inside the home
+        env.set("XDG_RUNTIME_DIR", "relative/run");                                    // not a path: left out
+        const std::string program = fs::canonical("/proc/self/exe").parent_path().string();
         EXPECT_EQ(private_folders(), (std::vector<std::string>{
                                          (root / "home link").string(), (root / "real home").string(),
-                                         (root / "data link").string(), (root / "elsewhere" / "data").string()}));
+                                         (root / "data link").string(), (root / "elsewhere" / "data").string(),
+                                         (root / "elsewhere" / "config").string(), program}));
         const std::string report = "at " + (root / "real home" / "app").string() + " and " +
-                                   (root / "elsewhere" / "data" / "x").string();
-        EXPECT_EQ(scrub_text(report, private_folders()), "at ~/app and ~/x");
+                                   (root / "elsewhere" / "data" / "x").string() + " and " +
+                                   (root / "elsewhere" / "config" / "y").string() + " in " + program + "/z";
+        EXPECT_EQ(scrub_text(report, private_folders()), "at ~/app and ~/x and ~/y in ~/z");
     }
     fs::remove_all(root);
 }

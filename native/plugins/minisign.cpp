@@ -1,7 +1,10 @@
 #include "plugins/minisign.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -89,23 +92,21 @@ Result<Signature> parse_signature(std::string_view text) {
     return signature;
 }
 
-Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+namespace {
+
+Result<void> check_key(const PublicKey& key, const Signature& signature) {
     if (!sodium_ready()) return fail("The signature library could not start.");
     if (signature.key_id != key.key_id)
         return fail("The update was signed with another key (" + key_id_text(signature.key_id) +
                     ") than the configured one (" + key_id_text(key.key_id) + ").");
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    int checked;
-    if (signature.prehashed) {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), bytes, data.size(), nullptr, 0);
-        checked = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                              key.key.data());
-    } else {
-        checked = crypto_sign_verify_detached(signature.signature.data(), bytes, data.size(), key.key.data());
-    }
-    if (checked != 0) return fail("The update package does not match its signature.");
+    return {};
+}
 
+// The data's signature (`message` is the data, or its digest for "ED"), then the trusted comment's.
+Result<void> check_signatures(const PublicKey& key, const Signature& signature, const unsigned char* message,
+                              std::size_t length) {
+    if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()) != 0)
+        return fail("The update package does not match its signature.");
     std::string covered(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     covered += signature.trusted_comment;
     if (crypto_sign_verify_detached(signature.global_signature.data(),
@@ -113,6 +114,45 @@ Result<void> verify(const PublicKey& key, const Signature& signature, std::strin
                                     key.key.data()) != 0)
         return fail("The trusted comment of the update signature does not match its signature.");
     return {};
+}
+
+using Digest = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
+
+}  // namespace
+
+Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+    TALVOY_CHECK(check_key(key, signature));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (!signature.prehashed) return check_signatures(key, signature, bytes, data.size());
+    Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), bytes, data.size(), nullptr, 0);
+    return check_signatures(key, signature, digest.data(), digest.size());
+}
+
+Result<void> verify_file(const PublicKey& key, const Signature& signature, int fd, std::uint64_t size) {
+    TALVOY_CHECK(check_key(key, signature));
+    if (!signature.prehashed) {
+        // The legacy form signs the data itself, which must be at hand whole: mapped, not read in.
+        if (size == 0) return verify(key, signature, {});
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) return fail("The update package could not be read.");
+        auto checked = check_signatures(key, signature, static_cast<const unsigned char*>(mapped), size);
+        ::munmap(mapped, size);
+        return checked;
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return fail("The update package could not be read.");
+        crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
+    }
+    Digest digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return check_signatures(key, signature, digest.data(), digest.size());
 }
 
 }  // namespace talvoy::plugins::minisign

@@ -45,5 +45,8 @@ Result<Signature> parse_signature(std::string_view text);
 // Checks the signature of `data` and of the trusted comment against the key. Fails with a
 // sentence saying what did not match.
 Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data);
+// The same for the first `size` bytes of an open file, read piece by piece for "ED" (the
+// legacy form maps the file, as it signs the data itself).
+Result<void> verify_file(const PublicKey& key, const Signature& signature, int fd, std::uint64_t size);
 
 }  // namespace talvoy::plugins::minisign

@@ -112,6 +112,25 @@ void undo(std::vector<Step>& steps) {
 
 }  // namespace
 
+namespace {
+
+Result<std::vector<PackageFile>> read_archive(zip_t* archive, std::string_view main_program) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<PackageFile> files;
+    std::set<std::string> names;
+    std::uint64_t unpacked = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        TALVOY_TRY(auto file, read_entry(archive, static_cast<zip_uint64_t>(i), unpacked));
+        if (!names.insert(file.name).second) return damaged("the entry \"" + file.name + "\" appears twice");
+        files.push_back(std::move(file));
+    }
+    if (!names.contains(std::string(main_program)))
+        return fail("The update package holds no " + std::string(main_program) + " program.");
+    return files;
+}
+
+}  // namespace
+
 Result<std::vector<PackageFile>> read_package(std::string_view archive_bytes, std::string_view main_program) {
     zip_error_t error;
     zip_error_init(&error);
@@ -123,18 +142,22 @@ Result<std::vector<PackageFile>> read_package(std::string_view archive_bytes, st
         zip_source_free(source);
         return damaged("it is not a zip archive");
     }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    std::vector<PackageFile> files;
-    std::set<std::string> names;
-    std::uint64_t unpacked = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        TALVOY_TRY(auto file, read_entry(archive.get(), static_cast<zip_uint64_t>(i), unpacked));
-        if (!names.insert(file.name).second) return damaged("the entry \"" + file.name + "\" appears twice");
-        files.push_back(std::move(file));
+    return read_archive(archive.get(), main_program);
+}
+
+Result<std::vector<PackageFile>> read_package_file(int fd, std::string_view main_program) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // libzip closes the descriptor it is given
+    if (own < 0 || ::lseek(own, 0, SEEK_SET) != 0) {
+        if (own >= 0) ::close(own);
+        return damaged("it cannot be read");
     }
-    if (!names.contains(std::string(main_program)))
-        return fail("The update package holds no " + std::string(main_program) + " program.");
-    return files;
+    int error = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(own, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive) {
+        ::close(own);
+        return damaged("it is not a zip archive");
+    }
+    return read_archive(archive.get(), main_program);
 }
 
 Result<void> install_package(const std::vector<PackageFile>& files, const std::filesystem::path& folder) {

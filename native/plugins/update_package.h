@@ -27,6 +27,8 @@ inline constexpr std::uint64_t kMaxUnpackedPackage = std::uint64_t{2} << 30;
 // Reads the archive. Fails on a damaged archive, on an entry name that is not a plain file
 // name (folders, "..", hidden names), on duplicate names, and when `main_program` is missing.
 Result<std::vector<PackageFile>> read_package(std::string_view archive, std::string_view main_program);
+// The same for the archive in an open file (read from its start; the descriptor stays open).
+Result<std::vector<PackageFile>> read_package_file(int fd, std::string_view main_program);
 
 // Replaces the files in `folder` with the package's files (files that the package does not
 // name stay). On failure every file is as it was before.

@@ -1,9 +1,9 @@
 #include "plugins/updater.h"
 
-
 #include <charconv>
 
 #include "config/app_config.h"
+#include "plugins/download_file.h"
 #include "plugins/minisign.h"
 #include "plugins/process.h"
 #include "plugins/update_manifest.h"
@@ -20,7 +20,6 @@ struct Updater::Update {
 namespace {
 
 constexpr std::size_t kMaxRedirects = 5;
-constexpr std::uint64_t kMaxPackage = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMaxManifest = std::uint64_t{1} << 20;
 
 bool https(std::string_view url) {
@@ -215,58 +214,73 @@ bool Updater::close(std::uint32_t rid) {
     return updates_.erase(rid) > 0;
 }
 
-Result<std::string> Updater::fetch_package(const Update& update, const DownloadEvents& events) {
+// The body of every answer goes to the file as it arrives; the answer's status and range are
+// checked once it is complete, and a body that turns out not to be a piece is cut off again.
+Result<DownloadFile> Updater::fetch_package(const Update& update, const DownloadEvents& events) {
+    std::error_code unknown;
+    auto folder = settings_.download_folder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path(unknown);
+    if (folder.empty()) folder = "/tmp";
+    auto created = DownloadFile::create(folder);
+    if (!created) return download_failed("the package could not be stored (" + created.error() + ")");
+    DownloadFile package = std::move(*created);
     // The first request may be answered with the whole package; later ones only with a piece.
-    const http::Client first_client(client_settings(settings_, settings_.piece_timeout, kMaxPackage));
+    const http::Client first_client(client_settings(settings_, settings_.piece_timeout, settings_.max_package));
     const http::Client piece_client(client_settings(settings_, settings_.piece_timeout, settings_.piece_size));
-    std::string package;
     std::optional<std::uint64_t> total;
     bool started = false;
     while (!total || package.size() < *total) {
         const std::uint64_t from = package.size();
         const std::uint64_t to = from + settings_.piece_size - 1;
         const auto& client = from == 0 ? first_client : piece_client;
+        bool too_large = false, unwritten = false;
+        const auto sink = [&](std::string_view bytes) {
+            too_large = package.size() + bytes.size() > settings_.max_package;
+            unwritten = !too_large && !package.append(bytes);
+            return !too_large && !unwritten;
+        };
         const auto outcome = client.send(
             {"GET", update.manifest.url, {{"Range", "bytes=" + std::to_string(from) + "-" + std::to_string(to)}},
-             std::nullopt});
-        if (!outcome.ok() && outcome.error().kind == http::TransportError::Kind::body_too_large)
-            return from == 0 ? package_too_large() : download_failed("the server sent a piece that does not fit");
+             std::nullopt},
+            {sink, {}});
+        if (unwritten) return download_failed("the package could not be stored");
+        if (too_large || (!outcome.ok() && outcome.error().kind == http::TransportError::Kind::body_too_large))
+            return from == 0 || too_large ? package_too_large()
+                                          : download_failed("the server sent a piece that does not fit");
         if (!outcome.ok()) return download_failed("the connection to the server failed");
         const auto& response = outcome.response();
-        std::string_view piece = response.body;
+        const std::uint64_t piece = package.size() - from;
         bool last_piece = false;
         if (response.status == 200 && from == 0) {
             // The server sends the whole package at once.
-            total = piece.size();
+            total = piece;
             last_piece = true;
         } else if (response.status == 206) {
             const std::string* header = response.header("Content-Range");
             const auto range = header ? parse_content_range(*header) : std::nullopt;
             // The body's own length counts: some servers state a last byte beyond the end.
-            if (!range || range->first != from || piece.size() > settings_.piece_size ||
-                (range->total && from + piece.size() > *range->total))
+            if (!range || range->first != from || piece > settings_.piece_size ||
+                (range->total && from + piece > *range->total))
                 return download_failed("the server sent a piece that does not fit");
             if (range->total) {
                 if (total && *total != *range->total) return download_failed("the package changed while downloading");
                 total = range->total;
             }
-            last_piece = piece.size() < settings_.piece_size;
+            last_piece = piece < settings_.piece_size;
         } else if (response.status == 416 && from > 0 && (!total || from == *total)) {
+            if (!package.truncate(from)) return download_failed("the package could not be stored");
             break;
         } else {
             return download_failed("the server answered " + status_text(response.status));
         }
-        if (package.size() + piece.size() > kMaxPackage || (total && *total > kMaxPackage))
-            return package_too_large();
+        if (total && *total > settings_.max_package) return package_too_large();
         if (!started) {
             events({DownloadEvent::Kind::Started, total, 0});
             started = true;
         }
-        package.append(piece);
-        if (!piece.empty()) events({DownloadEvent::Kind::Progress, std::nullopt, piece.size()});
+        if (piece > 0) events({DownloadEvent::Kind::Progress, std::nullopt, piece});
         if (last_piece && !total) total = package.size();
-        if (piece.empty() && total && package.size() < *total)
-            return download_failed("the server sent an empty piece");
+        if (piece == 0 && total && package.size() < *total) return download_failed("the server sent an empty piece");
     }
     events({DownloadEvent::Kind::Finished, std::nullopt, 0});
     return package;
@@ -278,11 +292,11 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
     std::lock_guard lock(update->mutex);
     TALVOY_TRY(const auto key, minisign::parse_public_key_base64(settings_.pubkey));
     TALVOY_TRY(const auto signature, minisign::parse_signature(update->manifest.signature));
-    TALVOY_TRY(auto bytes, fetch_package(*update, events));
-    TALVOY_CHECK(minisign::verify(key, signature, bytes));
+    TALVOY_TRY(const auto package, fetch_package(*update, events));
+    TALVOY_CHECK(minisign::verify_file(key, signature, package.fd(), package.size()));
     TALVOY_TRY(const auto current, config::parse_semver(settings_.current_version));
     TALVOY_CHECK(check_signed_release(signature.trusted_comment, update->manifest, settings_.platform, current));
-    TALVOY_TRY(auto files, read_package(bytes, settings_.main_program));
+    TALVOY_TRY(auto files, read_package_file(package.fd(), settings_.main_program));
     update->package = std::move(files);
     return {};
 }

@@ -21,6 +21,8 @@
 
 namespace talvoy::plugins {
 
+class DownloadFile;
+
 struct UpdaterSettings {
     std::vector<std::string> endpoints;  // manifest addresses, tried in order
     std::string pubkey;                  // base64 of the minisign public-key file
@@ -30,6 +32,8 @@ struct UpdaterSettings {
     std::string platform;                  // manifest key; current_platform() when empty
     http::Network network;
     std::size_t piece_size = std::size_t{4} << 20;  // bytes asked for per request
+    std::uint64_t max_package = std::uint64_t{1} << 30;  // a larger package is refused
+    std::filesystem::path download_folder;  // where the package is written as it arrives; the temporary folder when empty
     std::chrono::milliseconds piece_timeout{std::chrono::minutes(5)};
 };
 
@@ -84,7 +88,7 @@ public:
 private:
     struct Update;
     std::shared_ptr<Update> find(std::uint32_t rid);
-    Result<std::string> fetch_package(const Update& update, const DownloadEvents& events);
+    Result<DownloadFile> fetch_package(const Update& update, const DownloadEvents& events);
 
     UpdaterSettings settings_;
     std::mutex mutex_;

@@ -176,6 +176,55 @@ TEST_F(UpdaterTest, WorksWithServersThatSendTheWholeFile) {
     EXPECT_EQ(run.events[1]["data"]["chunkLength"], package_.size());
 }
 
+// The files this process holds open in `folder` (an unnamed file shows as "<folder>/#<n> (deleted)"),
+// with their sizes.
+std::vector<std::uint64_t> open_files_in(const std::filesystem::path& folder) {
+    std::vector<std::uint64_t> sizes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(folder.string() + "/")) sizes.push_back(std::filesystem::file_size(entry.path()));
+    }
+    return sizes;
+}
+
+TEST_F(UpdaterTest, ThePackageGoesToAFileAsItArrivesAndTheCapHolds) {
+    const auto downloads = folder_ / "downloads";
+    std::filesystem::create_directory(downloads);
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "in pieces" : "whole");
+        publish(manifest(release(package_)), package_, ranges);
+        for (const std::uint64_t cap : {package_.size() - 1, std::uint64_t{package_.size()}}) {
+            write("talvoy", "old talvoy");
+            auto settings = this->settings(key_);
+            settings.download_folder = downloads;
+            settings.max_package = cap;
+            Updater u(settings);
+            std::uint64_t received = 0;
+            std::vector<std::vector<std::uint64_t>> seen;  // the open download files at each piece
+            const auto offer = u.check(5s);
+            ASSERT_TRUE(offer.ok() && *offer);
+            const auto done = u.download_and_install((*offer)->rid, [&](const DownloadEvent& e) {
+                received += e.chunk_length;
+                if (e.kind == DownloadEvent::Kind::Progress) seen.push_back(open_files_in(downloads));
+            });
+            if (cap < package_.size()) {
+                ASSERT_FALSE(done.ok());
+                EXPECT_EQ(done.error(), "The update package is too large.");
+                EXPECT_EQ(read("talvoy"), "old talvoy");
+            } else {
+                ASSERT_TRUE(done.ok()) << done.error();
+                EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), std::vector<std::uint64_t>{received});  // one file, as long as what came
+                EXPECT_EQ(received, package_.size());
+            }
+            EXPECT_TRUE(open_files_in(downloads).empty());  // gone with the download
+            EXPECT_TRUE(std::filesystem::is_empty(downloads));
+        }
+    }
+}
+
 TEST_F(UpdaterTest, NoOfferWhenTheVersionIsNotNewer) {
     for (const std::string version : {"0.4.0", "0.3.9", "v0.4.0"}) {
         server_.script("GET", "/latest.json", fakes::Answer::json(200, manifest(key_.sign(package_), version)));

@@ -43,7 +43,7 @@ Result<void> LinkedRoots::approve(const fs::path& folder) {
             if (!base::is_utf8(root)) return fail("Could not save the folder list");
             list.push_back(root);
         }
-        if (!base::atomic_write(file_, json::compact(list))) return fail("Could not save the folder list");
+        if (!base::atomic_write(file_, json::compact(list), /*owner_only=*/true)) return fail("Could not save the folder list");
         return {};
     });
 }

@@ -51,6 +51,7 @@ TEST_F(LinkedRootsTest, ApprovingSavesTheCanonicalFolderAndRequireComparesWholeC
     ASSERT_TRUE(linked.approve(base_ / "via-link").ok());
     const std::string app = (base_ / "app").native();
     EXPECT_EQ(slurp(list()), "[\"" + app + "\"]");
+    EXPECT_EQ(fs::status(list()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     const std::pair<fs::path, std::string> cases[] = {
         {base_ / "app", app},

@@ -79,7 +79,7 @@ Result<void> CredentialList::save_metadata() const {
         }
         // Whole-file replacement: an interrupted write leaves the previous list, never a
         // shortened file that would read as empty at the next start.
-        if (!base::atomic_write(file_, text)) return fail("Could not persist credential metadata");
+        if (!base::atomic_write(file_, text, /*owner_only=*/true)) return fail("Could not persist credential metadata");
         return {};
     });
 }

@@ -81,7 +81,7 @@ TEST_F(CredentialListTest, WritesOneCompactLineWithTheKeysInOrder) {
     EXPECT_EQ(read(),
               "[{\"id\":\"asc:0b5ad3c4-8f0e-4c9b-a2d1-3e4f5a6b7c8d\",\"kind\":\"app_store_connect\","
               "\"label\":\"Team \\\"main\\\" key\",\"configured\":true}]");
-    EXPECT_EQ(*CredentialList::load(file).list(), *list.list());
+    EXPECT_EQ(*CredentialList::load(file).list(), *list.list());    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(CredentialListTest, AddsInOrderAndRemovesEveryEntryWithTheId) {

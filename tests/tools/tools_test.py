@@ -244,6 +244,63 @@ def list_commands(call, _fakes_program, home):
     check("nothing is started for a listing", not os.path.exists(os.path.join(home, "data")))
 
 
+def nested_binary_plist(levels):
+    """`levels` nested one-element arrays around an integer, with three-byte offsets and references."""
+    body, offsets = bytearray(b"bplist00"), []
+    for i in range(levels):
+        offsets.append(len(body))
+        body += b"\xa1" + (i + 1).to_bytes(3, "big")
+    offsets.append(len(body))
+    body += b"\x10\x07"
+    table = len(body)
+    body += b"".join(o.to_bytes(3, "big") for o in offsets)
+    return bytes(body + bytes(6) + b"\x03\x03" + len(offsets).to_bytes(8, "big") + bytes(8) + table.to_bytes(8, "big"))
+
+
+def nested_xml_plist(levels, closed=True):
+    """`levels` nested arrays; left unclosed, a million levels stay below the 8 MiB entry cap."""
+    closing = b"</array>" * levels + b"</plist>" if closed else b""
+    return b'<?xml version="1.0"?><plist version="1.0">' + b"<array>" * levels + b"<true/>" + closing
+
+
+def write_ipa(path, info_plist):
+    import zipfile
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("Payload/App.app/Info.plist", info_plist)
+
+
+def hostile_builds(call, _fakes_program, home):
+    """Crafted Info.plists answer a failure for their build; the scan goes on and the process stays up."""
+    env = private_env(home)
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    hostile = {"Deep.ipa": (nested_binary_plist(100_000), "The build's Info.plist is nested too deeply to read"),
+               "Deeper.ipa": (nested_binary_plist(1_000_000), "The build's Info.plist holds too many values to read"),
+               "DeepXml.ipa": (nested_xml_plist(100_000), "The build's Info.plist is nested too deeply to read"),
+               "DeeperXml.ipa": (nested_xml_plist(1_000_000, closed=False), "The build's Info.plist is nested too deeply to read")}
+    for name, (plist, _) in hostile.items():
+        write_ipa(os.path.join(downloads, name), plist)
+    write_ipa(os.path.join(downloads, "Good.ipa"), b'<?xml version="1.0"?><plist version="1.0"><dict>'
+              b"<key>CFBundleIdentifier</key><string>com.example.good</string></dict></plist>")
+    script = os.path.join(home, "dialogs.json")
+    with open(script, "w") as f:
+        json.dump({"pick": [[os.path.join(downloads, name)] for name in hostile]}, f)
+    env["TALVOY_TEST_DIALOGS"] = script
+    lines = [{"command": "find_local_builds", "args": {"input": {"downloads": True}}}]
+    lines += [{"command": "pick_build_file", "args": {"kind": "ipa", "root": None}} for _ in hostile]
+    lines += [{"command": "find_local_builds", "args": {"input": {"downloads": True, "kind": "ipa"}}}]
+    run = subprocess.run([call], input="\n".join(json.dumps(line) for line in lines) + "\n", capture_output=True,
+                         text=True, env=env, timeout=120)
+    answers = [json.loads(line) for line in run.stdout.splitlines()]
+    check("the process answers every call and ends normally", run.returncode == 0 and len(answers) == len(lines),
+          [run.returncode, run.stderr[-2000:]])
+    found = [[(b["fileName"], b.get("appId")) for b in a.get("ok", [])] for a in answers[:1] + answers[-1:]]
+    check("a scan answers the readable build and leaves the crafted ones out, twice",
+          found == [[("Good.ipa", "com.example.good")]] * 2, answers[:1] + answers[-1:])
+    check("choosing a crafted build answers the failure of that file",
+          answers[1:-1] == [{"error": error} for _, error in hostile.values()], answers[1:-1])
+
+
 def logged(log):
     """The fake's log records written so far. A reader may see the end of a file that is still
     being written as a cut line or as zero bytes, so reading stops at the first line that is not
@@ -421,7 +478,7 @@ def video_killed(call, fakes_program, home):
 
 
 CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed,
-         "video_killed": video_killed}
+         "video_killed": video_killed, "hostile_builds": hostile_builds}
 
 
 def main():

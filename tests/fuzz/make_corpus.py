@@ -1,0 +1,145 @@
+"""Writes the seed corpora of the build-file and film fuzzers (tests/fuzz/<name>_corpus) and
+the crashes folders' first inputs. Run it again after changing it; the outputs are committed.
+
+    /usr/bin/python3 tests/fuzz/make_corpus.py
+"""
+import datetime
+import io
+import json
+import os
+import plistlib
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+INFO = {"CFBundleShortVersionString": "2.1", "CFBundleVersion": "42", "CFBundleIdentifier": "com.example.demo",
+        "ITSAppUsesNonExemptEncryption": False}
+RICH = dict(INFO, UIRequiredDeviceCapabilities=["armv7", {"metal": True}], LSMinimumSystemVersion=12.5,
+            CFBundleIcons={"CFBundlePrimaryIcon": {"CFBundleIconFiles": ["AppIcon60x60"]}},
+            Built=datetime.datetime(2026, 1, 2, 3, 4, 5), Blob=b"\x00\x01\xff", Count=-3, Big=2**40,
+            Name="Caf\u00e9 \u2603")
+
+
+def write(folder, name, data):
+    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
+    with open(os.path.join(HERE, folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def nested_binary_plist(levels, width):
+    """`levels` nested one-element arrays around an integer, with `width`-byte offsets and references."""
+    body, offsets = bytearray(b"bplist00"), []
+    for i in range(levels):
+        offsets.append(len(body))
+        body += b"\xa1" + (i + 1).to_bytes(width, "big")
+    offsets.append(len(body))
+    body += b"\x10\x07"
+    table = len(body)
+    body += b"".join(o.to_bytes(width, "big") for o in offsets)
+    return bytes(body + bytes(6) + bytes([width, width]) + len(offsets).to_bytes(8, "big") + bytes(8)
+                 + table.to_bytes(8, "big"))
+
+
+def plists():
+    for form, folder in ((plistlib.FMT_BINARY, "info_plist_binary_corpus"), (plistlib.FMT_XML, "info_plist_xml_corpus")):
+        write(folder, "info", plistlib.dumps(INFO, fmt=form))
+        rich = dict(RICH, Ref=plistlib.UID(7)) if form == plistlib.FMT_BINARY else RICH  # no UIDs in XML
+        write(folder, "rich", plistlib.dumps(rich, fmt=form))
+        write(folder, "array_root", plistlib.dumps([1, "two", [3.0]], fmt=form))
+        write(folder, "nested", plistlib.dumps({"a": [[[{"b": [[True]]}]]]}, fmt=form))
+    write("info_plist_xml_corpus", "comments", '<?xml version="1.0"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST '
+          '1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0"><!-- x --><dict>'
+          '<key>CFBundleIdentifier</key><string><![CDATA[com.example]]>&amp;</string><key>e</key><array/></dict>'
+          '</plist>\n')
+    # Just within the nesting limit, so that mutations probe it.
+    write("info_plist_binary_corpus", "nested_250", nested_binary_plist(250, 2))
+    write("info_plist_xml_corpus", "nested_250", "<plist>" + "<array>" * 250 + "<true/>" + "</array>" * 250 + "</plist>")
+    # The shape of the crafted Info.plist that once crashed the inspection, at a depth that
+    # overflows libplist's recursion under the sanitizers.
+    write("info_plist_binary_crashes", "nested-20000-levels", nested_binary_plist(20_000, 3))
+    write("info_plist_xml_crashes", "nested-20000-levels", "<plist>" + "<array>" * 20_000 + "<true/>")
+
+
+def pb_varint(value):
+    out = bytearray()
+    while True:
+        byte = value & 0x7F
+        value >>= 7
+        out.append(byte | (0x80 if value else 0))
+        if not value:
+            return bytes(out)
+
+
+def pb_bytes(field, data):
+    return pb_varint(field << 3 | 2) + pb_varint(len(data)) + data
+
+
+def pb_int(field, value):
+    return pb_varint(field << 3) + pb_varint(value)
+
+
+def attribute(name, text, compiled=None, primitive_field=7):
+    out = pb_bytes(1, b"http://schemas.android.com/apk/res/android") + pb_bytes(2, name)
+    if text:
+        out += pb_bytes(3, text)
+    if compiled is not None:
+        out += pb_bytes(6, pb_bytes(7, pb_int(primitive_field, compiled)))
+    return out
+
+
+def manifest(attributes, child=b""):
+    element = pb_bytes(3, b"manifest") + b"".join(pb_bytes(4, a) for a in attributes)
+    if child:
+        element += pb_bytes(5, child)
+    return pb_bytes(1, element) + pb_bytes(2, b"")
+
+
+def manifests():
+    folder = "android_manifest_corpus"
+    write(folder, "identity", manifest([attribute(b"versionCode", b"", 16), attribute(b"versionName", b"2.1"),
+                                        attribute(b"package", b"com.example.demo")]))
+    write(folder, "decimal", manifest([attribute(b"versionCode", b"", 2**32 - 1, 6)], pb_bytes(1, b"child")))
+    write(folder, "fixed_fields", manifest([attribute(b"package", b"p")]) + b"\x09" + bytes(8) + b"\x15" + bytes(4))
+    write(folder, "long_varint", pb_int(3, 2**63 + 1) + manifest([]))
+
+
+def archive(entries, method=zipfile.ZIP_DEFLATED, zip64=False):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as z:
+        for name, data in entries:
+            with z.open(zipfile.ZipInfo(name), "w", force_zip64=zip64) as f:
+                f.write(data)
+    return buffer.getvalue()
+
+
+def archives():
+    folder = "zip_directory_corpus"
+    info = plistlib.dumps(INFO, fmt=plistlib.FMT_BINARY)
+    write(folder, "ipa", archive([("Payload/", b""), ("Payload/Demo.app/Info.plist", info)]))
+    write(folder, "ipa_stored", archive([("Payload/Demo.app/Info.plist", plistlib.dumps(INFO))], zipfile.ZIP_STORED))
+    write(folder, "ipa_zip64", archive([("Payload/Demo.app/Info.plist", info)], zip64=True))
+    write(folder, "aab", archive([("base/manifest/AndroidManifest.xml",
+                                   manifest([attribute(b"package", b"com.example.demo")]))]))
+    write(folder, "empty", archive([]))
+
+
+def films():
+    folder = "film_corpus"
+    scene = {"path": "a.png", "kind": "image", "duration": 2, "trimStart": 0, "motion": "none", "transition": "cut",
+             "volume": 1}
+    film = {"width": 180, "height": 320, "fps": 30, "scenes": [scene], "output": "/tmp/out.mp4", "cancel": "/tmp/c"}
+    write(folder, "one_scene", json.dumps(film))
+    rich = dict(film, scenes=[scene, dict(scene, kind="video", overlay="o.png", background="#000", foreground="#fff",
+                                          box={"x": 1, "y": 2, "width": 3, "height": 4, "radius": 5},
+                                          style={"fit": "cover", "x": 0.5, "y": 0.5, "scale": 1.2,
+                                                 "textAnimation": "fade"})],
+                music={"path": "m.mp3", "volume": 0.5, "fadeIn": 1, "fadeOut": 2}, store="apple", stream=True)
+    write(folder, "rich", json.dumps(rich))
+    write(folder, "deep", "[" * 64 + "]" * 64)
+
+
+if __name__ == "__main__":
+    plists()
+    manifests()
+    archives()
+    films()
