@@ -21,9 +21,9 @@ Result<Connection> read_connection(const json::Json& value) {
     return r.finish(std::move(out));
 }
 
-// Writes `bytes` to `path` (created or truncated) and flushes them to disk.
+// Writes `bytes` to `path` (created or truncated, owner-only) and flushes them to disk.
 bool write_synced(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool ok = base::write_all(fd, bytes) == 0 && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;

@@ -60,6 +60,7 @@ TEST(McpState, SavesCompactSettingsThroughATemporaryFileDroppingUnknownKeysAndNu
                           R"({"id":"mcp:1","name":"Codex","userId":"u1","assistant":"codex"},)"
                           R"({"id":"mcp:2","name":"Ünï","userId":"u2"}]})");
     EXPECT_FALSE(fs::exists(folder() / "mcp.tmp"));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(McpState::create(path, "jobs").settings(), expected);
 
     const auto unwritable = McpState::create(folder() / "missing" / "mcp.json", "jobs");
