@@ -74,6 +74,16 @@ def stop_program(binary, home):
             pass
 
 
+def thread_stacks(pid):
+    """Every thread's stack of a running process, as gdb prints them."""
+    try:
+        answer = subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"],
+                                capture_output=True, text=True, timeout=120)
+        return f"process {pid}:\n{answer.stdout}{answer.stderr[-2000:]}"
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"process {pid}: no stacks ({error})"
+
+
 def program_running(binary, home):
     """True while a process of `binary` runs with this HOME."""
     return bool(program_pids(binary, home))
@@ -264,7 +274,10 @@ class Session:
         if "HOME" in self.env:
             home = self.env["HOME"]
             if not wait_until(lambda: not program_running(self.binary, home), seconds=60):
-                print("note: the program had not ended 60 s after its session; it is stopped")
+                # A program that outlives its session would hold the window open for a user too.
+                print("FAIL the program had not ended 60 s after its WebDriver session; its threads:")
+                for pid in program_pids(self.binary, home):
+                    print(thread_stacks(pid))
                 stop_program(self.binary, home)
             wait_until(lambda: not program_running(self.binary, home) and not app_name_owned(), seconds=30)
         self.log.seek(0)

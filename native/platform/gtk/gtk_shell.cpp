@@ -45,6 +45,8 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
         if (window->window != widget) continue;
         auto listeners = impl.events.to_window(window->label, close_requested_event);
         if (listeners.empty()) return FALSE;
+        // Like a quit: the page decides, unless an earlier request has gone unanswered too long.
+        if (!impl.keep_window_open()) return FALSE;
         impl.deliver(listeners, close_requested_event, nullptr);
         return TRUE;
     }
@@ -338,6 +340,13 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     windows.push_back(std::move(shell_window));
     if (config.visible) gtk_widget_show_all(w.window);
     return {};
+}
+
+bool GtkShell::Impl::keep_window_open() {
+    if (!on_event) return true;
+    RunEvent event(RunEvent::Kind::CloseRequested);
+    on_event(shell, event);
+    return event.window_kept();
 }
 
 void GtkShell::Impl::request_exit(std::optional<int> code) {
