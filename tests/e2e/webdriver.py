@@ -259,10 +259,14 @@ class Session:
         self._request("POST", f"{self.prefix}/element/{element}/value", {"text": text})
 
     def close(self):
+        started = time.monotonic()
         try:
             self._request("DELETE", self.prefix, timeout=10)
-        except (OSError, WebDriverError):
-            pass
+            ending = "answered"
+        except (OSError, WebDriverError) as error:
+            ending = str(error)
+        ending = f"session end {ending} after {time.monotonic() - started:.1f} s; driver " + \
+            ("running" if self.driver.poll() is None else f"gone ({self.driver.returncode})")
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)
@@ -275,7 +279,9 @@ class Session:
             home = self.env["HOME"]
             if not wait_until(lambda: not program_running(self.binary, home), seconds=60):
                 # A program that outlives its session would hold the window open for a user too.
-                print("FAIL the program had not ended 60 s after its WebDriver session; its threads:")
+                self.log.seek(0)
+                print(f"FAIL the program had not ended 60 s after its WebDriver session ({ending}); "
+                      "the end of the log:\n" + self.log.read()[-3000:].decode(errors="replace") + "\nits threads:")
                 for pid in program_pids(self.binary, home):
                     print(thread_stacks(pid))
                 stop_program(self.binary, home)
