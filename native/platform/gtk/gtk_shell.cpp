@@ -53,6 +53,15 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// The page's own window.close() and a WebDriver's closing of the window: a close request like
+// the window's close button.
+void on_view_close(WebKitWebView* view, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    ShellWindow* window = impl.window_of(view);
+    if (window == nullptr) return;
+    if (!on_delete(window->window, nullptr, &impl)) gtk_widget_destroy(window->window);
+}
+
 void on_destroy(GtkWidget* widget, gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
     std::string label;
@@ -307,6 +316,7 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
 #endif
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(w.view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
 
