@@ -88,6 +88,9 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
     : hosts_(std::move(hosts)), identity_(authority.issue(hosts_)), ca_file_(authority.ca_file()) {
     server_ = std::make_unique<httplib::SSLServer>(identity_.certificate(), identity_.key());
     if (!server_->is_valid()) throw std::runtime_error("fake server: TLS set-up failed");
+    // Without it the last small record of each answer waits for the client's delayed
+    // acknowledgement: some 40 ms per request.
+    server_->set_tcp_nodelay(true);
 
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest request;

@@ -71,6 +71,9 @@ struct GtkShell::Impl {
 
     // Main thread.
     Result<void> create_window(const config::WindowConfig& config);
+    // Asks the run-event handler whether a window whose page listens for close requests stays
+    // open; true when it does (also when nothing handles run events).
+    bool keep_window_open();
     void request_exit(std::optional<int> code);
     void end(int code);
     void deliver(const std::vector<Listener>& listeners, std::string_view event, const json::Json& payload);

@@ -107,11 +107,15 @@ describe("assistant rules", () => {
   ])("assigns %j to %s", (over, agent) => expect(agentOf(connection(over))).toBe(agent));
 
   it.each([
-    ["SETUP_CONFLICT", "A Talvoy connection already exists"],
-    ["SETUP_READ", "Talvoy could not save"],
-    ["SETUP_INVALID", "could not be read"],
+    ["SETUP_NOT_INSTALLED", "Install the assistant on this computer first, then try Connect again."],
+    ["SETUP_CONFLICT", "A Talvoy connection already exists in this assistant. Remove that connection in the assistant, then try again."],
+    ["SETUP_INVALID", "The assistant's settings could not be read. Fix them in the assistant, then try again."],
+    ["SETUP_CHANGED", "The assistant's settings changed during setup. Try again."],
+    ["SETUP_WRITE", "Talvoy could not save the assistant's settings. Check file access and try again."],
+    ["SETUP_READ", "Talvoy could not save the assistant's settings. Check file access and try again."],
+    ["Error: SETUP_CHANGED", "The assistant's settings changed during setup. Try again."],
     ["boom", "Something went wrong. Please try again."],
-  ])("explains %s", (code, text) => expect(actionFailureText(code)).toContain(text));
+  ])("explains %s", (code, text) => expect(actionFailureText(code)).toBe(text));
 
   it("says how long ago", () => {
     const now = 10 * 86_400_000;
