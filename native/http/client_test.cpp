@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "fakes/fake_server.h"
 
@@ -64,6 +66,48 @@ TEST_F(ClientTest, SendsToTheRealHostNameThroughTheMappingAndKeepsHeadersAndBody
     EXPECT_EQ(logged[0].header("Authorization"), "Bearer abc");
     EXPECT_EQ(logged[0].header("Content-Type"), "application/json");
     EXPECT_EQ(logged[0].body, R"({"a":1})");
+}
+
+TEST_F(ClientTest, ConnectionsAreKeptAndReusedAcrossRequestsAndClients) {
+    server_.route("*", "*", [](const fakes::RecordedRequest&) { return Answer::empty(200); });
+    const auto send = [&](const Client& with, const char* host, std::string method = "PUT") {
+        Request request{std::move(method), std::string("https://") + host + "/parts/1", {}, std::string(4096, 'p')};
+        const auto outcome = with.send(request);
+        ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+    };
+    const Client first = client();
+    for (int i = 0; i < 5; ++i) send(first, kHost);
+    for (int i = 0; i < 5; ++i) send(client(), kHost);  // a new client each time, as callers make them
+    EXPECT_EQ(server_.request_count(), 10u);
+    EXPECT_EQ(server_.connection_count(), 1u);
+
+    send(first, kOtherHost);
+    send(first, kOtherHost, "GET");
+    EXPECT_EQ(server_.connection_count(), 2u);  // one more for the other host
+
+    // Requests at the same time each need a connection of their own, and only those.
+    server_.clear_log();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) send(first, kHost);
+        });
+    for (auto& sender : senders) sender.join();
+    EXPECT_EQ(server_.request_count(), 20u);
+    EXPECT_LE(server_.connection_count(), 4u);
+}
+
+TEST_F(ClientTest, AConnectionThatBrokeOffIsNotUsedAgain) {
+    Answer truncated = Answer::json(200, {{"long", std::string(1000, 'x')}});
+    truncated.framing = Answer::Framing::truncated;
+    server_.script("GET", "/broken", truncated);
+    server_.script("GET", "/after", Answer::empty(204));
+    const Client with = client();
+    EXPECT_FALSE(with.send({"GET", std::string("https://") + kHost + "/broken", {}, std::nullopt}).ok());
+    const auto after = with.send({"GET", std::string("https://") + kHost + "/after", {}, std::nullopt});
+    ASSERT_TRUE(after.ok()) << after.error().detail;
+    EXPECT_EQ(after.response().status, 204);
+    EXPECT_EQ(server_.connection_count(), 2u);
 }
 
 TEST_F(ClientTest, UntrustedCertificateGivesNoResponse) {
