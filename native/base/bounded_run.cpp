@@ -70,7 +70,7 @@ Result<void> run_bounded(Executor& executor, const BoundedRun& run) {
         --running;
         if (!outcome) {
             stop(outcome.failure());
-        } else if (!failure && run.finished) {
+        } else if (run.finished) {
             if (auto told = run.finished(index); !told) stop(told.failure());
         }
     }

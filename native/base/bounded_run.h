@@ -22,7 +22,8 @@ struct BoundedRun {
     std::size_t in_flight = 4;
     // Makes piece `index` on the caller's thread, in order of index, once a place is free.
     std::function<Result<Piece>(std::size_t index)> prepare;
-    // Told on the caller's thread of each piece that ended well, in the order they end.
+    // Told on the caller's thread of each piece that ended well, in the order they end, also of
+    // those that ended well after the run was stopped (so that they count as done).
     std::function<Result<void>(std::size_t index)> finished;
 };
 
