@@ -7,7 +7,6 @@
 #include "asc/guards.h"
 #include "asc/screenshot_files.h"
 #include "base/bounded_run.h"
-#include "base/hash.h"
 #include "build_upload/helpers.h"
 #include "jobs/build_uploads.h"
 #include "jobs/native_jobs.h"
@@ -121,7 +120,7 @@ struct Uploader {
     Result<std::string> send_parts(const Json& operations) {
         TALVOY_TRY(const auto http, upload_client(env.network));
         std::vector<std::uint64_t> lengths(operations.size(), 0);
-        base::Md5 md5;
+        BackgroundMd5 md5;
         std::uint64_t hashed = 0;  // the file's bytes from 0 that went into `md5`, in order
         bool in_order = true;
         std::uint64_t sent = 0;
@@ -136,7 +135,7 @@ struct Uploader {
             TALVOY_TRY(auto request, part_request(operation, range));
             in_order = in_order && range.start == hashed;
             if (in_order) {
-                md5.update(*request.body);
+                md5.add(*request.body);
                 hashed = range.end;
             }
             lengths[index] = range.end - range.start;
@@ -159,7 +158,8 @@ struct Uploader {
             return stop_if_cancelled(jobs_db, job_id);
         };
         TALVOY_CHECK(base::run_bounded(base::Executor::shared(), run));
-        if (in_order && hashed == stored.size) return md5.finish_hex();
+        const std::string digest = md5.finish_hex();
+        if (in_order && hashed == stored.size) return digest;
         return file_md5(stored.path);
     }
 
