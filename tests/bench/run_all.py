@@ -9,6 +9,7 @@ everything else Talvoy's speed over the anchor's (higher is better). A benchmark
 run gives its row with the reason instead of figures, and the others still run.
 """
 import argparse
+import functools
 import json
 import os
 import re
@@ -66,6 +67,7 @@ def google_benchmark(program, pattern, timeout=300):
 def guarded(figures):
     """Calls a benchmark step; its failure becomes rows that say why."""
     def wrap(step):
+        @functools.wraps(step)
         def call(build):
             try:
                 return step(build)
@@ -117,7 +119,7 @@ def project(build):
 
 @guarded(["`file_sha256` of a 256 MiB file"])
 def sha256(build):
-    found = google_benchmark(os.path.join(build, "native/base/base_bench"), "BM_FileSha256$")
+    found = google_benchmark(os.path.join(build, "native/base/base_bench"), "BM_FileSha256")
     ours = found["BM_FileSha256/real_time"]["bytes_per_second"] / 1e6
     speed = run(["openssl", "speed", "-evp", "sha256", "-bytes", "1048576", "-seconds", "3"], 120)
     theirs = float(re.search(r"^sha256\s+([\d.]+)k\s*$", speed, re.M).group(1)) / 1000
