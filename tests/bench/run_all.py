@@ -135,9 +135,20 @@ def renderer(build):
                 f"ffmpeg's encoder alone on the same frames: {theirs:.1f} frames/s", ours / theirs)]
 
 
+@guarded(["MCP endpoint: tools/list latency"])
+def mcp(build):
+    call = os.path.join(build, "tests/tools/talvoy-call")
+    if not os.access(call, os.X_OK):
+        raise RuntimeError("not built: talvoy-call")
+    out = run(["node", os.path.join(ROOT, "tests/mcp/list_latency_bench.mjs")], 300, {"TALVOY_CALL": call})
+    found = json.loads(out.strip().splitlines()[-1])
+    return [Row("MCP endpoint: tools/list latency (60 tools)", f"{found['talvoy_ms']:.2f} ms",
+                f"Node's HTTP server answering the same bytes: {found['node_ms']:.2f} ms",
+                found["node_ms"] / found["talvoy_ms"])]
+
+
 def missing(_build):
-    return [Row("designer: open and export, drag frame rate in Chromium", note="no benchmark yet"),
-            Row("MCP endpoint: tools/list latency", note="no benchmark yet")]
+    return [Row("designer: open and export, drag frame rate in Chromium", note="no benchmark yet")]
 
 
 def markdown(rows):
@@ -154,7 +165,7 @@ def main():
     build = os.path.abspath(args.build)
     started = time.monotonic()
     rows = []
-    for step in (startup, upload, project, sha256, renderer, missing):
+    for step in (startup, upload, project, sha256, renderer, mcp, missing):
         print(f"{step.__name__} …", file=sys.stderr)
         rows += step(build)
     table = markdown(rows)
