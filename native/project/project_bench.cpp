@@ -165,7 +165,7 @@ void BM_ToWebpBesideCwebp(benchmark::State& state) {
     fs::remove(input, ec);
     fs::remove(output, ec);
 }
-BENCHMARK(BM_ToWebpBesideCwebp)->Arg(1)->Arg(0)->ArgName("photo")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ToWebpBesideCwebp)->Arg(1)->Arg(0)->ArgName("photo")->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace talvoy::project
