@@ -1,6 +1,7 @@
 #include "http/client.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -195,6 +196,13 @@ CURLSH* shared_data() {
     return share;
 }
 
+// Connections are made close-on-exec: kept open between exchanges, they must not pass into the
+// programs this process starts.
+curl_socket_t open_socket(void*, curlsocktype purpose, curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // One transfer handle with the multi handle that holds its connections. A handle is used by one
 // thread at a time; between exchanges it waits in the pool with its connections open.
 struct Handle {
@@ -358,6 +366,7 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     if (CURLSH* share = shared_data()) curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_socket);
     if (!settings.only_given_headers) {
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());

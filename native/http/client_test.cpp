@@ -1,12 +1,17 @@
 #include "http/client.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -95,6 +100,28 @@ TEST_F(ClientTest, ConnectionsAreKeptAndReusedAcrossRequestsAndClients) {
     for (auto& sender : senders) sender.join();
     EXPECT_EQ(server_.request_count(), 20u);
     EXPECT_LE(server_.connection_count(), 4u);
+}
+
+// The client's connections to the fake: sockets whose peer is the fake's port.
+std::vector<int> connections_to(int port) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            found.push_back(fd);
+    }
+    return found;
+}
+
+TEST_F(ClientTest, KeptConnectionsDoNotPassIntoStartedPrograms) {
+    server_.script("GET", "/kept", Answer::empty(204));
+    ASSERT_TRUE(client().send({"GET", std::string("https://") + kHost + "/kept", {}, std::nullopt}).ok());
+    const auto kept = connections_to(server_.port());
+    ASSERT_FALSE(kept.empty());
+    for (const int fd : kept) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
 }
 
 TEST_F(ClientTest, AConnectionThatBrokeOffIsNotUsedAgain) {
