@@ -105,6 +105,10 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         for (const auto& [key, value] : req.params) request.query_params.emplace(key, value);
         for (const auto& [key, value] : req.headers) request.headers.push_back({key, value});
         request.body = req.body;
+        {
+            std::lock_guard lock(mutex_);
+            connections_.emplace(req.remote_addr, req.remote_port);
+        }
 
         std::size_t index = 0;
         const Answer answer = this->answer(request, index);
@@ -178,6 +182,8 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
     server_->Patch(".*", handle);
     server_->Delete(".*", handle);
     server_->Options(".*", handle);
+    // Like the real services, keep a connection open for many requests (the library's default is 5).
+    server_->set_keep_alive_max_count(10'000);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
@@ -195,6 +201,8 @@ FakeServer::~FakeServer() {
         stopping_ = true;
     }
     stopping_changed_.notify_all();
+    // The server's threads wait on open client connections until they close.
+    http::close_idle_connections();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -352,9 +360,15 @@ std::size_t FakeServer::request_count() const {
     return log_.size();
 }
 
+std::size_t FakeServer::connection_count() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
 void FakeServer::clear_log() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    connections_.clear();
 }
 
 }  // namespace talvoy::fakes
