@@ -8,6 +8,7 @@ import { Button } from "../kit/Button";
 import { RadioList } from "../kit/controls";
 import { AppleIcon } from "../kit/icons";
 import { Card, EmptyState } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
@@ -172,9 +173,12 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     </>
   );
 
+  const retryLoad = () => void refresh();
+  // Without a status the failed load takes the status's place; with one it is a notice above it.
+  const loadFailure = loadError && !status ? <FailedPanel title="The App Store status could not load" message={failureMessage(loadError)} onRetry={retryLoad} retrying={loading} /> : null;
   const notices = (
     <>
-      {loadError && <ErrorNotice error={loadError} onRetry={() => void refresh()} />}
+      {loadError && status && <ErrorNotice error={loadError} onRetry={retryLoad} />}
       {actionError && <ErrorNotice error={actionError} onDismiss={() => setActionError(null)} />}
       {notice && (
         <Notice tone="success" onDismiss={() => setNotice(null)}>
@@ -195,7 +199,8 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     content = (
       <>
         {notices}
-        {!loadError && <ReleaseSkeleton />}
+        {loadFailure ?? <ReleaseSkeleton />}
+        {loadFailure && localRow}
       </>
     );
   } else if (current) {
