@@ -1,6 +1,6 @@
 // The project views on their own, as inside the application (./projectBridge), with the
-// in-memory backend, for the browser tests. "?view=splash", "?view=logo" or "?view=wizard" picks the view.
-import { SAMPLE_LOGO } from "./projectBridge";
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view.
+import { releaseControl, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -10,6 +10,7 @@ import { createRecordsBackend } from "../../src/backend/demoBackend";
 import { BackendContext } from "../../src/backend/hooks";
 import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
 import { NewProjectWizard } from "../../src/project/NewProjectWizard";
+import { ReleasePage } from "../../src/release/ReleasePage";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
 import "../../src/creative/designer/SplashDesigner";
 import { uiStore } from "../../src/store/uiStore";
@@ -51,19 +52,26 @@ uiStore.setState({
       folderPath: "/home/user/garden",
       folderName: "garden",
       logoUrl: SAMPLE_LOGO,
+      ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
     },
   ],
 });
 
 declare global {
   interface Window {
-    projectTest: { calls: typeof backend.calls; document: () => unknown };
+    projectTest: { calls: typeof backend.calls; document: () => unknown; releaseWorks: () => void };
   }
 }
-window.projectTest = { calls: backend.calls, document: () => uiStore.getState().projects[0]?.document };
+window.projectTest = {
+  calls: backend.calls,
+  document: () => uiStore.getState().projects[0]?.document,
+  releaseWorks: () => {
+    releaseControl.fails = false;
+  },
+};
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : <SplashEditorPage />}</BackendContext.Provider>
+    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : <SplashEditorPage />}</BackendContext.Provider>
   </StrictMode>,
 );

@@ -14,7 +14,22 @@ const SCAN = {
   assetCatalogs: [],
 };
 
+/** The Builds view's App Store status: "?releaseFails" makes it fail as App Store Connect does for a missing resource. */
+export const releaseControl = { fails: new URLSearchParams(location.search).has("releaseFails") };
+
 const answers: Record<string, (payload: unknown) => unknown> = {
+  get_asc_project_credential: () => "asc-1",
+  get_play_project_credential: () => null,
+  find_local_builds: () => [],
+  list_jobs: () => [],
+  get_apple_release_status: () => {
+    if (releaseControl.fails) throw "App Store Connect 404: The specified resource does not exist";
+    return {
+      fetchedAt: Date.now(),
+      current: { id: "v2", versionString: "1.3", state: "PREPARE_FOR_SUBMISSION", phase: "draft" },
+      builds: [{ id: "b7", buildNumber: "7", versionString: "1.3", processingState: "VALID", expired: false, uploadedAt: new Date(Date.now() - 3_600_000).toISOString() }],
+    };
+  },
   scan_splash_setup: () => SCAN,
   find_splash_logo: () => LOGO,
   find_project_icon: () => LOGO,
