@@ -3,14 +3,17 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { openScreenshotsMode } from "../creative/rememberedModes";
 import { GooglePlayPreviewDialog } from "../creatives";
+import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
 import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
+import { FailedPanel } from "../kit/panelStates";
 import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
@@ -79,10 +82,17 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
   const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
-  const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
-  const designsQuery = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
-  const graphicsQuery = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
-  const assetsQuery = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  // Everything but the listing itself is a side panel's: a failed read shows in that panel.
+  const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
+  const runs = history.data ?? NONE;
+  const designs = useQueryState<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const graphicsState = useQueryState<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
+  const assetsState = useQueryState<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  const designsQuery = designs.data;
+  const graphicsQuery = graphicsState.data;
+  const assetsQuery = assetsState.data;
+  const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
+  const retryMedia = () => [designs, graphicsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   const targetDesigns = designsQuery ?? NONE;
   const graphics = graphicsQuery ?? NONE;
   const assets = assetsQuery ?? NONE;
@@ -532,6 +542,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               remoteLabel="Use Google Play"
               onResolve={(field, resolution) => void resolve(field, resolution)}
             />
+            {mediaFailure && <FailedPanel title="The designs and pictures could not load" message={failureMessage(mediaFailure.error)} onRetry={retryMedia} />}
             <FeatureGraphicPanel
               graphic={graphics.find((g) => g.locale === active)}
               busy={activity === "graphic"}
@@ -553,7 +564,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               onCopy={() => void startPhoneDesign("copy")}
               phoneDesigned={playDesigned}
             />
-            <HistoryPanel runs={runs} />
+            <HistoryPanel runs={runs} failure={history.error !== undefined ? { message: failureMessage(history.error), retry: history.retry } : undefined} />
           </>
         }
       />
