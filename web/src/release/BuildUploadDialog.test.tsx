@@ -75,6 +75,9 @@ describe("BuildUploadDialog", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Upload" })));
     expect(screen.getByText("Uploading to App Store Connect")).toBeTruthy();
     expect(screen.getByText("1.3.0 (54) · uploading the build")).toBeTruthy();
+    const bar = () => screen.getByRole("progressbar", { name: "Uploading to App Store Connect" });
+    expect(bar().getAttribute("aria-valuenow")).toBe("2");
+    expect(screen.getByText("2%")).toBeTruthy();
 
     await act(() => vi.advanceTimersByTimeAsync(999));
     expect(list).not.toHaveBeenCalled();
@@ -83,6 +86,10 @@ describe("BuildUploadDialog", () => {
     await tick();
     expect(screen.queryByText("Could not read jobs")).toBeNull();
     expect(screen.getByText("1.3.0 (54) · Apple is checking the build")).toBeTruthy();
+    // The share follows the job record and is announced politely.
+    expect(bar().getAttribute("aria-valuenow")).toBe("90");
+    expect(screen.getByText("90%")).toBeTruthy();
+    expect(document.querySelector("[aria-live=polite]")?.textContent).toBe("Uploading to App Store Connect, 90%");
     await tick();
     expect(screen.getByText("Uploaded")).toBeTruthy();
     expect(onUploaded).toHaveBeenCalledTimes(1);

@@ -14,7 +14,7 @@ import {
   EmptyState,
   IconButton,
   Notice,
-  ProgressBar,
+  ProgressMeter,
   promptDialog,
   SaveStateIndicator,
   Select,
@@ -524,8 +524,7 @@ export function VideoEditor({
             ) : undefined
           }
         >
-          {s.status ?? "Processing"} {Math.round(s.progress * 100)}%
-          <ProgressBar value={s.progress} label="Progress" />
+          <ProgressMeter share={s.progress} phase={s.status ?? "Processing"} label="Progress" />
         </Notice>
       )}
       {exportNotice && !s.busy && (
