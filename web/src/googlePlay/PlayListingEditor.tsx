@@ -26,7 +26,10 @@ import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageN
 import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
 import { designServices, type DesignServices } from "../stores/designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
-import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
+import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "../stores/publishShared";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import { measureWithImageElement } from "../studio3d/uploadRules";
 import { uploadToStorage } from "../uploads/r2Uploads";
@@ -91,6 +94,14 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const designsQuery = designs.data;
   const graphicsQuery = graphicsState.data;
   const assetsQuery = assetsState.data;
+  // Publishes that an earlier start left running or failed, shown above the form after a restart.
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.playPublish,
+    active: true,
+    commands,
+    onCompleted: () => void refreshRef.current(project.playPackageName, true),
+  });
   const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designs, graphicsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   const targetDesigns = designsQuery ?? NONE;
@@ -282,6 +293,8 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
       setActivity(null);
     }
   };
+  const refreshRef = useRef(refresh);
+  refreshRef.current = refresh;
 
   const connected = async (app: PlayAppSummary) => {
     await sb.bindPlay({ projectId, packageName: app.packageName, appName: app.name });
@@ -484,6 +497,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         notices={
           <>
             <MessageNotice message={message} onDismiss={() => setMessage(null)} />
+            <ProjectJobsList jobs={publishes} phaseLabel={publishPhaseLabel} />
             {guidance && dismissed !== guidance && (
               <Notice tone="info" onDismiss={() => setDismissed(guidance)}>
                 {guidance}

@@ -15,6 +15,10 @@ import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
 import { useUiStore, type UiProject } from "../store/uiStore";
 import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
 import { NewAppleVersionDialog } from "../stores/NewAppleVersionDialog";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
+import { publishPhaseLabel } from "../stores/publishShared";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { describeAppleIssue } from "./describeAppleIssue";
 import { LocalBuildRow, ReleaseField, ReleaseHeaderActions, ReleaseIssueList, ReleaseLayout, ReleaseSkeleton, useNow, type HeaderMenuEntry } from "./pieces";
@@ -55,6 +59,15 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
   const load = useCallback(() => client.getAppleReleaseStatus({ credentialId: credential ?? "", appId }), [credential, appId]);
   const { status, error: loadError, loading, refresh, setStatus } = useReleaseStatus<AppleReleaseStatus>({ key, load, active, pollMs: applePollMs });
   const local = useLocalBuilds(project.folderPath, "ipa", active && Boolean(appId));
+  const uploads = useProjectJobs({
+    projectId: project.id,
+    types: JOB_TYPES.appleBuildUpload,
+    active,
+    onCompleted: () => {
+      void refresh();
+      local.refresh();
+    },
+  });
   const now = useNow(60_000);
 
   const [selectedBuild, setSelectedBuild] = useState<string | null>(null);
@@ -180,6 +193,7 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     <>
       {loadError && status && <ErrorNotice error={loadError} onRetry={retryLoad} />}
       {actionError && <ErrorNotice error={actionError} onDismiss={() => setActionError(null)} />}
+      <ProjectJobsList jobs={uploads} phaseLabel={publishPhaseLabel} />
       {notice && (
         <Notice tone="success" onDismiss={() => setNotice(null)}>
           {notice}

@@ -26,6 +26,10 @@ import { useUiStore } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import type { ReleasePanelProps } from "./AppleReleasePanel";
 import { describePlayIssue, type PlayRetry } from "./describePlayIssue";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
+import { publishPhaseLabel } from "../stores/publishShared";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { PlayConsoleLinkDialog } from "./PlayConsoleLinkDialog";
 import {
@@ -132,6 +136,15 @@ export function PlayReleasePanel({
     "aab",
     active && Boolean(packageName),
   );
+  const uploads = useProjectJobs({
+    projectId: project.id,
+    types: JOB_TYPES.playBundleUpload,
+    active,
+    onCompleted: () => {
+      void refresh();
+      local.refresh();
+    },
+  });
   // The release notes come from the listing; their failure is shown here, not for the section.
   const { data: rows, error: notesError, retry: retryNotes } = useQueryState<PlayListingRow[]>(api.playListings.byProject, {
     projectId: project.id,
@@ -431,6 +444,7 @@ export function PlayReleasePanel({
           onDismiss={() => setActionError(null)}
         />
       )}
+      <ProjectJobsList jobs={uploads} phaseLabel={publishPhaseLabel} />
       {success && (
         <Notice tone="success" onDismiss={() => setSuccess(null)}>
           {success}
