@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { functionName, type FunctionRef } from "./api";
 import type { Args } from "./client";
+import { failureMessage } from "../errors/failure";
 import { useBackend } from "./hooks";
 
 export interface QueryState<T> {
@@ -42,4 +43,11 @@ export function useQueryState<T = unknown>(ref: FunctionRef | string, args: Args
   }, []);
   const current = state.key === key ? state : { key };
   return { data: current.data as T | undefined, error: current.error, retry };
+}
+
+/** The first failed read of several, as one failure whose retry asks every failed read again. */
+export function firstFailure(reads: readonly QueryState<unknown>[]): { message: string; retry: () => void } | null {
+  const failed = reads.filter((r) => r.error !== undefined);
+  if (failed.length === 0) return null;
+  return { message: failureMessage(failed[0]!.error), retry: () => failed.forEach((r) => r.retry()) };
 }
