@@ -1,7 +1,7 @@
 import "./jobs.css";
 import { Button } from "../kit/Button";
-import { FailedPanel, ProgressMeter } from "../kit/panelStates";
-import { Badge, Notice } from "../kit/status";
+import { FailedPanel } from "../kit/panelStates";
+import { Badge, Notice, ProgressMeter } from "../kit/status";
 import { isActiveJob, jobTitle } from "./projectJobs";
 import type { ProjectJobs } from "./useProjectJobs";
 

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { FailedPanel, ProgressMeter } from "./panelStates";
+import { FailedPanel } from "./panelStates";
+import { ProgressMeter, Toast } from "./status";
 
 describe("ProgressMeter", () => {
   it.each([
@@ -14,6 +15,12 @@ describe("ProgressMeter", () => {
     expect(screen.getByText(shown)).toBeTruthy();
     const live = document.querySelector("[aria-live=polite]")!;
     expect(live.textContent).toBe(spoken);
+  });
+
+  it("gives a running toast's bar its share", () => {
+    render(<Toast tone="running" title="Exporting screenshots" progress={0.37} />);
+    expect(screen.getByRole("progressbar", { name: "Exporting screenshots" }).getAttribute("aria-valuenow")).toBe("37");
+    expect(screen.getByText("37%")).toBeTruthy();
   });
 
   it("adds the bytes when they are known", () => {
