@@ -87,3 +87,25 @@ describe("the Builds section when App Store Connect fails", () => {
     await page.close();
   }, 120_000);
 });
+
+describe("the Builds section after a restart", () => {
+  it("shows the upload a killed run left behind with its failure and retries it to the end", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/project.html?view=release&leftUpload`);
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    const failed = jobs.getByRole("alert").filter({ hasText: "Uploading 1.3 (8)" });
+    await failed.getByText("The upload stopped when Talvoy closed. Retry to send the build again.").waitFor();
+    await page.screenshot({ path: join(resultsDir, "release-left-upload.png") });
+    await expectAccessible(page, "the App Store panel with an earlier upload");
+
+    await failed.getByRole("button", { name: "Retry" }).click();
+    await jobs.getByRole("progressbar", { name: "Uploading 1.3 (8)" }).waitFor();
+    await jobs.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { status: string }[]).map((r) => r.status)))
+      .toEqual(["completed"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
