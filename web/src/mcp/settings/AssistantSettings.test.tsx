@@ -74,6 +74,28 @@ describe("assistant settings", () => {
     expect(bridge.calls("mcp_configure")).toEqual([{ enabled: true, port: 0 }]);
   });
 
+  it("says a connection that was never used has not been used yet, and when another was last used", async () => {
+    status = {
+      enabled: true,
+      running: true,
+      connections: [connection({ id: "a", name: "Codex", assistant: "codex", lastUsedAt: null }), connection({ id: "b", name: "Claude Code", assistant: "claude", lastUsedAt: Date.now() - 5 * 60_000 })],
+    };
+    await show();
+    expect(within(rowOf("Codex")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · Not used yet");
+    expect(within(rowOf("Claude Code")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · last used 5 min ago");
+  });
+
+  it("lists the recent activity newest first", async () => {
+    const activity = createMcpStore();
+    const at = (hour: number, minute: number) => new Date(2026, 11, 18, hour, minute).getTime();
+    const record = (id: string, summary: string, createdAt: number) => ({ id, userId: "u1", connectionId: "c", projectId: "p", tool: "edit_design", input: {}, status: "completed" as const, createdAt, summary });
+    activity.setState({ operations: [record("1", "First", at(12, 12)), record("2", "Second", at(12, 13)), record("3", "Third", at(12, 12) + 30_000)] });
+    await show(activity);
+    fireEvent.click(screen.getByRole("button", { name: /Recent activity \(3\)/ }));
+    const items = [...document.querySelectorAll(".mcp-activity li")].map((li) => li.querySelector("span:nth-of-type(2)")?.textContent);
+    expect(items).toEqual(["Second", "Third", "First"]);
+  });
+
   it("lists the agents' recent activity", async () => {
     const activity = createMcpStore();
     activity.setState({
