@@ -7,7 +7,7 @@ import { initialUiState, uiStore } from "../store/uiStore";
 const gateway = vi.hoisted(() => ({ signOut: vi.fn() }));
 vi.mock("./authGateway", () => ({ authGateway: gateway }));
 const guard = vi.hoisted(() => ({ confirmLeave: vi.fn() }));
-vi.mock("../frame/unsavedWork", () => guard);
+vi.mock("../shared/ui/unsavedWork", () => guard);
 const confirm = vi.hoisted(() => ({ confirmDialog: vi.fn() }));
 vi.mock("../kit/imperative", () => confirm);
 const exports = vi.hoisted(() => ({ saveExportsToFolder: vi.fn() }));

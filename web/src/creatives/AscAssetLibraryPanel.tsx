@@ -4,7 +4,7 @@ import { writeScreenshotsMode } from "../creative/rememberedModes";
 import { mediaUploader, readMediaProperties } from "../creative/mediaImport";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
-import { confirmAction } from "../frame/versionText";
+import { confirmAction } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";

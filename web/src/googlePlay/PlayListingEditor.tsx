@@ -7,8 +7,8 @@ import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow
 import { openScreenshotsMode } from "../creative/rememberedModes";
 import { GooglePlayPreviewDialog } from "../creatives";
 import { openExternal } from "../errors/openExternal";
-import { TranslateDialog } from "../frame/TranslateDialog";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { TranslateDialog } from "../shared/ui/TranslateDialog";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
 import { Notice, StatusDot } from "../kit/status";

@@ -6,7 +6,7 @@ import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
 import type { Artboard } from "../creative/schema";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { client as defaultCommands } from "../native/client";

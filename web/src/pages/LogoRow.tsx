@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { failureMessage } from "../errors/failure";
-import { useFolderIcon } from "../frame/ProjectIcon";
+import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";
 import { Field } from "../kit/inputs";
 import { useSaveLogo } from "../project/useSaveLogo";

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
-import { TranslateDialog } from "../frame/TranslateDialog";
+import { TranslateDialog } from "../shared/ui/TranslateDialog";
 import { appStoreLocaleName } from "../creatives/appStoreLocales";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";

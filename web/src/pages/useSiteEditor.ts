@@ -8,7 +8,7 @@ import {
 } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { commands } from "../native/commands";
 import { useSaveStatus } from "../project/saveStatus";
 import {

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation, useQuery } from "../backend/hooks";
 import { platformMix } from "../creative/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { useFolderIcon } from "../frame/ProjectIcon";
+import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button, useFlash } from "../kit/Button";
 import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
 import { SegmentedControl } from "../kit/controls";

@@ -3,7 +3,7 @@ import { useBackend } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { openExternal } from "../errors/openExternal";
-import { confirmAction } from "../frame/versionText";
+import { confirmAction } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { RadioList } from "../kit/controls";
 import { AppleIcon } from "../kit/icons";

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useBackend } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { formatSize } from "../frame/versionText";
+import { formatSize } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { RadioList, SegmentedControl } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { compareVersions, incrementVersion } from "../frame/versionText";
+import { compareVersions, incrementVersion } from "../shared/ui/versionText";
 import type { AppleBuild, AppleReleaseStatus, LocalBuild } from "../native/types";
 import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
 import { describeAppleIssue } from "./describeAppleIssue";

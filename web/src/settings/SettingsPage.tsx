@@ -29,7 +29,7 @@ import { client } from "../native/client";
 import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
-import { systemWords } from "../frame/systemWords";
+import { systemWords } from "../shared/ui/systemWords";
 import { AssistantSettings } from "../mcp/settings/AssistantSettings";
 import type { McpStore } from "../mcp/service/operations";
 import { announceCredentialsUpdated } from "./announce";

@@ -7,7 +7,7 @@ import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/sto
 import type { Artboard } from "../creative/schema";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
-import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { AscPublishPlan, NativeJob, PublishArtifactInput, PublishLocaleInput, RemoteScreenshot } from "../native/types";

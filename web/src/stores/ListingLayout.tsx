@@ -2,7 +2,7 @@
 // an App Store version, and the links into the stores' web consoles.
 import { useState, type ReactNode } from "react";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { MoreIcon } from "../frame/icons";
+import { MoreIcon } from "../shared/ui/icons";
 import { Button, IconButton } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";

@@ -11,7 +11,7 @@ import { Badge, StatusDot } from "../kit/status";
 import { SpinnerIcon } from "../kit/icons";
 import { Tooltip } from "../kit/Tooltip";
 import { mergeClasses } from "../kit/classes";
-import { PlusIcon } from "../frame/icons";
+import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { isImportedOnly } from "./publishShared";
 

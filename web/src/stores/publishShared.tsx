@@ -4,7 +4,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import type { SyncRun } from "../backend/storeRecords";
 import type { CommandOperations } from "../native/operations";
 import type { NativeJob, PublishPlan } from "../native/types";
-import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
 import { failureMessage } from "../errors/failure";
 import { blobSha256Hex, bytesSha256Hex } from "../uploads/r2Uploads";
 import { ErrorNotice } from "../errors/ErrorNotice";

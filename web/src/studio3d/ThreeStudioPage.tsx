@@ -5,7 +5,7 @@ import { Button, confirmDialog, Dialog, promptDialog, SegmentedControl, Tooltip 
 import { findTarget, DESIGN_TARGETS } from "../creative/targets";
 import type { Scene3dV1 } from "../creative/schema";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
 import { storedFileFields, uploadToStorage } from "../uploads/r2Uploads";
 import { renderScene } from "./renderFlow";

@@ -2,7 +2,7 @@
 // and search art in an approximate App Store page.
 import { useEffect, useMemo, useState } from "react";
 import { GooglePlayPreviewDialog, type PlayImage, type PreviewRenderer } from "../../creatives/GooglePlayPreviewDialog";
-import { ProjectIcon } from "../../frame/ProjectIcon";
+import { ProjectIcon } from "../../shared/ui/ProjectIcon";
 import { Dialog, SegmentedControl } from "../../kit";
 import type { UiProject } from "../../store/uiStore";
 import { renderStill, type UrlLookup } from "../artboardRenderer";

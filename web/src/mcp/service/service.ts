@@ -4,7 +4,7 @@ import { renderStill } from "../../creative/artboardRenderer";
 import { MOTION_REFERENCE } from "../../creative/motionReference";
 import { shaderHost } from "../../creative/shaderHost";
 import type { UniformValue } from "../../creative/shaderSource";
-import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
+import { flushUnsavedWork, hasUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
 import { listen } from "../../native/events";
 import { invokeCommand } from "../../native/invoke";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { commands } from "../native/commands";
-import type { UiProject } from "../store/uiStore";
+import { commands } from "../../native/commands";
+import type { UiProject } from "../../store/uiStore";
 
 /** The address of a project's icon: its logo, else its icon. */
 export function projectIconUrl(project: Pick<UiProject, "logoUrl" | "iconUrl">): string | undefined {

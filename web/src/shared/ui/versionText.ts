@@ -1,5 +1,5 @@
-import { formatBytes } from "../errors/failure";
-import { confirmDialog, type ConfirmOptions } from "../kit/imperative";
+import { formatBytes } from "../../errors/failure";
+import { confirmDialog, type ConfirmOptions } from "../../kit/imperative";
 
 /** One dot-separated part read as a whole number; anything else counts 0. */
 function versionPart(part: string | undefined): number {

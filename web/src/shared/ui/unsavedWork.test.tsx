@@ -1,7 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../testing/fakeBridge";
-import { QuitListener } from "./QuitListener";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import { QuitListener } from "../../frame/QuitListener";
 import {
   confirmLeave,
   flushUnsavedWork,

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
-import { BackendContext } from "../backend/hooks";
+import { createFakeBackend, type FakeBackend } from "../../backend/fakeBackend";
+import { BackendContext } from "../../backend/hooks";
 import { LoadingGate, useConnectionStatus } from "./connection";
 
 function Status() {

@@ -1,8 +1,8 @@
 import { useState } from "react";
-import { Button } from "../kit/Button";
-import { Checkbox } from "../kit/controls";
-import { Dialog } from "../kit/Dialog";
-import { ErrorNotice } from "../errors/ErrorNotice";
+import { Button } from "../../kit/Button";
+import { Checkbox } from "../../kit/controls";
+import { Dialog } from "../../kit/Dialog";
+import { ErrorNotice } from "../../errors/ErrorNotice";
 import { LanguagesIcon } from "./icons";
 
 export interface TranslateDialogProps {

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { useBackendConnection } from "../backend/hooks";
-import { Button } from "../kit/Button";
-import { mergeClasses } from "../kit/classes";
+import { useBackendConnection } from "../../backend/hooks";
+import { Button } from "../../kit/Button";
+import { mergeClasses } from "../../kit/classes";
 import { reloadWithGuard } from "./unsavedWork";
 
 export type ConnectionStatus = "online" | "reconnecting" | "offline";

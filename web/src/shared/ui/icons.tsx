@@ -1,6 +1,6 @@
 // Icons only the frame draws; the shared ones (check, close, back, …) come from the kit.
 import type { ReactNode } from "react";
-import { Svg, type IconProps } from "../kit/icons";
+import { Svg, type IconProps } from "../../kit/icons";
 
 function icon(children: ReactNode) {
   return function Icon(props: IconProps) {

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
-import { hasNativeBridge } from "../native/bridge";
-import { invokeCommand } from "../native/invoke";
-import { confirmDialog } from "../kit/imperative";
+import { hasNativeBridge } from "../../native/bridge";
+import { invokeCommand } from "../../native/invoke";
+import { confirmDialog } from "../../kit/imperative";
 
 export interface UnsavedSource {
   isUnsaved: () => boolean;
