@@ -11,7 +11,7 @@ vi.mock("../shared/ui/unsavedWork", () => guard);
 const confirm = vi.hoisted(() => ({ confirmDialog: vi.fn() }));
 vi.mock("../kit/imperative", () => confirm);
 const exports = vi.hoisted(() => ({ saveExportsToFolder: vi.fn() }));
-vi.mock("../settings/exportImages", () => exports);
+vi.mock("../shared/media/exportImages", () => exports);
 
 import { AccountPage, exportFileName } from "./AccountPage";
 import { signOutFlow } from "./signOut";

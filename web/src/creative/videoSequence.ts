@@ -5,7 +5,7 @@ import { systemWords } from "../shared/ui/systemWords";
 import { hasNativeBridge } from "../native/bridge";
 import { listen } from "../native/events";
 import { invokeCommand } from "../native/invoke";
-import { safeExportName } from "../settings/exportImages";
+import { safeExportName } from "../shared/media/exportImages";
 import { checkCreativeVideo, videoLength, type CreativeVideoDocument } from "./videoDocument";
 import type { VideoResult } from "./videoExport";
 

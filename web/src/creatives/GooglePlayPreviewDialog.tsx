@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import { DESIGN_TARGETS } from "../creative/targets";
+import { DESIGN_TARGETS } from "../shared/design/targets";
 import { failureMessage } from "../errors/failure";
 import { ProjectIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";

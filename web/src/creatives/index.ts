@@ -3,5 +3,5 @@
 export { AscAssetLibraryPanel, type AscAssetLibraryPanelProps } from "./AscAssetLibraryPanel";
 export type { CreativesTab } from "./assetLibraryModel";
 export { GooglePlayPreviewDialog, type GooglePlayPreviewDialogProps, type PreviewRenderer, type PlayImage } from "./GooglePlayPreviewDialog";
-export * as syncSource from "./syncSource";
+export * as syncSource from "../shared/sync/syncSource";
 export { compatibleDesignTargets, parseBaseDesign, useArtDesigns, useBaseDesign, useDesignedTargets } from "./designQueries";

@@ -5,7 +5,7 @@ import type { PlayFeatureGraphic } from "../backend/storeRecords";
 import { Button } from "../kit/Button";
 import { FileButton } from "../kit/controls";
 import { sha256Hex } from "../stores/publishShared";
-import type { StoreBackend } from "../stores/storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 import type { StorageFunctions, uploadToStorage } from "../uploads/r2Uploads";
 import "./googlePlay.css";
 

@@ -1,7 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorAsset, PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
-import { readScreenshotsMode } from "../creative/rememberedModes";
+import { readScreenshotsMode } from "../shared/design/rememberedModes";
 import { createDemoBackend } from "../native/demoBackend";
 import { samplePlayListing } from "../native/demoSamples";
 import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";

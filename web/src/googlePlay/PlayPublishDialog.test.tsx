@@ -1,7 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorAsset, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import { createDemoBackend } from "../native/demoBackend";
 import { samplePlayListing } from "../native/demoSamples";
 import type { NativeJob, PlayListingLocale } from "../native/types";

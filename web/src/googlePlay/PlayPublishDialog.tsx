@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
 import { Button } from "../kit/Button";
@@ -12,7 +12,7 @@ import { Dialog } from "../kit/Dialog";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../native/types";
-import { chooseCredential } from "../release/useStoreCredential";
+import { chooseCredential } from "../shared/stores/useStoreCredential";
 import type { UiProject } from "../store/uiStore";
 import { designServices, type DesignServices } from "../stores/designServices";
 import {
@@ -40,10 +40,10 @@ import {
 } from "../stores/publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../stores/publishJob";
 import { stageScreenshot } from "../stores/publishStaging";
-import { storageFunctions, storeBackend } from "../stores/storeBackend";
-import { playLocaleName, toPlayLocale } from "../stores/storeLocales";
+import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
+import { playLocaleName, toPlayLocale } from "../shared/stores/storeLocales";
 import { uploadToStorage } from "../uploads/r2Uploads";
-import { playListingIssues, trimmedPlayListing } from "./playListingRules";
+import { playListingIssues, trimmedPlayListing } from "../shared/stores/playListingRules";
 
 const STORE = "Google Play";
 const FEATURE_GRAPHIC = "featureGraphic";

@@ -2,10 +2,10 @@ import { describe, expect, it } from "vitest";
 import { createRecordsBackend } from "../backend/demoBackend";
 import type { PlayPullResult, PlayRemoteImage } from "../native/types";
 import { sha256Hex } from "../stores/publishShared";
-import { storeBackend, storageFunctions } from "../stores/storeBackend";
+import { storeBackend, storageFunctions } from "../shared/stores/storeBackend";
 import { drainHeld } from "../stores/storeTesting";
 import type { StoredObject } from "../uploads/r2Uploads";
-import { newPlayListing } from "./playListingRules";
+import { newPlayListing } from "../shared/stores/playListingRules";
 import { playPullSummaries, pullPlayListing } from "./playPull";
 
 const image = (order: number, imageType: PlayRemoteImage["imageType"], extra: Partial<PlayRemoteImage> = {}): PlayRemoteImage => ({

@@ -4,7 +4,7 @@ import type { CommandOperations } from "../native/operations";
 import type { PlayImageType, PlayPullResult, PlayRemoteImage } from "../native/types";
 import { base64ToBytes, mapLimited, PULL_CONCURRENCY } from "../stores/ascPull";
 import { publishErrorText, sha256Hex } from "../stores/publishShared";
-import type { StoreBackend } from "../stores/storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../uploads/r2Uploads";
 
 /** The asset display type of a Google Play image type. */

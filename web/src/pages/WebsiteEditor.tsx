@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { TranslateDialog } from "../shared/ui/TranslateDialog";
-import { appStoreLocaleName } from "../creatives/appStoreLocales";
+import { appStoreLocaleName } from "../shared/stores/appStoreLocales";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { Button, CopyButton } from "../kit/Button";
@@ -66,7 +66,7 @@ import {
   type SiteFont,
   type SiteImage,
   type SiteSection,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 type View = PaneView;
 type GroupId =

@@ -2,7 +2,7 @@
 // focal point by dragging, and how an image with its appearance is shown.
 import type { CSSProperties } from "react";
 import { findFrame } from "../creative/frames";
-import type { SiteImage } from "./websiteModel";
+import type { SiteImage } from "../shared/website/websiteModel";
 
 export type Appearance = NonNullable<SiteImage["appearance"]>;
 export type Crop = Appearance["crop"];

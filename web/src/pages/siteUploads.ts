@@ -3,7 +3,7 @@
 import { DESIGNER_MESSAGES } from "../creative/texts";
 import { failureMessage } from "../errors/failure";
 import { pictureTooLarge } from "../creative/pictureLimits";
-import type { MediaProperties } from "../creative/mediaImport";
+import type { MediaProperties } from "../shared/media/mediaImport";
 import type { ProjectAsset } from "./siteImages";
 
 export const IMAGE_TYPES = ["image/png", "image/jpeg", "image/webp"];

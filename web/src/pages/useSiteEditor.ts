@@ -29,7 +29,7 @@ import {
   newSite,
   type SiteLocaleDraft,
   type SiteSettings,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export interface SiteRecord extends Partial<SiteSettings> {
   revision: number;

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useBackend } from "../backend/hooks";
-import { mediaUploader, readMediaProperties } from "../creative/mediaImport";
+import { mediaUploader, readMediaProperties } from "../shared/media/mediaImport";
 import { readPictureSize } from "../creative/pictureLimits";
 import { useStorageFunctions } from "../project/projectHooks";
 import { uploadToStorage } from "../uploads/r2Uploads";

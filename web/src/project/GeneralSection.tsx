@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useAction, useMutation, useQuery } from "../backend/hooks";
-import { isDesktopOnly, offeredDevices, type DesignTarget } from "../creative/targets";
+import { isDesktopOnly, offeredDevices, type DesignTarget } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { IconImage, useFolderIcon } from "../shared/ui/ProjectIcon";

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation, useQuery } from "../backend/hooks";
-import { platformMix } from "../creative/targets";
+import { platformMix } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button, useFlash } from "../kit/Button";
@@ -14,7 +14,7 @@ import { SetupGuideButton, SetupGuideDialog, type SetupGuide } from "../kit/Setu
 import { Tooltip } from "../kit/Tooltip";
 import { openExternal } from "../errors/openExternal";
 import { hasNativeBridge } from "../native/bridge";
-import { saveExportsToFolder } from "../settings/exportImages";
+import { saveExportsToFolder } from "../shared/media/exportImages";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { uploadAiImage } from "../uploads/aiUploads";
 import { downscaleImage, renderIcon } from "./iconCanvas";

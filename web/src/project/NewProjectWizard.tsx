@@ -1,6 +1,6 @@
 import { Fragment, useEffect, useRef, useState } from "react";
 import { useAction, useBackend, useQuery } from "../backend/hooks";
-import { DEFAULT_TARGET_ID } from "../creative/targets";
+import { DEFAULT_TARGET_ID } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button, CopyButton } from "../kit/Button";
 import { OptionCards, Switch } from "../kit/controls";

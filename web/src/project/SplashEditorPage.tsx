@@ -15,11 +15,11 @@ import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
 import { appKey } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
-import { safeExportName, saveExportsToFolder } from "../settings/exportImages";
+import { safeExportName, saveExportsToFolder } from "../shared/media/exportImages";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { createObjectUrls } from "./objectUrls";
 import { useActiveProject, useStorageFunctions } from "./projectHooks";
-import { splashDesigner } from "./splashDesigner";
+import { splashDesigner } from "../shared/design/splashDesigner";
 import {
   BRAND_SIZE,
   LOGO_RADIUS,

@@ -12,7 +12,7 @@ import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
 import { useUiStore, type UiProject } from "../store/uiStore";
-import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
+import { appStoreConnectLinks } from "../shared/stores/appStoreConnectLinks";
 import { NewAppleVersionDialog } from "../stores/NewAppleVersionDialog";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { describeAppleIssue } from "./describeAppleIssue";
@@ -21,11 +21,11 @@ import { type Badge as BadgeValue, buildState, buildStateBadges, defaultBuildId,
 import { relativeTime } from "./relativeTime";
 import { ReviewProgressRow } from "./ReviewProgressRow";
 import { SendToReviewDialog, type ReleaseType } from "./SendToReviewDialog";
-import { recordAction } from "./syncRuns";
+import { recordAction } from "../shared/sync/syncRuns";
 import { useLocalBuilds } from "./useLocalBuilds";
 import { useOpenStores } from "./useOpenStores";
 import { useReleaseStatus } from "./useReleaseStatus";
-import { useStoreCredential } from "./useStoreCredential";
+import { useStoreCredential } from "../shared/stores/useStoreCredential";
 
 /** The props both store panels take. */
 export interface ReleasePanelProps {

@@ -13,7 +13,7 @@ import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/p
 import { ReleaseField, useNow } from "./pieces";
 import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, type PlayTrack } from "./releaseState";
 import { relativeTime } from "./relativeTime";
-import { createSyncRun, markSyncRun } from "./syncRuns";
+import { createSyncRun, markSyncRun } from "../shared/sync/syncRuns";
 
 export const JOB_POLL_MS = 1_000;
 

@@ -21,7 +21,7 @@ import type {
   ReleaseIssue,
 } from "../native/types";
 import { useUiStore } from "../store/uiStore";
-import { playConsoleLinks } from "../stores/consoleLinks";
+import { playConsoleLinks } from "../shared/stores/consoleLinks";
 import type { ReleasePanelProps } from "./AppleReleasePanel";
 import { describePlayIssue, type PlayRetry } from "./describePlayIssue";
 import { BuildUploadDialog } from "./BuildUploadDialog";
@@ -51,11 +51,11 @@ import {
   shownRelease,
   type PlayTrack,
 } from "./releaseState";
-import { recordAction } from "./syncRuns";
+import { recordAction } from "../shared/sync/syncRuns";
 import { useLocalBuilds } from "./useLocalBuilds";
 import { useOpenStores } from "./useOpenStores";
 import { useReleaseStatus } from "./useReleaseStatus";
-import { useStoreCredential } from "./useStoreCredential";
+import { useStoreCredential } from "../shared/stores/useStoreCredential";
 
 /** Status is read again every minute for ten minutes after a release action. */
 export const PLAY_POLL_MS = 60_000;

@@ -17,13 +17,13 @@ import type { CommandOperations } from "../native/operations";
 import type { AscVersionSummary, CredentialSummary, ListingLocale } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
-import { findTarget } from "../creative/targets";
-import { storageFunctions, storeBackend } from "./storeBackend";
+import { findTarget } from "../shared/design/targets";
+import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
 import { pullAscListing } from "./ascPull";
 import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding, type VersionProblem } from "./ascVersions";
-import { ascConsoleLinks } from "./consoleLinks";
+import { ascConsoleLinks } from "../shared/stores/consoleLinks";
 import { copyDesignInto, importableShots, importStoreShots } from "./designCopies";
 import { designServices, type DesignServices } from "./designServices";
 import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
@@ -48,9 +48,9 @@ import {
   listingIssues,
   sameListing,
   type ListingField,
-} from "./listingRules";
+} from "../shared/stores/listingRules";
 import { lastPublishedAt, publishErrorText } from "./publishShared";
-import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "./storeLocales";
+import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "../shared/stores/storeLocales";
 
 export const AUTOSAVE_DELAY_MS = 700;
 

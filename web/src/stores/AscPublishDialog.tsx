@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
 import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
@@ -14,7 +14,7 @@ import type { AscPublishPlan, NativeJob, PublishArtifactInput, PublishLocaleInpu
 import type { UiProject } from "../store/uiStore";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { designServices, type DesignServices } from "./designServices";
-import { effectiveListing, listingIssues, trimmedListing } from "./listingRules";
+import { effectiveListing, listingIssues, trimmedListing } from "../shared/stores/listingRules";
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
@@ -38,9 +38,9 @@ import {
   type ScreenshotMode,
 } from "./publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
-import { appStoreLocaleName } from "./storeLocales";
+import { appStoreLocaleName } from "../shared/stores/storeLocales";
 import { stageScreenshot } from "./publishStaging";
-import { storageFunctions, storeBackend } from "./storeBackend";
+import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 
 const STORE = "Apple";
 

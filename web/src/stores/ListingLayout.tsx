@@ -9,7 +9,7 @@ import { Field, TextInput } from "../kit/inputs";
 import { Notice, ProgressBar, SaveStateIndicator, type NoticeTone, type SaveState } from "../kit/status";
 import { VERSION_STRING } from "./ascVersions";
 
-export { ascConsoleLinks, playConsoleLinks, parsePlayConsoleAddress } from "./consoleLinks";
+export { ascConsoleLinks, playConsoleLinks, parsePlayConsoleAddress } from "../shared/stores/consoleLinks";
 
 /** A toolbar above the content. */
 export function ToolbarLayout({ toolbar, children }: { toolbar: ReactNode; children?: ReactNode }) {

@@ -1,7 +1,7 @@
 // What the store views use of the screenshot designer: the store's design targets, localized
 // artboards and rendering. Views take it as a parameter so tests can stand in a renderer.
-import type { Artboard } from "../creative/schema";
-import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget, type TargetStore } from "../creative/targets";
+import type { Artboard } from "../shared/design/schema";
+import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget, type TargetStore } from "../shared/design/targets";
 import { artboardInLanguage, artboardsHaveVariants } from "../creative/document";
 
 export interface DesignServices {

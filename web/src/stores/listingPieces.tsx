@@ -1,7 +1,7 @@
 // Editor pieces both stores' listing editors share; each editor passes its store label and texts.
 import { useState, type ReactNode } from "react";
 import type { SyncRun, TargetArtboard, TargetDesigns } from "../backend/storeRecords";
-import type { DesignTarget } from "../creative/targets";
+import type { DesignTarget } from "../shared/design/targets";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";

@@ -13,9 +13,9 @@ import { Checkbox, SegmentedControl, ToggleChip } from "../kit/controls";
 import { localeCollator } from "../kit/collation";
 import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "../kit/icons";
 import { Badge, Notice, ProgressBar } from "../kit/status";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import type { DesignServices } from "./designServices";
-import type { StoreBackend } from "./storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 import "./publishShared.css";
 
 export const TEXTS_AND_SCREENSHOTS_PUBLISHED = "Texts and screenshots published";

@@ -7,9 +7,9 @@ import { Dialog, SegmentedControl } from "../../kit";
 import type { UiProject } from "../../store/uiStore";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
-import type { Artboard, DesignDocument } from "../schema";
+import type { Artboard, DesignDocument } from "../../shared/design/schema";
 import { renderPlacementPreview } from "../storePreview";
-import { findTarget, isAppleCreativeTarget, isAppleCreativeVideoTarget, isFeatureGraphicTarget } from "../targets";
+import { findTarget, isAppleCreativeTarget, isAppleCreativeVideoTarget, isFeatureGraphicTarget } from "../../shared/design/targets";
 
 /** Whether the toolbar offers "Store preview" for a target. */
 export function hasStorePreview(targetId: string): boolean {

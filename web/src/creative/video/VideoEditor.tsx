@@ -5,7 +5,7 @@ import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { systemWords } from "../../shared/ui/systemWords";
 import { useUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
-import { assetSpecifications } from "../../creatives/syncSource";
+import { assetSpecifications } from "../../shared/sync/syncSource";
 import { MoreIcon } from "../../shared/ui/icons";
 import {
   Button,

@@ -2,7 +2,7 @@
 // media the document uses, and the imports into it.
 import { useEffect, useState } from "react";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
-import { mediaUploader, readMediaProperties } from "../mediaImport";
+import { mediaUploader, readMediaProperties } from "../../shared/media/mediaImport";
 import { sceneMediaIds, type CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem } from "./editorDocument";
 import { importKind, mergeMedia, type MediaFilter } from "./mediaPicker";

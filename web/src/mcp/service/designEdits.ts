@@ -11,8 +11,8 @@ import {
   type DesignDocument,
   type Element,
   type Theme,
-} from "../../creative/schema";
-import { canAddArtboard, type DesignTarget } from "../../creative/targets";
+} from "../../shared/design/schema";
+import { canAddArtboard, type DesignTarget } from "../../shared/design/targets";
 import { parsed } from "./designStore";
 import { fail, type Args } from "./tools";
 

@@ -3,7 +3,7 @@
 import { ArtboardFrameRenderer, renderStill, type StillOptions, type UrlLookup } from "../../creative/artboardRenderer";
 import { canvas2d } from "../../creative/imageExport";
 import { layerPlacement } from "../../creative/motion";
-import type { Artboard } from "../../creative/schema";
+import type { Artboard } from "../../shared/design/schema";
 
 export interface Region {
   x: number;

@@ -4,7 +4,7 @@ import type { z } from "zod";
 import type { BackendClient } from "../../backend/client";
 import { assembleDesign, type DesignBase } from "../../creative/assemble";
 import { retargetContext } from "../../creative/retarget";
-import { designDocument, type Artboard, type DesignDocument, type Element, type Shelf } from "../../creative/schema";
+import { designDocument, type Artboard, type DesignDocument, type Element, type Shelf } from "../../shared/design/schema";
 import {
   DEFAULT_TARGET_ID,
   DESIGN_TARGETS,
@@ -16,7 +16,7 @@ import {
   isSplashTarget,
   STORE_DEVICE_TARGET_IDS,
   type DesignTarget,
-} from "../../creative/targets";
+} from "../../shared/design/targets";
 import { canonicalJson, contentDigest } from "../storeTools";
 import { fail } from "./tools";
 

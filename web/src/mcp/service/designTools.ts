@@ -3,9 +3,9 @@
 import type { DesignBase } from "../../creative/assemble";
 import { duplicateArtboard, elementAssetIds, newBlankArtboard, randomId } from "../../creative/document";
 import { convertDocument, syncDesigns, type RetargetOptions } from "../../creative/retarget";
-import type { DesignDocument, Element } from "../../creative/schema";
+import type { DesignDocument, Element } from "../../shared/design/schema";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../../creative/specialStarters";
-import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../creative/targets";
+import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
 import { contentDigest } from "../storeTools";
 import { applyEdits, editedAssetIds, mergeTheme, type DesignEdit } from "./designEdits";
 import {

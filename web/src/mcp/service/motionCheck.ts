@@ -1,8 +1,8 @@
 // Checks of an animated artboard for agents: layers that leave the artboard or Apple's safe area
 // while visible, texts that overlap, shaders that do not compile, and the export time estimate.
 import { boxCentre, layerPlacement, textUnits, unitPose } from "../../creative/motion";
-import type { Artboard, Element } from "../../creative/schema";
-import type { Rect } from "../../creative/targets";
+import type { Artboard, Element } from "../../shared/design/schema";
+import type { Rect } from "../../shared/design/targets";
 import { plainText } from "../../creative/textRuns";
 
 export interface MotionFinding {

@@ -9,7 +9,7 @@ import { client } from "../../native/client";
 import { listen } from "../../native/events";
 import { invokeCommand } from "../../native/invoke";
 import { mcpInspectImage } from "../../native/rawCommands";
-import { saveExportsToDownloads } from "../../settings/exportImages";
+import { saveExportsToDownloads } from "../../shared/media/exportImages";
 import { uploadToStorage } from "../../uploads/r2Uploads";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";

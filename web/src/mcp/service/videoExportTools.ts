@@ -4,7 +4,7 @@ import type { BackendClient } from "../../backend/client";
 import { sceneMediaIds, videoLength, type CreativeVideoDocument } from "../../creative/videoDocument";
 import { backendUploads, uploadFinishedVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
 import { minimumExportLength, videoFileName } from "../../creative/videoSequence";
-import { safeExportName } from "../../settings/exportImages";
+import { safeExportName } from "../../shared/media/exportImages";
 import { bytesToBase64 } from "../../creative/imageExport";
 import { contactSheetPng, sheetColumns } from "./designRenders";
 import type { ProjectSummary } from "./designStore";

@@ -1,6 +1,6 @@
 // Typed calls of the hosted-backend functions the store views use.
-import { api } from "../backend/api";
-import type { BackendClient } from "../backend/client";
+import { api } from "../../backend/api";
+import type { BackendClient } from "../../backend/client";
 import type {
   EditorAsset,
   PagesList,
@@ -13,9 +13,9 @@ import type {
   SyncRun,
   SyncRunUpdate,
   TargetDesigns,
-} from "../backend/storeRecords";
-import type { ListingLocale } from "../native/types";
-import type { StorageFunctions, UploadGrant } from "../uploads/r2Uploads";
+} from "../../backend/storeRecords";
+import type { ListingLocale } from "../../native/types";
+import type { StorageFunctions, UploadGrant } from "../../uploads/r2Uploads";
 
 export interface PulledListingEntry {
   listing: ListingLocale;

@@ -1,7 +1,7 @@
 // The Google Play listing's checks, its new-listing default, the language state and the editor's
 // guidance line. Lengths are counted in UTF-16 units, as the page's strings count them.
-import type { PlayListingLocale, PlayListingRow } from "../backend/storeRecords";
-import { playLocaleName, toAppStoreLocale, toPlayLocale } from "../stores/storeLocales";
+import type { PlayListingLocale, PlayListingRow } from "../../backend/storeRecords";
+import { playLocaleName, toAppStoreLocale, toPlayLocale } from "./storeLocales";
 
 export type PlayField = Exclude<keyof PlayListingLocale, "locale">;
 

@@ -1,6 +1,6 @@
 // Media files chosen in the interface: their basic properties, and their upload
 // into the project's asset library in resumable parts.
-import { blobSha256Hex } from "../uploads/r2Uploads";
+import { blobSha256Hex } from "../../uploads/r2Uploads";
 
 export interface MediaProperties {
   width: number;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PlayListingLocale, PlayListingRow } from "../backend/storeRecords";
+import type { PlayListingLocale, PlayListingRow } from "../../backend/storeRecords";
 import {
   fieldMessage,
   generatedPlayCopy,

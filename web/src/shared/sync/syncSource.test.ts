@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { client } from "../native/client";
-import { installFakeBridge } from "../testing/fakeBridge";
+import { client } from "../../native/client";
+import { installFakeBridge } from "../../testing/fakeBridge";
 import {
   alreadyInLibrary,
   assetErrorTexts,
@@ -17,7 +17,7 @@ import {
   type Resource,
   type Spec,
 } from "./syncSource";
-import { REF_DATA } from "./testRefData";
+import { REF_DATA } from "../../creatives/testRefData";
 
 const image = (id: string, attributes: Record<string, unknown>): Resource => ({ type: "appAssetLibraryImages", id, attributes });
 

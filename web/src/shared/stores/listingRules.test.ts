@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { AscVersionSummary, ListingLocale } from "../native/types";
-import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding } from "./ascVersions";
+import type { AscVersionSummary, ListingLocale } from "../../native/types";
+import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding } from "../../stores/ascVersions";
 import { appStoreCopySchema, blankListing, isSavableDraft, listingIssues } from "./listingRules";
-import { validListing } from "./storeTesting";
+import { validListing } from "../../stores/storeTesting";
 
 const valid = validListing("en-US", { whatsNew: "" });
 

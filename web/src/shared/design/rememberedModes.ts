@@ -1,7 +1,7 @@
 // Modes the screenshots section remembers per project in local storage.
 // Storage that cannot be read or written never fails a view.
-import { localStore } from "../store/browserStorage";
-import { appKey } from "../store/identity";
+import { localStore } from "../../store/browserStorage";
+import { appKey } from "../../store/identity";
 
 export const SCREENSHOTS_MODES = [
   "screenshots",

@@ -1,5 +1,5 @@
-import type { BackendClient } from "../backend/client";
-import { failureMessage } from "../errors/failure";
+import type { BackendClient } from "../../backend/client";
+import { failureMessage } from "../../errors/failure";
 
 export type SyncRunKind = "upload_build" | "submit_review" | "cancel_review" | "release_build" | "create_version";
 export type SyncProvider = "apple" | "google_play";

@@ -11,7 +11,7 @@ import {
   targetOrFallback,
   unpublishableSlotMessage,
 } from "./targets";
-import { coverPlacement, frameChoices, frameOrFallback, screenBox } from "./frames";
+import { coverPlacement, frameChoices, frameOrFallback, screenBox } from "../../creative/frames";
 
 const target = (id: string) => targetOrFallback(id);
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { createRecordsBackend } from "../backend/demoBackend";
-import { mergePulled } from "../backend/fakeStores";
+import { createRecordsBackend } from "../../backend/demoBackend";
+import { mergePulled } from "../../backend/fakeStores";
 import { blankListing } from "./listingRules";
 import { storeBackend } from "./storeBackend";
 

@@ -1,6 +1,6 @@
-import { hasNativeBridge } from "../native/bridge";
-import { invokeCommand } from "../native/invoke";
-import { client } from "../native/client";
+import { hasNativeBridge } from "../../native/bridge";
+import { invokeCommand } from "../../native/invoke";
+import { client } from "../../native/client";
 
 /** A JSON:API object as App Store Connect answers it. */
 export type Resource = { type?: string; id?: string; attributes?: Record<string, unknown>; relationships?: Record<string, { data?: unknown }> } & Record<string, unknown>;

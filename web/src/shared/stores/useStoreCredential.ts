@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { client } from "../native/client";
-import type { CredentialSummary } from "../native/types";
+import { client } from "../../native/client";
+import type { CredentialSummary } from "../../native/types";
 
 export type CredentialKind = "app_store_connect" | "google_play";
 

@@ -1,6 +1,6 @@
 // Apple's limits on listing texts, as the editor, the publish dialog and the AI check apply them.
 import { z } from "zod";
-import type { ListingLocale } from "../native/types";
+import type { ListingLocale } from "../../native/types";
 
 const HTTP_URL = /^https?:\/\/\S+$/i;
 const HTTP_PREFIX = /^https?:\/\//i;

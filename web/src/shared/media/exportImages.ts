@@ -1,6 +1,6 @@
-import { hasNativeBridge } from "../native/bridge";
-import { base64Utf8, invokeCommand } from "../native/invoke";
-import { writeExportFile } from "../native/rawCommands";
+import { hasNativeBridge } from "../../native/bridge";
+import { base64Utf8, invokeCommand } from "../../native/invoke";
+import { writeExportFile } from "../../native/rawCommands";
 
 /** One file of an export: the name to write and its content. */
 export interface ExportFile {
