@@ -27,7 +27,7 @@ const AscAssetLibraryPanel = lazy(() =>
   import("../creatives/AscAssetLibraryPanel").then((m) => ({ default: m.AscAssetLibraryPanel })),
 );
 /** The Google Play listing editor. */
-const PlayListingEditor = lazy(() => import("../googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));
+const PlayListingEditor = lazy(() => import("./googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));
 
 /** The store shown without a remembered choice: Google Play for a Play-only project. */
 export function defaultStore(project: Pick<UiProject, "playPackageName" | "ascAppId">): StoreId {

@@ -1,13 +1,13 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorAsset, PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
-import { readScreenshotsMode } from "../shared/design/rememberedModes";
-import { createDemoBackend } from "../native/demoBackend";
-import { samplePlayListing } from "../native/demoSamples";
-import { selectActiveProject, uiStore, useUiStore } from "../store/uiStore";
-import type { CommandOperations } from "../native/operations";
-import { sha256Hex } from "../stores/publishShared";
-import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../stores/storeTesting";
+import type { EditorAsset, PlayListingLocale, PlayListingRow, TargetDesigns } from "../../backend/storeRecords";
+import { readScreenshotsMode } from "../../shared/design/rememberedModes";
+import { createDemoBackend } from "../../native/demoBackend";
+import { samplePlayListing } from "../../native/demoSamples";
+import { selectActiveProject, uiStore, useUiStore } from "../../store/uiStore";
+import type { CommandOperations } from "../../native/operations";
+import { sha256Hex } from "../publishShared";
+import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../storeTesting";
 import type { ImageMeasurer } from "./FeatureGraphicPanel";
 import { PlayListingEditor, type PlayListingEditorProps } from "./PlayListingEditor";
 

@@ -1,13 +1,13 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorAsset, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../shared/design/schema";
-import { createDemoBackend } from "../native/demoBackend";
-import { samplePlayListing } from "../native/demoSamples";
-import type { NativeJob, PlayListingLocale } from "../native/types";
-import { designServices, type DesignServices } from "../stores/designServices";
-import { sha256Hex } from "../stores/publishShared";
-import { advance, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, until } from "../stores/storeTesting";
+import type { EditorAsset, PlayListingRow, SyncRun, TargetDesigns } from "../../backend/storeRecords";
+import type { Artboard } from "../../shared/design/schema";
+import { createDemoBackend } from "../../native/demoBackend";
+import { samplePlayListing } from "../../native/demoSamples";
+import type { NativeJob, PlayListingLocale } from "../../native/types";
+import { designServices, type DesignServices } from "../designServices";
+import { sha256Hex } from "../publishShared";
+import { advance, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, until } from "../storeTesting";
 import { endedRunSummary, PlayPublishDialog } from "./PlayPublishDialog";
 
 beforeEach(() => vi.useFakeTimers());

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { EditorAsset } from "../backend/storeRecords";
+import type { EditorAsset } from "../../backend/storeRecords";
 import { previewImages } from "./playPreview";
 
 const asset = (id: string, fields: Partial<EditorAsset>): EditorAsset => ({ _id: id, projectId: "p1", url: `https://storage.example/${id}.png`, ...fields });

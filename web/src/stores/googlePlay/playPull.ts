@@ -1,11 +1,11 @@
 // Refreshing a Google Play listing into the project: the native pull, every image mirrored into
 // the project's assets three at a time, the snapshot stored, and the sync run that records it.
-import type { CommandOperations } from "../native/operations";
-import type { PlayImageType, PlayPullResult, PlayRemoteImage } from "../native/types";
-import { base64ToBytes, mapLimited, PULL_CONCURRENCY } from "../stores/ascPull";
-import { publishErrorText, sha256Hex } from "../stores/publishShared";
-import type { StoreBackend } from "../shared/stores/storeBackend";
-import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../uploads/r2Uploads";
+import type { CommandOperations } from "../../native/operations";
+import type { PlayImageType, PlayPullResult, PlayRemoteImage } from "../../native/types";
+import { base64ToBytes, mapLimited, PULL_CONCURRENCY } from "../ascPull";
+import { publishErrorText, sha256Hex } from "../publishShared";
+import type { StoreBackend } from "../../shared/stores/storeBackend";
+import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../../uploads/r2Uploads";
 
 /** The asset display type of a Google Play image type. */
 export function playDisplayType(imageType: PlayImageType | string): string {

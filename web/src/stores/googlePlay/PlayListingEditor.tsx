@@ -1,38 +1,38 @@
 // The Google Play listing editor: drafts per language with autosave, checks and conflicts,
 // languages with translation, AI texts, and the history of the project's store runs.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
-import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
-import { openScreenshotsMode } from "../shared/design/rememberedModes";
-import { GooglePlayPreviewDialog } from "../creatives";
-import { openExternal } from "../errors/openExternal";
-import { TranslateDialog } from "../shared/ui/TranslateDialog";
-import { useUnsavedWork } from "../shared/ui/unsavedWork";
-import { Button } from "../kit/Button";
-import { ContextMenu } from "../kit/ContextMenu";
-import { Notice, StatusDot } from "../kit/status";
-import { Tooltip } from "../kit/Tooltip";
-import { client as defaultCommands } from "../native/client";
-import type { CommandOperations } from "../native/operations";
-import { chooseCredential } from "../shared/stores/useStoreCredential";
-import type { CredentialSummary, PlayAppSummary } from "../native/types";
-import { uiStore, type UiProject } from "../store/uiStore";
-import { playConsoleLinks } from "../shared/stores/consoleLinks";
-import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, ToolbarLayout } from "../stores/ListingLayout";
-import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
-import { designServices, type DesignServices } from "../stores/designServices";
-import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
-import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
-import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
-import { measureWithImageElement } from "../shared/media/uploadRules";
-import { uploadToStorage } from "../uploads/r2Uploads";
+import { api } from "../../backend/api";
+import { useBackend, useQuery } from "../../backend/hooks";
+import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../../backend/storeRecords";
+import { openScreenshotsMode } from "../../shared/design/rememberedModes";
+import { GooglePlayPreviewDialog } from "../../creatives";
+import { openExternal } from "../../errors/openExternal";
+import { TranslateDialog } from "../../shared/ui/TranslateDialog";
+import { useUnsavedWork } from "../../shared/ui/unsavedWork";
+import { Button } from "../../kit/Button";
+import { ContextMenu } from "../../kit/ContextMenu";
+import { Notice, StatusDot } from "../../kit/status";
+import { Tooltip } from "../../kit/Tooltip";
+import { client as defaultCommands } from "../../native/client";
+import type { CommandOperations } from "../../native/operations";
+import { chooseCredential } from "../../shared/stores/useStoreCredential";
+import type { CredentialSummary, PlayAppSummary } from "../../native/types";
+import { uiStore, type UiProject } from "../../store/uiStore";
+import { playConsoleLinks } from "../../shared/stores/consoleLinks";
+import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, ToolbarLayout } from "../ListingLayout";
+import { copyDesignInto, importableShots, importStoreShots } from "../designCopies";
+import { designServices, type DesignServices } from "../designServices";
+import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../listingPieces";
+import { lastPublishedAt, publishErrorText } from "../publishShared";
+import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
+import { measureWithImageElement } from "../../shared/media/uploadRules";
+import { uploadToStorage } from "../../uploads/r2Uploads";
 import { FeatureGraphicPanel, uploadFeatureGraphic, type ImageMeasurer } from "./FeatureGraphicPanel";
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
 import { designPreviewRenderer, previewImages } from "./playPreview";
 import { PlayPublishDialog } from "./PlayPublishDialog";
 import { playDisplayType, pullPlayListing } from "./playPull";
-import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../shared/stores/storeLocales";
+import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../../shared/stores/storeLocales";
 import {
   changedFields,
   fieldMessage,
@@ -47,7 +47,7 @@ import {
   TRANSLATED_FIELDS,
   withAddedLocale,
   type PlayField,
-} from "../shared/stores/playListingRules";
+} from "../../shared/stores/playListingRules";
 
 export const AUTOSAVE_DELAY_MS = 700;
 

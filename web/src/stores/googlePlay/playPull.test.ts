@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { createRecordsBackend } from "../backend/demoBackend";
-import type { PlayPullResult, PlayRemoteImage } from "../native/types";
-import { sha256Hex } from "../stores/publishShared";
-import { storeBackend, storageFunctions } from "../shared/stores/storeBackend";
-import { drainHeld } from "../stores/storeTesting";
-import type { StoredObject } from "../uploads/r2Uploads";
-import { newPlayListing } from "../shared/stores/playListingRules";
+import { createRecordsBackend } from "../../backend/demoBackend";
+import type { PlayPullResult, PlayRemoteImage } from "../../native/types";
+import { sha256Hex } from "../publishShared";
+import { storeBackend, storageFunctions } from "../../shared/stores/storeBackend";
+import { drainHeld } from "../storeTesting";
+import type { StoredObject } from "../../uploads/r2Uploads";
+import { newPlayListing } from "../../shared/stores/playListingRules";
 import { playPullSummaries, pullPlayListing } from "./playPull";
 
 const image = (order: number, imageType: PlayRemoteImage["imageType"], extra: Partial<PlayRemoteImage> = {}): PlayRemoteImage => ({

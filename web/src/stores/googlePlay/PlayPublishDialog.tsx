@@ -1,20 +1,20 @@
 // Publishing a Google Play listing: check the changes (pull, render, stage, plan), confirm, follow
 // the job and try again. Every attempt is a sync run, so a later opening finds a running job again.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
-import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../shared/design/schema";
-import { ErrorNotice } from "../errors/ErrorNotice";
-import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
-import { Button } from "../kit/Button";
-import { Dialog } from "../kit/Dialog";
-import { client as defaultCommands } from "../native/client";
-import type { CommandOperations } from "../native/operations";
-import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../native/types";
-import { chooseCredential } from "../shared/stores/useStoreCredential";
-import type { UiProject } from "../store/uiStore";
-import { designServices, type DesignServices } from "../stores/designServices";
+import { api } from "../../backend/api";
+import { useBackend, useQuery } from "../../backend/hooks";
+import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../../backend/storeRecords";
+import type { Artboard } from "../../shared/design/schema";
+import { ErrorNotice } from "../../errors/ErrorNotice";
+import { DocumentIcon, ImageIcon } from "../../shared/ui/icons";
+import { Button } from "../../kit/Button";
+import { Dialog } from "../../kit/Dialog";
+import { client as defaultCommands } from "../../native/client";
+import type { CommandOperations } from "../../native/operations";
+import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../../native/types";
+import { chooseCredential } from "../../shared/stores/useStoreCredential";
+import type { UiProject } from "../../store/uiStore";
+import { designServices, type DesignServices } from "../designServices";
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
@@ -37,13 +37,13 @@ import {
   untranslatedLocales,
   usePublishLocales,
   type ScreenshotMode,
-} from "../stores/publishShared";
-import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../stores/publishJob";
-import { stageScreenshot } from "../stores/publishStaging";
-import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
-import { playLocaleName, toPlayLocale } from "../shared/stores/storeLocales";
-import { uploadToStorage } from "../uploads/r2Uploads";
-import { playListingIssues, trimmedPlayListing } from "../shared/stores/playListingRules";
+} from "../publishShared";
+import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../publishJob";
+import { stageScreenshot } from "../publishStaging";
+import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
+import { playLocaleName, toPlayLocale } from "../../shared/stores/storeLocales";
+import { uploadToStorage } from "../../uploads/r2Uploads";
+import { playListingIssues, trimmedPlayListing } from "../../shared/stores/playListingRules";
 
 const STORE = "Google Play";
 const FEATURE_GRAPHIC = "featureGraphic";

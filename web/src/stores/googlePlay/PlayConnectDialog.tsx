@@ -1,13 +1,13 @@
 // Connecting a project to its Google Play app (or changing the app): test the key against the
 // package, bind the key to the project, and remember the app.
 import { useState } from "react";
-import { ErrorNotice } from "../errors/ErrorNotice";
-import { Button } from "../kit/Button";
-import { Dialog } from "../kit/Dialog";
-import { Field, TextInput } from "../kit/inputs";
-import type { CommandOperations } from "../native/operations";
-import type { CredentialSummary, PlayAppSummary } from "../native/types";
-import { SelectField } from "../stores/listingPieces";
+import { ErrorNotice } from "../../errors/ErrorNotice";
+import { Button } from "../../kit/Button";
+import { Dialog } from "../../kit/Dialog";
+import { Field, TextInput } from "../../kit/inputs";
+import type { CommandOperations } from "../../native/operations";
+import type { CredentialSummary, PlayAppSummary } from "../../native/types";
+import { SelectField } from "../listingPieces";
 
 export const ADD_PLAY_KEY_FIRST = "Add a Google Play key first.";
 

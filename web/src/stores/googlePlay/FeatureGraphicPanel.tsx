@@ -1,12 +1,12 @@
 // The feature graphic of the active language: shown, designed, or uploaded from a PNG or JPEG file
 // of exactly 1024 × 500 pixels.
 import type { ChangeEvent } from "react";
-import type { PlayFeatureGraphic } from "../backend/storeRecords";
-import { Button } from "../kit/Button";
-import { FileButton } from "../kit/controls";
-import { sha256Hex } from "../stores/publishShared";
-import type { StoreBackend } from "../shared/stores/storeBackend";
-import type { StorageFunctions, uploadToStorage } from "../uploads/r2Uploads";
+import type { PlayFeatureGraphic } from "../../backend/storeRecords";
+import { Button } from "../../kit/Button";
+import { FileButton } from "../../kit/controls";
+import { sha256Hex } from "../publishShared";
+import type { StoreBackend } from "../../shared/stores/storeBackend";
+import type { StorageFunctions, uploadToStorage } from "../../uploads/r2Uploads";
 import "./googlePlay.css";
 
 export const FEATURE_GRAPHIC_WIDTH = 1024;
