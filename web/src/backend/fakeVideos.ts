@@ -1,7 +1,7 @@
 // Saved videos of the in-memory backends, with revisions: a save on an old revision fails.
-import type { Args } from "../../backend/client";
-import { paginate, type FakeHandlers } from "../../backend/fakeBackend";
-import type { MediaItem } from "./editorDocument";
+import type { Args } from "./client";
+import { paginate, type FakeHandlers } from "./fakeBackend";
+import type { MediaItem } from "./mediaRecords";
 
 interface StoredVideo {
   _id: string;
