@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { findFrame } from "../creative/frames";
+import { findFrame } from "../creative/public";
 import { Button } from "../kit/Button";
 import { SegmentedControl, Slider } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";

@@ -3,7 +3,7 @@ import { failureMessage } from "../errors/failure";
 import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";
 import { Field } from "../kit/inputs";
-import { useSaveLogo } from "../project/useSaveLogo";
+import { useSaveLogo } from "../project/public";
 import { uiStore, type UiProject } from "../store/uiStore";
 
 /** Which picture the website shows as its logo, and what names it. */

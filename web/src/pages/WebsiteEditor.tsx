@@ -10,7 +10,7 @@ import { Switch } from "../kit/controls";
 import { Field, TextArea, TextInput } from "../kit/inputs";
 import { Toolbar } from "../kit/layout";
 import { Select } from "../kit/Select";
-import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
+import { SaveStatusIndicator, useSaveStatus } from "../project/public";
 import { AppIdentity } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";

@@ -1,7 +1,7 @@
 // The per-image editor's rules: the preview box, whether the picture overflows it, moving the
 // focal point by dragging, and how an image with its appearance is shown.
 import type { CSSProperties } from "react";
-import { findFrame } from "../creative/frames";
+import { findFrame } from "../creative/public";
 import type { SiteImage } from "../shared/website/websiteModel";
 
 export type Appearance = NonNullable<SiteImage["appearance"]>;

@@ -10,7 +10,7 @@ import { useMutation, useQuery } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { commands } from "../native/commands";
-import { useSaveStatus } from "../project/saveStatus";
+import { useSaveStatus } from "../project/public";
 import {
   recordEdit,
   redo,

@@ -11,7 +11,7 @@ import { Select } from "../kit/Select";
 import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
 import type { AscAppSummary, AscVersionSummary, CredentialSummary } from "../native/types";
-import { StoreKeyDialog } from "../settings/storeKeyForms";
+import { StoreKeyDialog } from "../settings/public";
 import { uiStore } from "../store/uiStore";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { ASC_LOCALES } from "./ascLocales";

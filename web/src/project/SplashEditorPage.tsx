@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useBackend, useMutation, useQuery } from "../backend/hooks";
-import { DESIGN_FONT_FAMILIES } from "../creative/fonts";
+import { DESIGN_FONT_FAMILIES } from "../creative/public";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";

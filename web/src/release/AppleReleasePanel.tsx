@@ -13,7 +13,7 @@ import { client } from "../native/client";
 import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
 import { useUiStore, type UiProject } from "../store/uiStore";
 import { appStoreConnectLinks } from "../shared/stores/appStoreConnectLinks";
-import { NewAppleVersionDialog } from "../stores/NewAppleVersionDialog";
+import { NewAppleVersionDialog } from "../stores/public";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { describeAppleIssue } from "./describeAppleIssue";
 import { LocalBuildRow, ReleaseField, ReleaseHeaderActions, ReleaseIssueList, ReleaseLayout, ReleaseSkeleton, useNow, type HeaderMenuEntry } from "./pieces";

@@ -9,7 +9,7 @@ import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { LocalBuild, NativeJob } from "../native/types";
 import type { UiProject } from "../store/uiStore";
-import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/publishShared";
+import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/public";
 import { ReleaseField, useNow } from "./pieces";
 import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, type PlayTrack } from "./releaseState";
 import { relativeTime } from "./relativeTime";

@@ -24,7 +24,7 @@ export const libraryTab = (section: Exclude<AppleSection, "main">) => (section =
 
 /** The App Store asset-library panel of the creatives views. */
 const AscAssetLibraryPanel = lazy(() =>
-  import("../creatives/AscAssetLibraryPanel").then((m) => ({ default: m.AscAssetLibraryPanel })),
+  import("../creatives/public").then((m) => ({ default: m.AscAssetLibraryPanel })),
 );
 /** The Google Play listing editor. */
 const PlayListingEditor = lazy(() => import("./googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));

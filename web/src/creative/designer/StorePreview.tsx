@@ -1,7 +1,7 @@
 // The designer's store preview: Google Play targets in the Google Play preview, App Store header
 // and search art in an approximate App Store page.
 import { useEffect, useMemo, useState } from "react";
-import { GooglePlayPreviewDialog, type PlayImage, type PreviewRenderer } from "../../creatives/GooglePlayPreviewDialog";
+import { GooglePlayPreviewDialog, type PlayImage, type PreviewRenderer } from "../../creatives/public";
 import { ProjectIcon } from "../../shared/ui/ProjectIcon";
 import { Dialog, SegmentedControl } from "../../kit";
 import type { UiProject } from "../../store/uiStore";

@@ -1,11 +1,11 @@
 // Videos drawn for agents: stills at chosen times and whole exports, through the designer's film
 // renderer with its design and standard scenes.
 import type { BackendClient } from "../../backend/client";
-import { designSceneLoader } from "../../creative/designScenes";
-import { FilmFrameRenderer, previewFrame, type SceneBuilder } from "../../creative/filmFrames";
-import { filmSceneBuilder } from "../../creative/filmScenes";
-import type { CreativeVideoDocument } from "../../creative/videoDocument";
-import { exportVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
+import { designSceneLoader } from "../../creative/public";
+import { FilmFrameRenderer, previewFrame, type SceneBuilder } from "../../creative/public";
+import { filmSceneBuilder } from "../../creative/publicRendering";
+import type { CreativeVideoDocument } from "../../creative/public";
+import { exportVideo, type UrlMap, type VideoResult } from "../../creative/public";
 
 export interface VideoRenderInput {
   projectId: string;

@@ -5,7 +5,7 @@ import { api } from "../../backend/api";
 import { useBackend, useQuery } from "../../backend/hooks";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../../backend/storeRecords";
 import { openScreenshotsMode } from "../../shared/design/rememberedModes";
-import { GooglePlayPreviewDialog } from "../../creatives";
+import { GooglePlayPreviewDialog } from "../../creatives/public";
 import { openExternal } from "../../errors/openExternal";
 import { TranslateDialog } from "../../shared/ui/TranslateDialog";
 import { useUnsavedWork } from "../../shared/ui/unsavedWork";

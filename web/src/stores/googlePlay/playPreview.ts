@@ -2,7 +2,7 @@
 // (with the language's own feature graphic over the mirrored one) and the designs drawn anew.
 import type { EditorAsset, PlayFeatureGraphic, TargetDesigns } from "../../backend/storeRecords";
 import type { Artboard } from "../../shared/design/schema";
-import type { PlayImage, PreviewRenderer } from "../../creatives";
+import type { PlayImage, PreviewRenderer } from "../../creatives/public";
 import type { DesignServices } from "../designServices";
 
 const IMAGE_TYPES: Readonly<Record<string, string>> = { PLAY_PHONE: "phoneScreenshots", PLAY_FEATURE_GRAPHIC: "featureGraphic" };
