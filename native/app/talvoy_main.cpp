@@ -8,9 +8,9 @@
 #include "app/test_network.h"
 #include "assets/embedded_assets.h"
 #include "crash/crash_reports.h"
-#include "platform/gtk/gtk_shell.h"
+#include "gtk/shell/gtk_shell.h"
 #include "platform/secret_service/secret_service_store.h"
-#include "plugins/gtk/gtk_dialogs.h"
+#include "gtk/dialogs/gtk_dialogs.h"
 
 int main(int argc, char** argv) {
     auto dialogs = talvoy::plugins::gtk::process_dialogs();
