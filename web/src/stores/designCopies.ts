@@ -2,10 +2,8 @@
 // untouched design, or the other store's phone design converted into this store's frames.
 import type { BackendClient } from "../backend/client";
 import type { EditorAsset, TargetDesign } from "../backend/storeRecords";
-import { randomId } from "../creative/public";
-import { convertDocument } from "../creative/public";
+import { randomId, convertDocument, importedStoreDesign } from "../creative/public";
 import type { Artboard, DesignDocument, Theme } from "../shared/design/schema";
-import { importedStoreDesign } from "../creative/public";
 import type { DesignTarget } from "../shared/design/targets";
 import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";
 import { mapLimited, PULL_CONCURRENCY } from "./ascPull";

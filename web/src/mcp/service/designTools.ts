@@ -1,10 +1,19 @@
 // The design tools: list, read, create, copy between targets, edit and arrange a project's
 // designs, with a history per design behind undo and redo.
-import type { DesignBase } from "../../creative/public";
-import { duplicateArtboard, elementAssetIds, newBlankArtboard, randomId } from "../../creative/public";
-import { convertDocument, syncDesigns, type RetargetOptions } from "../../creative/public";
+import {
+  type DesignBase,
+  duplicateArtboard,
+  elementAssetIds,
+  newBlankArtboard,
+  randomId,
+  convertDocument,
+  syncDesigns,
+  type RetargetOptions,
+  newDesignForTarget,
+  phoneScreenshotOf,
+  screenshotsThatFit,
+} from "../../creative/public";
 import type { DesignDocument, Element } from "../../shared/design/schema";
-import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../../creative/public";
 import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
 import { contentDigest } from "../storeTools";
 import { applyEdits, editedAssetIds, mergeTheme, type DesignEdit } from "./designEdits";

@@ -1,11 +1,16 @@
 // The preview, motion and export tools: designs drawn for agents to look at, motion checked, and
 // files written to Downloads or saved as store graphics.
 import type { BackendClient } from "../../backend/client";
-import type { UrlLookup } from "../../creative/publicRendering";
-import { artboardInLanguage } from "../../creative/public";
-import { bytesToBase64, JPEG_EXPORT_QUALITY, saveStoreGraphic, setPngResolution, type StoreGraphicClient } from "../../creative/public";
-import { RETINA_DPI } from "../../creative/publicRendering";
-import { resolveAssetUrls } from "../../creative/public";
+import { type UrlLookup, RETINA_DPI } from "../../creative/publicRendering";
+import {
+  artboardInLanguage,
+  bytesToBase64,
+  JPEG_EXPORT_QUALITY,
+  saveStoreGraphic,
+  setPngResolution,
+  type StoreGraphicClient,
+  resolveAssetUrls,
+} from "../../creative/public";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { INSTALLER_WINDOW, isAppleCreativeTarget, isFeatureGraphicTarget, isInstallerTarget, safeArea } from "../../shared/design/targets";
 import { safeExportName, type ExportFile, type ExportOutcome } from "../../shared/media/exportImages";

@@ -1,9 +1,7 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
 import { renderStill } from "../../creative/publicRendering";
-import { MOTION_REFERENCE } from "../../creative/public";
-import { shaderHost } from "../../creative/public";
-import type { UniformValue } from "../../creative/public";
+import { MOTION_REFERENCE, shaderHost, type UniformValue } from "../../creative/public";
 import { flushUnsavedWork, hasUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
 import { listen } from "../../native/events";

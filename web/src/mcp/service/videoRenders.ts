@@ -1,11 +1,17 @@
 // Videos drawn for agents: stills at chosen times and whole exports, through the designer's film
 // renderer with its design and standard scenes.
 import type { BackendClient } from "../../backend/client";
-import { designSceneLoader } from "../../creative/public";
-import { FilmFrameRenderer, previewFrame, type SceneBuilder } from "../../creative/public";
+import {
+  designSceneLoader,
+  FilmFrameRenderer,
+  previewFrame,
+  type SceneBuilder,
+  type CreativeVideoDocument,
+  exportVideo,
+  type UrlMap,
+  type VideoResult,
+} from "../../creative/public";
 import { filmSceneBuilder } from "../../creative/publicRendering";
-import type { CreativeVideoDocument } from "../../creative/public";
-import { exportVideo, type UrlMap, type VideoResult } from "../../creative/public";
 
 export interface VideoRenderInput {
   projectId: string;

@@ -7,9 +7,9 @@ import {
   videoLength,
   type CreativeVideoDocument,
   type VideoPurpose,
+  type DesignBase,
+  minimumExportLength,
 } from "../../creative/public";
-import type { DesignBase } from "../../creative/public";
-import { minimumExportLength } from "../../creative/public";
 import { createDesignStore, resolveTarget } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 
