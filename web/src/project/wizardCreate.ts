@@ -1,6 +1,6 @@
 import type { Args } from "../backend/client";
 import type { DesignDocument } from "../shared/design/schema";
-import { importedStoreDesign, TEMPLATES, createFromTemplate } from "../creative/public";
+import { importedStoreDesign, TEMPLATES, createFromTemplate } from "../creative/publicDocuments";
 import { targetOrFallback } from "../shared/design/targets";
 import { failureCode } from "../errors/failure";
 import type { CommandOperations } from "../native/operations";

@@ -2,7 +2,7 @@
 // untouched design, or the other store's phone design converted into this store's frames.
 import type { BackendClient } from "../backend/client";
 import type { EditorAsset, TargetDesign } from "../backend/storeRecords";
-import { randomId, convertDocument, importedStoreDesign } from "../creative/public";
+import { randomId, convertDocument, importedStoreDesign } from "../creative/publicDocuments";
 import type { Artboard, DesignDocument, Theme } from "../shared/design/schema";
 import type { DesignTarget } from "../shared/design/targets";
 import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";

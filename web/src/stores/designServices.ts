@@ -2,7 +2,7 @@
 // artboards and rendering. Views take it as a parameter so tests can stand in a renderer.
 import type { Artboard } from "../shared/design/schema";
 import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget, type TargetStore } from "../shared/design/targets";
-import { artboardInLanguage, artboardsHaveVariants } from "../creative/public";
+import { artboardInLanguage, artboardsHaveVariants } from "../creative/publicDocuments";
 
 export interface DesignServices {
   /** The store's device targets (desktop ones excluded), in catalogue order. */

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { sceneStyle, videoMusic, videoScene } from "../../creative/public";
+import { sceneStyle, videoMusic, videoScene } from "../../creative/publicVideo";
 import { imageAppearanceSchema } from "../../shared/website/websiteModel";
 
 // Argument forms shared by several tools. Every object agents send is strict: a member the

@@ -1,6 +1,7 @@
 // The edits an agent sends to a design, applied to a copy of the document in order: all of them
 // or, on the first error, none.
-import { elementAssetIds, isLibraryAssetId, findFrame } from "../../creative/public";
+import { elementAssetIds, isLibraryAssetId } from "../../creative/publicDocuments";
+import { findFrame } from "../../creative/public";
 import {
   artboardMotion,
   background,

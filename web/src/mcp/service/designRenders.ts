@@ -1,7 +1,8 @@
 // Pictures of designs for agents: previews cut to a region, stills of motion laid out on a contact
 // sheet, and the export files, all drawn by the designer's renderers.
 import { ArtboardFrameRenderer, renderStill, type StillOptions, type UrlLookup } from "../../creative/publicRendering";
-import { canvas2d, layerPlacement } from "../../creative/public";
+import { canvas2d } from "../../creative/public";
+import { layerPlacement } from "../../creative/publicDocuments";
 import type { Artboard } from "../../shared/design/schema";
 
 export interface Region {

@@ -2,7 +2,7 @@
 // as the backend holds it (laid out at its target's size), and commits guarded by revisions.
 import type { z } from "zod";
 import type { BackendClient } from "../../backend/client";
-import { assembleDesign, type DesignBase, retargetContext } from "../../creative/public";
+import { assembleDesign, type DesignBase, retargetContext } from "../../creative/publicDocuments";
 import { designDocument, type Artboard, type DesignDocument, type Element, type Shelf } from "../../shared/design/schema";
 import {
   DEFAULT_TARGET_ID,

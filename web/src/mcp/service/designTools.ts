@@ -12,7 +12,7 @@ import {
   newDesignForTarget,
   phoneScreenshotOf,
   screenshotsThatFit,
-} from "../../creative/public";
+} from "../../creative/publicDocuments";
 import type { DesignDocument, Element } from "../../shared/design/schema";
 import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
 import { contentDigest } from "../storeTools";

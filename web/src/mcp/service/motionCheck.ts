@@ -1,6 +1,7 @@
 // Checks of an animated artboard for agents: layers that leave the artboard or Apple's safe area
 // while visible, texts that overlap, shaders that do not compile, and the export time estimate.
-import { boxCentre, layerPlacement, textUnits, unitPose, plainText } from "../../creative/public";
+import { boxCentre, layerPlacement, textUnits, unitPose } from "../../creative/publicDocuments";
+import { plainText } from "../../creative/public";
 import type { Artboard, Element } from "../../shared/design/schema";
 import type { Rect } from "../../shared/design/targets";
 

@@ -2,14 +2,13 @@
 // files written to Downloads or saved as store graphics.
 import type { BackendClient } from "../../backend/client";
 import { type UrlLookup, RETINA_DPI } from "../../creative/publicRendering";
+import { artboardInLanguage, resolveAssetUrls } from "../../creative/publicDocuments";
 import {
-  artboardInLanguage,
   bytesToBase64,
   JPEG_EXPORT_QUALITY,
   saveStoreGraphic,
   setPngResolution,
   type StoreGraphicClient,
-  resolveAssetUrls,
 } from "../../creative/public";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { INSTALLER_WINDOW, isAppleCreativeTarget, isFeatureGraphicTarget, isInstallerTarget, safeArea } from "../../shared/design/targets";

@@ -2,7 +2,7 @@
 // store's limits, then rendered per language and staged as publish artifacts.
 import type { BackendClient } from "../../backend/client";
 import type { UrlLookup } from "../../creative/publicRendering";
-import { artboardInLanguage, artboardsHaveVariants, resolveAssetUrls } from "../../creative/public";
+import { artboardInLanguage, artboardsHaveVariants, resolveAssetUrls } from "../../creative/publicDocuments";
 import type { Artboard } from "../../shared/design/schema";
 import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
 import { designSourceHash, fileSlug, sha256Hex } from "../../stores/public";

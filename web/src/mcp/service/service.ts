@@ -1,7 +1,8 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
 import { renderStill } from "../../creative/publicRendering";
-import { MOTION_REFERENCE, shaderHost, type UniformValue } from "../../creative/public";
+import { MOTION_REFERENCE } from "../../creative/publicDocuments";
+import { shaderHost, type UniformValue } from "../../creative/publicVideo";
 import { flushUnsavedWork, hasUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
 import { listen } from "../../native/events";

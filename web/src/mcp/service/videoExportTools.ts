@@ -11,8 +11,8 @@ import {
   type VideoResult,
   minimumExportLength,
   videoFileName,
-  bytesToBase64,
-} from "../../creative/public";
+} from "../../creative/publicVideo";
+import { bytesToBase64 } from "../../creative/public";
 import { safeExportName } from "../../shared/media/exportImages";
 import { contactSheetPng, sheetColumns } from "./designRenders";
 import type { ProjectSummary } from "./designStore";

@@ -1,8 +1,8 @@
 // Videos drawn for agents: stills at chosen times and whole exports, through the designer's film
 // renderer with its design and standard scenes.
 import type { BackendClient } from "../../backend/client";
+import { designSceneLoader } from "../../creative/publicDocuments";
 import {
-  designSceneLoader,
   FilmFrameRenderer,
   previewFrame,
   type SceneBuilder,
@@ -10,7 +10,7 @@ import {
   exportVideo,
   type UrlMap,
   type VideoResult,
-} from "../../creative/public";
+} from "../../creative/publicVideo";
 import { filmSceneBuilder } from "../../creative/publicRendering";
 
 export interface VideoRenderInput {

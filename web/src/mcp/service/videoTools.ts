@@ -7,9 +7,9 @@ import {
   videoLength,
   type CreativeVideoDocument,
   type VideoPurpose,
-  type DesignBase,
   minimumExportLength,
-} from "../../creative/public";
+} from "../../creative/publicVideo";
+import type { DesignBase } from "../../creative/publicDocuments";
 import { createDesignStore, resolveTarget } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 
