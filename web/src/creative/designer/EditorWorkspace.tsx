@@ -9,13 +9,13 @@ import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
 import { client } from "../../native/client";
-import { saveExportsToFolder, type ExportFile } from "../../shared/media/exportImages";
+import { saveExportsToFolder } from "../../shared/media/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
-import type { Background, DesignDocument, Element, RichTextElement, Transform } from "../../shared/design/schema";
+import { layerInLanguage, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
+import type { Background, DesignDocument, Element, RichTextElement } from "../../shared/design/schema";
 import { designLimit, safeArea, targetOrFallback } from "../../shared/design/targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
-import { countText, fillText, STUDIO_TEXTS } from "../texts";
+import { countText, STUDIO_TEXTS } from "../texts";
 import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
 import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
@@ -34,7 +34,7 @@ import { assignScreenshot, layersShowing, type AssetAction, type EditorAsset } f
 import { dropPoint, mockupAt } from "./assetDrops";
 import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
-import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
+import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
 import { ViewportStore, zoomAbout } from "./viewportStore";
 import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
 import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
@@ -51,7 +51,7 @@ import { AnimationBar } from "./AnimationBar";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
 import { generateCopy } from "./aiCopy";
 import { WriteTextsDialog } from "./WriteTextsDialog";
-import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
+import { EditWithAiDialog } from "./EditWithAiDialog";
 import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./addLogo";
 import { storePicture } from "./panels/storePicture";
 import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
@@ -61,9 +61,8 @@ import { trimTransparentEdges } from "../snapshot";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { useProjectIconUrl } from "../../shared/ui/ProjectIcon";
-import { renderStill, type UrlLookup } from "../artboardRenderer";
+import { renderStill } from "../artboardRenderer";
 import { shrunkSize } from "../imageExport";
-import type { Artboard } from "../../shared/design/schema";
 import { TranslateDialog } from "../../shared/ui/TranslateDialog";
 import { appStoreLocaleName } from "../../shared/stores/appStoreLocales";
 import { textsOutside } from "./guides";
@@ -76,7 +75,6 @@ import { ReadinessVeil, useReadinessVeil } from "./ReadinessVeil";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, NoticeToast, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
-import { STORE_GROUPS, storeGroupOf } from "../../shared/design/targets";
 
 export interface EditorWorkspaceProps {
   variant?: WorkspaceVariant;
@@ -88,34 +86,17 @@ export interface EditorWorkspaceProps {
   onOpenImage?: () => void;
 }
 
+import { createDesignRows, hydrateCreated } from "./createdDesigns";
+import { readOnce, readRemembered, rememberedKey } from "./workspaceMemory";
+import { ADD_DEVICE, DeviceSelect } from "./DeviceSelect";
+import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSources";
+import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
+import { emptyHeading } from "./workspaceTexts";
+import { installerFiles } from "./installerExport";
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
 
-interface CreatedDesign {
-  designId: string;
-  artboards: { documentId: string; artboardId: string; revision: number }[];
-}
-const createDesignRows = (backend: ReturnType<typeof useBackend>, args: { projectId: string; name: string; document: DesignDocument; replaceSameLocale?: boolean }) =>
-  backend.mutation<CreatedDesign>("designs:create", { ...args });
-/** Opens a just-created design with the rows the backend made for it. */
-function hydrateCreated(projectId: string, document: DesignDocument, created: CreatedDesign): void {
-  uiStore.getState().hydrateProjectDocument(projectId, {
-    document,
-    designId: created.designId,
-    artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
-  });
-}
 const NO_RECORDINGS: readonly ProjectRecording[] = [];
-
-const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
-
-function readRemembered(projectId: string): string | null {
-  try {
-    return localStorage.getItem(rememberedKey(projectId));
-  } catch {
-    return null;
-  }
-}
 
 export function EditorWorkspace(props: EditorWorkspaceProps) {
   const projectId = useUiStore((s) => s.activeProjectId);
@@ -1600,138 +1581,4 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {lifecycle}
     </div>
   );
-}
-
-const ADD_DEVICE = "__add-device__";
-
-/** The project asset an "asset:<id>[:<element>]" edit works on, or null when it is not listed. */
-function editSource(target: string, assets: readonly EditorAsset[]): EditSource | null {
-  const asset = assets.find((a) => a.assetId === target.split(":")[1]);
-  if (!asset?.url || !asset.width || !asset.height) return null;
-  const url = asset.url;
-  return { picture: async () => url, preview: url, width: asset.width, height: asset.height, fileName: asset.fileName ?? "image.png", kind: asset.kind ?? "image" };
-}
-
-/** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
-function bannerSource(artboard: Artboard, locale: string, primary: string, urls: UrlLookup): EditSource {
-  return {
-    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, urls),
-    preview: null,
-    width: artboard.width,
-    height: artboard.height,
-    fileName: "feature-graphic.png",
-    kind: "image",
-  };
-}
-
-/** The generated banner design over the whole artboard. */
-function aiDesignLayer(artboard: Artboard, assetId: string): Element {
-  return {
-    id: randomId(),
-    name: "AI design",
-    type: "image",
-    transform: { x: 0, y: 0, width: artboard.width, height: artboard.height, rotation: 0, opacity: 1 },
-    locked: false,
-    hidden: false,
-    assetId,
-    fit: "cover",
-    cornerRadius: 0,
-  };
-}
-
-/** The device choice: grouped by store family (not for splash), ending with "+ Add device…". */
-function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: WorkspaceVariant; offered: string[]; value: string; canAdd: boolean; onChange: (id: string) => void }) {
-  const option = (id: string) => {
-    const t = targetOrFallback(id);
-    return (
-      <option key={id} value={id} title={`${t.width} × ${t.height}`}>
-        {t.label}
-      </option>
-    );
-  };
-  const current = targetOrFallback(value);
-  return (
-    <Select aria-label="Device" title={`${current.width} × ${current.height}`} value={value} onChange={(e) => onChange(e.target.value)}>
-      {variant === "splash"
-        ? offered.map(option)
-        : STORE_GROUPS.map((g) => {
-            const ids = offered.filter((id) => storeGroupOf(targetOrFallback(id)) === g.id);
-            return ids.length > 0 ? (
-              <optgroup key={g.id} label={g.label}>
-                {ids.map(option)}
-              </optgroup>
-            ) : null;
-          })}
-      {canAdd && <option value={ADD_DEVICE}>+ Add device…</option>}
-    </Select>
-  );
-}
-
-async function installerFiles(document: DesignDocument, locale: string, urls: UrlLookup): Promise<ExportFile[]> {
-  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, urls);
-  const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
-  return [
-    { name: "background.png", blob: blob(pictures.standard) },
-    { name: "background@2x.png", blob: blob(pictures.retina) },
-  ];
-}
-
-function emptyHeading(variant: WorkspaceVariant, label: string): string {
-  switch (variant) {
-    case "splash":
-      return `No ${label.toLowerCase()} splash yet`;
-    case "header":
-    case "search":
-      return STUDIO_TEXTS.noDesign;
-    case "feature-graphic":
-      return "No feature graphic yet";
-    case "installer":
-      return "No installer background yet";
-    default:
-      return fillText("No <label> screenshots yet", { label });
-  }
-}
-
-const plain = (e: RichTextElement) => e.runs.map((r) => r.text).join("");
-
-/** The AI edit of an image or mockup showing a project asset ("asset:<asset>:<element>"), else null. */
-function aiEditOf(element: Element | undefined, assets: readonly EditorAsset[] | undefined): string | null {
-  const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
-  return element && assetId && isLibraryAssetId(assetId) && assets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
-}
-
-function findElement(doc: DesignDocument | null, id: string | undefined): Element | undefined {
-  if (!doc || !id) return undefined;
-  for (const surface of [...doc.artboards, doc.shelf]) {
-    const found = surface.elements.find((e) => e.id === id);
-    if (found) return found;
-  }
-  return undefined;
-}
-
-/** Stores a transform for the editing language when it differs from what the element shows. */
-function withTransform(element: Element, transform: Transform, locale: string, primary: string): Element {
-  const now = element.transform;
-  const same = (["x", "y", "width", "height", "rotation", "opacity"] as const).every((k) => Math.abs(now[k] - transform[k]) < 1e-6);
-  return same && locale === primary ? element : setBoxInLanguage(element, locale, primary, transform);
-}
-
-/** The boxes of the shelf's visible elements, which a fit keeps in view. */
-function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
-  return (doc?.shelf.elements ?? []).filter((e) => !e.hidden).map((e) => e.transform);
-}
-
-function surfaceOfElement(doc: DesignDocument, elementId: string): string {
-  return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? "shelf";
-}
-
-/** A session-storage value that is taken once: read and removed. */
-function readOnce(key: string): string | null {
-  try {
-    const value = sessionStorage.getItem(key);
-    if (value !== null) sessionStorage.removeItem(key);
-    return value;
-  } catch {
-    return null;
-  }
 }
