@@ -12,12 +12,12 @@ import { client } from "../../native/client";
 import { saveExportsToFolder } from "../../shared/media/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
-import type { Background, DesignDocument, Element, RichTextElement } from "../../shared/design/schema";
+import type { Background, DesignDocument, Element } from "../../shared/design/schema";
 import { designLimit, safeArea, targetOrFallback } from "../../shared/design/targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
 import { countText, STUDIO_TEXTS } from "../texts";
-import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
-import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
+import type { HighlightClip, StyleClip } from "./styleClipboard";
+import { deleteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./inspector/Inspector";
 import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
@@ -93,6 +93,7 @@ import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSourc
 import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
 import { emptyHeading } from "./workspaceTexts";
 import { installerFiles } from "./installerExport";
+import { restackElement, runElementCommand } from "./elementCommands";
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
 
@@ -497,69 +498,21 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const actions = useRef<(e: KeyboardEvent) => void>(() => {});
   const perform = (action: EditorKeyAction) => {
     if (!document) return;
-    switch (action.kind) {
-      case "undo":
-        void session.history.undo();
-        break;
-      case "redo":
-        void session.history.redo();
-        break;
-      case "delete":
-        if (selection.length > 0) commit(deleteElements(document, selection));
-        setSelection([]);
-        break;
-      case "duplicate": {
-        const result = duplicateElements(document, selection);
-        commit(result.document);
-        setSelection(result.selection);
-        break;
-      }
-      case "copy":
-        if (selection.length > 0) clipboard.current = copyElements(document, selection);
-        break;
-      case "paste": {
-        const result = pasteElements(document, activeSurface ?? document.artboards[0]!.id, clipboard.current);
-        if (!result) break;
-        commit(result.document);
-        clipboard.current = result.clipboard;
-        setSelection(result.selection);
-        break;
-      }
-      case "nudge":
-        if (selection.length > 0) commit(nudgeElements(document, selection, action.dx, action.dy));
-        break;
-      case "copyStyles":
-      case "copyHighlight": {
-        const text = findElement(document, selection[selection.length - 1]);
-        if (text?.type !== "richText") break;
-        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, textSelection);
-        else highlightClip.current = copyHighlight(text, textSelection);
-        break;
-      }
-      case "pasteStyles":
-      case "pasteHighlight": {
-        const styleCopy = styleClip.current;
-        const highlight = highlightClip.current;
-        const paste =
-          action.kind === "pasteStyles"
-            ? styleCopy && ((t: RichTextElement, range: TextSelection | null) => pasteStyle(t, range, styleCopy))
-            : highlight && ((t: RichTextElement, range: TextSelection | null) => pasteHighlight(t, range, highlight));
-        const next = paste ? pasteOnSelectedTexts(document, selection, textSelection, paste) : document;
-        if (next !== document) commit(next);
-        break;
-      }
-      case "clearSelection":
-        setSelection([]);
-        break;
-      case "hand":
-        setPanning(true);
-        break;
-      case "leaveCrop":
-        setCropElementId(null);
-        break;
-      default:
-        break;
-    }
+    runElementCommand(action, {
+      document,
+      selection,
+      activeSurface,
+      textSelection,
+      clipboard,
+      styleClip,
+      highlightClip,
+      commit,
+      setSelection,
+      undo: () => void session.history.undo(),
+      redo: () => void session.history.redo(),
+      startPanning: () => setPanning(true),
+      leaveCrop: () => setCropElementId(null),
+    });
   };
   actions.current = (e: KeyboardEvent) => {
     const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: assetsOpen, cropMode: cropElementId !== null });
@@ -570,18 +523,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const restack = (toFront: boolean) => {
     const id = selection[selection.length - 1];
-    if (!document || !id) return;
-    const stack = (elements: Element[]) => {
-      const element = elements.find((e) => e.id === id);
-      if (!element) return elements;
-      const rest = elements.filter((e) => e.id !== id);
-      return toFront ? [...rest, element] : [element, ...rest];
-    };
-    commit({
-      ...document,
-      artboards: document.artboards.map((a) => (a.elements.some((e) => e.id === id) ? { ...a, elements: stack(a.elements) } : a)),
-      shelf: document.shelf.elements.some((e) => e.id === id) ? { ...document.shelf, elements: stack(document.shelf.elements) } : document.shelf,
-    });
+    if (document && id) commit(restackElement(document, id, toFront));
   };
   const primaryIsText = findElement(document, selection[selection.length - 1])?.type === "richText";
   const anyText = selection.some((id) => findElement(document, id)?.type === "richText");
