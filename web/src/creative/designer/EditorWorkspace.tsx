@@ -8,8 +8,6 @@ import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, 
 import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
-import { client } from "../../native/client";
-import { saveExportsToFolder } from "../../shared/media/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { layerInLanguage, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
 import type { Background, DesignDocument, Element } from "../../shared/design/schema";
@@ -41,9 +39,7 @@ import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardH
 import { includedPositions, setIncluded, sparesAllowed, useOnly as onlyInUse } from "./artboardInclusion";
 import { VariantSelect } from "./VariantSelect";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
-import { installerPictures } from "./installerPictures";
-import { planInstallerInstall } from "./installer";
-import { downloadLabel, lockPublishingIdentity, screenshotFiles } from "./output";
+import { downloadLabel } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { AnimationClock, poseMoves } from "./animation";
@@ -92,8 +88,8 @@ import { ADD_DEVICE, DeviceSelect } from "./DeviceSelect";
 import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSources";
 import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
 import { emptyHeading } from "./workspaceTexts";
-import { installerFiles } from "./installerExport";
 import { restackElement, runElementCommand } from "./elementCommands";
+import { useWorkspaceOutput } from "./workspaceOutput";
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
 
@@ -575,48 +571,18 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   );
 
   // Output ----------------------------------------------------------------------------
-  const [notice, setNotice] = useState<string | null>(null);
-  const [outputOpen, setOutputOpen] = useState(false);
-  const exportFiles = async () => {
-    setOutputOpen(false);
-    if (!document || view.busy) return;
-    session.set({ busy: "export", error: null });
-    setNotice(null);
-    try {
-      if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
-      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
-      const outcome = await saveExportsToFolder(files);
-      if (outcome) {
-        const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
-        setNotice(outcome.folder ? `${text} to ${outcome.folder}` : text);
-      }
-    } catch (error) {
-      console.error("Export failed", error);
-      session.set({ error: failureMessage(error) });
-    } finally {
-      session.set({ busy: null });
-    }
-  };
-
-  const installIntoApp = async () => {
-    setOutputOpen(false);
-    const folder = project.folderPath;
-    const first = document?.artboards[0];
-    if (!folder || !first || !document || view.busy) return;
-    session.set({ busy: "install", error: null });
-    try {
-      const configs = await client.readInstallerConfigs(folder);
-      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, assetUrls));
-      const confirmed = await confirmDialog({ title: "Install into the app?", items: plan.files.map((f) => f.path), confirmLabel: "Install" });
-      if (!confirmed) return;
-      await client.writeSplashFiles({ root: folder, files: plan.files });
-      setNotice("Installed. Your next build uses it");
-    } catch (error) {
-      session.set({ error: failureMessage(error) });
-    } finally {
-      session.set({ busy: null });
-    }
-  };
+  const { notice, setNotice, outputOpen, setOutputOpen, exportFiles, installIntoApp } = useWorkspaceOutput({
+    session,
+    busy: view.busy,
+    document,
+    projectId,
+    project,
+    variant,
+    target,
+    locale,
+    checkedArtboards,
+    assetUrls,
+  });
 
   const [translating, setTranslating] = useState(false);
   const otherLocales = (project.locales ?? []).filter((l) => l !== (document?.locale ?? locale));
