@@ -44,7 +44,7 @@ import { DesignerSession } from "./session";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { AnimationClock, poseMoves } from "./animation";
 import { AnimationBar } from "./AnimationBar";
-import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
+import { addSuggestionsToShelf, applySuggestions } from "./aiText";
 import { generateCopy } from "./aiCopy";
 import { WriteTextsDialog } from "./WriteTextsDialog";
 import { EditWithAiDialog } from "./EditWithAiDialog";
@@ -90,6 +90,8 @@ import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform 
 import { emptyHeading } from "./workspaceTexts";
 import { restackElement, runElementCommand } from "./elementCommands";
 import { useWorkspaceOutput } from "./workspaceOutput";
+import { useScreenshotTranslation } from "./screenshotTranslation";
+import { useWindowKeys } from "./windowKeys";
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
 
@@ -539,19 +541,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Send to back", run: () => restack(false) },
     { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
   ];
-  useEffect(() => {
-    const listener = (e: KeyboardEvent) => actions.current(e);
-    // Hand mode lasts while Space is held: any key-up or losing the window ends it.
-    const release = () => setPanning(false);
-    window.addEventListener("keydown", listener);
-    window.addEventListener("keyup", release);
-    window.addEventListener("blur", release);
-    return () => {
-      window.removeEventListener("keydown", listener);
-      window.removeEventListener("keyup", release);
-      window.removeEventListener("blur", release);
-    };
-  }, []);
+  useWindowKeys(actions, setPanning);
 
   // While the view is fitted, a resized canvas area fits again.
   useEffect(() => {
@@ -584,32 +574,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     assetUrls,
   });
 
-  const [translating, setTranslating] = useState(false);
   const otherLocales = (project.locales ?? []).filter((l) => l !== (document?.locale ?? locale));
   const languageName = appStoreLocaleName;
-  const openTranslate = () => {
-    if (!document) return;
-    try {
-      textsToTranslate(document);
-      setTranslating(true);
-    } catch (error) {
-      session.showError(error);
-    }
-  };
-  const translate = async (codes: string[]) => {
-    const doc = session.document();
-    if (!doc) return;
-    const result = await backend.action<{ results: { locale: string; screenshotTexts: { id: string; text: string }[] }[] }>("ai/translate:translateListing", {
-      projectId,
-      store: "apple",
-      sourceLocale: doc.locale,
-      targetLocales: codes,
-      fields: [],
-      screenshotTexts: textsToTranslate(doc),
-    });
-    const latest = session.document();
-    if (latest) commit(applyTranslations(latest, result.results));
-  };
+  const { translating, setTranslating, openTranslate, translate } = useScreenshotTranslation({ session, document, projectId, commit });
 
   // Device switching --------------------------------------------------------------------
   const previous = useRef<DesignDocument | null>(null);
