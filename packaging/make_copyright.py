@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the Debian package's copyright file in the machine-readable format: the program's own
 licence, then each npm package the web build bundled (the list the build writes, see
-web/src/build/bundledPackages.ts) with its licence from its package.json and its copyright
+web/scripts/bundledPackages.ts) with its licence from its package.json and its copyright
 lines from its licence file, then the fonts the 3D studio makes from Debian's Inter.
 
   make_copyright.py --bundled web-bundled-packages.json \\

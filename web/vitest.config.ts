@@ -10,7 +10,7 @@ export default defineConfig({
         test: {
           name: "unit",
           environment: "jsdom",
-          include: ["src/**/*.test.{ts,tsx}"],
+          include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
           benchmark: { include: [] },
           setupFiles: ["./src/test-setup.ts"],
           // A deadline, not a speed check: a loaded machine may take seconds to render a page.

@@ -1,7 +1,7 @@
 #include "app/job_executors.h"
 
 #include "app/no_secret_store.h"
-#include "asc/publish/job.h"
+#include "asc_publish/job.h"
 #include "build_upload/job.h"
 
 namespace talvoy::app {

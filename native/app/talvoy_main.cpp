@@ -10,9 +10,9 @@
 #include "app/test_network.h"
 #include "assets/embedded_assets.h"
 #include "crash/crash_reports.h"
-#include "platform/gtk/gtk_shell.h"
+#include "gtk/shell/gtk_shell.h"
 #include "platform/secret_service/secret_service_store.h"
-#include "plugins/gtk/gtk_dialogs.h"
+#include "gtk/dialogs/gtk_dialogs.h"
 
 int main(int argc, char** argv) {
     if (auto answer = talvoy::app::answer_command_line(std::vector<std::string>(argv, argv + argc),

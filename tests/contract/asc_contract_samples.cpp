@@ -9,9 +9,9 @@
 
 #include "asc/apps.h"
 #include "asc/listing_writes.h"
-#include "asc/publish/library_group.h"
+#include "asc_publish/library_group.h"
 #include "asc_library/catalog.h"
-#include "asc/pull/pull.h"
+#include "asc_pull/pull.h"
 #include "asc/screenshot_upload.h"
 #include "asc/test_support.h"
 #include "asc_creatives/upload.h"

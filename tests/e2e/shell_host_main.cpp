@@ -13,8 +13,8 @@
 
 #include "assets/embedded_assets.h"
 #include "config/app_config.h"
-#include "platform/gtk/gtk_shell.h"
-#include "plugins/gtk/gtk_dialogs.h"
+#include "gtk/shell/gtk_shell.h"
+#include "gtk/dialogs/gtk_dialogs.h"
 
 using namespace talvoy;
 using platform::Answer;

@@ -7,11 +7,11 @@ import { initialUiState, uiStore } from "../store/uiStore";
 const gateway = vi.hoisted(() => ({ signOut: vi.fn() }));
 vi.mock("./authGateway", () => ({ authGateway: gateway }));
 const guard = vi.hoisted(() => ({ confirmLeave: vi.fn() }));
-vi.mock("../frame/unsavedWork", () => guard);
+vi.mock("../shared/ui/unsavedWork", () => guard);
 const confirm = vi.hoisted(() => ({ confirmDialog: vi.fn() }));
 vi.mock("../kit/imperative", () => confirm);
 const exports = vi.hoisted(() => ({ saveExportsToFolder: vi.fn() }));
-vi.mock("../settings/exportImages", () => exports);
+vi.mock("../shared/media/exportImages", () => exports);
 
 import { AccountPage, exportFileName } from "./AccountPage";
 import { signOutFlow } from "./signOut";

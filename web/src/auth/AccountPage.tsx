@@ -5,7 +5,7 @@ import { Button } from "../kit/Button";
 import { confirmDialog } from "../kit/imperative";
 import { CardHeader, Page, PageHeader, SettingsCard, SettingsRow } from "../kit/layout";
 import { Notice, Toast, ToastStack } from "../kit/status";
-import { saveExportsToFolder } from "../settings/exportImages";
+import { saveExportsToFolder } from "../shared/media/exportImages";
 import { AppIdentity } from "../store/identity";
 import { signOutFlow } from "./signOut";
 import "./auth.css";

@@ -1,7 +1,7 @@
 import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
-import { systemWords } from "../frame/systemWords";
+import { systemWords } from "../shared/ui/systemWords";
 import { Button } from "../kit/Button";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";

@@ -1,4 +1,4 @@
-import { confirmLeave } from "../frame/unsavedWork";
+import { confirmLeave } from "../shared/ui/unsavedWork";
 import { uiStore } from "../store/uiStore";
 import { authGateway } from "./authGateway";
 

@@ -6,7 +6,7 @@ import { projectHandlers } from "./fakeProject";
 import { designRowHandlers } from "./recordsDesigns";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
-import { createVideoStore, type ProjectAssetRow } from "../creative/video/fakeVideos";
+import { createVideoStore, type ProjectAssetRow } from "./fakeVideos";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
 
 /** A project record as the backend's list holds it. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mediaUploader } from "../creative/mediaImport";
+import { mediaUploader } from "../shared/media/mediaImport";
 import { createDemoBackendClient } from "./demoBackend";
 
 describe("agent functions of the records backend", () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { artboard } from "../creative/testFixtures";
-import { DEFAULT_THEME, type DesignDocument } from "../creative/schema";
+import { DEFAULT_THEME, type DesignDocument } from "../shared/design/schema";
 import { createToolRegistry } from "../mcp/service/registry";
 import { testExecutor } from "../mcp/service/testExecutor";
 import { createRecordsBackend } from "./demoBackend";

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import * as Sentry from "@sentry/browser";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { registerUnsavedSource } from "../frame/unsavedWork";
+import { registerUnsavedSource } from "../shared/ui/unsavedWork";
 import { createUiStore } from "../store/uiStore";
 import { CRASH_HINT, CRASH_TITLE, CrashScreenBoundary } from "./CrashScreen";
 import { startCrashReporting, SUPPORT_EMAIL } from "./crashReporting";

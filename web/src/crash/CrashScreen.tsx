@@ -2,7 +2,7 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 import { Button } from "../kit/Button";
 import { HelpHint } from "../kit/inputs";
 import { openExternal } from "../errors/openExternal";
-import { reloadWithGuard } from "../frame/unsavedWork";
+import { reloadWithGuard } from "../shared/ui/unsavedWork";
 import { reportCrash, SUPPORT_EMAIL } from "./crashReporting";
 import "./crashScreen.css";
 

@@ -3,7 +3,7 @@
 // radius), rectangles and ellipses, text with per-character run styles, and device frames
 // with their screenshot.
 import { FabricObject, Ellipse, Gradient, Rect, StaticCanvas } from "fabric";
-import type { Artboard, Background, Element, ElementOf, Fill, TextRun } from "./schema";
+import type { Artboard, Background, Element, ElementOf, Fill, TextRun } from "../shared/design/schema";
 import { RunTextbox } from "./runText";
 import { coverPlacement, frameOrFallback, screenBox } from "./frames";
 import { fontStack } from "./fonts";

@@ -1,7 +1,7 @@
 // Builds a design document from its stored rows: the design row, one row per
 // artboard and the project's shelf.
-import type { Artboard, DesignDocument, Element, Shelf, Theme } from "./schema";
-import { artboard as artboardSchema, DEFAULT_THEME, designHead, MAX_ARTBOARDS } from "./schema";
+import type { Artboard, DesignDocument, Element, Shelf, Theme } from "../shared/design/schema";
+import { artboard as artboardSchema, DEFAULT_THEME, designHead, MAX_ARTBOARDS } from "../shared/design/schema";
 import { REPAIR_RUN } from "./textRuns";
 
 export interface DesignRow {

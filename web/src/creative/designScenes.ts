@@ -3,7 +3,7 @@ import { api } from "../backend/api";
 import type { BackendClient } from "../backend/client";
 import type { ArtboardRow, DesignRow } from "./assemble";
 import { artboardInLanguage, referencedAssets } from "./document";
-import { artboard as artboardSchema, type Artboard } from "./schema";
+import { artboard as artboardSchema, type Artboard } from "../shared/design/schema";
 import type { VideoScene } from "./videoDocument";
 import type { UrlMap } from "./videoExport";
 

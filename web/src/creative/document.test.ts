@@ -15,7 +15,7 @@ import {
   setBoxInLanguage,
   setTextInLanguage,
 } from "./document";
-import { artboard as artboardSchema, designDocument, easing } from "./schema";
+import { artboard as artboardSchema, designDocument, easing } from "../shared/design/schema";
 import { plainText, replaceText, runAt, styleRange } from "./textRuns";
 import { artboard, box, design, frameLayer, imageLayer, run, textLayer } from "./testFixtures";
 

@@ -1,8 +1,8 @@
 // Document operations shared by every editor. Each answers a new document,
 // artboard or layer and leaves its input unchanged.
-import type { Artboard, DesignDocument, Element, LocaleBox, RichTextElement, Transform } from "./schema";
-import { DEFAULT_THEME } from "./schema";
-import { targetOrFallback } from "./targets";
+import type { Artboard, DesignDocument, Element, LocaleBox, RichTextElement, Transform } from "../shared/design/schema";
+import { DEFAULT_THEME } from "../shared/design/schema";
+import { targetOrFallback } from "../shared/design/targets";
 import { replaceText } from "./textRuns";
 
 export const DEFAULT_ARTBOARD_BASE = "Screenshot";

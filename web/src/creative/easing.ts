@@ -1,5 +1,5 @@
 // Easing curves: progress 0 … 1 in, eased value out (overshoot allowed).
-import type { Easing } from "./schema";
+import type { Easing } from "../shared/design/schema";
 
 export type NamedEasings = Record<string, Easing> | undefined;
 

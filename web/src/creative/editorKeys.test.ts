@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { editorKeysIgnored, nudgeKey, styleClipboardKey, undoRedoKey, type KeyInput } from "./editorKeys";
 import { pictureTooLarge } from "./pictureLimits";
-import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode } from "./rememberedModes";
+import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode } from "../shared/design/rememberedModes";
 import { countText, fillText, STUDIO_TEXTS } from "./texts";
 
 const key = (k: string, mods: Partial<KeyInput> = {}): KeyInput => ({

@@ -1,5 +1,5 @@
 // Ambient effect layers: every particle on a closed formula of time.
-import type { ElementOf } from "./schema";
+import type { ElementOf } from "../shared/design/schema";
 import { mulberry32 } from "./random";
 
 export type EffectKind = ElementOf<"effect">["effect"];

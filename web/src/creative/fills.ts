@@ -1,5 +1,5 @@
 // Fills and gradients as the canvas and CSS need them, and crop geometry.
-import type { Background, Fill } from "./schema";
+import type { Background, Fill } from "../shared/design/schema";
 
 type Stop = { offset: number; color: string };
 

@@ -1,6 +1,6 @@
 // Catalogue of device frames: pictures of devices drawn around a screenshot,
 // each with the rectangle of its transparent screen.
-import type { DesignTarget, Rect } from "./targets";
+import type { DesignTarget, Rect } from "../shared/design/targets";
 
 export type FrameGroup =
   | "iphone"

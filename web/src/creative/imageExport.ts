@@ -1,8 +1,8 @@
 // What happens around a still render: exact resizing, white flattening, the PNG
 // resolution tag, bytes for the native side and store graphics saved as assets.
-import type { Artboard } from "./schema";
+import type { Artboard } from "../shared/design/schema";
 import { uploadToStorage, type StorageFunctions, type UploadDeps } from "../uploads/r2Uploads";
-import { isAppleCreativeTarget, targetOrFallback } from "./targets";
+import { isAppleCreativeTarget, targetOrFallback } from "../shared/design/targets";
 
 export const EXPORT_DPI = 144;
 export const JPEG_EXPORT_QUALITY = 0.95;

@@ -4,8 +4,8 @@ import type { CommandOperations } from "../native/operations";
 import type { SplashWriteFile } from "../native/types";
 import { renderStill, type UrlLookup } from "./artboardRenderer";
 import { bytesToBase64, setPngResolution } from "./imageExport";
-import type { Artboard } from "./schema";
-import { INSTALLER_WINDOW } from "./targets";
+import type { Artboard } from "../shared/design/schema";
+import { INSTALLER_WINDOW } from "../shared/design/targets";
 
 export const NO_INSTALLER_CONFIG = "No Tauri or electron-builder config found in the app folder";
 export const TAURI_1_MESSAGE = "Tauri 1 has no DMG background setting. Update to Tauri 2 or use Export.";

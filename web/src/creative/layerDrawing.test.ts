@@ -6,7 +6,7 @@ import { frameSize, recordingTime, seekTarget } from "./recordings";
 import type { FabricObject } from "fabric";
 import { screenDensity, settleAll } from "./artboardRenderer";
 import { isNeutral, NEUTRAL_EFFECT, revealShape } from "./postEffects";
-import type { Element } from "./schema";
+import type { Element } from "../shared/design/schema";
 import { opaqueBounds } from "./snapshot";
 import { run, textLayer } from "./testFixtures";
 

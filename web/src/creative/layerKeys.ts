@@ -1,7 +1,7 @@
 // What a layer draws from outside (asset addresses) and which layers an AI composite covers:
 // lookups the editors use to know when to rebuild a layer's object.
 import { frameOrFallback } from "./frames";
-import type { Element } from "./schema";
+import type { Element } from "../shared/design/schema";
 
 export type UrlLookup = ReadonlyMap<string, string> | Record<string, string | undefined>;
 

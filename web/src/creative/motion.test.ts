@@ -13,7 +13,7 @@ import {
 } from "./motion";
 import { mixOklab } from "./oklab";
 import { mulberry32 } from "./random";
-import type { Artboard, Element, LayerAnimation } from "./schema";
+import type { Artboard, Element, LayerAnimation } from "../shared/design/schema";
 import { artboard, imageLayer } from "./testFixtures";
 
 const withAnimation = (id: string, animation?: LayerAnimation, depth?: number): Element => ({

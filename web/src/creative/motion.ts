@@ -1,6 +1,6 @@
 // The motion engine: where each layer is, and how it looks, at time t on the
 // artboard's clock. Answers depend only on the document and t.
-import type { Artboard, ArtboardMotion, Easing, Element, Keyframe, LayerAnimation, Transform } from "./schema";
+import type { Artboard, ArtboardMotion, Easing, Element, Keyframe, LayerAnimation, Transform } from "../shared/design/schema";
 import { ease, type NamedEasings } from "./easing";
 import { mixOklab } from "./oklab";
 import { mulberry32 } from "./random";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { MOTION_REFERENCE } from "./motionReference";
-import { artboardMotion, element, layerAnimation } from "./schema";
+import { artboardMotion, element, layerAnimation } from "../shared/design/schema";
 
 const box = { x: 0, y: 0, width: 100, height: 100, rotation: 0, opacity: 1 };
 

@@ -1,7 +1,7 @@
 // How each particle of a particle layer is drawn: soft discs from cached gradients, shaped
 // sprites turned and squeezed, strokes along the heading, a picture, and trails.
 import type { DrawnParticle } from "./particles";
-import type { ElementOf } from "./schema";
+import type { ElementOf } from "../shared/design/schema";
 
 export type Sprite = ElementOf<"particles">["sprite"];
 

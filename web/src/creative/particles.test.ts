@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { effectCount, effectParticles } from "./effects";
 import { PARTICLE_RECIPES } from "./particleRecipes";
 import { drawnParticles, particleFrame, ParticleSimulator } from "./particles";
-import { element } from "./schema";
+import { element } from "../shared/design/schema";
 
 const snow = { effect: "snow" as const, density: 1, speed: 0.5, size: 0.5, seed: 3 };
 

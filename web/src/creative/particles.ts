@@ -1,6 +1,6 @@
 // Particle layers: a fixed-step simulation from the layer's start, with
 // checkpoints so any moment is reached quickly and always the same way.
-import type { ElementOf } from "./schema";
+import type { ElementOf } from "../shared/design/schema";
 import { mulberry32 } from "./random";
 
 export type ParticleSettings = Omit<

@@ -4,7 +4,7 @@ import { api } from "../backend/api";
 import type { BackendClient } from "../backend/client";
 import { corsUrl } from "../kit/media";
 import { referencedAssets } from "./document";
-import type { DesignDocument } from "./schema";
+import type { DesignDocument } from "../shared/design/schema";
 
 export type AssetUrls = Map<string, string>;
 

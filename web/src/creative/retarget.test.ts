@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { convertDocument, retargetContext, syncDesigns, textSignature } from "./retarget";
-import type { Element } from "./schema";
+import type { Element } from "../shared/design/schema";
 import { findFrame } from "./frames";
-import { targetOrFallback, type DesignTarget } from "./targets";
+import { targetOrFallback, type DesignTarget } from "../shared/design/targets";
 import { artboard, design, frameLayer, run, textLayer } from "./testFixtures";
 import { plainText } from "./textRuns";
 

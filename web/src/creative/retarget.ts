@@ -1,8 +1,8 @@
 // Converting designs between targets, and bringing one target's design up to
 // date with another's.
-import type { Artboard, DesignDocument, Element, LocaleBox, Transform } from "./schema";
+import type { Artboard, DesignDocument, Element, LocaleBox, Transform } from "../shared/design/schema";
 import { DEVICE_FRAMES, type DeviceFrame } from "./frames";
-import { designLimit, isFixedLayoutTarget, type DesignTarget } from "./targets";
+import { designLimit, isFixedLayoutTarget, type DesignTarget } from "../shared/design/targets";
 import { plainText, stableJson } from "./textRuns";
 
 export type RetargetWarningCode =

@@ -4,7 +4,7 @@
 import { Textbox, type Gradient } from "fabric";
 import type { NamedEasings } from "./easing";
 import { textUnits, unitPose } from "./motion";
-import type { Fill, LayerAnimation, TextRun } from "./schema";
+import type { Fill, LayerAnimation, TextRun } from "../shared/design/schema";
 
 type TextAnimation = NonNullable<LayerAnimation["text"]>;
 export type GradientMaker = (fill: Fill, width: number, height: number, offset: { x: number; y: number }) => string | Gradient<"linear"> | Gradient<"radial">;

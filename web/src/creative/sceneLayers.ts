@@ -3,7 +3,7 @@
 import { Recording, type FollowTolerance } from "./recordings";
 import { frameOrFallback } from "./frames";
 import { loadPictureFile } from "./pictures";
-import { safeArea, type Rect } from "./targets";
+import { safeArea, type Rect } from "../shared/design/targets";
 import { TEXT_ANIMATION_SECONDS } from "./filmFrames";
 import { DEFAULT_SCENE_STYLE, type CreativeVideoDocument, type SceneStyle, type VideoScene } from "./videoDocument";
 

@@ -1,6 +1,6 @@
 // Starters of the targets that are not store devices, store imports, and
 // the entry that makes a new design for any target.
-import type { Artboard, DesignDocument, Element, Theme } from "./schema";
+import type { Artboard, DesignDocument, Element, Theme } from "../shared/design/schema";
 import { newBlankArtboard, randomId, type IdMaker } from "./document";
 import { board, decoration, device, grad, picture, solid, textBlock } from "./starterParts";
 import {
@@ -13,7 +13,7 @@ import {
   safeArea,
   stillVideoPartner,
   targetOrFallback,
-} from "./targets";
+} from "../shared/design/targets";
 import { createFromTemplate, templateOrFirst } from "./templates";
 
 interface Head {

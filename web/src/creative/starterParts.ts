@@ -1,5 +1,5 @@
 // Building blocks of the starter designs.
-import type { Artboard, Background, Element, Fill, RichTextElement } from "./schema";
+import type { Artboard, Background, Element, Fill, RichTextElement } from "../shared/design/schema";
 import { frameOrFallback } from "./frames";
 
 export interface BoxAt {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { designDocument, type DesignDocument, type Element } from "./schema";
+import { designDocument, type DesignDocument, type Element } from "../shared/design/schema";
 import {
   featureGraphicStarter,
   fillEmptyDeviceFrames,
@@ -9,7 +9,7 @@ import {
   newDesignForTarget,
   screenshotsThatFit,
 } from "./specialStarters";
-import { DESIGN_TARGET_IDS } from "./targets";
+import { DESIGN_TARGET_IDS } from "../shared/design/targets";
 import { createFromTemplate, reapplyTemplate, templateOrFirst, TEMPLATES } from "./templates";
 import { plainText } from "./textRuns";
 

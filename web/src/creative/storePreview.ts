@@ -2,7 +2,7 @@
 // artwork of a placement (feature graphic, App Store header or search art).
 import { renderStill, type UrlLookup } from "./artboardRenderer";
 import { artboardInLanguage } from "./document";
-import type { Artboard } from "./schema";
+import type { Artboard } from "../shared/design/schema";
 
 export const PREVIEW_SHOT_HEIGHT = 416;
 export const PREVIEW_SHOT_COUNT = 8;

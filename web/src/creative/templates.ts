@@ -1,9 +1,9 @@
 // The five screenshot templates a store device design starts from.
-import type { Artboard, DesignDocument, Element } from "./schema";
+import type { Artboard, DesignDocument, Element } from "../shared/design/schema";
 import { randomId, type IdMaker } from "./document";
 import { convertDocument } from "./retarget";
 import { board, decoration, device, featureLabel, grad, headline, solid } from "./starterParts";
-import { targetOrFallback, DEFAULT_TARGET_ID, type DesignTarget } from "./targets";
+import { targetOrFallback, DEFAULT_TARGET_ID, type DesignTarget } from "../shared/design/targets";
 import { plainText } from "./textRuns";
 
 export type TemplateId = "midnight" | "emerald" | "violet" | "light" | "panorama";

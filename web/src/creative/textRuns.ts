@@ -1,6 +1,6 @@
 // Editing the runs of a text layer while keeping their styling. Positions count
 // code points, so an edit never splits a surrogate pair.
-import type { RichTextElement, TextRun } from "./schema";
+import type { RichTextElement, TextRun } from "../shared/design/schema";
 
 export type RunStyle = Omit<TextRun, "text">;
 export type StylePatch = { [K in keyof RunStyle]?: RunStyle[K] | undefined };

@@ -1,11 +1,11 @@
 // The video export sequence: one film per language, each rendered through the frame stream,
 // saved into the chosen folder and optionally uploaded. Results rendered but not finished are
 // kept, so calling again with the same inputs resumes instead of rendering again.
-import { systemWords } from "../frame/systemWords";
+import { systemWords } from "../shared/ui/systemWords";
 import { hasNativeBridge } from "../native/bridge";
 import { listen } from "../native/events";
 import { invokeCommand } from "../native/invoke";
-import { safeExportName } from "../settings/exportImages";
+import { safeExportName } from "../shared/media/exportImages";
 import { checkCreativeVideo, videoLength, type CreativeVideoDocument } from "./videoDocument";
 import type { VideoResult } from "./videoExport";
 

@@ -7,7 +7,7 @@ import { uiStore } from "../store/uiStore";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { AscAssetLibraryPanel } from "./AscAssetLibraryPanel";
 import { readyMaterials } from "./assetLibraryModel";
-import type { CreativeRequest, Resource } from "./syncSource";
+import type { CreativeRequest, Resource } from "../shared/sync/syncSource";
 import { REF_DATA } from "./testRefData";
 
 const headerImage = (id: string, state = "COMPLETE"): Resource => ({

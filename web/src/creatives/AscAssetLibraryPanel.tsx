@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBackend } from "../backend/hooks";
-import { writeScreenshotsMode } from "../creative/rememberedModes";
-import { mediaUploader, readMediaProperties } from "../creative/mediaImport";
+import { writeScreenshotsMode } from "../shared/design/rememberedModes";
+import { mediaUploader, readMediaProperties } from "../shared/media/mediaImport";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
-import { confirmAction } from "../frame/versionText";
+import { confirmAction } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -15,10 +15,10 @@ import type { ChangeEvent } from "react";
 import { Notice } from "../kit/status";
 import { client } from "../native/client";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
-import { appStoreLocaleName, APP_STORE_LOCALES } from "./appStoreLocales";
+import { appStoreLocaleName, APP_STORE_LOCALES } from "../shared/stores/appStoreLocales";
 import { allowance, DRIFT, eligibleAssets, LOCALIZATION_LINK, placementsShape, readyMaterials, specMappings, visibleLibrary, type CreativesTab, type SelectedPage } from "./assetLibraryModel";
 import { deviceLabel, designerSection, PLACEMENT_TYPES, placementTypeLabel, stateLabel, thumbnailUrl } from "./creativeLabels";
-import { assetErrorTexts, assetFitsPlacement, assetSpecifications, dataList, linkage, posterTimeCode, request, specAcceptsFile, specsForPlacement, submitForReview, upload, validTraffic, type AssetSpecifications, type Resource } from "./syncSource";
+import { assetErrorTexts, assetFitsPlacement, assetSpecifications, dataList, linkage, posterTimeCode, request, specAcceptsFile, specsForPlacement, submitForReview, upload, validTraffic, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
 import { useProjectMedia, type Material } from "./useProjectMedia";
 import "./creatives.css";
 

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
-import { DESIGN_TARGETS } from "../creative/targets";
+import { DESIGN_TARGETS } from "../shared/design/targets";
 import { failureMessage } from "../errors/failure";
-import { ProjectIcon } from "../frame/ProjectIcon";
+import { ProjectIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { Field } from "../kit/inputs";

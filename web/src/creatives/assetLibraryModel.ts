@@ -1,5 +1,5 @@
 import type { Material } from "./useProjectMedia";
-import { alreadyInLibrary, assetFitsPlacement, specAcceptsFile, specsForPlacement, type AssetSpecifications, type Resource } from "./syncSource";
+import { alreadyInLibrary, assetFitsPlacement, specAcceptsFile, specsForPlacement, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
 
 export type CreativesTab = "main" | "custom" | "tests" | "library";
 

@@ -1,4 +1,4 @@
-import type { AssetSpecifications, Resource } from "./syncSource";
+import type { AssetSpecifications, Resource } from "../shared/sync/syncSource";
 
 export type PlacementType = "PRODUCT_PAGE_HEADER_ASSET" | "APP_STORE_SEARCH_RESULTS_ASSET" | "APP_SCREENSHOT" | "APP_PREVIEW";
 

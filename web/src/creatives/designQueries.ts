@@ -1,6 +1,6 @@
 import { useQuery } from "../backend/hooks";
-import { designDocument, type DesignDocument } from "../creative/schema";
-import { compatibleTargets, findTarget } from "../creative/targets";
+import { designDocument, type DesignDocument } from "../shared/design/schema";
+import { compatibleTargets, findTarget } from "../shared/design/targets";
 import { hasNativeBridge } from "../native/bridge";
 
 /** A target that has a design, as the hosted backend lists them. */

@@ -6,11 +6,11 @@ import { invokeCommand } from "../native/invoke";
 import { AppIdentity } from "../store/identity";
 import { useUiStore, type View } from "../store/uiStore";
 import { AccountMenu } from "./AccountMenu";
-import { useConnectionStatus } from "./connection";
+import { useConnectionStatus } from "../shared/ui/connection";
 import { FeedbackDialog } from "./FeedbackDialog";
 import { CheckIcon } from "../kit/icons";
-import { ChevronUpDownIcon, CloudIcon, CloudOffIcon, GearIcon, GridIcon, PanelIcon } from "./icons";
-import { ProjectIcon } from "./ProjectIcon";
+import { ChevronUpDownIcon, CloudIcon, CloudOffIcon, GearIcon, GridIcon, PanelIcon } from "../shared/ui/icons";
+import { ProjectIcon } from "../shared/ui/ProjectIcon";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
 import {
   CRAMPED_QUERY,

@@ -9,7 +9,7 @@ import { AiJobNotices } from "../project/AiJobNotices";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
 import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
-import { LoadingGate } from "./connection";
+import { LoadingGate } from "../shared/ui/connection";
 import { ProjectView } from "./ProjectView";
 import { QuietBoundary } from "./QuietBoundary";
 import { projectFromRecord } from "./projects/projectRecords";

@@ -2,12 +2,12 @@ import { Suspense, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { IconButton } from "../kit/Button";
 import { Tooltip } from "../kit/Tooltip";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
-import { LoadingGate } from "./connection";
+import { LoadingGate } from "../shared/ui/connection";
 import { BackIcon, ChevronIcon } from "../kit/icons";
-import { ProjectIcon } from "./ProjectIcon";
+import { ProjectIcon } from "../shared/ui/ProjectIcon";
 import { SECTION_PAGES, currentSection, visibleSections } from "./sections";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
-import { isDesktopOnly } from "./targets";
+import { isDesktopOnly } from "../shared/design/targetGroups";
 
 function Loading() {
   return (

@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { listen, type UnlistenFn } from "../native/events";
 import { invokeCommand } from "../native/invoke";
 import { exitApp } from "./appProcess";
-import { confirmLeave, flushUnsavedWork } from "./unsavedWork";
+import { confirmLeave, flushUnsavedWork } from "../shared/ui/unsavedWork";
 
 export const QUIT_REQUESTED_EVENT = "quit-requested";
 export const CLOSE_REQUESTED_EVENT = "talvoy://close-requested";

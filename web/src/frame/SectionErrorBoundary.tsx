@@ -1,7 +1,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { reportCrash } from "../crash/crashReporting";
 import { Button } from "../kit/Button";
-import { reloadWithGuard } from "./unsavedWork";
+import { reloadWithGuard } from "../shared/ui/unsavedWork";
 
 const MODULE_LOAD_MARKERS = ["dynamically imported module", "importing a module script failed", "failed to fetch", "loading chunk"];
 

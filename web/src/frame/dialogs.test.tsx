@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
 import { FeedbackDialog } from "./FeedbackDialog";
-import { TranslateDialog } from "./TranslateDialog";
+import { TranslateDialog } from "../shared/ui/TranslateDialog";
 
 describe("TranslateDialog", () => {
   it("selects none and all again, and translates the chosen codes in the offered order", async () => {

@@ -1,6 +1,6 @@
 import { lazy, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
 import { MegaphoneIcon } from "../kit/icons";
-import { AppWindowIcon, BagIcon, BoxIcon, DocumentIcon, ImageIcon, PackageIcon, SlidersIcon, SparklesIcon } from "./icons";
+import { AppWindowIcon, BagIcon, BoxIcon, DocumentIcon, ImageIcon, PackageIcon, SlidersIcon, SparklesIcon } from "../shared/ui/icons";
 
 export type SectionId = "general" | "stores" | "release" | "screenshots" | "3d-studio" | "app-icon" | "splash" | "marketing" | "pages";
 

@@ -3,7 +3,7 @@ import { create } from "zustand";
 import { hasNativeBridge, nativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
 import { restartApp } from "./appProcess";
-import { confirmLeave } from "./unsavedWork";
+import { confirmLeave } from "../shared/ui/unsavedWork";
 
 export const APP_VERSION = "0.4.0";
 export const FIRST_CHECK_DELAY_MS = 10_000;

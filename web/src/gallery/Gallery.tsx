@@ -61,7 +61,7 @@ import {
   promptDialog,
 } from "../kit";
 import { CheckIcon, CopyIcon, QuestionIcon } from "../kit/icons";
-import { systemWords } from "../frame/systemWords";
+import { systemWords } from "../shared/ui/systemWords";
 
 const phoneFrame =
   "data:image/svg+xml," +

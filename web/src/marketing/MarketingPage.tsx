@@ -7,7 +7,7 @@ import { Button, FailedPanel, PreviewSelect } from "../kit";
 import { MegaphoneIcon } from "../kit/icons";
 import { client } from "../native/client";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
-import { targetGroup } from "../frame/targets";
+import { targetGroup } from "../shared/design/targetGroups";
 import { AppleSearchAdsPanel } from "./apple/AppleSearchAdsPanel";
 import { resolveCredentials, type MarketingCredentials } from "./credentials";
 import { PREVIEW_NOTE } from "./format";

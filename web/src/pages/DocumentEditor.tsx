@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useReducer, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { Button, CopyButton } from "../kit/Button";
 import { TextArea, TextInput } from "../kit/inputs";
 import { Toolbar } from "../kit/layout";

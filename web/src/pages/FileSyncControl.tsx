@@ -4,7 +4,7 @@ import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { commands } from "../native/commands";
 import { hasNativeBridge } from "../native/bridge";
-import { useLinkFolder } from "../project/useLinkFolder";
+import { useLinkFolder } from "../project/public";
 import { SYNC_LABELS, type SyncState } from "./pageFileSync";
 import type { PageFileSync } from "./usePageFileSync";
 

@@ -5,7 +5,7 @@ import { Button } from "../kit/Button";
 import { Checkbox, ToggleChip } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextArea } from "../kit/inputs";
-import { loadDrawableImage } from "../project/imageLoading";
+import { loadDrawableImage } from "../project/public";
 import type { UiProject } from "../store/uiStore";
 import type { SiteState } from "./siteSaving";
 import type { ProjectAsset, ProjectStores } from "./siteImages";

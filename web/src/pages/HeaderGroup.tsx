@@ -13,7 +13,7 @@ import {
   type HeaderWithDefaults,
   type SiteHeaderLink,
   type SiteSettings,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export interface HeaderGroupProps {
   settings: SiteSettings;

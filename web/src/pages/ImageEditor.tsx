@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { findFrame } from "../creative/frames";
+import { findFrame } from "../creative/public";
 import { Button } from "../kit/Button";
 import { SegmentedControl, Slider } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -15,7 +15,7 @@ import {
   type Crop,
 } from "./imageEditing";
 import type { ProjectAsset } from "./siteImages";
-import type { SiteImage } from "./websiteModel";
+import type { SiteImage } from "../shared/website/websiteModel";
 
 /** "Edit image": device frame, crop, corners, shadow and size of one picture. */
 export function ImageEditor({

@@ -8,7 +8,7 @@ import {
   type ProjectAsset,
   type ProjectStores,
 } from "./siteImages";
-import type { SiteImage } from "./websiteModel";
+import type { SiteImage } from "../shared/website/websiteModel";
 import {
   UPLOAD_ACCEPT,
   uploadSiteFiles,

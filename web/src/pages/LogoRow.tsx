@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { failureMessage } from "../errors/failure";
-import { useFolderIcon } from "../frame/ProjectIcon";
+import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";
 import { Field } from "../kit/inputs";
-import { useSaveLogo } from "../project/useSaveLogo";
+import { useSaveLogo } from "../project/public";
 import { uiStore, type UiProject } from "../store/uiStore";
 
 /** Which picture the website shows as its logo, and what names it. */

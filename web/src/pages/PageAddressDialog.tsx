@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";

@@ -1,8 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
 import { SidebarHeading, SidebarItem, SidebarLayout } from "../kit/layout";
-import { useActiveProject } from "../project/projectHooks";
-import { SaveStatusProvider } from "../project/saveStatus";
+import { useActiveProject, SaveStatusProvider } from "../project/public";
 import { commands } from "../native/commands";
 import { CompanyInfo } from "./CompanyInfo";
 import { addMissingHeader, composeHeader } from "./pageFileSync";

@@ -22,7 +22,7 @@ import {
   type SectionType,
   type SiteImage,
   type SiteSection,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 const ITEM_LABELS: Partial<Record<SectionType, [string, string, string]>> = {
   features: ["Features", "Title", "Text"],

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Button } from "../kit/Button";
 import { Checkbox, OptionCards } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
-import { findTemplate, type TemplateId } from "./websiteModel";
+import { findTemplate, type TemplateId } from "../shared/website/websiteModel";
 
 /** The order the picker shows the templates in. */
 const PICKER_ORDER: TemplateId[] = [

@@ -9,7 +9,7 @@ import {
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
-import { appStoreLocaleName } from "../creatives/appStoreLocales";
+import { appStoreLocaleName } from "../shared/stores/appStoreLocales";
 import {
   callsOf,
   givePageAddress,
@@ -20,7 +20,7 @@ import {
 import { PublishDialog } from "./PublishDialog";
 import { takeSnapshot } from "./sitePublishing";
 import { SELECT_MESSAGE } from "./sitePreview";
-import type { SiteSettings } from "./websiteModel";
+import type { SiteSettings } from "../shared/website/websiteModel";
 
 let backend: FakeBackend;
 const calls = (name: string) => callsOf(backend, name);

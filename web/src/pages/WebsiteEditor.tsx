@@ -1,39 +1,29 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
-import { TranslateDialog } from "../frame/TranslateDialog";
-import { appStoreLocaleName } from "../creatives/appStoreLocales";
+import { TranslateDialog } from "../shared/ui/TranslateDialog";
+import { appStoreLocaleName } from "../shared/stores/appStoreLocales";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { Button, CopyButton } from "../kit/Button";
-import { ColorField } from "../kit/ColorPicker";
-import { Switch } from "../kit/controls";
-import { Field, TextArea, TextInput } from "../kit/inputs";
 import { Toolbar } from "../kit/layout";
 import { Select } from "../kit/Select";
-import { SaveStatusIndicator, useSaveStatus } from "../project/saveStatus";
+import { SaveStatusIndicator, useSaveStatus } from "../project/public";
 import { AppIdentity } from "../store/identity";
 import type { UiProject } from "../store/uiStore";
 import { InstallAppLinksDialog, SetUpAppLinksDialog } from "./AppLinkDialogs";
+import { AppLinkFields } from "./AppLinkFields";
+import { focusSelection } from "./focusSelection";
 import { FillInDialog } from "./FillInDialog";
-import {
-  FormGroup,
-  MenuButton,
-  ViewPanes,
-  ViewSwitch,
-  type PaneView,
-} from "./formPieces";
+import { FormGroup, MenuButton, ViewPanes, ViewSwitch, type PaneView } from "./formPieces";
 import { HeaderGroup } from "./HeaderGroup";
-import { LogoRow } from "./LogoRow";
 import { PageAddressDialog } from "./PageAddressDialog";
 import { PublishDialog } from "./PublishDialog";
 import { SectionCard, useSectionDrag } from "./SectionCard";
-import {
-  AssetPicker,
-  AssetThumb,
-  BackgroundControl,
-  useSiteAssets,
-} from "./SiteAssets";
+import { AssetPicker, useSiteAssets } from "./SiteAssets";
+import { SiteDownloadGroup } from "./SiteDownloadGroup";
 import { SitePreview } from "./SitePreview";
+import { SiteSeoGroup } from "./SiteSeoGroup";
+import { SiteStyleGroup } from "./SiteStyleGroup";
 import { TemplatesDialog } from "./TemplatesDialog";
 import { moveEntry, type ProjectStores } from "./siteImages";
 import {
@@ -42,31 +32,23 @@ import {
   untranslatedWarning,
   type SiteTranslationResult,
 } from "./siteTranslation";
-import {
-  hasSomeText,
-  publishButtonState,
-  sectionImages,
-  takeSnapshot,
-  type PublishSnapshot,
-} from "./sitePublishing";
+import { hasSomeText, publishButtonState, sectionImages, takeSnapshot, type PublishSnapshot } from "./sitePublishing";
 import { siteAddress, type SelectRequest } from "./sitePreview";
 import type { DraftBody } from "./siteSaving";
 import { useSiteEditor } from "./useSiteEditor";
+import { useUndoShortcuts } from "./undoShortcuts";
 import { useSiteUploads } from "./useSiteUploads";
 import {
-  FONT_LABELS,
   SECTION_CATALOGUE,
-  SITE_FONTS,
   SITE_LIMITS,
   applyTemplate,
   duplicateSection,
   newSection,
   validateSiteSettings,
   type SectionTexts,
-  type SiteFont,
   type SiteImage,
   type SiteSection,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 type View = PaneView;
 type GroupId =
@@ -90,19 +72,6 @@ export interface PageIdentity {
 function siteLanguages(project: UiProject): string[] {
   const primary = project.primaryLocale ?? project.locales?.[0] ?? "en-US";
   return [primary, ...(project.locales ?? []).filter((l) => l !== primary)];
-}
-
-function codePoints(text: string | undefined): number {
-  return [...(text ?? "")].length;
-}
-
-function Counter({ text, limit }: { text: string | undefined; limit: number }) {
-  const count = codePoints(text);
-  return (
-    <span className={count > limit ? "pages-count is-over" : "pages-count"}>
-      {`${count}/${limit}`}
-    </span>
-  );
 }
 
 export function WebsiteEditor({
@@ -181,24 +150,7 @@ export function WebsiteEditor({
     run?.();
   });
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (
-        !(event.metaKey || event.ctrlKey) ||
-        event.altKey ||
-        event.isComposing
-      )
-        return;
-      if ((event.target as Element | null)?.closest?.("[role=dialog]")) return;
-      const key = event.key.toLowerCase();
-      if (key === "z" && !event.shiftKey) editor.undo();
-      else if ((key === "z" && event.shiftKey) || key === "y") editor.redo();
-      else return;
-      event.preventDefault();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [editor]);
+  useUndoShortcuts(editor);
 
   if (!editor.loaded) return <p className="pages-loading">Loading…</p>;
 
@@ -255,35 +207,7 @@ export function WebsiteEditor({
       return;
     }
     setGroups((g) => ({ ...g, sections: true }));
-    pendingFocus.current = () => {
-      const card = [
-        ...(rootRef.current?.querySelectorAll<HTMLElement>("[data-section]") ??
-          []),
-      ].find((e) => e.dataset.section === request.sectionId);
-      if (!card) return;
-      card.scrollIntoView?.({ behavior: "smooth", block: "start" });
-      const index = request.index ?? 0;
-      if (request.field === "images") {
-        const edit = card.querySelector<HTMLElement>(
-          `[data-edit-image="${index}"]`,
-        );
-        if (edit) {
-          edit.click();
-          return;
-        }
-      }
-      const field =
-        request.field === "items"
-          ? card.querySelector<HTMLElement>(`[data-item-title="${index}"]`)
-          : request.field === "images"
-            ? card.querySelector<HTMLElement>("[data-images-button]")
-            : card.querySelector<HTMLElement>(
-                `[data-field="${request.field}"]`,
-              );
-      (
-        field ?? card.querySelector<HTMLElement>("input, textarea, button")
-      )?.focus({ preventScroll: true });
-    };
+    pendingFocus.current = () => focusSelection(rootRef.current, request);
   };
 
   const onPublishButton = () => {
@@ -296,7 +220,6 @@ export function WebsiteEditor({
     }
   };
 
-  const shareImage = state.settings.seo?.shareImageAssetId;
   const setSeo = (change: Partial<NonNullable<typeof state.settings.seo>>) =>
     editor.editSettings((s) => {
       const seo = { ...s.seo, ...change };
@@ -313,64 +236,14 @@ export function WebsiteEditor({
       <Button size="sm" variant="ai" onClick={() => setFilling(true)}>
         Fill in with AI
       </Button>
-      <FormGroup
-        title="Style"
+      <SiteStyleGroup
+        project={project}
+        theme={state.settings.theme}
+        assets={assets}
+        editSettings={editor.editSettings}
         open={groups.style}
         onToggle={toggleGroup("style")}
-      >
-        <LogoRow project={project} />
-        <Field label="Accent" hint="Buttons, links and highlights.">
-          <ColorField
-            value={state.settings.theme.accent}
-            onChange={(accent: string) =>
-              editor.editSettings((s) => ({
-                ...s,
-                theme: { ...s.theme, accent },
-              }))
-            }
-          />
-        </Field>
-        <Field label="Background">
-          <BackgroundControl
-            value={{
-              color: state.settings.theme.background,
-              imageAssetId: state.settings.theme.backgroundImageAssetId,
-            }}
-            clearable={false}
-            videos={false}
-            assets={assets}
-            onChange={(background) =>
-              editor.editSettings((s) => {
-                const theme = {
-                  ...s.theme,
-                  background: background.color ?? s.theme.background,
-                  backgroundImageAssetId: background.imageAssetId,
-                };
-                if (!theme.backgroundImageAssetId)
-                  delete theme.backgroundImageAssetId;
-                return { ...s, theme };
-              })
-            }
-          />
-        </Field>
-        <Field label="Font">
-          <Select
-            value={state.settings.theme.font}
-            onChange={(e) =>
-              editor.editSettings((s) => ({
-                ...s,
-                theme: { ...s.theme, font: e.target.value as SiteFont },
-              }))
-            }
-          >
-            {SITE_FONTS.map((font) => (
-              <option key={font} value={font}>
-                {FONT_LABELS[font]}
-              </option>
-            ))}
-          </Select>
-        </Field>
-      </FormGroup>
+      />
       <HeaderGroup
         ref={headerRef}
         settings={state.settings}
@@ -466,141 +339,28 @@ export function WebsiteEditor({
           Add section
         </MenuButton>
       </FormGroup>
-      <FormGroup
-        title="SEO"
-        hint="How the page shows in Google and when the link is shared."
+      <SiteSeoGroup
+        host={host}
+        title={searchTitle}
+        draft={draft}
+        locale={locale}
+        editDraft={editor.editDraft}
+        seo={state.settings.seo}
+        assets={assets}
+        onPickShareImage={() => setSharePicker(true)}
+        setSeo={setSeo}
         open={groups.seo}
         onToggle={toggleGroup("seo")}
-      >
-        <div className="pages-search-preview">
-          <span className="pages-address">
-            {(host
-              ? siteAddress(host)
-              : `https://your-app.${AppIdentity.domain}`
-            ).replace(/^https:\/\//, "")}
-          </span>
-          <strong>{searchTitle}</strong>
-          <span>
-            {draft.meta?.description?.trim() ||
-              "Add a description so people know what they will find."}
-          </span>
-        </div>
-        <Field
-          label="Title"
-          hint="Shown as the blue link. Put the app name and what people search for."
-          action={
-            <Counter text={draft.meta?.title} limit={SITE_LIMITS.searchTitle} />
-          }
-        >
-          <TextInput
-            value={draft.meta?.title ?? ""}
-            maxLength={SITE_LIMITS.searchTitle}
-            onChange={(e) =>
-              editor.editDraft(locale, (d) => ({
-                ...d,
-                meta: {
-                  title: e.target.value,
-                  description: d.meta?.description ?? "",
-                },
-              }))
-            }
-          />
-        </Field>
-        <Field
-          label="Description"
-          hint="Shown under the link. One or two sentences with a reason to click."
-          action={
-            <Counter
-              text={draft.meta?.description}
-              limit={SITE_LIMITS.searchDescription}
-            />
-          }
-        >
-          <TextArea
-            rows={2}
-            value={draft.meta?.description ?? ""}
-            maxLength={SITE_LIMITS.searchDescription}
-            onChange={(e) =>
-              editor.editDraft(locale, (d) => ({
-                ...d,
-                meta: {
-                  title: d.meta?.title ?? "",
-                  description: e.target.value,
-                },
-              }))
-            }
-          />
-        </Field>
-        <Field
-          label="Share image"
-          hint="Shown when the link is shared in messages and social apps. Without one, it is made from your headline. Best size 1200 × 630."
-        >
-          <div className="pages-row">
-            {shareImage && (
-              <AssetThumb
-                asset={assets.find((a) => a.assetId === shareImage)}
-              />
-            )}
-            <Button
-              size="sm"
-              variant="secondary"
-              onClick={() => setSharePicker(true)}
-            >
-              Share image
-            </Button>
-            {shareImage && (
-              <Button
-                size="sm"
-                variant="ghost"
-                onClick={() => setSeo({ shareImageAssetId: undefined })}
-              >
-                Remove
-              </Button>
-            )}
-          </div>
-        </Field>
-        <div className="pages-row pages-switch-row">
-          <span title="For pages only meant for ads or testing. Search engines leave the site out.">
-            Hide from Google
-          </span>
-          <Switch
-            label="Hide from Google"
-            checked={Boolean(state.settings.seo?.hidden)}
-            onChange={(hidden) => setSeo({ hidden })}
-          />
-        </div>
-      </FormGroup>
-      <FormGroup
+      />
+      <SiteDownloadGroup
         ref={downloadRef}
-        title="Download"
+        links={state.settings.links}
+        defaults={editor.answer?.defaults}
+        errors={errors}
+        editSettings={editor.editSettings}
         open={groups.download}
         onToggle={toggleGroup("download")}
-      >
-        {(["appStoreUrl", "playStoreUrl"] as const).map((key) => (
-          <Field
-            key={key}
-            label={key === "appStoreUrl" ? "App Store" : "Google Play"}
-            error={errors[key]}
-          >
-            <TextInput
-              value={state.settings.links[key] ?? ""}
-              maxLength={SITE_LIMITS.address}
-              placeholder={
-                editor.answer?.defaults[key] ??
-                (key === "appStoreUrl"
-                  ? "https://apps.apple.com/app/id0000000000"
-                  : "https://play.google.com/store/apps/details?id=com.example.app")
-              }
-              onChange={(e) =>
-                editor.editSettings((s) => ({
-                  ...s,
-                  links: { ...s.links, [key]: e.target.value },
-                }))
-              }
-            />
-          </Field>
-        ))}
-      </FormGroup>
+      />
       <FormGroup
         title="App links"
         hint="Links that open your app when it is installed, and this website when it is not."
@@ -872,84 +632,5 @@ export function WebsiteEditor({
         />
       )}
     </div>
-  );
-}
-
-function AppLinkFields({
-  editor,
-  errors,
-}: {
-  editor: ReturnType<typeof useSiteEditor>;
-  errors: ReturnType<typeof validateSiteSettings>;
-}) {
-  const { state } = editor;
-  return (
-    <>
-      <Field
-        label="Apple Team ID"
-        hint="The Team ID in the membership details of your Apple developer account."
-        error={errors.appleTeamId}
-      >
-        <TextInput
-          value={state.settings.appLinks.appleTeamId ?? ""}
-          maxLength={10}
-          placeholder="ABCDE12345"
-          onChange={(e) =>
-            editor.editSettings((s) => ({
-              ...s,
-              appLinks: {
-                ...s.appLinks,
-                appleTeamId: e.target.value.toUpperCase(),
-              },
-            }))
-          }
-        />
-      </Field>
-      <Field label="Bundle ID" error={errors.iosBundleId}>
-        <TextInput
-          value={state.settings.appLinks.iosBundleId ?? ""}
-          placeholder={editor.answer?.defaults.iosBundleId ?? "com.example.app"}
-          onChange={(e) =>
-            editor.editSettings((s) => ({
-              ...s,
-              appLinks: { ...s.appLinks, iosBundleId: e.target.value },
-            }))
-          }
-        />
-      </Field>
-      <Field label="Android package" error={errors.androidPackage}>
-        <TextInput
-          value={state.settings.appLinks.androidPackage ?? ""}
-          placeholder={
-            editor.answer?.defaults.androidPackage ?? "com.example.app"
-          }
-          onChange={(e) =>
-            editor.editSettings((s) => ({
-              ...s,
-              appLinks: { ...s.appLinks, androidPackage: e.target.value },
-            }))
-          }
-        />
-      </Field>
-      <Field
-        label="SHA-256 fingerprints"
-        hint="Play Console → Test and release → App signing. One per line."
-        error={errors.androidFingerprints}
-      >
-        <TextArea
-          rows={3}
-          value={(state.settings.appLinks.androidFingerprints ?? []).join("\n")}
-          onChange={(e) =>
-            editor.editSettings((s) => ({
-              ...s,
-              appLinks: {
-                ...s.appLinks,
-                androidFingerprints: e.target.value.split("\n"),
-              },
-            }))
-          }
-        />
-      </Field>
-    </>
   );
 }

@@ -8,7 +8,7 @@ import { Field, TextInput } from "../kit/inputs";
 import { Select } from "../kit/Select";
 import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
-import { useLinkFolder } from "../project/useLinkFolder";
+import { useLinkFolder } from "../project/public";
 import { uiStore } from "../store/uiStore";
 import type { PageVariable } from "./pageBlanks";
 import {

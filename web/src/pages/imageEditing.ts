@@ -1,8 +1,8 @@
 // The per-image editor's rules: the preview box, whether the picture overflows it, moving the
 // focal point by dragging, and how an image with its appearance is shown.
 import type { CSSProperties } from "react";
-import { findFrame } from "../creative/frames";
-import type { SiteImage } from "./websiteModel";
+import { findFrame } from "../creative/public";
+import type { SiteImage } from "../shared/website/websiteModel";
 
 export type Appearance = NonNullable<SiteImage["appearance"]>;
 export type Crop = Appearance["crop"];

@@ -7,7 +7,7 @@ import {
   type EditHistory,
 } from "./editHistory";
 import { SiteSaver, type SiteSaveRequest, type SiteState } from "./siteSaving";
-import { newSite } from "./websiteModel";
+import { newSite } from "../shared/website/websiteModel";
 
 describe("edit history", () => {
   it("groups typing with short pauses into one step and starts a new one after a click", () => {

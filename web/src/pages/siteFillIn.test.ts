@@ -10,7 +10,7 @@ import {
 } from "./siteFillIn";
 import type { ProjectAsset } from "./siteImages";
 import type { SiteState } from "./siteSaving";
-import { DEFAULT_THEME } from "./websiteModel";
+import { DEFAULT_THEME } from "../shared/website/websiteModel";
 
 const pixels = (count: number, rgba: [number, number, number, number]) =>
   Array.from({ length: count }, () => rgba).flat();

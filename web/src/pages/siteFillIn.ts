@@ -11,7 +11,7 @@ import {
   type SiteImage,
   type SiteSection,
   type SiteTheme,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export type FillPart = "sections" | "images" | "look" | "seo";
 

@@ -10,7 +10,7 @@ import {
   type SectionTexts,
   type SiteHeaderLink,
   type SiteSettings,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export interface HeaderLinkChoice {
   label: string;

@@ -8,7 +8,7 @@ import {
   sectionImageLimit,
   type ProjectAsset,
 } from "./siteImages";
-import { newSite, type SiteSettings } from "./websiteModel";
+import { newSite, type SiteSettings } from "../shared/website/websiteModel";
 
 describe("automatic device frames", () => {
   const ios = { androidOnly: false };

@@ -6,7 +6,7 @@ import {
   sectionHasImages,
   type SiteImage,
   type SiteSection,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 /** A project asset as the website editor lists it. */
 export interface ProjectAsset extends SiteAsset {

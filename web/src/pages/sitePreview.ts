@@ -4,7 +4,7 @@ import { hostedPageUrl } from "../store/identity";
 import type { SiteAsset } from "./sitePublishing";
 import { sectionImages } from "./sitePublishing";
 import type { SiteState } from "./siteSaving";
-import { logoShown, type SiteHeader, type SiteImage } from "./websiteModel";
+import { logoShown, type SiteHeader, type SiteImage } from "../shared/website/websiteModel";
 
 export const DRAFT_MESSAGE = "talvoy-site-draft";
 export const READY_MESSAGE = "talvoy-site-preview-ready";

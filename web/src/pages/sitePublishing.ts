@@ -1,6 +1,6 @@
 // What publishing the website needs: comparing states, the change summary since the last
 // publication, the checks before publishing and the publish button's state.
-import { appStoreLocaleName } from "../creatives/appStoreLocales";
+import { appStoreLocaleName } from "../shared/stores/appStoreLocales";
 import { localeCollator } from "../kit/collation";
 import type { DraftBody, SiteState } from "./siteSaving";
 import {
@@ -11,7 +11,7 @@ import {
   videoEmbedUrl,
   type SiteImage,
   type SiteSection,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 /** JSON with object keys in a stable order and undefined values left out. */
 export function canonicalJson(value: unknown): string {

@@ -6,7 +6,7 @@ import {
   validateSiteSettings,
   type SiteLocaleDraft,
   type SiteSettings,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export const SITE_SAVE_DELAY_MS = 700;
 export const SITE_CONFLICT_WARNING =

@@ -1,6 +1,6 @@
 // Translating the website's texts from the current language into the others.
 import type { SiteState } from "./siteSaving";
-import type { SectionTexts } from "./websiteModel";
+import type { SectionTexts } from "../shared/website/websiteModel";
 
 export interface SiteTranslationRequest {
   texts: Record<string, SectionTexts>;

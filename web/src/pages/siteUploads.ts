@@ -1,9 +1,8 @@
 // Uploading pictures and videos into a section of the website: what is accepted, and a batch
 // that stops at the first refusal while keeping what went up before it.
-import { DESIGNER_MESSAGES } from "../creative/texts";
+import { DESIGNER_MESSAGES, pictureTooLarge } from "../creative/public";
 import { failureMessage } from "../errors/failure";
-import { pictureTooLarge } from "../creative/pictureLimits";
-import type { MediaProperties } from "../creative/mediaImport";
+import type { MediaProperties } from "../shared/media/mediaImport";
 import type { ProjectAsset } from "./siteImages";
 
 export const IMAGE_TYPES = ["image/png", "image/jpeg", "image/webp"];

@@ -8,9 +8,9 @@ import {
 } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { commands } from "../native/commands";
-import { useSaveStatus } from "../project/saveStatus";
+import { useSaveStatus } from "../project/public";
 import {
   recordEdit,
   redo,
@@ -29,7 +29,7 @@ import {
   newSite,
   type SiteLocaleDraft,
   type SiteSettings,
-} from "./websiteModel";
+} from "../shared/website/websiteModel";
 
 export interface SiteRecord extends Partial<SiteSettings> {
   revision: number;

@@ -1,8 +1,8 @@
 import { useMemo } from "react";
 import { useBackend } from "../backend/hooks";
-import { mediaUploader, readMediaProperties } from "../creative/mediaImport";
-import { readPictureSize } from "../creative/pictureLimits";
-import { useStorageFunctions } from "../project/projectHooks";
+import { mediaUploader, readMediaProperties } from "../shared/media/mediaImport";
+import { readPictureSize } from "../creative/public";
+import { useStorageFunctions } from "../project/public";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import type { SiteUploadDeps } from "./siteUploads";
 

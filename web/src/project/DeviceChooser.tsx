@@ -1,6 +1,6 @@
 import { Button, IconButton } from "../kit/Button";
 import { Tooltip } from "../kit/Tooltip";
-import { STORE_DEVICE_TARGET_IDS, STORE_GROUPS, findTarget, storeDevicesOf, storeGroupOf, type DesignTarget, type StoreGroup } from "../creative/targets";
+import { STORE_DEVICE_TARGET_IDS, STORE_GROUPS, findTarget, storeDevicesOf, storeGroupOf, type DesignTarget, type StoreGroup } from "../shared/design/targets";
 
 const STORE_DEVICES: DesignTarget[] = STORE_DEVICE_TARGET_IDS.map((id) => findTarget(id)!);
 

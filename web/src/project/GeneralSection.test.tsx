@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
-import { clearFolderIcons } from "../frame/ProjectIcon";
+import { clearFolderIcons } from "../shared/ui/ProjectIcon";
 import { initialUiState, uiStore } from "../store/uiStore";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { GeneralSection } from "./GeneralSection";

@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { firstFailure, useQueryState } from "../backend/queryState";
-import { isDesktopOnly, offeredDevices, type DesignTarget } from "../creative/targets";
+import { isDesktopOnly, offeredDevices, type DesignTarget } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { useUnsavedWork } from "../frame/unsavedWork";
-import { IconImage, useFolderIcon } from "../frame/ProjectIcon";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
+import { IconImage, useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button } from "../kit/Button";
 import { FileButton } from "../kit/controls";
 import { confirmDialog } from "../kit/imperative";

@@ -1,9 +1,9 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { firstFailure, useQueryState } from "../backend/queryState";
-import { platformMix } from "../creative/targets";
+import { platformMix } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { useFolderIcon } from "../frame/ProjectIcon";
+import { useFolderIcon } from "../shared/ui/ProjectIcon";
 import { Button, useFlash } from "../kit/Button";
 import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
 import { SegmentedControl } from "../kit/controls";
@@ -16,7 +16,7 @@ import { SetupGuideButton, SetupGuideDialog, type SetupGuide } from "../kit/Setu
 import { Tooltip } from "../kit/Tooltip";
 import { openExternal } from "../errors/openExternal";
 import { hasNativeBridge } from "../native/bridge";
-import { saveExportsToFolder } from "../settings/exportImages";
+import { saveExportsToFolder } from "../shared/media/exportImages";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { uploadAiImage } from "../uploads/aiUploads";
 import { downscaleImage, renderIcon } from "./iconCanvas";

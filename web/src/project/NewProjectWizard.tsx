@@ -1,7 +1,7 @@
 import { Fragment, useEffect, useRef, useState } from "react";
 import { useAction, useBackend } from "../backend/hooks";
 import { useQueryState } from "../backend/queryState";
-import { DEFAULT_TARGET_ID } from "../creative/targets";
+import { DEFAULT_TARGET_ID } from "../shared/design/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button, CopyButton } from "../kit/Button";
 import { OptionCards, Switch } from "../kit/controls";
@@ -12,7 +12,7 @@ import { Select } from "../kit/Select";
 import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
 import type { AscAppSummary, AscVersionSummary, CredentialSummary } from "../native/types";
-import { StoreKeyDialog } from "../settings/storeKeyForms";
+import { StoreKeyDialog } from "../settings/public";
 import { uiStore } from "../store/uiStore";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { ASC_LOCALES } from "./ascLocales";

@@ -1,4 +1,4 @@
-import { shrunkSize } from "../creative/imageExport";
+import { shrunkSize } from "../creative/public";
 import { loadDrawableImage, type ImageLoader } from "./imageLoading";
 
 export type IconStyle = "store" | "square" | "mac";

@@ -1,4 +1,4 @@
-import type { PlatformMix } from "../creative/targets";
+import type { PlatformMix } from "../shared/design/targets";
 import type { IconStyle } from "./iconCanvas";
 
 /** One rendered picture of an icon container: its pixel size and PNG bytes. */

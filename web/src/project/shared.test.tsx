@@ -1,8 +1,8 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ProjectIcon, clearFolderIcons } from "../frame/ProjectIcon";
-import { hasUnsavedWork } from "../frame/unsavedWork";
+import { ProjectIcon, clearFolderIcons } from "../shared/ui/ProjectIcon";
+import { hasUnsavedWork } from "../shared/ui/unsavedWork";
 import { installFakeBridge } from "../testing/fakeBridge";
 import type { UiProject } from "../store/uiStore";
 import { loadDrawableImage } from "./imageLoading";

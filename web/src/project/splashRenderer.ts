@@ -1,11 +1,9 @@
 import type { BackendClient } from "../backend/client";
-import { renderStill } from "../creative/artboardRenderer";
-import type { ArtboardRow, DesignRow } from "../creative/assemble";
-import { referencedAssets } from "../creative/document";
-import { fontStack } from "../creative/fonts";
-import { bytesToBase64 } from "../creative/imageExport";
-import { artboard as artboardSchema, type Artboard, type Background } from "../creative/schema";
-import { findTarget } from "../creative/targets";
+import { renderStill } from "../creative/publicRendering";
+import { type ArtboardRow, type DesignRow, referencedAssets } from "../creative/publicDocuments";
+import { fontStack, bytesToBase64 } from "../creative/public";
+import { artboard as artboardSchema, type Artboard, type Background } from "../shared/design/schema";
+import { findTarget } from "../shared/design/targets";
 import { drawingSurface } from "./iconCanvas";
 import { loadDrawableImage } from "./imageLoading";
 import { LOGO_RADIUS, type SplashSettings } from "./splashModel";

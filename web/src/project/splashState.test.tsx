@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
-import { flushUnsavedWork, hasUnsavedWork } from "../frame/unsavedWork";
+import { flushUnsavedWork, hasUnsavedWork } from "../shared/ui/unsavedWork";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { installPlan } from "./splashInstall";
 import { FLUTTER_RUN_NOTE } from "./splashPlans";

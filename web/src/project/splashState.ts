@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useMutation, useQuery } from "../backend/hooks";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { hasNativeBridge } from "../native/bridge";
 import { commands } from "../native/commands";
 import { loadDrawableImage } from "./imageLoading";

@@ -1,8 +1,7 @@
 import type { Args } from "../backend/client";
-import type { DesignDocument } from "../creative/schema";
-import { importedStoreDesign } from "../creative/specialStarters";
-import { TEMPLATES, createFromTemplate } from "../creative/templates";
-import { targetOrFallback } from "../creative/targets";
+import type { DesignDocument } from "../shared/design/schema";
+import { importedStoreDesign, TEMPLATES, createFromTemplate } from "../creative/publicDocuments";
+import { targetOrFallback } from "../shared/design/targets";
 import { failureCode } from "../errors/failure";
 import type { CommandOperations } from "../native/operations";
 import type { CreateAscVersionInput } from "../native/types";

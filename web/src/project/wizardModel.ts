@@ -1,4 +1,4 @@
-import { findTarget, storeDevicesOf, targetOrFallback, type DesignTarget } from "../creative/targets";
+import { findTarget, storeDevicesOf, targetOrFallback, type DesignTarget } from "../shared/design/targets";
 import type { ProjectBrief } from "./brief";
 import { plainBrief } from "./brief";
 

@@ -3,7 +3,7 @@ import { useBackend } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { openExternal } from "../errors/openExternal";
-import { confirmAction } from "../frame/versionText";
+import { confirmAction } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { RadioList } from "../kit/controls";
 import { AppleIcon } from "../kit/icons";
@@ -13,12 +13,11 @@ import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
 import { useUiStore, type UiProject } from "../store/uiStore";
-import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
-import { NewAppleVersionDialog } from "../stores/NewAppleVersionDialog";
-import { ProjectJobsList } from "../jobs/ProjectJobs";
-import { JOB_TYPES } from "../jobs/projectJobs";
-import { useProjectJobs } from "../jobs/useProjectJobs";
-import { publishPhaseLabel } from "../stores/publishShared";
+import { appStoreConnectLinks } from "../shared/stores/appStoreConnectLinks";
+import { NewAppleVersionDialog, publishPhaseLabel } from "../stores/public";
+import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
+import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { describeAppleIssue } from "./describeAppleIssue";
 import { LocalBuildRow, ReleaseField, ReleaseHeaderActions, ReleaseIssueList, ReleaseLayout, ReleaseSkeleton, useNow, type HeaderMenuEntry } from "./pieces";
@@ -26,11 +25,11 @@ import { type Badge as BadgeValue, buildState, buildStateBadges, defaultBuildId,
 import { relativeTime } from "./relativeTime";
 import { ReviewProgressRow } from "./ReviewProgressRow";
 import { SendToReviewDialog, type ReleaseType } from "./SendToReviewDialog";
-import { recordAction } from "./syncRuns";
+import { recordAction } from "../shared/sync/syncRuns";
 import { useLocalBuilds } from "./useLocalBuilds";
 import { useOpenStores } from "./useOpenStores";
 import { useReleaseStatus } from "./useReleaseStatus";
-import { useStoreCredential } from "./useStoreCredential";
+import { useStoreCredential } from "../shared/stores/useStoreCredential";
 
 /** The props both store panels take. */
 export interface ReleasePanelProps {

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useBackend } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
-import { formatSize } from "../frame/versionText";
+import { formatSize } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { RadioList, SegmentedControl } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -9,14 +9,14 @@ import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { LocalBuild, NativeJob } from "../native/types";
 import type { UiProject } from "../store/uiStore";
-import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/publishShared";
-import { ProjectJobsList } from "../jobs/ProjectJobs";
-import { JOB_TYPES } from "../jobs/projectJobs";
-import { useProjectJobs } from "../jobs/useProjectJobs";
+import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/public";
+import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
+import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { ReleaseField, useNow } from "./pieces";
 import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, type PlayTrack } from "./releaseState";
 import { relativeTime } from "./relativeTime";
-import { createSyncRun, markSyncRun } from "./syncRuns";
+import { createSyncRun, markSyncRun } from "../shared/sync/syncRuns";
 
 export const JOB_POLL_MS = 1_000;
 

@@ -10,7 +10,7 @@ import { uiStore, type UiProject } from "../store/uiStore";
 import {
   PLAY_CONSOLE_HOST,
   parsePlayConsoleAddress,
-} from "../stores/consoleLinks";
+} from "../shared/stores/consoleLinks";
 
 /** What the address field says about the text typed so far, or nothing. */
 export function consoleAddressError(text: string): string | null {

@@ -8,8 +8,8 @@ import type { PlayListingRow } from "../backend/storeRecords";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
-import { AndroidIcon } from "../frame/icons";
-import { confirmAction } from "../frame/versionText";
+import { AndroidIcon } from "../shared/ui/icons";
+import { confirmAction } from "../shared/ui/versionText";
 import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
 import { RadioList, SegmentedControl } from "../kit/controls";
@@ -23,13 +23,13 @@ import type {
   ReleaseIssue,
 } from "../native/types";
 import { useUiStore } from "../store/uiStore";
-import { playConsoleLinks } from "../stores/consoleLinks";
+import { playConsoleLinks } from "../shared/stores/consoleLinks";
 import type { ReleasePanelProps } from "./AppleReleasePanel";
 import { describePlayIssue, type PlayRetry } from "./describePlayIssue";
-import { ProjectJobsList } from "../jobs/ProjectJobs";
-import { JOB_TYPES } from "../jobs/projectJobs";
-import { useProjectJobs } from "../jobs/useProjectJobs";
-import { publishPhaseLabel } from "../stores/publishShared";
+import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
+import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { useProjectJobs } from "../shared/jobs/useProjectJobs";
+import { publishPhaseLabel } from "../stores/public";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { PlayConsoleLinkDialog } from "./PlayConsoleLinkDialog";
 import {
@@ -57,11 +57,11 @@ import {
   shownRelease,
   type PlayTrack,
 } from "./releaseState";
-import { recordAction } from "./syncRuns";
+import { recordAction } from "../shared/sync/syncRuns";
 import { useLocalBuilds } from "./useLocalBuilds";
 import { useOpenStores } from "./useOpenStores";
 import { useReleaseStatus } from "./useReleaseStatus";
-import { useStoreCredential } from "./useStoreCredential";
+import { useStoreCredential } from "../shared/stores/useStoreCredential";
 
 /** Status is read again every minute for ten minutes after a release action. */
 export const PLAY_POLL_MS = 60_000;

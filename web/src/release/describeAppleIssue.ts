@@ -1,5 +1,5 @@
 import type { ReleaseIssue } from "../native/types";
-import type { AppStoreConnectLinks } from "../stores/appStoreConnectLinks";
+import type { AppStoreConnectLinks } from "../shared/stores/appStoreConnectLinks";
 
 export type IssueFix =
   | { kind: "url"; label: string; url: string }

@@ -1,6 +1,6 @@
 // What the issue list shows for a change Google Play refused, with the remedy that fits it.
 import type { ReleaseIssue } from "../native/types";
-import type { PlayConsoleLinks } from "../stores/consoleLinks";
+import type { PlayConsoleLinks } from "../shared/stores/consoleLinks";
 import type { IssueDescription } from "./describeAppleIssue";
 
 /** How a retry sends the refused change again. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { compareVersions, incrementVersion } from "../frame/versionText";
+import { compareVersions, incrementVersion } from "../shared/ui/versionText";
 import type { AppleBuild, AppleReleaseStatus, LocalBuild } from "../native/types";
-import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
+import { appStoreConnectLinks } from "../shared/stores/appStoreConnectLinks";
 import { describeAppleIssue } from "./describeAppleIssue";
 import { buildState, defaultBuildId, newerBuild, nextLocalBuild, phaseBadge, releaseSummary, suggestedVersion } from "./releaseState";
 import { relativeTime } from "./relativeTime";

@@ -1,4 +1,4 @@
-import { compareVersions, incrementVersion } from "../frame/versionText";
+import { compareVersions, incrementVersion } from "../shared/ui/versionText";
 import type {
   AppleBuild,
   AppleReleaseStatus,

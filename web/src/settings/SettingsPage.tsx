@@ -29,9 +29,8 @@ import { client } from "../native/client";
 import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
-import { systemWords } from "../frame/systemWords";
-import { AssistantSettings } from "../mcp/settings/AssistantSettings";
-import type { McpStore } from "../mcp/service/operations";
+import { systemWords } from "../shared/ui/systemWords";
+import { AssistantSettings, type McpStore } from "../mcp/public";
 import { announceCredentialsUpdated } from "./announce";
 import { FileKeyIcon, KeyIcon, PlayIcon, RefreshIcon } from "./icons";
 import { setupGuides, type GuideId } from "./setupGuides";
@@ -595,7 +594,7 @@ function AssistantsSection() {
   const [activity, setActivity] = useState<McpStore | null>(null);
   useEffect(() => {
     let live = true;
-    void import("../mcp/service/service").then(({ service }) => live && setActivity(() => service.useMcp));
+    void import("../mcp/publicService").then(({ service }) => live && setActivity(() => service.useMcp));
     return () => {
       live = false;
     };

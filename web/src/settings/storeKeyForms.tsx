@@ -1,7 +1,7 @@
 import { useState, type ChangeEvent, type ReactNode } from "react";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { systemWords } from "../frame/systemWords";
+import { systemWords } from "../shared/ui/systemWords";
 import { Button, Dialog, Field, FilePicker, Notice, Select, SettingsRow, TextInput, Tooltip } from "../kit";
 import { client } from "../native/client";
 import type { CredentialSummary } from "../native/types/shared";

@@ -1,5 +1,5 @@
 import { createStore, useStore, type StoreApi } from "zustand";
-import type { AuthUser } from "../native/types/shared";
+import type { AuthUser } from "./authUser";
 import { localStore } from "./browserStorage";
 import { AppIdentity, appKey } from "./identity";
 

@@ -3,10 +3,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
-import type { EditorAsset, PagesList, StoreListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
+import type { EditorAsset, PagesList, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { openExternal } from "../errors/openExternal";
-import { TranslateDialog } from "../frame/TranslateDialog";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { TranslateDialog } from "../shared/ui/TranslateDialog";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { ContextMenu } from "../kit/ContextMenu";
@@ -14,16 +13,20 @@ import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
-import type { AscVersionSummary, CredentialSummary, ListingLocale } from "../native/types";
+import type { ListingLocale } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
-import { findTarget } from "../creative/targets";
-import { storageFunctions, storeBackend } from "./storeBackend";
+import { findTarget } from "../shared/design/targets";
+import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
 import { pullAscListing } from "./ascPull";
-import { hasReleasedVersion, latestVersion, nextVersionString, versionFinding, type VersionProblem } from "./ascVersions";
-import { ascConsoleLinks } from "./consoleLinks";
+import { useAscListingDrafts } from "./ascListingDrafts";
+import { ascListingGuidance } from "./ascListingGuidance";
+import { hostedHint } from "./hostedLinkHint";
+import { useAscConnection, type ListingMessage, type PullListing } from "./ascListingConnection";
+import { nextVersionString } from "./ascVersions";
+import { ascConsoleLinks } from "../shared/stores/consoleLinks";
 import { copyDesignInto, importableShots, importStoreShots } from "./designCopies";
 import { designServices, type DesignServices } from "./designServices";
 import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, NewAscVersionDialog, ToolbarLayout } from "./ListingLayout";
@@ -46,19 +49,14 @@ import {
   isSavableDraft,
   LISTING_FIELDS,
   listingIssues,
-  sameListing,
   type ListingField,
-} from "./listingRules";
+} from "../shared/stores/listingRules";
 import { lastPublishedAt, publishErrorText } from "./publishShared";
-import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale, toAppStoreLocales } from "./storeLocales";
-
-export const AUTOSAVE_DELAY_MS = 700;
+import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../shared/stores/storeLocales";
 
 /** The theme a copied design starts from when its source keeps none. */
 
 type Busy = "ai" | "pull" | "binding" | null;
-type Tone = "success" | "warning" | "error";
-type Message = { tone: Tone; text: string } | null;
 
 const TRANSLATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "promotionalText", "description", "keywords", "whatsNew"];
 const GENERATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "description", "promotionalText", "keywords"];
@@ -71,7 +69,6 @@ export interface AscListingEditorProps {
 }
 
 const sameLinks = (a: ListingLocale, b: ListingLocale) => a.supportUrl === b.supportUrl && a.marketingUrl === b.marketingUrl;
-const withoutSlash = (url: string) => url.trim().replace(/\/$/, "");
 
 function artboardCount(document: unknown): number {
   const artboards = (document as { artboards?: { excluded?: boolean }[] } | null)?.artboards;
@@ -82,156 +79,40 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
-  const rows = useQuery<StoreListingRow[]>(api.storeListings.byProject, { projectId });
   const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
   const pages = useQuery<PagesList>(api.pages.list, { projectId });
   const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId }) ?? [];
   const listedAssets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
   const assets = useMemo(() => listedAssets ?? [], [listedAssets]);
 
-  const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
-  const [credentialId, setCredentialId] = useState<string | null>(null);
-  const [released, setReleased] = useState<"unknown" | "yes" | "no">("unknown");
-  const [problem, setProblem] = useState<VersionProblem | null>(null);
-  const [latest, setLatest] = useState<AscVersionSummary | null>(null);
-  const [local, setLocal] = useState<Record<string, ListingLocale>>({});
-  const [edited, setEdited] = useState<ReadonlySet<string>>(new Set());
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
   const [pullProgress, setPullProgress] = useState<{ label: string; done: number; total: number } | null>(null);
-  const [message, setMessage] = useState<Message>(null);
+  const [message, setMessage] = useState<ListingMessage>(null);
   const [dismissed, setDismissed] = useState<string | null>(null);
   const [dialog, setDialog] = useState<"connect" | "publish" | "newVersion" | "translate" | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [active, setActive] = useState(() => toAppStoreLocale(project.primaryLocale ?? "") ?? project.primaryLocale ?? "en-US");
-  const [changes, setChanges] = useState(0);
   const [importing, setImporting] = useState(false);
   const [copying, setCopying] = useState(false);
   const [adding, setAdding] = useState(false);
-  const [failedChange, setFailedChange] = useState(-1);
-  const movedTo = useRef(new Set<string>());
   const supportFilled = useRef(false);
 
   const showError = useCallback((error: unknown) => setMessage({ tone: "error", text: publishErrorText(error) }), []);
-  const firstVersion = released === "no";
   const connected = Boolean(project.ascAppId && project.ascVersionId);
 
-  // Opening: credentials offered and the one bound to the project.
-  useEffect(() => {
-    let live = true;
-    Promise.all([commands.listCredentials(), commands.getAscProjectCredential(projectId)]).then(
-      ([list, bound]) => {
-        if (!live) return;
-        const offered = list.filter((c) => c.kind === "app_store_connect" && c.configured);
-        setCredentials(offered);
-        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
-      },
-      (e) => live && showError(e),
-    );
-    return () => {
-      live = false;
-    };
-  }, [commands, projectId, showError]);
-
-  // Rows replace local drafts of locales without unsaved edits; blank drafts when nothing is stored.
-  const rowsByLocale = useMemo(() => new Map((rows ?? []).map((r) => [r.locale, r])), [rows]);
-  const editedRef = useRef(edited);
-  editedRef.current = edited;
-  useEffect(() => {
-    if (!rows) return;
-    setLocal((current) => {
-      const next = { ...current };
-      for (const row of rows) if (!editedRef.current.has(row.locale)) next[row.locale] = row.draftV2;
-      if (rows.length === 0 && Object.keys(current).length === 0) {
-        for (const code of toAppStoreLocales(project.locales ?? [])) next[code] = blankListing(code, project.name);
-      }
-      return next;
-    });
-  }, [rows, project.locales, project.name]);
-
-  const locales = useMemo(() => {
-    const listed: string[] = [];
-    for (const code of [...toAppStoreLocales(project.locales ?? []), ...Object.keys(local), ...rowsByLocale.keys()]) {
-      if (!listed.includes(code)) listed.push(code);
-    }
-    return listed;
-  }, [project.locales, local, rowsByLocale]);
-  const primary = toAppStoreLocale(project.primaryLocale ?? "") ?? locales[0] ?? "en-US";
-  const draftOf = useCallback(
-    (code: string) => local[code] ?? rowsByLocale.get(code)?.draftV2 ?? blankListing(code, project.name),
-    [local, rowsByLocale, project.name],
-  );
-  const effective = useCallback((code: string) => effectiveListing(draftOf(code), firstVersion), [draftOf, firstVersion]);
-
-  const markEdited = useCallback((codes: readonly string[]) => {
-    setEdited((current) => new Set([...current, ...codes]));
-    setChanges((n) => n + 1);
-  }, []);
-
-  const pullNow = useRef<(ids?: { appId?: string | undefined; versionId?: string | undefined }, afterPublish?: boolean) => Promise<void>>(async () => {});
-
-  // Moving the project to another version, then pulling it.
-  const moveTo = useCallback(
-    async (version: AscVersionSummary) => {
-      try {
-        await sb.bindAsc({
-          projectId,
-          appId: project.ascAppId ?? "",
-          appName: project.ascAppName ?? "",
-          bundleId: project.ascBundleId ?? "",
-          platform: "IOS",
-          versionId: version.id,
-          versionString: version.versionString,
-        });
-        uiStore.getState().updateProject(projectId, { ascVersionId: version.id, ascVersionString: version.versionString });
-        setProblem(null);
-        setMessage({
-          tone: "success",
-          text: project.ascVersionString
-            ? `This project now shows version ${version.versionString}, the latest on Apple.`
-            : `This project now points at version ${version.versionString}.`,
-        });
-        await pullNow.current({ appId: project.ascAppId, versionId: version.id });
-      } catch (e) {
-        showError(e);
-      }
-    },
-    [sb, projectId, project.ascAppId, project.ascAppName, project.ascBundleId, project.ascVersionString, showError],
-  );
-
-  // Version watching for the project's app.
-  const [versionsKey, setVersionsKey] = useState(0);
-  useEffect(() => {
-    if (!credentialId || !project.ascAppId) return;
-    let live = true;
-    commands.listAscVersions({ credentialId, appId: project.ascAppId }).then(
-      (versions) => {
-        if (!live) return;
-        setReleased(hasReleasedVersion(versions) ? "yes" : "no");
-        setLatest(latestVersion(versions));
-        const finding = versionFinding(
-          versions,
-          { versionId: project.ascVersionId, versionString: project.ascVersionString },
-          (id) => movedTo.current.has(id),
-        );
-        if (finding.kind === "move") {
-          movedTo.current.add(finding.to.id);
-          void moveTo(finding.to);
-        } else {
-          setProblem(finding.kind === "problem" ? finding.problem : null);
-        }
-      },
-      (e) => {
-        if (!live) return;
-        showError(e);
-        setReleased("unknown");
-        setProblem(null);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [commands, credentialId, project.ascAppId, project.ascVersionId, project.ascVersionString, versionsKey, moveTo, showError]);
+  const pullNow = useRef<PullListing>(async () => {});
+  const { credentials, credentialId, setCredentialId, released, problem, setProblem, latest, reloadVersions } = useAscConnection({
+    project,
+    commands,
+    sb,
+    showError,
+    setMessage,
+    pullNow,
+  });
+  const firstVersion = released === "no";
+  const { rows, rowsByLocale, setLocal, edited, setEdited, locales, primary, draftOf, effective, markEdited, saveNow } =
+    useAscListingDrafts({ project, sb, firstVersion, showError });
 
   // The published support page fills empty support links once.
   const supportPage = pages?.pages.find((p) => p.kind === "support");
@@ -248,52 +129,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       return next;
     });
     markEdited(empty);
-  }, [supportAddress, rows, locales, draftOf, markEdited]);
-
-  // Autosave: the edited locales whose drafts may be saved, 700 ms after the last change.
-  // Saving runs beside the other work (a pull, AI texts), so it keeps its own mark.
-  const [saving, setSaving] = useState(false);
-  const latestLocal = useRef(local);
-  latestLocal.current = local;
-  const saveNow = useCallback(async () => {
-    const pending = [...editedRef.current].filter((code) => latestLocal.current[code] && isSavableDraft(effective(code)));
-    if (pending.length === 0) return;
-    const saved = pending.map((code) => ({ code, draft: effective(code) }));
-    const at = changes;
-    setSaving(true);
-    try {
-      for (const { code, draft } of saved) {
-        await sb.saveDraft({ projectId, locale: code, expectedRevision: rowsByLocale.get(code)?.revision ?? 0, draft });
-      }
-      setEdited((current) => {
-        const next = new Set(current);
-        for (const { code, draft } of saved) {
-          const now = latestLocal.current[code];
-          if (now && sameListing(effectiveListing(now, firstVersion), draft)) next.delete(code);
-        }
-        return next;
-      });
-    } catch (e) {
-      setFailedChange(at);
-      showError(e);
-    } finally {
-      setSaving(false);
-    }
-  }, [effective, changes, sb, projectId, rowsByLocale, firstVersion, showError]);
-
-  useEffect(() => {
-    if (saving || changes === failedChange) return;
-    const due = [...edited].some((code) => local[code] && isSavableDraft(effective(code)));
-    if (!due) return;
-    const timer = setTimeout(() => void saveNow(), AUTOSAVE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [saving, changes, failedChange, edited, local, effective, saveNow]);
-
-  useUnsavedWork(
-    () => saving || [...editedRef.current].some((code) => latestLocal.current[code] !== undefined),
-    () => saveNow(),
-    { flushOnUnmount: true },
-  );
+  }, [supportAddress, rows, locales, draftOf, markEdited, setLocal]);
 
   // Editing.
   const keepsOwnLinks = (code: string) => ownLinks.has(code) || locales.some((other) => other !== code && !sameLinks(draftOf(other), draftOf(code)));
@@ -546,37 +382,19 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const canPublish =
     Boolean(credentialId) && !problem && locales.some((code) => listingIssues(effective(code)).length === 0) && !anyConflicts && pulled && edited.size === 0;
 
-  const guidance = ((): { text: string; action?: { label: string; run: () => void }; locked?: boolean } | null => {
-    if (!rows) return null;
-    if (!credentialId) return { text: "Next: reconnect this project to its Apple connection." };
-    if (problem) {
-      const { version, state, editableCount, latestVersion: latestString, inFlight } = problem;
-      if (editableCount === 0 && inFlight) {
-        return {
-          text: `Version ${version} is ${state}, and ${inFlight.version} is ${inFlight.state}. Apple allows one version in progress, so the next one can start after ${inFlight.version} is released or rejected.`,
-          ...(links ? { action: { label: "Open App Store Connect", run: () => void openExternal(links.version) } } : {}),
-          locked: true,
-        };
-      }
-      if (editableCount === 0) {
-        const text =
-          version === latestString
-            ? `Version ${version} is ${state} on Apple and can no longer be changed. Create a new version to carry on.`
-            : `Apple is on version ${latestString} now, and ${version} can no longer be changed. Create a new version to carry on.`;
-        return { text, action: { label: "New version", run: () => setDialog("newVersion") }, locked: true };
-      }
-      return {
-        text: `Version ${version} is ${state} on Apple and can no longer be changed. Pick one of the ${editableCount} versions in progress.`,
-        action: { label: "Pick version", run: () => setDialog("connect") },
-        locked: true,
-      };
-    }
-    if (!pulled) return { text: "Next: click Refresh to load the listing from Apple." };
-    if (anyConflicts) return { text: "Resolve the conflicts below before publishing." };
-    if (failing.includes(active)) return { text: "Next: fix the red fields below." };
-    if (failing.length > 0) return { text: `${failing.map(names).join(", ")} will be left out until their red fields are filled in.` };
-    return null;
-  })();
+  const guidance = ascListingGuidance({
+    rowsLoaded: Boolean(rows),
+    credentialId,
+    problem,
+    pulled,
+    anyConflicts,
+    failing,
+    active,
+    names,
+    links,
+    openExternal: (url) => void openExternal(url),
+    openDialog: setDialog,
+  });
 
   const deviceRows = designDeviceRows({
     store: "apple",
@@ -776,7 +594,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
           onOpenSettings={openSettings}
           onConnect={async (choice) => {
             await connect(choice);
-            setVersionsKey((k) => k + 1);
+            reloadVersions();
           }}
           onClose={() => setDialog(null)}
         />
@@ -813,28 +631,3 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     </ToolbarLayout>
   );
 }
-
-/** The hint under a link field: using the hosted page, a ready page to use, or a way to make one. */
-function hostedHint(value: string, address: string | null, exists: boolean, kind: "support" | "website", use: (url: string) => void) {
-  const openPages = () => uiStore.getState().setProjectTab(uiStore.getState().activeProjectId ?? "", "pages");
-  if (address && withoutSlash(value) === withoutSlash(address)) {
-    return <span className="st-link-hint">{kind === "support" ? "Using your hosted page" : "Using your website"}</span>;
-  }
-  if (address) {
-    return (
-      <span className="st-link-hint">
-        {kind === "support" ? "Hosted page ready" : "Website ready"}{" "}
-        <Button size="sm" variant="ghost" onClick={() => use(address)}>
-          Use it
-        </Button>
-      </span>
-    );
-  }
-  const label = kind === "support" ? (exists ? "Publish support page" : "Create support page") : exists ? "Publish website" : "Create a website";
-  return (
-    <Button size="sm" variant="ghost" onClick={openPages}>
-      {label}
-    </Button>
-  );
-}
-

@@ -1,7 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import type { NativeJob } from "../native/types";
 import { AscPublishDialog } from "./AscPublishDialog";
 import type { DesignServices } from "./designServices";

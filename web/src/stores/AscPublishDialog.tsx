@@ -7,17 +7,17 @@ import { useQueryState } from "../backend/queryState";
 import { failureMessage } from "../errors/failure";
 import { FailedPanel } from "../kit/panelStates";
 import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/storeRecords";
-import type { Artboard } from "../creative/schema";
+import type { Artboard } from "../shared/design/schema";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
-import { DocumentIcon, ImageIcon } from "../frame/icons";
+import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { AscPublishPlan, NativeJob, PublishArtifactInput, PublishLocaleInput, RemoteScreenshot } from "../native/types";
 import type { UiProject } from "../store/uiStore";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { designServices, type DesignServices } from "./designServices";
-import { effectiveListing, listingIssues, trimmedListing } from "./listingRules";
+import { effectiveListing, listingIssues, trimmedListing } from "../shared/stores/listingRules";
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
@@ -41,9 +41,9 @@ import {
   type ScreenshotMode,
 } from "./publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
-import { appStoreLocaleName } from "./storeLocales";
+import { appStoreLocaleName } from "../shared/stores/storeLocales";
 import { stageScreenshot } from "./publishStaging";
-import { storageFunctions, storeBackend } from "./storeBackend";
+import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 
 const STORE = "Apple";
 

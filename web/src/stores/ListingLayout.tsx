@@ -2,14 +2,14 @@
 // an App Store version, and the links into the stores' web consoles.
 import { useState, type ReactNode } from "react";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { MoreIcon } from "../frame/icons";
+import { MoreIcon } from "../shared/ui/icons";
 import { Button, IconButton } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextInput } from "../kit/inputs";
 import { Notice, ProgressBar, SaveStateIndicator, type NoticeTone, type SaveState } from "../kit/status";
 import { VERSION_STRING } from "./ascVersions";
 
-export { ascConsoleLinks, playConsoleLinks, parsePlayConsoleAddress } from "./consoleLinks";
+export { ascConsoleLinks, playConsoleLinks, parsePlayConsoleAddress } from "../shared/stores/consoleLinks";
 
 /** A toolbar above the content. */
 export function ToolbarLayout({ toolbar, children }: { toolbar: ReactNode; children?: ReactNode }) {

@@ -7,7 +7,7 @@ import { Field, TextInput } from "../kit/inputs";
 import { Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { AscVersionSummary } from "../native/types";
-import { recordAction } from "../release/syncRuns";
+import { recordAction } from "../shared/sync/syncRuns";
 import { uiStore, type UiProject } from "../store/uiStore";
 
 export interface NewAppleVersionDialogProps {

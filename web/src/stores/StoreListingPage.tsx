@@ -24,10 +24,10 @@ export const libraryTab = (section: Exclude<AppleSection, "main">) => (section =
 
 /** The App Store asset-library panel of the creatives views. */
 const AscAssetLibraryPanel = lazy(() =>
-  import("../creatives/AscAssetLibraryPanel").then((m) => ({ default: m.AscAssetLibraryPanel })),
+  import("../creatives/public").then((m) => ({ default: m.AscAssetLibraryPanel })),
 );
 /** The Google Play listing editor. */
-const PlayListingEditor = lazy(() => import("../googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));
+const PlayListingEditor = lazy(() => import("./googlePlay/PlayListingEditor").then((m) => ({ default: m.PlayListingEditor })));
 
 /** The store shown without a remembered choice: Google Play for a Play-only project. */
 export function defaultStore(project: Pick<UiProject, "playPackageName" | "ascAppId">): StoreId {

@@ -3,8 +3,8 @@ import { createRecordsBackend } from "../backend/demoBackend";
 import type { AscPullResult, RemoteScreenshot } from "../native/types";
 import type { StoredObject } from "../uploads/r2Uploads";
 import { pullAscListing, pullSummaries } from "./ascPull";
-import { blankListing } from "./listingRules";
-import { storeBackend, storageFunctions } from "./storeBackend";
+import { blankListing } from "../shared/stores/listingRules";
+import { storeBackend, storageFunctions } from "../shared/stores/storeBackend";
 import { drainHeld } from "./storeTesting";
 
 const shot = (order: number, locale = "en-US"): RemoteScreenshot => ({

@@ -5,7 +5,7 @@ import type { CommandOperations } from "../native/operations";
 import type { AscPullResult, RemoteScreenshot } from "../native/types";
 import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../uploads/r2Uploads";
 import { publishErrorText } from "./publishShared";
-import type { StoreBackend } from "./storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 
 export const PULL_CONCURRENCY = 3;
 

@@ -2,14 +2,12 @@
 // untouched design, or the other store's phone design converted into this store's frames.
 import type { BackendClient } from "../backend/client";
 import type { EditorAsset, TargetDesign } from "../backend/storeRecords";
-import { randomId } from "../creative/document";
-import { convertDocument } from "../creative/retarget";
-import type { Artboard, DesignDocument, Theme } from "../creative/schema";
-import { importedStoreDesign } from "../creative/specialStarters";
-import type { DesignTarget } from "../creative/targets";
+import { randomId, convertDocument, importedStoreDesign } from "../creative/publicDocuments";
+import type { Artboard, DesignDocument, Theme } from "../shared/design/schema";
+import type { DesignTarget } from "../shared/design/targets";
 import { thumbnailFields, uploadToStorage } from "../uploads/r2Uploads";
 import { mapLimited, PULL_CONCURRENCY } from "./ascPull";
-import { storageFunctions, type StoreBackend } from "./storeBackend";
+import { storageFunctions, type StoreBackend } from "../shared/stores/storeBackend";
 
 const COPY_THEME: Theme = { colors: ["#ffffff", "#0b1220", "#2f5194"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 };
 

@@ -1,8 +1,8 @@
 // What the store views use of the screenshot designer: the store's design targets, localized
 // artboards and rendering. Views take it as a parameter so tests can stand in a renderer.
-import type { Artboard } from "../creative/schema";
-import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget, type TargetStore } from "../creative/targets";
-import { artboardInLanguage, artboardsHaveVariants } from "../creative/document";
+import type { Artboard } from "../shared/design/schema";
+import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget, type TargetStore } from "../shared/design/targets";
+import { artboardInLanguage, artboardsHaveVariants } from "../creative/publicDocuments";
 
 export interface DesignServices {
   /** The store's device targets (desktop ones excluded), in catalogue order. */
@@ -22,7 +22,7 @@ export const designServices: DesignServices = {
   hasLocaleContent: (artboards, locale, designLocale) => artboardsHaveVariants(artboards, locale, designLocale),
   renderPng: async (artboard, assetUrls) => {
     // The renderer pulls in the canvas library: load it only when a publish renders.
-    const { renderStill } = await import("../creative/artboardRenderer");
+    const { renderStill } = await import("../creative/publicRendering");
     return renderStill(artboard, assetUrls, { format: "png", opaque: true });
   },
 };

@@ -1,7 +1,7 @@
 // Editor pieces both stores' listing editors share; each editor passes its store label and texts.
 import { useState, type ReactNode } from "react";
 import type { SyncRun, TargetArtboard, TargetDesigns } from "../backend/storeRecords";
-import type { DesignTarget } from "../creative/targets";
+import type { DesignTarget } from "../shared/design/targets";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
@@ -12,7 +12,7 @@ import { Badge, StatusDot } from "../kit/status";
 import { SpinnerIcon } from "../kit/icons";
 import { Tooltip } from "../kit/Tooltip";
 import { mergeClasses } from "../kit/classes";
-import { PlusIcon } from "../frame/icons";
+import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { isImportedOnly } from "./publishShared";
 

@@ -5,7 +5,7 @@ import { Button } from "../kit/Button";
 import type { CommandOperations } from "../native/operations";
 import type { NativeJob } from "../native/types";
 import { JOB_ENDED, publishErrorText, PublishJobView, publishPhaseLabel, useJobPolling } from "./publishShared";
-import type { StoreBackend } from "./storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 
 /** Thrown inside "Check changes" when the dialog closed while it ran. */
 export class PublishCancelled extends Error {}

@@ -1,11 +1,11 @@
 // One designed screenshot made ready for a publish plan: rendered, hashed, staged unoptimised and
 // registered with the run, whose signed address the native side downloads it from.
-import type { Artboard } from "../creative/schema";
-import type { DesignTarget } from "../creative/targets";
+import type { Artboard } from "../shared/design/schema";
+import type { DesignTarget } from "../shared/design/targets";
 import type { StorageFunctions, uploadToStorage } from "../uploads/r2Uploads";
 import type { DesignServices } from "./designServices";
 import { designSourceHash, fileSlug, publishErrorText, sha256Hex, type SourceAsset } from "./publishShared";
-import type { StoreBackend } from "./storeBackend";
+import type { StoreBackend } from "../shared/stores/storeBackend";
 
 export interface StagedScreenshot {
   locale: string;

@@ -3,10 +3,10 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend, usePaginatedQuery, useQuery } from "../backend/hooks";
 import { firstFailure, useQueryState } from "../backend/queryState";
 import { Button, confirmDialog, Dialog, FailedPanel, promptDialog, SegmentedControl, Tooltip } from "../kit";
-import { findTarget, DESIGN_TARGETS } from "../creative/targets";
-import type { Scene3dV1 } from "../creative/schema";
+import { findTarget, DESIGN_TARGETS } from "../shared/design/targets";
+import type { Scene3dV1 } from "../shared/design/schema";
 import { failureMessage } from "../errors/failure";
-import { useUnsavedWork } from "../frame/unsavedWork";
+import { useUnsavedWork } from "../shared/ui/unsavedWork";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
 import { storedFileFields, uploadToStorage } from "../uploads/r2Uploads";
 import { renderScene } from "./renderFlow";
@@ -14,7 +14,7 @@ import { convertV1Scene, devicePresetForTarget, repairScene, SCENE_TEMPLATES, sc
 import { SceneSession } from "./session";
 import { Studio3dEditor, type StudioRenderer, type UploadedAsset } from "./Studio3dEditor";
 import type { EditorAsset } from "./Studio3dInspector";
-import { measureUpload, measureWithImageElement, uploadTypeProblem } from "./uploadRules";
+import { measureUpload, measureWithImageElement, uploadTypeProblem } from "../shared/media/uploadRules";
 import "./studio3d.css";
 
 interface LibraryEntry {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { overlayFileName, pngSize, renderFileName, renderOverlay, renderPng, type RenderTarget } from "./renderOutput";
-import { measureUpload, uploadTypeProblem } from "./uploadRules";
+import { measureUpload, uploadTypeProblem } from "../shared/media/uploadRules";
 
 /** A renderer whose drawing buffer may come out smaller than asked, as a browser short of memory does. */
 function fakeRenderer(shrink = 1) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_SCENE3D } from "../creative/schema";
+import { DEFAULT_SCENE3D } from "../shared/design/schema";
 import { catalogueEntry, CATALOGUE, materialNamesOf } from "./catalogue";
 import { applyLook, effectDefinition, EFFECT_DEFINITIONS, newEffect } from "./looks";
 import {

@@ -2,7 +2,7 @@
 // templates, the conversion of the older version 1 scenes of "scene3d" layers, and repair.
 // Every function answers a new document and leaves its input alone.
 import { z } from "zod";
-import type { Scene3dV1 } from "../creative/schema";
+import type { Scene3dV1 } from "../shared/design/schema";
 
 export const MAX_OBJECTS = 50;
 export const MAX_LIGHTS = 16;

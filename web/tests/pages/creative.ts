@@ -9,7 +9,7 @@ import { renderPreviewShots } from "../../src/creative/storePreview";
 import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { buildDesignScene } from "../../src/creative/designSceneBuilder";
-import { readMediaProperties } from "../../src/creative/mediaImport";
+import { readMediaProperties } from "../../src/shared/media/mediaImport";
 import { buildSceneLayers, buildStandardScene, composeScene, PREVIEW_FOLLOW } from "../../src/creative/sceneLayers";
 import { Recording } from "../../src/creative/recordings";
 import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";

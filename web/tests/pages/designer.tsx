@@ -9,10 +9,10 @@ import { createFakeBackend } from "../../src/backend/fakeBackend";
 import { createCreativeStore } from "../../src/backend/fakeCreative";
 import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
 import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
-import { confirmLeave } from "../../src/frame/unsavedWork";
+import { confirmLeave } from "../../src/shared/ui/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
 import { decoration, device, textBlock } from "../../src/creative/starterParts";
-import { targetOrFallback } from "../../src/creative/targets";
+import { targetOrFallback } from "../../src/shared/design/targets";
 import { installed, written, type WrittenFile } from "./designerBridge";
 
 const params = new URLSearchParams(location.search);

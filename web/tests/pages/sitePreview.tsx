@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { SitePreview } from "../../src/pages/SitePreview";
 import type { SelectRequest } from "../../src/pages/sitePreview";
 import type { SiteState } from "../../src/pages/siteSaving";
-import { newSite } from "../../src/pages/websiteModel";
+import { newSite } from "../../src/shared/website/websiteModel";
 import { AppIdentity } from "../../src/store/identity";
 
 const NO_ASSETS: never[] = [];

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, Dialog, Field, Select, Switch, TextArea } from "../../kit";
 import { failureMessage } from "../../errors/failure";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import {
   artboardPrompt,
   ENHANCE_PRESETS,

@@ -2,7 +2,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { AnimationTracks } from "./AnimationTracks";
 import { Button } from "../../kit";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { roundToFrame, withLength, type AnimationClock } from "./animation";
 
 export interface AnimationBarProps {

@@ -2,7 +2,7 @@
 // first) with its entrance and exit windows, the playhead and a diamond per keyframe. Clicking a
 // track seeks; dragging a diamond retimes that keyframe as one undo step.
 import { useRef, type PointerEvent } from "react";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { roundToFrame, type AnimationClock } from "./animation";
 import { changeKey } from "./inspector/animationEdits";
 

@@ -2,7 +2,7 @@
 // to rename), include or skip, and the active artboard's menu; and the batch bar of checked artboards.
 import { useState } from "react";
 import { Button, ContextMenu, type MenuAction } from "../../kit";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { headerParts } from "./artboardInclusion";
 import type { Slot, Viewport } from "./layout";
 

@@ -3,7 +3,7 @@
 // artboards and the Apple art safe area.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { client } from "../../native/client";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import type { Rect, Slot, Viewport } from "./layout";
 import { relativeTransform, type ViewportStore } from "./viewportStore";
 

@@ -6,7 +6,7 @@ import { buildLayerObject, canvasFill, type UrlLookup } from "../artboardRendere
 import { holdLayers } from "../heldLayers";
 import { artboardInLanguage, layerInLanguage } from "../document";
 import { cropFor, fullPictureBox, type Box, type Crop } from "../fills";
-import type { DesignDocument, Element, Transform } from "../schema";
+import type { DesignDocument, Element, Transform } from "../../shared/design/schema";
 import { dropSurface, rotatedBounds, snapRotation, type Slot, type Viewport } from "./layout";
 import { poseSurface, restSurface } from "./canvasPose";
 import type { AnimationClock } from "./animation";

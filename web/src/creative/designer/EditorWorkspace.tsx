@@ -3,21 +3,19 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
-import { useUnsavedWork } from "../../frame/unsavedWork";
+import { useUnsavedWork } from "../../shared/ui/unsavedWork";
 import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, useCompactToolbar, type MenuAction } from "../../kit";
 import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
-import { client } from "../../native/client";
-import { saveExportsToFolder, type ExportFile } from "../../settings/exportImages";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { artboardInLanguage, isLibraryAssetId, layerInLanguage, randomId, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
-import type { Background, DesignDocument, Element, RichTextElement, Transform } from "../schema";
-import { designLimit, safeArea, targetOrFallback } from "../targets";
+import { layerInLanguage, renameArtboard, setTextInLanguage, setBoxInLanguage } from "../document";
+import type { Background, DesignDocument, Element } from "../../shared/design/schema";
+import { designLimit, safeArea, targetOrFallback } from "../../shared/design/targets";
 import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../specialStarters";
-import { countText, fillText, STUDIO_TEXTS } from "../texts";
-import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle, type HighlightClip, type StyleClip } from "./styleClipboard";
-import { copyElements, deleteElements, duplicateElements, nudgeElements, pasteElements } from "./clipboard";
+import { countText, STUDIO_TEXTS } from "../texts";
+import type { HighlightClip, StyleClip } from "./styleClipboard";
+import { deleteElements } from "./clipboard";
 import { DesignerCanvas, type ElementTransform } from "./DesignerCanvas";
 import { Inspector } from "./inspector/Inspector";
 import { CROPPABLE, updateElements, type TextSelection } from "./inspector/model";
@@ -34,24 +32,22 @@ import { assignScreenshot, layersShowing, type AssetAction, type EditorAsset } f
 import { dropPoint, mockupAt } from "./assetDrops";
 import { centredOn, newImageFromAsset } from "./elementTools";
 import { editorKeyAction, type EditorKeyAction } from "./keyboard";
-import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Rect, type Viewport } from "./layout";
+import { baseScale, fitViewport, slotLayout, START_VIEWPORT, type Viewport } from "./layout";
 import { ViewportStore, zoomAbout } from "./viewportStore";
 import { ArtboardPlates, CanvasVeils, InstallerPreview, surfaceRadius } from "./CanvasOverlays";
 import { ArtboardHeaders, BatchBar, type ArtboardMenuCommand } from "./ArtboardHeaders";
 import { includedPositions, setIncluded, sparesAllowed, useOnly as onlyInUse } from "./artboardInclusion";
 import { VariantSelect } from "./VariantSelect";
 import { addToArtboard, moveElementsBetween, newTextElement, type MovedElement } from "./operations";
-import { installerPictures } from "./installerPictures";
-import { planInstallerInstall } from "./installer";
-import { downloadLabel, lockPublishingIdentity, screenshotFiles } from "./output";
+import { downloadLabel } from "./output";
 import { DesignerSession } from "./session";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { AnimationClock, poseMoves } from "./animation";
 import { AnimationBar } from "./AnimationBar";
-import { addSuggestionsToShelf, applySuggestions, applyTranslations, textsToTranslate } from "./aiText";
+import { addSuggestionsToShelf, applySuggestions } from "./aiText";
 import { generateCopy } from "./aiCopy";
 import { WriteTextsDialog } from "./WriteTextsDialog";
-import { EditWithAiDialog, type EditSource } from "./EditWithAiDialog";
+import { EditWithAiDialog } from "./EditWithAiDialog";
 import { APP_ICON_NAME, logoAsset, logoVariant, placeLogo, storedLogo } from "./addLogo";
 import { storePicture } from "./panels/storePicture";
 import { useUnappliedEnhanceJobs } from "./useUnappliedEnhanceJobs";
@@ -60,12 +56,11 @@ import { drawTextGuide, imageScreens, runEnhance } from "./enhanceRun";
 import { trimTransparentEdges } from "../snapshot";
 import { resampleGenerated, storeGenerated } from "./aiImageEdit";
 import { uploadAiImage } from "../../uploads/aiUploads";
-import { useProjectIconUrl } from "../../frame/ProjectIcon";
-import { renderStill, type UrlLookup } from "../artboardRenderer";
+import { useProjectIconUrl } from "../../shared/ui/ProjectIcon";
+import { renderStill } from "../artboardRenderer";
 import { shrunkSize } from "../imageExport";
-import type { Artboard } from "../schema";
-import { TranslateDialog } from "../../frame/TranslateDialog";
-import { appStoreLocaleName } from "../../creatives/appStoreLocales";
+import { TranslateDialog } from "../../shared/ui/TranslateDialog";
+import { appStoreLocaleName } from "../../shared/stores/appStoreLocales";
 import { textsOutside } from "./guides";
 import { currentTarget, defaultTarget, fixedTargets, offeredTargets, type WorkspaceVariant } from "./targetChoice";
 import { addableTargets, canAddDevice, copyDesign, copySourcesFor, reuseSource, reuseVerdict, showsEmptyState, targetsWith } from "./lifecycle";
@@ -76,7 +71,6 @@ import { ReadinessVeil, useReadinessVeil } from "./ReadinessVeil";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, MoreMenu, NoticeToast, RecentlyDeletedDialog, useLive, useProjectCover, type DeletedDesign } from "./WorkspaceLifecycle";
 import { assembleDesign, type DesignBase } from "../assemble";
-import { STORE_GROUPS, storeGroupOf } from "../targets";
 
 export interface EditorWorkspaceProps {
   variant?: WorkspaceVariant;
@@ -88,34 +82,20 @@ export interface EditorWorkspaceProps {
   onOpenImage?: () => void;
 }
 
+import { createDesignRows, hydrateCreated } from "./createdDesigns";
+import { readOnce, readRemembered, rememberedKey } from "./workspaceMemory";
+import { ADD_DEVICE, DeviceSelect } from "./DeviceSelect";
+import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSources";
+import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
+import { emptyHeading } from "./workspaceTexts";
+import { restackElement, runElementCommand } from "./elementCommands";
+import { useWorkspaceOutput } from "./workspaceOutput";
+import { useScreenshotTranslation } from "./screenshotTranslation";
+import { useWindowKeys } from "./windowKeys";
 /** The flush of the last workspace to unmount; the next one waits for it before resetting. */
 let pendingSave: Promise<unknown> = Promise.resolve();
 
-interface CreatedDesign {
-  designId: string;
-  artboards: { documentId: string; artboardId: string; revision: number }[];
-}
-const createDesignRows = (backend: ReturnType<typeof useBackend>, args: { projectId: string; name: string; document: DesignDocument; replaceSameLocale?: boolean }) =>
-  backend.mutation<CreatedDesign>("designs:create", { ...args });
-/** Opens a just-created design with the rows the backend made for it. */
-function hydrateCreated(projectId: string, document: DesignDocument, created: CreatedDesign): void {
-  uiStore.getState().hydrateProjectDocument(projectId, {
-    document,
-    designId: created.designId,
-    artboards: Object.fromEntries(created.artboards.map((a) => [a.documentId, { artboardId: a.artboardId, revision: a.revision }])),
-  });
-}
 const NO_RECORDINGS: readonly ProjectRecording[] = [];
-
-const rememberedKey = (projectId: string) => `talvoy:screenshot-target:${projectId}`;
-
-function readRemembered(projectId: string): string | null {
-  try {
-    return localStorage.getItem(rememberedKey(projectId));
-  } catch {
-    return null;
-  }
-}
 
 export function EditorWorkspace(props: EditorWorkspaceProps) {
   const projectId = useUiStore((s) => s.activeProjectId);
@@ -516,69 +496,21 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const actions = useRef<(e: KeyboardEvent) => void>(() => {});
   const perform = (action: EditorKeyAction) => {
     if (!document) return;
-    switch (action.kind) {
-      case "undo":
-        void session.history.undo();
-        break;
-      case "redo":
-        void session.history.redo();
-        break;
-      case "delete":
-        if (selection.length > 0) commit(deleteElements(document, selection));
-        setSelection([]);
-        break;
-      case "duplicate": {
-        const result = duplicateElements(document, selection);
-        commit(result.document);
-        setSelection(result.selection);
-        break;
-      }
-      case "copy":
-        if (selection.length > 0) clipboard.current = copyElements(document, selection);
-        break;
-      case "paste": {
-        const result = pasteElements(document, activeSurface ?? document.artboards[0]!.id, clipboard.current);
-        if (!result) break;
-        commit(result.document);
-        clipboard.current = result.clipboard;
-        setSelection(result.selection);
-        break;
-      }
-      case "nudge":
-        if (selection.length > 0) commit(nudgeElements(document, selection, action.dx, action.dy));
-        break;
-      case "copyStyles":
-      case "copyHighlight": {
-        const text = findElement(document, selection[selection.length - 1]);
-        if (text?.type !== "richText") break;
-        if (action.kind === "copyStyles") styleClip.current = copyStyle(text, textSelection);
-        else highlightClip.current = copyHighlight(text, textSelection);
-        break;
-      }
-      case "pasteStyles":
-      case "pasteHighlight": {
-        const styleCopy = styleClip.current;
-        const highlight = highlightClip.current;
-        const paste =
-          action.kind === "pasteStyles"
-            ? styleCopy && ((t: RichTextElement, range: TextSelection | null) => pasteStyle(t, range, styleCopy))
-            : highlight && ((t: RichTextElement, range: TextSelection | null) => pasteHighlight(t, range, highlight));
-        const next = paste ? pasteOnSelectedTexts(document, selection, textSelection, paste) : document;
-        if (next !== document) commit(next);
-        break;
-      }
-      case "clearSelection":
-        setSelection([]);
-        break;
-      case "hand":
-        setPanning(true);
-        break;
-      case "leaveCrop":
-        setCropElementId(null);
-        break;
-      default:
-        break;
-    }
+    runElementCommand(action, {
+      document,
+      selection,
+      activeSurface,
+      textSelection,
+      clipboard,
+      styleClip,
+      highlightClip,
+      commit,
+      setSelection,
+      undo: () => void session.history.undo(),
+      redo: () => void session.history.redo(),
+      startPanning: () => setPanning(true),
+      leaveCrop: () => setCropElementId(null),
+    });
   };
   actions.current = (e: KeyboardEvent) => {
     const action = editorKeyAction(e, { suspended: false, assetsPanelOpen: assetsOpen, cropMode: cropElementId !== null });
@@ -589,18 +521,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const restack = (toFront: boolean) => {
     const id = selection[selection.length - 1];
-    if (!document || !id) return;
-    const stack = (elements: Element[]) => {
-      const element = elements.find((e) => e.id === id);
-      if (!element) return elements;
-      const rest = elements.filter((e) => e.id !== id);
-      return toFront ? [...rest, element] : [element, ...rest];
-    };
-    commit({
-      ...document,
-      artboards: document.artboards.map((a) => (a.elements.some((e) => e.id === id) ? { ...a, elements: stack(a.elements) } : a)),
-      shelf: document.shelf.elements.some((e) => e.id === id) ? { ...document.shelf, elements: stack(document.shelf.elements) } : document.shelf,
-    });
+    if (document && id) commit(restackElement(document, id, toFront));
   };
   const primaryIsText = findElement(document, selection[selection.length - 1])?.type === "richText";
   const anyText = selection.some((id) => findElement(document, id)?.type === "richText");
@@ -620,19 +541,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Send to back", run: () => restack(false) },
     { label: "Delete", separated: true, danger: true, run: () => perform({ kind: "delete" }) },
   ];
-  useEffect(() => {
-    const listener = (e: KeyboardEvent) => actions.current(e);
-    // Hand mode lasts while Space is held: any key-up or losing the window ends it.
-    const release = () => setPanning(false);
-    window.addEventListener("keydown", listener);
-    window.addEventListener("keyup", release);
-    window.addEventListener("blur", release);
-    return () => {
-      window.removeEventListener("keydown", listener);
-      window.removeEventListener("keyup", release);
-      window.removeEventListener("blur", release);
-    };
-  }, []);
+  useWindowKeys(actions, setPanning);
 
   // While the view is fitted, a resized canvas area fits again.
   useEffect(() => {
@@ -652,75 +561,22 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   );
 
   // Output ----------------------------------------------------------------------------
-  const [notice, setNotice] = useState<string | null>(null);
-  const [outputOpen, setOutputOpen] = useState(false);
-  const exportFiles = async () => {
-    setOutputOpen(false);
-    if (!document || view.busy) return;
-    session.set({ busy: "export", error: null });
-    setNotice(null);
-    try {
-      if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
-      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
-      const outcome = await saveExportsToFolder(files);
-      if (outcome) {
-        const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
-        setNotice(outcome.folder ? `${text} to ${outcome.folder}` : text);
-      }
-    } catch (error) {
-      console.error("Export failed", error);
-      session.set({ error: failureMessage(error) });
-    } finally {
-      session.set({ busy: null });
-    }
-  };
+  const { notice, setNotice, outputOpen, setOutputOpen, exportFiles, installIntoApp } = useWorkspaceOutput({
+    session,
+    busy: view.busy,
+    document,
+    projectId,
+    project,
+    variant,
+    target,
+    locale,
+    checkedArtboards,
+    assetUrls,
+  });
 
-  const installIntoApp = async () => {
-    setOutputOpen(false);
-    const folder = project.folderPath;
-    const first = document?.artboards[0];
-    if (!folder || !first || !document || view.busy) return;
-    session.set({ busy: "install", error: null });
-    try {
-      const configs = await client.readInstallerConfigs(folder);
-      const plan = planInstallerInstall(configs, await installerPictures(first, locale, document.locale, assetUrls));
-      const confirmed = await confirmDialog({ title: "Install into the app?", items: plan.files.map((f) => f.path), confirmLabel: "Install" });
-      if (!confirmed) return;
-      await client.writeSplashFiles({ root: folder, files: plan.files });
-      setNotice("Installed. Your next build uses it");
-    } catch (error) {
-      session.set({ error: failureMessage(error) });
-    } finally {
-      session.set({ busy: null });
-    }
-  };
-
-  const [translating, setTranslating] = useState(false);
   const otherLocales = (project.locales ?? []).filter((l) => l !== (document?.locale ?? locale));
   const languageName = appStoreLocaleName;
-  const openTranslate = () => {
-    if (!document) return;
-    try {
-      textsToTranslate(document);
-      setTranslating(true);
-    } catch (error) {
-      session.showError(error);
-    }
-  };
-  const translate = async (codes: string[]) => {
-    const doc = session.document();
-    if (!doc) return;
-    const result = await backend.action<{ results: { locale: string; screenshotTexts: { id: string; text: string }[] }[] }>("ai/translate:translateListing", {
-      projectId,
-      store: "apple",
-      sourceLocale: doc.locale,
-      targetLocales: codes,
-      fields: [],
-      screenshotTexts: textsToTranslate(doc),
-    });
-    const latest = session.document();
-    if (latest) commit(applyTranslations(latest, result.results));
-  };
+  const { translating, setTranslating, openTranslate, translate } = useScreenshotTranslation({ session, document, projectId, commit });
 
   // Device switching --------------------------------------------------------------------
   const previous = useRef<DesignDocument | null>(null);
@@ -1600,138 +1456,4 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {lifecycle}
     </div>
   );
-}
-
-const ADD_DEVICE = "__add-device__";
-
-/** The project asset an "asset:<id>[:<element>]" edit works on, or null when it is not listed. */
-function editSource(target: string, assets: readonly EditorAsset[]): EditSource | null {
-  const asset = assets.find((a) => a.assetId === target.split(":")[1]);
-  if (!asset?.url || !asset.width || !asset.height) return null;
-  const url = asset.url;
-  return { picture: async () => url, preview: url, width: asset.width, height: asset.height, fileName: asset.fileName ?? "image.png", kind: asset.kind ?? "image" };
-}
-
-/** The feature graphic as the banner design starts from: the artboard on a neutral grey. */
-function bannerSource(artboard: Artboard, locale: string, primary: string, urls: UrlLookup): EditSource {
-  return {
-    picture: () => renderStill({ ...artboardInLanguage(artboard, locale, primary), background: { kind: "solid", color: "#8b919a" } }, urls),
-    preview: null,
-    width: artboard.width,
-    height: artboard.height,
-    fileName: "feature-graphic.png",
-    kind: "image",
-  };
-}
-
-/** The generated banner design over the whole artboard. */
-function aiDesignLayer(artboard: Artboard, assetId: string): Element {
-  return {
-    id: randomId(),
-    name: "AI design",
-    type: "image",
-    transform: { x: 0, y: 0, width: artboard.width, height: artboard.height, rotation: 0, opacity: 1 },
-    locked: false,
-    hidden: false,
-    assetId,
-    fit: "cover",
-    cornerRadius: 0,
-  };
-}
-
-/** The device choice: grouped by store family (not for splash), ending with "+ Add device…". */
-function DeviceSelect({ variant, offered, value, canAdd, onChange }: { variant: WorkspaceVariant; offered: string[]; value: string; canAdd: boolean; onChange: (id: string) => void }) {
-  const option = (id: string) => {
-    const t = targetOrFallback(id);
-    return (
-      <option key={id} value={id} title={`${t.width} × ${t.height}`}>
-        {t.label}
-      </option>
-    );
-  };
-  const current = targetOrFallback(value);
-  return (
-    <Select aria-label="Device" title={`${current.width} × ${current.height}`} value={value} onChange={(e) => onChange(e.target.value)}>
-      {variant === "splash"
-        ? offered.map(option)
-        : STORE_GROUPS.map((g) => {
-            const ids = offered.filter((id) => storeGroupOf(targetOrFallback(id)) === g.id);
-            return ids.length > 0 ? (
-              <optgroup key={g.id} label={g.label}>
-                {ids.map(option)}
-              </optgroup>
-            ) : null;
-          })}
-      {canAdd && <option value={ADD_DEVICE}>+ Add device…</option>}
-    </Select>
-  );
-}
-
-async function installerFiles(document: DesignDocument, locale: string, urls: UrlLookup): Promise<ExportFile[]> {
-  const pictures = await installerPictures(document.artboards[0]!, locale, document.locale, urls);
-  const blob = (base64: string) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" });
-  return [
-    { name: "background.png", blob: blob(pictures.standard) },
-    { name: "background@2x.png", blob: blob(pictures.retina) },
-  ];
-}
-
-function emptyHeading(variant: WorkspaceVariant, label: string): string {
-  switch (variant) {
-    case "splash":
-      return `No ${label.toLowerCase()} splash yet`;
-    case "header":
-    case "search":
-      return STUDIO_TEXTS.noDesign;
-    case "feature-graphic":
-      return "No feature graphic yet";
-    case "installer":
-      return "No installer background yet";
-    default:
-      return fillText("No <label> screenshots yet", { label });
-  }
-}
-
-const plain = (e: RichTextElement) => e.runs.map((r) => r.text).join("");
-
-/** The AI edit of an image or mockup showing a project asset ("asset:<asset>:<element>"), else null. */
-function aiEditOf(element: Element | undefined, assets: readonly EditorAsset[] | undefined): string | null {
-  const assetId = element?.type === "image" ? element.assetId : element?.type === "deviceFrame" ? element.screenshotAssetId : undefined;
-  return element && assetId && isLibraryAssetId(assetId) && assets?.some((a) => a.assetId === assetId) ? `asset:${assetId}:${element.id}` : null;
-}
-
-function findElement(doc: DesignDocument | null, id: string | undefined): Element | undefined {
-  if (!doc || !id) return undefined;
-  for (const surface of [...doc.artboards, doc.shelf]) {
-    const found = surface.elements.find((e) => e.id === id);
-    if (found) return found;
-  }
-  return undefined;
-}
-
-/** Stores a transform for the editing language when it differs from what the element shows. */
-function withTransform(element: Element, transform: Transform, locale: string, primary: string): Element {
-  const now = element.transform;
-  const same = (["x", "y", "width", "height", "rotation", "opacity"] as const).every((k) => Math.abs(now[k] - transform[k]) < 1e-6);
-  return same && locale === primary ? element : setBoxInLanguage(element, locale, primary, transform);
-}
-
-/** The boxes of the shelf's visible elements, which a fit keeps in view. */
-function visibleShelfBoxes(doc: DesignDocument | null): Rect[] {
-  return (doc?.shelf.elements ?? []).filter((e) => !e.hidden).map((e) => e.transform);
-}
-
-function surfaceOfElement(doc: DesignDocument, elementId: string): string {
-  return doc.artboards.find((a) => a.elements.some((e) => e.id === elementId))?.id ?? "shelf";
-}
-
-/** A session-storage value that is taken once: read and removed. */
-function readOnce(key: string): string | null {
-  try {
-    const value = sessionStorage.getItem(key);
-    if (value !== null) sessionStorage.removeItem(key);
-    return value;
-  } catch {
-    return null;
-  }
 }

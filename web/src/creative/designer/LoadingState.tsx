@@ -1,6 +1,6 @@
 // What the designer shows while a design is on its way: a spinner and "Loading…" with the status
 // message, given over to the connection notice when it takes too long or the connection is down.
-import { LoadingGate } from "../../frame/connection";
+import { LoadingGate } from "../../shared/ui/connection";
 import { SpinnerIcon } from "../../kit/icons";
 
 export function LoadingState({ message }: { message: string | null }) {

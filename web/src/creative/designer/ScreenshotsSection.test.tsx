@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { BackendContext } from "../../backend/hooks";
 import { uiStore } from "../../store/uiStore";
-import { readArtFormat, writeArtFormat, writeScreenshotsMode } from "../rememberedModes";
+import { readArtFormat, writeArtFormat, writeScreenshotsMode } from "../../shared/design/rememberedModes";
 import { ScreenshotsSection } from "./ScreenshotsSection";
 
 // The video editor stands in as its props: the section's hand-over is what is tested here.

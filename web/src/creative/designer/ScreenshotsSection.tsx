@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { SegmentedControl, Select } from "../../kit";
 import { uiStore, useUiStore } from "../../store/uiStore";
-import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../rememberedModes";
+import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../../shared/design/rememberedModes";
 import { STUDIO_TEXTS } from "../texts";
 import { VideoEditor } from "../video/VideoEditor";
 import { EditorWorkspace } from "./EditorWorkspace";

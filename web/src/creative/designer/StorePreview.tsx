@@ -1,15 +1,15 @@
 // The designer's store preview: Google Play targets in the Google Play preview, App Store header
 // and search art in an approximate App Store page.
 import { useEffect, useMemo, useState } from "react";
-import { GooglePlayPreviewDialog, type PlayImage, type PreviewRenderer } from "../../creatives/GooglePlayPreviewDialog";
-import { ProjectIcon } from "../../frame/ProjectIcon";
+import { GooglePlayPreviewDialog, type PlayImage, type PreviewRenderer } from "../../creatives/public";
+import { ProjectIcon } from "../../shared/ui/ProjectIcon";
 import { Dialog, SegmentedControl } from "../../kit";
 import type { UiProject } from "../../store/uiStore";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
-import type { Artboard, DesignDocument } from "../schema";
+import type { Artboard, DesignDocument } from "../../shared/design/schema";
 import { renderPlacementPreview } from "../storePreview";
-import { findTarget, isAppleCreativeTarget, isAppleCreativeVideoTarget, isFeatureGraphicTarget } from "../targets";
+import { findTarget, isAppleCreativeTarget, isAppleCreativeVideoTarget, isFeatureGraphicTarget } from "../../shared/design/targets";
 
 /** Whether the toolbar offers "Store preview" for a target. */
 export function hasStorePreview(targetId: string): boolean {

@@ -1,7 +1,7 @@
 // The header and search designs' variants: each artboard is one, and the one included is the one
 // in use. The toolbar picks which is shown, makes a new one from it, or puts it in use.
 import { Button, Select } from "../../kit";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { STUDIO_TEXTS } from "../texts";
 
 export const NEW_VARIANT = "__new-variant";

@@ -5,7 +5,7 @@ import type { BackendClient } from "../../backend/client";
 import { failureMessage } from "../../errors/failure";
 import { Button, ContextMenu, Dialog, Toast, ToastStack, type MenuAction } from "../../kit";
 import { hasNativeBridge } from "../../native/bridge";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import { coverAssetOf, COVER_DELAY_MS, DELETED_TOAST_MS, NOTICE_MS, deletedRowLabel, deleteQuestion, videosWarning, type DeviceGroup } from "./lifecycle";
 import type { WorkspaceVariant } from "./targetChoice";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Artboard, Element } from "../schema";
+import type { Artboard, Element } from "../../shared/design/schema";
 import { ICON_UNREADABLE, logoAsset, placeLogo } from "./addLogo";
 
 const name = { id: "name", name: "Name", type: "richText", locked: false, hidden: false, runs: [{ text: "Habits" }], align: "left", lineHeight: 1.1, letterSpacing: 0, transform: { x: 10, y: 10, width: 300, height: 83, rotation: 0, opacity: 1 } } as unknown as Element;

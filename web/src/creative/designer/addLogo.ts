@@ -2,7 +2,7 @@
 // artboard the way the variant lays out its brand: small at the top of an installer background,
 // large above the name on a feature graphic or header.
 import { randomId, type IdMaker } from "../document";
-import type { Artboard, Element, ElementOf } from "../schema";
+import type { Artboard, Element, ElementOf } from "../../shared/design/schema";
 import type { EditorAsset } from "./panels/assetRules";
 import type { WorkspaceVariant } from "./targetChoice";
 

@@ -5,7 +5,7 @@ import { uploadAiImage } from "../../uploads/aiUploads";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { shrunkSize } from "../imageExport";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import type { CopyRequest, CopySuggestions } from "./WriteTextsDialog";
 
 export const READ_SIDE = 1024;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Artboard, DesignDocument, Element } from "../schema";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { ARTBOARD_CHANGED } from "./aiImage";
 import { applyEnhanceResult, artboardPrompt, CHANGED_DURING_UPLOAD, insertComposite, previewZoomStep, recentLabel, recentPrompts, referencesToAdd, rememberPrompt, rowsWithoutPrompt, runEnhanceQueue, swapDevicePrompt, type RowStatus } from "./aiEnhance";
 

@@ -1,7 +1,7 @@
 // "AI Enhance": the prompt presets and the device-swap text, the remembered prompts, the queue that
 // runs two artboards at a time, and where a generated picture joins the artboard.
 import { randomId, type IdMaker } from "../document";
-import type { Artboard, DesignDocument, Element, ElementOf } from "../schema";
+import type { Artboard, DesignDocument, Element, ElementOf } from "../../shared/design/schema";
 import { ARTBOARD_CHANGED } from "./aiImage";
 
 export type TextMode = "editable-text" | "baked-text";

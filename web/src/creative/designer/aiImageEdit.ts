@@ -1,7 +1,7 @@
 // "Edit with AI": the image-edit jobs of one target, the request that starts one, and saving the
 // result as a project asset the size of its source.
 import type { BackendClient } from "../../backend/client";
-import { storageFunctions } from "../../stores/storeBackend";
+import { storageFunctions } from "../../shared/stores/storeBackend";
 import { uploadAiImage } from "../../uploads/aiUploads";
 import { storedFileFields, uploadToStorage } from "../../uploads/r2Uploads";
 import { DEVICE_FRAMES } from "../frames";

@@ -1,7 +1,7 @@
 // Entering the AI text tools' answers into the document: suggested headlines and subtitles, and
 // translations of every text.
 import { randomId, setTextInLanguage, type IdMaker } from "../document";
-import type { Artboard, Background, DesignDocument, RichTextElement, Theme } from "../schema";
+import type { Artboard, Background, DesignDocument, RichTextElement, Theme } from "../../shared/design/schema";
 import { plainText, textInLanguage } from "../textRuns";
 import type { Slot } from "./layout";
 

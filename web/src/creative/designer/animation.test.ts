@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Element } from "../schema";
+import type { Element } from "../../shared/design/schema";
 import { artboard, run, textLayer } from "../testFixtures";
 import { addKeyframeAt, AnimationClock, poseMoves, withDepth, withLength } from "./animation";
 

@@ -1,7 +1,7 @@
 // Animation editing in the designer: the clock, keyframes added at a moment, the artboard's
 // length and layer depth, and moves on the canvas turned into rest boxes or keyframes.
 import { FRAME_RATE, recordKeyframe, storedBoxFromShown } from "../motion";
-import type { Artboard, Element, Keyframe, Transform } from "../schema";
+import type { Artboard, Element, Keyframe, Transform } from "../../shared/design/schema";
 
 export const SAME_MOMENT = 0.02;
 export const roundToFrame = (t: number) => Math.round(t * FRAME_RATE) / FRAME_RATE;

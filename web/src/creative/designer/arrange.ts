@@ -1,5 +1,5 @@
 // Stacking, aligning and distributing elements, and the lock and visibility switches.
-import type { DesignDocument, Element } from "../schema";
+import type { DesignDocument, Element } from "../../shared/design/schema";
 import { SHELF_SURFACE } from "./saving";
 
 type Surface = { id: string; elements: Element[]; width?: number; height?: number };

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { artboard, design } from "../testFixtures";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { DesignerSession } from "./session";

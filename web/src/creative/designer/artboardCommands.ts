@@ -1,8 +1,8 @@
 // Artboard commands the backend carries out at once (create, remove, reorder), recorded as
 // command entries of the edit history, and the user commands built on them.
 import { duplicateArtboard, newBlankArtboard, randomId } from "../document";
-import type { Artboard, DesignDocument, Element } from "../schema";
-import { designLimit, targetOrFallback } from "../targets";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
+import { designLimit, targetOrFallback } from "../../shared/design/targets";
 import type { DesignerSession } from "./session";
 
 export const ARTBOARD_TEXTS = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { targetOrFallback } from "../targets";
+import { targetOrFallback } from "../../shared/design/targets";
 import { artboard, design } from "../testFixtures";
 import { headerParts, includedPositions, setIncluded, sparesAllowed, useOnly } from "./artboardInclusion";
 

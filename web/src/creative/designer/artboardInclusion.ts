@@ -1,7 +1,7 @@
 // Rules of the artboard headers over the canvas: including or skipping for publishing, and what a
 // header shows at a given plate width.
-import type { DesignDocument } from "../schema";
-import { designLimit, type DesignTarget } from "../targets";
+import type { DesignDocument } from "../../shared/design/schema";
+import { designLimit, type DesignTarget } from "../../shared/design/targets";
 
 /** Spares: a design may hold more artboards than the store takes; those beyond are skipped. */
 export const sparesAllowed = (target: DesignTarget) => designLimit(target) > target.maxScreenshots;

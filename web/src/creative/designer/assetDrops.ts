@@ -1,6 +1,6 @@
 // Where an asset dropped on the canvas area lands: the scene point, its surface, and a device
 // mockup under it that takes the picture as its screenshot.
-import type { Artboard, Element } from "../schema";
+import type { Artboard, Element } from "../../shared/design/schema";
 import type { Slot, Viewport } from "./layout";
 import { SHELF_SURFACE } from "./saving";
 

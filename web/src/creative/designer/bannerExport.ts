@@ -3,7 +3,7 @@
 import type { BackendClient } from "../../backend/client";
 import { buildDesignScene } from "../designSceneBuilder";
 import { designSceneLoader } from "../designScenes";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import type { CreativeVideoDocument } from "../videoDocument";
 import { backendUploads, exportVideo, uploadFinishedVideo } from "../videoExport";
 import { VideoExportSequence, type SequenceNative } from "../videoSequence";

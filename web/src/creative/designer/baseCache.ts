@@ -1,5 +1,5 @@
 // Artboards as stored at their recent revisions, the common ancestors of three-way merges.
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 
 export const BASE_REVISIONS_KEPT = 6;
 

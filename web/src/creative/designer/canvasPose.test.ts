@@ -1,6 +1,6 @@
 import { Rect } from "fabric";
 import { describe, expect, it } from "vitest";
-import type { Element } from "../schema";
+import type { Element } from "../../shared/design/schema";
 import { artboard, imageLayer } from "../testFixtures";
 import { poseSurface, restSurface } from "./canvasPose";
 

@@ -3,7 +3,7 @@
 import type { FabricObject } from "fabric";
 import { setMediaTime } from "../artboardRenderer";
 import { layerPlacement } from "../motion";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 
 interface Rest {
   left: number;

@@ -1,6 +1,6 @@
 // The element clipboard and the selection commands built on it: copy, paste, duplicate, delete.
 import { randomId, type IdMaker } from "../document";
-import type { DesignDocument, Element } from "../schema";
+import type { DesignDocument, Element } from "../../shared/design/schema";
 import { SHELF_SURFACE } from "./saving";
 
 export const PASTE_STEP = 32;

@@ -1,6 +1,6 @@
 // The current artboard of the designer and the artboards its canvas lays out.
 import { useRef } from "react";
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import type { WorkspaceVariant } from "./targetChoice";
 
 /** The active artboard, else the one that was current last (while the shelf is active), else the first. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { convertDocument } from "../retarget";
-import { targetOrFallback as T } from "../targets";
+import { targetOrFallback as T } from "../../shared/design/targets";
 import { TEMPLATES } from "../templates";
 import { plainText } from "../textRuns";
 import { artboard, design, run, textLayer } from "../testFixtures";

@@ -2,8 +2,8 @@
 // dialog, and the restyled documents the "Style" dialog previews.
 import { randomId } from "../document";
 import { syncDesigns, type ChangeKind, type SyncChange } from "../retarget";
-import type { DesignDocument } from "../schema";
-import { isLandscape, type DesignTarget } from "../targets";
+import type { DesignDocument } from "../../shared/design/schema";
+import { isLandscape, type DesignTarget } from "../../shared/design/targets";
 import { reapplyTemplate, type Template } from "../templates";
 
 export const CHANGE_LABELS: Record<ChangeKind, string> = {

@@ -3,9 +3,9 @@
 import { randomId, type IdMaker } from "../document";
 import { findFrame, type DeviceFrame } from "../frames";
 import { PARTICLE_RECIPES } from "../particleRecipes";
-import { element as elementSchema, type Artboard, type DesignDocument, type Element, type ElementOf } from "../schema";
+import { element as elementSchema, type Artboard, type DesignDocument, type Element, type ElementOf } from "../../shared/design/schema";
 import { SHADER_RECIPES } from "../shaderRecipes";
-import type { DesignTarget } from "../targets";
+import type { DesignTarget } from "../../shared/design/targets";
 import type { Slot } from "./layout";
 import { freeSpot } from "./operations";
 import { SHELF_SURFACE } from "./saving";

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { BackendClient } from "../../backend/client";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
-import type { Artboard, DesignDocument, Element } from "../schema";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { artboard, design, imageLayer, run, textLayer } from "../testFixtures";
 import { DEVICES_STAY, EDITOR_CLOSED, imageScreens, RUN_FAILED, RUN_GONE, runEnhance, type EnhanceChoices, type EnhanceRunDeps } from "./enhanceRun";
 

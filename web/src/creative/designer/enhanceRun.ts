@@ -2,7 +2,7 @@
 // where its texts sit), starting the job, waiting for it and putting the result on the artboard.
 import type { BackendClient } from "../../backend/client";
 import { urlOf, type UrlLookup } from "../layerKeys";
-import type { Artboard, Element } from "../schema";
+import type { Artboard, Element } from "../../shared/design/schema";
 import type { EditorAsset } from "./panels/assetRules";
 import { outputSize } from "./aiImage";
 import { applyEnhanceResult, isComposite, type EnhanceApplyDeps, type TextMode } from "./aiEnhance";

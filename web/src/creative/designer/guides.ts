@@ -1,6 +1,6 @@
 // Snapping of a moved box to its surface and its neighbours, and the texts that leave Apple's
 // safe area of header and search art.
-import type { Element } from "../schema";
+import type { Element } from "../../shared/design/schema";
 import type { Rect } from "./layout";
 
 export const SNAP_SCREEN_PX = 6;

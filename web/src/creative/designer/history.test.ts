@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import { artboard, design } from "../testFixtures";
 import { EditHistory, UNDO_LIMIT, type HistoryHost } from "./history";
 

@@ -1,6 +1,6 @@
 // Undo and redo of the designer: whole documents for local edits, command entries for the
 // artboard commands the backend carries out, and groups so one gesture is one step.
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 
 export const UNDO_LIMIT = 100;
 

@@ -2,8 +2,8 @@
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { bytesToBase64, EXPORT_DPI, setPngResolution } from "../imageExport";
-import type { Artboard } from "../schema";
-import { INSTALLER_WINDOW } from "../targets";
+import type { Artboard } from "../../shared/design/schema";
+import { INSTALLER_WINDOW } from "../../shared/design/targets";
 import type { InstallerPictures } from "./installer";
 
 export async function installerPictures(artboard: Artboard, locale: string, primaryLocale: string, urls: UrlLookup): Promise<InstallerPictures> {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { artboard, design, run, textLayer } from "../testFixtures";
-import { findTarget } from "../targets";
+import { findTarget } from "../../shared/design/targets";
 import { baseScale, dropSurface, fitViewport, rotatedBounds, slotLayout, snapRotation } from "./layout";
 import { freeSpot, moveElementsBetween, newTextElement, NEW_TEXT } from "./operations";
 

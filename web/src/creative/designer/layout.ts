@@ -1,5 +1,5 @@
 // Where surfaces sit on the designer's canvas and how a moved box chooses its surface.
-import type { Artboard } from "../schema";
+import type { Artboard } from "../../shared/design/schema";
 import { SHELF_SURFACE } from "./saving";
 
 export interface Rect {

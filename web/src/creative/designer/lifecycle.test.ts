@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { device } from "../starterParts";
-import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../targets";
+import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../../shared/design/targets";
 import { artboard, design, imageLayer } from "../testFixtures";
 import { addableTargets, artCopySources, copySourcesFor, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, showsEmptyState, targetsWith, videosWarning } from "./lifecycle";
 

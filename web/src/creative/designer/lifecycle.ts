@@ -2,7 +2,7 @@
 // designs, what may be reused in the empty state, and the project's cover picture.
 import { randomId } from "../document";
 import { convertDocument } from "../retarget";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import {
   STORE_DEVICE_TARGET_IDS,
   STORE_GROUPS,
@@ -13,7 +13,7 @@ import {
   storeGroupOf,
   targetOrFallback,
   type DesignTarget,
-} from "../targets";
+} from "../../shared/design/targets";
 import { fixedTargets, type WorkspaceVariant } from "./targetChoice";
 
 export const DELETED_TOAST_MS = 15_000;

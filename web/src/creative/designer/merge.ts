@@ -1,6 +1,6 @@
 // Merging stored artboards pushed by the backend into the open design: a three-way merge of
 // one artboard on canonical JSON, and the merge of a whole remote snapshot with the local state.
-import type { Artboard, DesignDocument, Element, Shelf, Theme } from "../schema";
+import type { Artboard, DesignDocument, Element, Shelf, Theme } from "../../shared/design/schema";
 import type { CloudArtboardBinding } from "../../store/uiStore";
 
 /** JSON with sorted keys and undefined values dropped; a missing value reads as null. */

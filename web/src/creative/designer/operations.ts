@@ -1,7 +1,7 @@
 // Element edits of the designer that build new elements or place them.
 import { randomId, type IdMaker } from "../document";
-import type { Artboard, DesignDocument, Element, RichTextElement } from "../schema";
-import type { DesignTarget } from "../targets";
+import type { Artboard, DesignDocument, Element, RichTextElement } from "../../shared/design/schema";
+import type { DesignTarget } from "../../shared/design/targets";
 import type { Rect } from "./layout";
 
 export const NEW_TEXT = "Your headline";

@@ -3,9 +3,9 @@ import type { BackendClient } from "../../backend/client";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { JPEG_EXPORT_QUALITY } from "../imageExport";
-import type { Artboard, DesignDocument } from "../schema";
-import type { DesignTarget } from "../targets";
-import { safeExportName, type ExportFile } from "../../settings/exportImages";
+import type { Artboard, DesignDocument } from "../../shared/design/schema";
+import type { DesignTarget } from "../../shared/design/targets";
+import { safeExportName, type ExportFile } from "../../shared/media/exportImages";
 
 export type ExportFormat = "png" | "jpeg";
 

@@ -1,7 +1,7 @@
 // Change tracking and the save protocol of the open design: counters per surface, one save at
 // a time, each row written with the revision it was last seen at.
 import { rememberSavedArtboard, type ArtboardCache } from "../assemble";
-import type { Artboard, DesignDocument } from "../schema";
+import type { Artboard, DesignDocument } from "../../shared/design/schema";
 import type { CloudArtboardBinding, CloudShelf } from "../../store/uiStore";
 import { BaseCache } from "./baseCache";
 import { canonicalJson } from "./merge";

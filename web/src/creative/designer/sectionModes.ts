@@ -1,6 +1,6 @@
 // What the screenshots section offers to make for a project, and which mode it shows.
-import type { ArtPlacement, ScreenshotsMode } from "../rememberedModes";
-import { belongsToStore, DESIGN_TARGETS, findTarget } from "../targets";
+import type { ArtPlacement, ScreenshotsMode } from "../../shared/design/rememberedModes";
+import { belongsToStore, DESIGN_TARGETS, findTarget } from "../../shared/design/targets";
 import { STUDIO_TEXTS } from "../texts";
 
 export interface ModeGroup {

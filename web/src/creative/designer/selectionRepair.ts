@@ -1,7 +1,7 @@
 // The selection after the document changed under it (a merged remote change, an undo): elements
 // that are gone leave it, and a surface that is gone gives way to the first artboard.
 import { useEffect, type Dispatch, type SetStateAction } from "react";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import { SHELF_SURFACE } from "./saving";
 
 export function keptSelection(doc: DesignDocument, selection: readonly string[]): readonly string[] {

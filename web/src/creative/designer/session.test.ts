@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
-import type { Artboard, DesignDocument, Element } from "../schema";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { device } from "../starterParts";
 import { artboard, design, run, textLayer } from "../testFixtures";
 import { AUTOSAVE_DELAY_MS, DesignerSession } from "./session";

@@ -1,6 +1,6 @@
 // The style and highlight clipboards of texts: copying a run's look, pasting it on a range or
 // the whole text.
-import type { DesignDocument, Element, RichTextElement, TextRun } from "../schema";
+import type { DesignDocument, Element, RichTextElement, TextRun } from "../../shared/design/schema";
 import { plainText, runAt, stableJson, styleRange, type StylePatch } from "../textRuns";
 
 export interface TextSelection {

@@ -10,7 +10,7 @@ import {
   isSpecialTarget,
   isSplashTarget,
   type TargetStore,
-} from "../targets";
+} from "../../shared/design/targets";
 
 export type WorkspaceVariant = "screenshots" | "splash" | "header" | "search" | "feature-graphic" | "installer";
 export const FALLBACK_TARGET = "iphone-69-portrait";

@@ -6,7 +6,7 @@ import { api } from "../../backend/api";
 import type { BackendClient } from "../../backend/client";
 import { referencedAssets } from "../document";
 import { answeredUrls, type UrlsAnswer } from "../pictures";
-import type { DesignDocument } from "../schema";
+import type { DesignDocument } from "../../shared/design/schema";
 import type { EditorAsset } from "./panels/assetRules";
 
 const BATCH = 50;

@@ -3,16 +3,16 @@
 // the Google Play feature graphic.
 import { useEffect, useMemo, useState } from "react";
 import type { BackendClient } from "../../backend/client";
-import { publishDesign, submitForReview } from "../../creatives/syncSource";
+import { publishDesign, submitForReview } from "../../shared/sync/syncSource";
 import { failureMessage } from "../../errors/failure";
-import { storageFunctions } from "../../stores/storeBackend";
+import { storageFunctions } from "../../shared/stores/storeBackend";
 import { renderStill, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { saveStoreGraphic } from "../imageExport";
-import { isAppleCreativeTarget, isFeatureGraphicTarget } from "../targets";
+import { isAppleCreativeTarget, isFeatureGraphicTarget } from "../../shared/design/targets";
 import { hasNativeBridge } from "../../native/bridge";
 import type { UiProject } from "../../store/uiStore";
-import type { Artboard, DesignDocument } from "../schema";
+import type { Artboard, DesignDocument } from "../../shared/design/schema";
 import { ANIMATE_FIRST, bannerFilm, bannerPurpose, bannerSequence, CONNECT_APP_STORE, type BannerPurpose } from "./bannerExport";
 import type { DesignerSession } from "./session";
 import { NOTICE_MS } from "./lifecycle";

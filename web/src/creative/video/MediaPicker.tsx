@@ -1,6 +1,6 @@
 // The "Add scene" picker: project media by type and name, an existing design, and import.
 import { Button, Dialog, FailedPanel, FileButton, Select, TextInput } from "../../kit";
-import { findTarget } from "../targets";
+import { findTarget } from "../../shared/design/targets";
 import type { CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem } from "./editorDocument";
 import { MEDIA_ACCEPT, pickerItemDisabled, pickerItems, type MediaFilter, type PickerRole } from "./mediaPicker";

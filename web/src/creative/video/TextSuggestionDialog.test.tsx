@@ -2,7 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
-import { createVideoStore } from "./fakeVideos";
+import { createVideoStore } from "../../backend/fakeVideos";
 import { film, scene } from "./testFixtures";
 import { STALE_SUGGESTION, UNUSABLE_SUGGESTION } from "./textSuggestions";
 import { TextSuggestionDialog } from "./TextSuggestionDialog";

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { BackendContext } from "../../backend/hooks";
 import { draftKey } from "./editorDocument";
-import { createVideoStore } from "./fakeVideos";
+import { createVideoStore } from "../../backend/fakeVideos";
 import { film, scene } from "./testFixtures";
 import { languageName } from "./fields";
 import { VideoEditor } from "./VideoEditor";

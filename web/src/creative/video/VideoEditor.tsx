@@ -3,11 +3,11 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
 import { firstFailure, useQueryState } from "../../backend/queryState";
-import { systemWords } from "../../frame/systemWords";
-import { useUnsavedWork } from "../../frame/unsavedWork";
+import { systemWords } from "../../shared/ui/systemWords";
+import { useUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
-import { assetSpecifications } from "../../creatives/syncSource";
-import { MoreIcon } from "../../frame/icons";
+import { assetSpecifications } from "../../shared/sync/syncSource";
+import { MoreIcon } from "../../shared/ui/icons";
 import {
   Button,
   confirmDialog,

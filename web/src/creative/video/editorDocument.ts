@@ -1,5 +1,6 @@
 // The video editor's document rules: new documents, history, autosave timing,
 // naming, the local draft, remote changes and unavailable sources.
+import type { MediaItem } from "../../backend/mediaRecords";
 import {
   APP_STORE_VIDEO_SIZES,
   checkCreativeVideo,
@@ -244,18 +245,7 @@ export function remoteToTake(
 
 // --- Unavailable sources ---------------------------------------------------
 
-export interface MediaItem {
-  _id: string;
-  kind: "image" | "screenshot" | "render" | "video" | "audio";
-  url?: string;
-  missing?: boolean;
-  fileName: string;
-  mimeType: string;
-  size?: number;
-  width?: number;
-  height?: number;
-  duration?: number;
-}
+export type { MediaItem };
 
 export function availableMedia(items: readonly MediaItem[]): Map<string, string> {
   const urls = new Map<string, string>();

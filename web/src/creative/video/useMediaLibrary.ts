@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useBackend, usePaginatedQuery } from "../../backend";
 import { useQueryState, type QueryState } from "../../backend/queryState";
-import { mediaUploader, readMediaProperties } from "../mediaImport";
+import { mediaUploader, readMediaProperties } from "../../shared/media/mediaImport";
 import { sceneMediaIds, type CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem } from "./editorDocument";
 import { importKind, mergeMedia, type MediaFilter } from "./mediaPicker";

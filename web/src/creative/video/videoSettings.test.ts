@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { AssetSpecifications } from "../../creatives/syncSource";
+import type { AssetSpecifications } from "../../shared/sync/syncSource";
 import { appleFormatLabel, appleVideoFormats, type AppleFormat } from "./videoSettings";
 
 const f = (width: number, height: number, shortName?: string): AppleFormat => ({

@@ -1,6 +1,6 @@
 // The rules of the "Video settings" dialog: App Store video formats and their labels,
 // Google Play resolutions and ad format copies.
-import type { AssetSpecifications, Spec } from "../../creatives/syncSource";
+import type { AssetSpecifications, Spec } from "../../shared/sync/syncSource";
 import { APP_STORE_PLACEMENTS, type CreativeVideoDocument, type VideoPurpose } from "../videoDocument";
 
 export const PLAY_RESOLUTIONS = [

@@ -3,9 +3,9 @@ import { IconButton } from "../../kit/Button";
 import { Tooltip } from "../../kit/Tooltip";
 import type { UiProject } from "../../store/uiStore";
 import { AppleIcon } from "../../kit/icons";
-import { AndroidIcon, DesktopIcon, MoreIcon } from "../icons";
-import { ProjectIcon, projectIconUrl } from "../ProjectIcon";
-import { isDesktopOnly, mockupFrameFor, platformLabels } from "../targets";
+import { AndroidIcon, DesktopIcon, MoreIcon } from "../../shared/ui/icons";
+import { ProjectIcon, projectIconUrl } from "../../shared/ui/ProjectIcon";
+import { isDesktopOnly, mockupFrameFor, platformLabels } from "../../shared/design/targetGroups";
 import { ProjectMockup } from "./ProjectMockup";
 
 const PLATFORM_ICONS = { Apple: <AppleIcon size={12} />, Android: <AndroidIcon size={12} />, Desktop: <DesktopIcon size={12} /> };

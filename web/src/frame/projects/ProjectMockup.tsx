@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
-import { ImageIcon } from "../icons";
-import type { MockupFrame } from "../targets";
+import { ImageIcon } from "../../shared/ui/icons";
+import type { MockupFrame } from "../../shared/design/targetGroups";
 
 /** Where a frame sits in a square tile, by its height-over-width ratio. */
 export function mockupPlacement(frame: Pick<MockupFrame, "width" | "height">): { width?: string; height?: string; top: string; landscape: boolean } {

@@ -1,6 +1,6 @@
 import { z } from "zod";
-import { sceneStyle, videoMusic, videoScene } from "../../creative/videoDocument";
-import { imageAppearanceSchema } from "../../pages/websiteModel";
+import { sceneStyle, videoMusic, videoScene } from "../../creative/publicVideo";
+import { imageAppearanceSchema } from "../../shared/website/websiteModel";
 
 // Argument forms shared by several tools. Every object agents send is strict: a member the
 // schema does not name is refused.

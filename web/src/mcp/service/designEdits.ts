@@ -1,7 +1,7 @@
 // The edits an agent sends to a design, applied to a copy of the document in order: all of them
 // or, on the first error, none.
-import { elementAssetIds, isLibraryAssetId } from "../../creative/document";
-import { findFrame } from "../../creative/frames";
+import { elementAssetIds, isLibraryAssetId } from "../../creative/publicDocuments";
+import { findFrame } from "../../creative/public";
 import {
   artboardMotion,
   background,
@@ -11,8 +11,8 @@ import {
   type DesignDocument,
   type Element,
   type Theme,
-} from "../../creative/schema";
-import { canAddArtboard, type DesignTarget } from "../../creative/targets";
+} from "../../shared/design/schema";
+import { canAddArtboard, type DesignTarget } from "../../shared/design/targets";
 import { parsed } from "./designStore";
 import { fail, type Args } from "./tools";
 

@@ -1,9 +1,9 @@
 // Pictures of designs for agents: previews cut to a region, stills of motion laid out on a contact
 // sheet, and the export files, all drawn by the designer's renderers.
-import { ArtboardFrameRenderer, renderStill, type StillOptions, type UrlLookup } from "../../creative/artboardRenderer";
-import { canvas2d } from "../../creative/imageExport";
-import { layerPlacement } from "../../creative/motion";
-import type { Artboard } from "../../creative/schema";
+import { ArtboardFrameRenderer, renderStill, type StillOptions, type UrlLookup } from "../../creative/publicRendering";
+import { canvas2d } from "../../creative/public";
+import { layerPlacement } from "../../creative/publicDocuments";
+import type { Artboard } from "../../shared/design/schema";
 
 export interface Region {
   x: number;

@@ -2,9 +2,8 @@
 // as the backend holds it (laid out at its target's size), and commits guarded by revisions.
 import type { z } from "zod";
 import type { BackendClient } from "../../backend/client";
-import { assembleDesign, type DesignBase } from "../../creative/assemble";
-import { retargetContext } from "../../creative/retarget";
-import { designDocument, type Artboard, type DesignDocument, type Element, type Shelf } from "../../creative/schema";
+import { assembleDesign, type DesignBase, retargetContext } from "../../creative/publicDocuments";
+import { designDocument, type Artboard, type DesignDocument, type Element, type Shelf } from "../../shared/design/schema";
 import {
   DEFAULT_TARGET_ID,
   DESIGN_TARGETS,
@@ -16,7 +15,7 @@ import {
   isSplashTarget,
   STORE_DEVICE_TARGET_IDS,
   type DesignTarget,
-} from "../../creative/targets";
+} from "../../shared/design/targets";
 import { canonicalJson, contentDigest } from "../storeTools";
 import { fail } from "./tools";
 

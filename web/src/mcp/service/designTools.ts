@@ -1,11 +1,20 @@
 // The design tools: list, read, create, copy between targets, edit and arrange a project's
 // designs, with a history per design behind undo and redo.
-import type { DesignBase } from "../../creative/assemble";
-import { duplicateArtboard, elementAssetIds, newBlankArtboard, randomId } from "../../creative/document";
-import { convertDocument, syncDesigns, type RetargetOptions } from "../../creative/retarget";
-import type { DesignDocument, Element } from "../../creative/schema";
-import { newDesignForTarget, phoneScreenshotOf, screenshotsThatFit } from "../../creative/specialStarters";
-import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../creative/targets";
+import {
+  type DesignBase,
+  duplicateArtboard,
+  elementAssetIds,
+  newBlankArtboard,
+  randomId,
+  convertDocument,
+  syncDesigns,
+  type RetargetOptions,
+  newDesignForTarget,
+  phoneScreenshotOf,
+  screenshotsThatFit,
+} from "../../creative/publicDocuments";
+import type { DesignDocument, Element } from "../../shared/design/schema";
+import { canAddArtboard, designLimit, findTarget, safeArea, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
 import { contentDigest } from "../storeTools";
 import { applyEdits, editedAssetIds, mergeTheme, type DesignEdit } from "./designEdits";
 import {

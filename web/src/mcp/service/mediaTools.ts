@@ -1,8 +1,8 @@
 import type { BackendClient } from "../../backend/client";
 import { failureText } from "../../errors/failure";
 import type { ImageDetails } from "../../native/rawCommands";
-import type { ExportFile, ExportOutcome } from "../../settings/exportImages";
-import { safeExportName } from "../../settings/exportImages";
+import type { ExportFile, ExportOutcome } from "../../shared/media/exportImages";
+import { safeExportName } from "../../shared/media/exportImages";
 import { thumbnailFields, type StorageFunctions, type StoredObject, type UploadRequest } from "../../uploads/r2Uploads";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 

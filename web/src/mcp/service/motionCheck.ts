@@ -1,9 +1,9 @@
 // Checks of an animated artboard for agents: layers that leave the artboard or Apple's safe area
 // while visible, texts that overlap, shaders that do not compile, and the export time estimate.
-import { boxCentre, layerPlacement, textUnits, unitPose } from "../../creative/motion";
-import type { Artboard, Element } from "../../creative/schema";
-import type { Rect } from "../../creative/targets";
-import { plainText } from "../../creative/textRuns";
+import { boxCentre, layerPlacement, textUnits, unitPose } from "../../creative/publicDocuments";
+import { plainText } from "../../creative/public";
+import type { Artboard, Element } from "../../shared/design/schema";
+import type { Rect } from "../../shared/design/targets";
 
 export interface MotionFinding {
   layer: string;

@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
-import type { Artboard, DesignDocument, Element } from "../../creative/schema";
-import { DEFAULT_THEME } from "../../creative/schema";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
+import { DEFAULT_THEME } from "../../shared/design/schema";
 import { artboard, run as textRun, textLayer } from "../../creative/testFixtures";
-import type { ExportFile } from "../../settings/exportImages";
+import type { ExportFile } from "../../shared/media/exportImages";
 import { clampRegion, pictureGeometry, sheetSize, type DesignRenders } from "./designRenders";
 import { checkMotion } from "./motionCheck";
 import { createPreviewTools, motionTimes } from "./previewTools";

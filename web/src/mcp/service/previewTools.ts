@@ -1,14 +1,18 @@
 // The preview, motion and export tools: designs drawn for agents to look at, motion checked, and
 // files written to Downloads or saved as store graphics.
 import type { BackendClient } from "../../backend/client";
-import type { UrlLookup } from "../../creative/artboardRenderer";
-import { artboardInLanguage } from "../../creative/document";
-import { bytesToBase64, JPEG_EXPORT_QUALITY, saveStoreGraphic, setPngResolution, type StoreGraphicClient } from "../../creative/imageExport";
-import { RETINA_DPI } from "../../creative/installerFiles";
-import { resolveAssetUrls } from "../../creative/pictures";
-import type { Artboard, DesignDocument, Element } from "../../creative/schema";
-import { INSTALLER_WINDOW, isAppleCreativeTarget, isFeatureGraphicTarget, isInstallerTarget, safeArea } from "../../creative/targets";
-import { safeExportName, type ExportFile, type ExportOutcome } from "../../settings/exportImages";
+import { type UrlLookup, RETINA_DPI } from "../../creative/publicRendering";
+import { artboardInLanguage, resolveAssetUrls } from "../../creative/publicDocuments";
+import {
+  bytesToBase64,
+  JPEG_EXPORT_QUALITY,
+  saveStoreGraphic,
+  setPngResolution,
+  type StoreGraphicClient,
+} from "../../creative/public";
+import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
+import { INSTALLER_WINDOW, isAppleCreativeTarget, isFeatureGraphicTarget, isInstallerTarget, safeArea } from "../../shared/design/targets";
+import { safeExportName, type ExportFile, type ExportOutcome } from "../../shared/media/exportImages";
 import { designRenders, pictureGeometry, sheetColumns, type DesignRenders, type Region } from "./designRenders";
 import { createDesignStore, requireLocale, resolveTarget, targetKind, type LoadedDesign, type ProjectSummary } from "./designStore";
 import { checkMotion } from "./motionCheck";

@@ -1,12 +1,11 @@
 // The screenshots an agent's publication replaces: the store's device designs checked against the
 // store's limits, then rendered per language and staged as publish artifacts.
 import type { BackendClient } from "../../backend/client";
-import type { UrlLookup } from "../../creative/artboardRenderer";
-import { artboardInLanguage, artboardsHaveVariants } from "../../creative/document";
-import { resolveAssetUrls } from "../../creative/pictures";
-import type { Artboard } from "../../creative/schema";
-import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../creative/targets";
-import { designSourceHash, fileSlug, sha256Hex } from "../../stores/publishShared";
+import type { UrlLookup } from "../../creative/publicRendering";
+import { artboardInLanguage, artboardsHaveVariants, resolveAssetUrls } from "../../creative/publicDocuments";
+import type { Artboard } from "../../shared/design/schema";
+import { belongsToStore, findTarget, STORE_DEVICE_TARGET_IDS, type DesignTarget } from "../../shared/design/targets";
+import { designSourceHash, fileSlug, sha256Hex } from "../../stores/public";
 import type { StorageFunctions, StoredObject, UploadRequest } from "../../uploads/r2Uploads";
 import { createDesignStore, type ProjectSummary } from "./designStore";
 import type { PublishArtifact } from "./publishTools";

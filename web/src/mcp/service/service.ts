@@ -1,15 +1,14 @@
 // The tool executor as the application runs it, wired to the shell, the backend and the store.
 import { backendClient } from "../../backend/instance";
-import { renderStill } from "../../creative/artboardRenderer";
-import { MOTION_REFERENCE } from "../../creative/motionReference";
-import { shaderHost } from "../../creative/shaderHost";
-import type { UniformValue } from "../../creative/shaderSource";
-import { flushUnsavedWork, hasUnsavedWork } from "../../frame/unsavedWork";
+import { renderStill } from "../../creative/publicRendering";
+import { MOTION_REFERENCE } from "../../creative/publicDocuments";
+import { shaderHost, type UniformValue } from "../../creative/publicVideo";
+import { flushUnsavedWork, hasUnsavedWork } from "../../shared/ui/unsavedWork";
 import { client } from "../../native/client";
 import { listen } from "../../native/events";
 import { invokeCommand } from "../../native/invoke";
 import { mcpInspectImage } from "../../native/rawCommands";
-import { saveExportsToDownloads } from "../../settings/exportImages";
+import { saveExportsToDownloads } from "../../shared/media/exportImages";
 import { uploadToStorage } from "../../uploads/r2Uploads";
 import { uiStore } from "../../store/uiStore";
 import { nativeStoreToolParts } from "../storeTools";

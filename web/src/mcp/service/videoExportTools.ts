@@ -1,11 +1,19 @@
 // Video previews and exports for agents: a contact sheet of stills, and exports that run one after
 // another in the background, followed by their runs.
 import type { BackendClient } from "../../backend/client";
-import { sceneMediaIds, videoLength, type CreativeVideoDocument } from "../../creative/videoDocument";
-import { backendUploads, uploadFinishedVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
-import { minimumExportLength, videoFileName } from "../../creative/videoSequence";
-import { safeExportName } from "../../settings/exportImages";
-import { bytesToBase64 } from "../../creative/imageExport";
+import {
+  sceneMediaIds,
+  videoLength,
+  type CreativeVideoDocument,
+  backendUploads,
+  uploadFinishedVideo,
+  type UrlMap,
+  type VideoResult,
+  minimumExportLength,
+  videoFileName,
+} from "../../creative/publicVideo";
+import { bytesToBase64 } from "../../creative/public";
+import { safeExportName } from "../../shared/media/exportImages";
 import { contactSheetPng, sheetColumns } from "./designRenders";
 import type { ProjectSummary } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";

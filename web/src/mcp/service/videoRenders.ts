@@ -1,11 +1,17 @@
 // Videos drawn for agents: stills at chosen times and whole exports, through the designer's film
 // renderer with its design and standard scenes.
 import type { BackendClient } from "../../backend/client";
-import { designSceneLoader } from "../../creative/designScenes";
-import { FilmFrameRenderer, previewFrame, type SceneBuilder } from "../../creative/filmFrames";
-import { filmSceneBuilder } from "../../creative/filmScenes";
-import type { CreativeVideoDocument } from "../../creative/videoDocument";
-import { exportVideo, type UrlMap, type VideoResult } from "../../creative/videoExport";
+import { designSceneLoader } from "../../creative/publicDocuments";
+import {
+  FilmFrameRenderer,
+  previewFrame,
+  type SceneBuilder,
+  type CreativeVideoDocument,
+  exportVideo,
+  type UrlMap,
+  type VideoResult,
+} from "../../creative/publicVideo";
+import { filmSceneBuilder } from "../../creative/publicRendering";
 
 export interface VideoRenderInput {
   projectId: string;

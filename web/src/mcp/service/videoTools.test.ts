@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
-import { DEFAULT_THEME, type Artboard } from "../../creative/schema";
+import { DEFAULT_THEME, type Artboard } from "../../shared/design/schema";
 import { artboard } from "../../creative/testFixtures";
 import { createToolRegistry } from "./registry";
 import { failure, testExecutor } from "./testExecutor";

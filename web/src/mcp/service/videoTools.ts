@@ -7,9 +7,9 @@ import {
   videoLength,
   type CreativeVideoDocument,
   type VideoPurpose,
-} from "../../creative/videoDocument";
-import type { DesignBase } from "../../creative/assemble";
-import { minimumExportLength } from "../../creative/videoSequence";
+  minimumExportLength,
+} from "../../creative/publicVideo";
+import type { DesignBase } from "../../creative/publicDocuments";
 import { createDesignStore, resolveTarget } from "./designStore";
 import { fail, type Args, type ToolCall, type ToolRegistry } from "./tools";
 

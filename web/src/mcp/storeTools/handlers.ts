@@ -1,4 +1,4 @@
-import { buildState, isEditablePhase, type BuildState } from "../../release/releaseState";
+import { buildState, isEditablePhase, type BuildState } from "../../release/public";
 import type { AppleReleaseStatus, LocalBuild, PlayReleaseStatus } from "../../native/types";
 import { contentDigest, withoutFetchedAt } from "./canonicalJson";
 import type { StoreToolName } from "./catalogue";

@@ -28,13 +28,8 @@ export interface AuthConfig {
   deploymentUrl: string;
 }
 
-/** The signed-in user. `email` is empty when the account has none; `avatarUrl` only when known. */
-export interface AuthUser {
-  id: string;
-  email: string;
-  displayName: string;
-  avatarUrl?: string;
-}
+// The signed-in user is kept by the global store below the clients.
+export type { AuthUser } from "../../store/authUser";
 
 export interface StartAuthInput {
   provider: string;

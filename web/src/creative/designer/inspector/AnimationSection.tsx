@@ -1,7 +1,7 @@
 // The element "Animation" section, the artboard "Camera" section and the easing picker.
 import { useState } from "react";
 import { Button, ColorField, Select, Switch } from "../../../kit";
-import { layerAnimation, type Artboard, type ArtboardMotion, type Easing, type Element, type Keyframe, type LayerAnimation } from "../../schema";
+import { layerAnimation, type Artboard, type ArtboardMotion, type Easing, type Element, type Keyframe, type LayerAnimation } from "../../../shared/design/schema";
 import { withDepth, type AnimationClock } from "../animation";
 import { ease } from "../../easing";
 import { Num, Row, Section } from "./controls";

@@ -5,8 +5,8 @@ import { Button, ColorField, SegmentedControl, Select, Switch } from "../../../k
 import { layerInLanguage, resetBoxInLanguage, setBoxInLanguage } from "../../document";
 import { fullPictureBox } from "../../fills";
 import { frameChoices } from "../../frames";
-import { BLEND_MODES, type Element, type ElementOf, type Transform } from "../../schema";
-import type { DesignTarget } from "../../targets";
+import { BLEND_MODES, type Element, type ElementOf, type Transform } from "../../../shared/design/schema";
+import type { DesignTarget } from "../../../shared/design/targets";
 import { ALIGN_LABELS, type Alignment, type Restack } from "../arrange";
 import { SHAPE_KINDS, SHAPE_LABELS } from "../elementTools";
 import { Choice, FillEditor, FlipButtons, Num, Row, Section, ShadowActions } from "./controls";

@@ -1,8 +1,8 @@
 // The inspector column: one element's sections, the multi-selection inspector, or the current
 // artboard (or the shelf) when nothing is selected.
 import { Button, useFlash } from "../../../kit";
-import type { Artboard, Background, DesignDocument, Element, RichTextElement } from "../../schema";
-import type { DesignTarget } from "../../targets";
+import type { Artboard, Background, DesignDocument, Element, RichTextElement } from "../../../shared/design/schema";
+import type { DesignTarget } from "../../../shared/design/targets";
 import { align, distribute, restack, toggleFlag } from "../arrange";
 import { SHELF_SURFACE } from "../saving";
 import { FillEditor, Section } from "./controls";

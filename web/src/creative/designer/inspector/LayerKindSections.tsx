@@ -2,7 +2,7 @@
 // particles and shaders.
 import { useEffect, useState } from "react";
 import { Button, ColorField, Select, Switch, TextArea } from "../../../kit";
-import { EFFECT_KINDS, type ElementOf } from "../../schema";
+import { EFFECT_KINDS, type ElementOf } from "../../../shared/design/schema";
 import { PARTICLE_RECIPES } from "../../particleRecipes";
 import { SHADER_RECIPES } from "../../shaderRecipes";
 import { shaderHost } from "../../shaderHost";

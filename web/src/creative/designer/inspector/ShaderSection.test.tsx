@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Element, ElementOf } from "../../schema";
+import type { Element, ElementOf } from "../../../shared/design/schema";
 import { SHADER_RECIPES } from "../../shaderRecipes";
 import { ShaderSection } from "./LayerKindSections";
 

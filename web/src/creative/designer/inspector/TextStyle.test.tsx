@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { RichTextElement } from "../../schema";
+import type { RichTextElement } from "../../../shared/design/schema";
 import { run, textLayer } from "../../testFixtures";
 import { EditHistory } from "../history";
 import { TextStyleEditor } from "./TextStyle";

@@ -4,7 +4,7 @@ import { useRef } from "react";
 import { Button, ColorField, PreviewSelect, TextArea } from "../../../kit";
 import { layerInLanguage, setTextInLanguage } from "../../document";
 import { DESIGN_FONT_FAMILIES, fontStack } from "../../fonts";
-import type { RichTextElement, TextRun } from "../../schema";
+import type { RichTextElement, TextRun } from "../../../shared/design/schema";
 import { plainText, type StylePatch } from "../../textRuns";
 import { FillEditor, Num, Row, Section, ShadowActions } from "./controls";
 import { runAtStart, styleRangeOf, styleText, toggledKey, type TextSelection } from "./model";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Element } from "../../schema";
+import type { Element } from "../../../shared/design/schema";
 import { imageLayer } from "../../testFixtures";
 import { addCameraKey, addElementKey, changeKey, chooseEnter, chooseExit, chooseLoop, withAnimation, withCamera } from "./animationEdits";
 

@@ -1,5 +1,5 @@
 // Edits of an element's animation and an artboard's camera from the inspector.
-import type { ArtboardMotion, Element, Keyframe, LayerAnimation } from "../../schema";
+import type { ArtboardMotion, Element, Keyframe, LayerAnimation } from "../../../shared/design/schema";
 import { addKeyAt } from "../animation";
 
 type EnterExit = NonNullable<LayerAnimation["enter"]>;

@@ -2,7 +2,7 @@
 // fill editor with its gradient stop bar.
 import { useState, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
 import { Button, ColorField, ScrubNumberField, SegmentedControl, Select } from "../../../kit";
-import type { Fill } from "../../schema";
+import type { Fill } from "../../../shared/design/schema";
 import { addStop, changeStop, colourAt, removeStop, switchFillKind, widestGapMiddle, type FillKind } from "./edits";
 
 export function Section({ title, hint, actions, children }: { title: string; hint?: string; actions?: ReactNode; children: ReactNode }) {

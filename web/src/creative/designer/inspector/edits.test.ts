@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { findFrame } from "../../frames";
-import type { ElementOf, Fill } from "../../schema";
+import type { ElementOf, Fill } from "../../../shared/design/schema";
 import { frameLayer } from "../../testFixtures";
 import { addStop, changeStop, colourAt, removeStop, setFadeLength, switchFillKind, toggleFadeSide, widestGapMiddle, withFrame } from "./edits";
 

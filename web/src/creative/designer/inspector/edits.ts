@@ -1,7 +1,7 @@
 // The inspector's edits that are more than setting one field: fill kinds and gradient stops,
 // fades, and shadows.
 import { DEVICE_FRAMES, type DeviceFrame } from "../../frames";
-import type { ElementOf, Fill } from "../../schema";
+import type { ElementOf, Fill } from "../../../shared/design/schema";
 
 export type FillKind = "solid" | "linear-gradient" | "radial-gradient";
 type Stop = { offset: number; color: string };

@@ -1,5 +1,5 @@
 // Document helpers of the inspector: finding and replacing elements, styling texts.
-import type { Artboard, DesignDocument, Element, RichTextElement } from "../../schema";
+import type { Artboard, DesignDocument, Element, RichTextElement } from "../../../shared/design/schema";
 import { plainText, runAt, styleRange, type StylePatch } from "../../textRuns";
 
 export interface TextSelection {

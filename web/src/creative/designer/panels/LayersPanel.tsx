@@ -1,7 +1,7 @@
 // The floating layers panel: the active surface's elements from top to bottom, with selection,
 // visibility, lock, delete and reordering by dragging a row.
 import { useRef, useState, type MouseEvent, type PointerEvent } from "react";
-import type { Element, Fill } from "../../schema";
+import type { Element, Fill } from "../../../shared/design/schema";
 import { plainText } from "../../textRuns";
 import { withStableCallbacks } from "../stableCallbacks";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Element } from "../../schema";
+import type { Element } from "../../../shared/design/schema";
 import { artboard, design, frameLayer } from "../../testFixtures";
 import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, tileSelection, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";

@@ -2,8 +2,8 @@
 // deletion texts, and assigning a screenshot to device mockups.
 import { countText } from "../../texts";
 import { clickSelection } from "./LayersPanel";
-import type { DesignDocument, Element } from "../../schema";
-import { MAX_PIXELS, MAX_SIDE, MAX_UPLOAD_BYTES, type PictureMeasurer } from "../../../studio3d/uploadRules";
+import type { DesignDocument, Element } from "../../../shared/design/schema";
+import { MAX_PIXELS, MAX_SIDE, MAX_UPLOAD_BYTES, type PictureMeasurer } from "../../../shared/media/uploadRules";
 
 export type AssetTab = "screenshot" | "image" | "render";
 

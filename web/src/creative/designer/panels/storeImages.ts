@@ -1,5 +1,5 @@
 // The images pulled from the stores, as the assets panel's store view groups them.
-import { appStoreLocaleName, playLocaleName } from "../../../stores/storeLocales";
+import { appStoreLocaleName, playLocaleName } from "../../../shared/stores/storeLocales";
 import type { EditorAsset } from "./assetRules";
 
 export interface StoreImage extends EditorAsset {

@@ -1,7 +1,7 @@
 // Storing a picture file for the project's library: measured, uploaded with a thumbnail, and
 // answered as the fields an asset row takes.
 import type { BackendClient } from "../../../backend/client";
-import { measureWithImageElement } from "../../../studio3d/uploadRules";
+import { measureWithImageElement } from "../../../shared/media/uploadRules";
 import { storedFileFields, uploadToStorage } from "../../../uploads/r2Uploads";
 import { measureForUpload } from "./assetRules";
 

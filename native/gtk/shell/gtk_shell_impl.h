@@ -1,0 +1,86 @@
+// Internal state of GtkShell, shared by its source files. Main thread only, unless noted.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtk/shell/accelerators.h"
+#include "gtk/shell/event_hub.h"
+#include "gtk/shell/gtk_shell.h"
+
+namespace talvoy::platform::gtk {
+
+struct ShellWindow {
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* buttons = nullptr;  // the window buttons floating over the page's top left
+    GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
+};
+
+// Runs the task on the main loop after the current event; callable from any thread.
+void post_task(std::function<void()> task);
+
+// Handlers of the two URI schemes (scheme_handlers.cpp); `data` is the Impl.
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data);
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data);
+
+struct GtkShell::Impl {
+    Impl(GtkShell& shell, const assets::AssetTable& assets, std::vector<std::string> argv,
+         std::shared_ptr<plugins::Dialogs> dialogs)
+        : shell(shell), assets(assets), argv(std::move(argv)), dialogs(std::move(dialogs)) {}
+
+    GtkShell& shell;
+    const assets::AssetTable& assets;
+    std::vector<std::string> argv;
+    std::shared_ptr<plugins::Dialogs> dialogs;  // the page's dialog calls; may be null
+
+    std::optional<config::AppContext> context;
+    AppSpec spec;
+    bool built = false;
+    RunEventHandler on_event;
+    MenuEventHandler on_menu;
+    std::optional<Menu> menu;
+    std::vector<Accelerator> accelerators;
+
+    GtkApplication* app = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::vector<std::unique_ptr<ShellWindow>> windows;
+    EventHub events;
+    std::string invoke_key;
+    bool automation = false;
+    std::atomic<bool> webdriver_session{false};  // a WebDriver session drives the window
+
+    bool started = false;
+    bool ended = false;
+    bool restart = false;
+    int exit_code = 0;
+    std::optional<Failure> failure;
+    std::vector<std::string> launch_urls;  // deep links the first launch carried
+
+    ShellWindow* window(std::string_view label);
+    ShellWindow* window_of(WebKitWebView* view);
+
+    // Main thread.
+    Result<void> create_window(const config::WindowConfig& config);
+    // Asks the run-event handler whether a window whose page listens for close requests stays
+    // open; true when it does (also when nothing handles run events).
+    bool keep_window_open();
+    void request_exit(std::optional<int> code);
+    void end(int code);
+    void deliver(const std::vector<Listener>& listeners, std::string_view event, const json::Json& payload);
+    void install_accelerators(ShellWindow& window);
+
+    // Plug-in commands (plugin_commands.cpp): answers `call` for "plugin:<name>|<op>".
+    void plugin_command(ShellWindow& window, CommandCall call);
+};
+
+}  // namespace talvoy::platform::gtk

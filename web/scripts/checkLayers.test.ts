@@ -1,0 +1,70 @@
+// @vitest-environment node
+import { execFileSync } from "node:child_process";
+import { appendFileSync, cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+
+const web = join(__dirname, "..");
+const copies: string[] = [];
+
+/** Runs the check as the lint step does, on a copy of the sources changed by `edit`. */
+function checkCopy(edit: (src: string) => void): { code: number; output: string } {
+  const dir = mkdtempSync(join(tmpdir(), "talvoy-layers-"));
+  copies.push(dir);
+  const src = join(dir, "src");
+  cpSync(join(web, "src"), src, { recursive: true });
+  edit(src);
+  try {
+    execFileSync(process.execPath, [join(web, "scripts", "checkLayers.mjs"), src], { stdio: "pipe" });
+    return { code: 0, output: "" };
+  } catch (error) {
+    const failed = error as { status: number; stderr: Buffer };
+    return { code: failed.status, output: failed.stderr.toString() };
+  }
+}
+
+afterEach(() => {
+  for (const dir of copies.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
+
+describe("the layering check of the lint step", () => {
+  it("passes on the sources as they are", () => {
+    expect(checkCopy(() => {})).toEqual({ code: 0, output: "" });
+  });
+
+  it.each([
+    {
+      name: "a folder importing one above it",
+      edit: (src: string) => appendFileSync(join(src, "kit", "Button.tsx"), '\nimport "../frame/AppRoot";\n'),
+      message: "kit/Button.tsx imports frame/AppRoot: frame (frame) is above kit (kit and global store)",
+    },
+    {
+      name: "a client importing a section",
+      edit: (src: string) => appendFileSync(join(src, "backend", "demoBackend.ts"), '\nimport "../creative/public";\n'),
+      message: "backend/demoBackend.ts imports creative/public: creative (sections) is above backend",
+    },
+    {
+      name: "a section importing a sibling outside its public modules",
+      edit: (src: string) => appendFileSync(join(src, "pages", "CompanyInfo.tsx"), '\nimport "../stores/ListingLayout";\n'),
+      message: "pages/CompanyInfo.tsx imports stores/ListingLayout: a section reaches another only through its public modules",
+    },
+    {
+      name: "two sections importing each other's public modules",
+      edit: (src: string) => appendFileSync(join(src, "creatives", "public.ts"), '\nimport "../creative/public";\n'),
+      message: "the folders import each other in a circle",
+    },
+    {
+      name: "a folder placed in no layer",
+      edit: (src: string) => {
+        mkdirSync(join(src, "widgets"));
+        writeFileSync(join(src, "widgets", "Widget.tsx"), "export const Widget = 1;\n");
+      },
+      message: "widgets belongs to no layer",
+    },
+  ])("fails on $name", ({ edit, message }) => {
+    const result = checkCopy(edit);
+    expect(result.code).toBe(1);
+    expect(result.output).toContain(message);
+  });
+});

@@ -1,0 +1,181 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import { QuitListener } from "../../frame/QuitListener";
+import {
+  confirmLeave,
+  flushUnsavedWork,
+  hasUnsavedWork,
+  registerUnsavedSource,
+  unsavedMessage,
+  useUnsavedWork,
+  type UnsavedSource,
+} from "./unsavedWork";
+
+const cleanups: (() => void)[] = [];
+const register = (source: UnsavedSource) => cleanups.push(registerUnsavedSource(source));
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  cleanup();
+  cleanups.splice(0).forEach((c) => c());
+  vi.useRealTimers();
+  delete window.__TALVOY_BRIDGE__;
+});
+
+describe("unsaved-work message", () => {
+  it.each([
+    [["connection", "export"], "An export is still running. Some changes could not be saved yet. Check your connection and try again."],
+    [["conflict", undefined, "export"], "An export is still running. Some changes conflict with a newer version. Some changes could not be saved yet. Check your connection and try again."],
+    [["something-else"], "Some changes could not be saved yet. Check your connection and try again."],
+    [[null], "Some changes could not be saved yet. Check your connection and try again."],
+    [["conflict", "conflict"], "Some changes conflict with a newer version."],
+  ])("reasons %j read %j", (reasons, text) => {
+    expect(unsavedMessage(reasons)).toBe(text);
+  });
+});
+
+describe("flushUnsavedWork", () => {
+  it("saves sources one after another and waits by polling until nothing is unsaved", async () => {
+    const order: string[] = [];
+    let dirty = true;
+    register({ isUnsaved: () => dirty, flush: () => { order.push("a"); setTimeout(() => (dirty = false), 1000); } });
+    register({ isUnsaved: () => false, flush: () => { order.push("b"); return Promise.reject(new Error("x")); } });
+    const result = flushUnsavedWork();
+    await vi.advanceTimersByTimeAsync(1200);
+    await expect(result).resolves.toBe(true);
+    expect(order).toEqual(["a", "b"]);
+  });
+
+  it("gives up after its limit, even while a flush never settles", async () => {
+    register({ isUnsaved: () => true, flush: () => new Promise(() => {}) });
+    let done: boolean | undefined;
+    void flushUnsavedWork().then((r) => (done = r));
+    await vi.advanceTimersByTimeAsync(9_900);
+    expect(done).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(done).toBe(false);
+  });
+});
+
+describe("confirmLeave", () => {
+  it("answers at once when nothing is unsaved", async () => {
+    const bridge = installFakeBridge();
+    await expect(confirmLeave("quit")).resolves.toBe(true);
+    expect(bridge.calls("plugin:dialog|message")).toEqual([]);
+  });
+
+  it.each([
+    ["quit", "Quit anyway"],
+    ["restart", "Restart anyway"],
+    ["signOut", "Sign out anyway"],
+    ["reload", "Reload anyway"],
+  ] as const)("asks with the label of %s after the 10 s limit", async (action, label) => {
+    const bridge = installFakeBridge({ "plugin:dialog|message": () => false });
+    register({ isUnsaved: () => true, reason: () => "export" });
+    const answer = confirmLeave(action);
+    await vi.advanceTimersByTimeAsync(10_200);
+    await expect(answer).resolves.toBe(false);
+    expect(bridge.calls("plugin:dialog|message")).toEqual([
+      {
+        message: "An export is still running.",
+        title: "Unsaved changes",
+        kind: "warning",
+        buttons: "OkCancel",
+        okLabel: label,
+        cancelLabel: "Keep working",
+      },
+    ]);
+  });
+});
+
+describe("useUnsavedWork", () => {
+  function Editor({ dirty, flush }: { dirty: boolean; flush: () => void }) {
+    useUnsavedWork(() => dirty, flush, { flushOnUnmount: true });
+    return null;
+  }
+
+  it("follows the view's latest state and saves once when it goes away unsaved", () => {
+    const flush = vi.fn();
+    const view = render(<Editor dirty={false} flush={flush} />);
+    expect(hasUnsavedWork()).toBe(false);
+    view.rerender(<Editor dirty={true} flush={flush} />);
+    expect(hasUnsavedWork()).toBe(true);
+    view.unmount();
+    expect(flush).toHaveBeenCalledTimes(1);
+    expect(hasUnsavedWork()).toBe(false);
+  });
+});
+
+describe("QuitListener", () => {
+  async function mount(answers: Parameters<typeof installFakeBridge>[0] = {}) {
+    const bridge = installFakeBridge(answers);
+    const view = render(<QuitListener />);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    return { bridge, view };
+  }
+  const fire = async (bridge: ReturnType<typeof installFakeBridge>, event: string, ms = 0) => {
+    await act(async () => {
+      bridge.emit(event);
+      await vi.advanceTimersByTimeAsync(ms);
+    });
+  };
+
+  it("exits at once with code 0 when nothing is unsaved, for a quit request and a close request alike", async () => {
+    const { bridge } = await mount();
+    expect(bridge.listening("talvoy://close-requested")[0]?.target).toEqual({ kind: "AnyLabel", label: "main" });
+    await fire(bridge, "talvoy://close-requested");
+    expect(bridge.calls("quit_ack")).toHaveLength(1);
+    expect(bridge.calls("plugin:process|exit")).toEqual([{ code: 0 }]);
+    expect(bridge.calls("plugin:dialog|message")).toEqual([]);
+  });
+
+  it("acknowledges every request but opens one dialog; keeping work lets the next request ask again", async () => {
+    let answer!: (v: boolean) => void;
+    const { bridge } = await mount({ "plugin:dialog|message": () => new Promise((r) => (answer = r)) });
+    register({ isUnsaved: () => true });
+    await fire(bridge, "quit-requested", 10_200);
+    await fire(bridge, "quit-requested");
+    expect(bridge.calls("quit_ack")).toHaveLength(2);
+    expect(bridge.calls("plugin:dialog|message")).toHaveLength(1);
+    await act(async () => answer(false));
+    expect(bridge.calls("plugin:process|exit")).toEqual([]);
+    await fire(bridge, "quit-requested", 10_200);
+    expect(bridge.calls("plugin:dialog|message")).toHaveLength(2);
+  });
+
+  it("waits for work that saves within the limit and then exits without asking", async () => {
+    let dirty = true;
+    const { bridge } = await mount();
+    register({ isUnsaved: () => dirty, flush: () => void setTimeout(() => (dirty = false), 4000) });
+    await fire(bridge, "quit-requested", 3000);
+    expect(bridge.calls("plugin:process|exit")).toEqual([]);
+    await fire(bridge, "quit-requested", 1200);
+    expect(bridge.calls("plugin:process|exit")).toEqual([{ code: 0 }]);
+    expect(bridge.calls("plugin:dialog|message")).toEqual([]);
+  });
+
+  it("handles a later request again when exiting failed", async () => {
+    let fail = true;
+    const { bridge } = await mount({
+      "plugin:process|exit": () => {
+        if (fail) throw "exit refused";
+        return null;
+      },
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    await fire(bridge, "quit-requested");
+    fail = false;
+    await fire(bridge, "quit-requested");
+    expect(bridge.calls("plugin:process|exit")).toHaveLength(2);
+  });
+
+  it("stops listening when unmounted", async () => {
+    const { bridge, view } = await mount();
+    view.unmount();
+    expect(bridge.listening("quit-requested")).toEqual([]);
+    expect(bridge.listening("talvoy://close-requested")).toEqual([]);
+  });
+});
