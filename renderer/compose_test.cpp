@@ -170,6 +170,29 @@ TEST_F(Composed, ScenesMotionsAndTransitionsFollowTheFormulas) {
     EXPECT_COLOUR(v, 105, 60, 200, kGreen);
 }
 
+TEST_F(Composed, ACancelMarkerStopsTheRenderBeforeTheNextFrame) {
+    // Thirty seconds of full-size frames; the marker appears as the first frame is reported.
+    json film = {{"width", 1080}, {"height", 1920}, {"fps", 30}, {"output", file("cancelled.mp4")},
+                 {"cancel", file("cancel-now")},
+                 {"scenes", json::array({scene("image", file("stripes.png"), 15.0, "zoom", "cut"),
+                                         scene("image", file("halves.png"), 15.0, "pan", "fade")})}};
+    testing::write_text(file("cancelled.json"), film.dump());
+    ProcessResult r = testing::run({testing::clipwright_path(), file("cancelled.json")}, nullptr,
+                                   [&](const std::string& out) {
+                                       if (out.find('\n') != std::string::npos && !fs::exists(file("cancel-now")))
+                                           testing::write_text(file("cancel-now"), "");
+                                   });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Export cancelled\n");
+    // The frame being composed may finish, no later one starts: of 900 frames, far fewer than a
+    // quarter were reported before the render stopped.
+    double reached = 0;
+    for (std::size_t at = r.out.find(':'); at != std::string::npos; at = r.out.find(':', at + 1))
+        reached = std::max(reached, std::stod(r.out.substr(at + 1)));
+    EXPECT_LT(reached, 0.2) << r.out;
+    EXPECT_FALSE(fs::exists(file("cancelled.mp4")));
+}
+
 TEST_F(Composed, SourceProblemsEndTheRenderWithTheirMessage) {
     testing::write_text(file("not-a-picture.png"), "plain text");
     json card = scene("card", "", 1.0, "none", "cut");

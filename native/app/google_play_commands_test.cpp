@@ -78,7 +78,7 @@ TEST_F(GooglePlayCommandsTest, ConnectionPublishAndRelease) {
     while (std::chrono::steady_clock::now() < deadline) {
         status = jobs::get(db, job["id"].get<std::string>())->status;
         if (status != "queued" && status != "running") break;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a poll, not a spinning core
     }
     EXPECT_EQ(status, "completed");
     EXPECT_EQ(fake_.app(google_play::test::kPackage).listings.at("en-US").at("title"), "Example 2");

@@ -55,6 +55,11 @@ void handle_menu_event(platform::Shell& shell, QuitProtocol& quit, std::string_v
 }
 
 void handle_run_event(platform::Shell& shell, QuitProtocol& quit, platform::RunEvent& event) {
+    // The close button is a quit request too: the shell hands it to the page while it is kept.
+    if (event.kind == platform::RunEvent::Kind::CloseRequested) {
+        if (!quit.forced()) event.keep_window();
+        return;
+    }
     if (event.kind != platform::RunEvent::Kind::ExitRequested || event.exit_code) return;
     if (shell.webview_windows().empty()) return;
     if (quit.forced()) return;

@@ -41,7 +41,8 @@ Result<void> install_quit_menu(platform::Shell& shell, QuitProtocol& quit);
 // A click on a menu item.
 void handle_menu_event(platform::Shell& shell, QuitProtocol& quit, std::string_view item_id);
 
-// Every event of the run loop.
+// Every event of the run loop. A window's close request counts as a quit request: the window
+// stays open for the page to decide until the request is forced.
 void handle_run_event(platform::Shell& shell, QuitProtocol& quit, platform::RunEvent& event);
 
 // A second launch of the program: the running window comes forward.

@@ -93,6 +93,29 @@ TEST_F(QuitTest, ExitRequestWithoutCodeIsCancelledWhileAWindowIsOpen) {
     EXPECT_EQ(quit_requests(), 1u);
 }
 
+TEST_F(QuitTest, CloseButtonIsAQuitRequestWithTheSameFallback) {
+    // Kept for the page, which acknowledges: every later close is kept too, however late.
+    EXPECT_FALSE(shell_->request_close());
+    EXPECT_TRUE(shell_->answer(shell_->invoke("quit_ack"))->ok());
+    clock_.advance(5s);
+    EXPECT_FALSE(shell_->request_close());
+    // Unanswered: kept under two whole seconds, closed and ended with status 0 at two.
+    clock_.advance(1999ms);
+    EXPECT_FALSE(shell_->request_close());
+    EXPECT_FALSE(shell_->exit_code().has_value());
+    clock_.advance(1ms);
+    EXPECT_TRUE(shell_->request_close());
+    EXPECT_EQ(shell_->exit_code(), 0);
+    EXPECT_EQ(quit_requests(), 0u);  // the shell tells the page of a close request itself
+}
+
+TEST_F(QuitTest, CloseAndQuitShareTheFirstUnansweredRequest) {
+    shell_->click_menu("quit");
+    clock_.advance(2s);
+    EXPECT_TRUE(shell_->request_close());
+    EXPECT_EQ(shell_->exit_code(), 0);
+}
+
 TEST_F(QuitTest, ExitRequestWithCodeIsNeverCancelled) {
     shell_->click_menu("quit");  // an unanswered request is pending
     EXPECT_TRUE(shell_->request_exit(0));

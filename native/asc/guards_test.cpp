@@ -36,7 +36,10 @@ TEST(SafeHttpsUrl, RefusesLocalHostsAndOtherSchemes) {
         {"https://169.254.169.254/latest/meta-data", "Untrusted asset URL"},
         {"https://[::1]/", "Untrusted asset URL"},
         {"https://[::]/", "Untrusted asset URL"},
+        {"https://[fc00::1]/", "Untrusted asset URL"},  // both halves of fc00::/7
         {"https://[fd00::1]/", "Untrusted asset URL"},
+        {"https://[fbff::1]/", nullptr},                 // just outside it, on either side
+        {"https://[fe00::1]/", nullptr},
         {"https://[fe80::1]/", "Untrusted asset URL"},
         {"https://[::ffff:10.0.0.1]/", "Untrusted asset URL"},
         {"https://[::ffff:127.0.0.1]/", "Untrusted asset URL"},

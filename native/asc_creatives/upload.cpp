@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "asc/guards.h"
 #include "asc_creatives/staging.h"
 #include "base/blocking.h"
+#include "base/bounded_run.h"
 #include "base/files.h"
 #include "base/hash.h"
 #include "base/record.h"
@@ -93,8 +96,9 @@ private:
     Result<std::optional<Json>> read_journaled();
     Result<std::optional<Json>> resume();
     Result<void> reserve();
-    Result<void> send_parts(const http::Client& uploads);
-    Result<void> send_part(const http::Client& uploads, int fd, std::uint64_t size, const Json& operation);
+    Result<void> send_parts(const std::shared_ptr<const http::Client>& uploads);
+    Result<http::Request> part_request(int fd, std::uint64_t size, const Json& operation);
+    Result<void> commit();
     Result<Json> poll();
     Json processed(Json answer) {
         remove_quietly(files_.staged);
@@ -133,7 +137,7 @@ Result<std::optional<Json>> Run::read_journaled() {
     auto answer = client_.request("GET", path);
     if (!answer.ok()) {
         if (answer.failure().status != 404) return fail(answer.failure().message);
-        for (const char* key : {"id", "reservation", "committed"}) journal_.erase(key);
+        for (const char* key : {"id", "reservation", "committed", "sent"}) journal_.erase(key);
         return std::optional<Json>();
     }
     const std::string state = state_of(answer.value());
@@ -169,12 +173,21 @@ Result<void> Run::reserve() {
     data["attributes"] = std::move(attributes);
     data["relationships"] = {{"assetLibrary", {{"data", {{"type", "appAssetLibraries"}, {"id", library_}}}}}};
     TALVOY_TRY(auto answer, client_.json("POST", "/v1/" + resource_, Json{{"data", std::move(data)}}));
+    journal_.erase("sent");
     journal_["id"] = member(answer, "data").value("id", Json());
     journal_["reservation"] = member(answer, "data");
     return write_journal(files_.journal, journal_);
 }
 
-Result<void> Run::send_part(const http::Client& uploads, int fd, std::uint64_t size, const Json& operation) {
+// The part a journal names as sent: its offset and length.
+Json sent_part(const Json& operation) { return Json::array({member(operation, "offset"), member(operation, "length")}); }
+
+bool already_sent(const Json& journal, const Json& operation) {
+    const Json& sent = member(journal, "sent");
+    return sent.is_array() && std::find(sent.begin(), sent.end(), sent_part(operation)) != sent.end();
+}
+
+Result<http::Request> Run::part_request(int fd, std::uint64_t size, const Json& operation) {
     const auto offset = asc::unsigned_value(member(operation, "offset"));
     if (!offset) return fail("Missing upload offset");
     const auto length = asc::unsigned_value(member(operation, "length"));
@@ -185,11 +198,10 @@ Result<void> Run::send_part(const http::Client& uploads, int fd, std::uint64_t s
     const Json& url = member(operation, "url");
     if (!url.is_string()) return fail("Missing upload URL");
     TALVOY_TRY(const auto target, asc::safe_https_url(url.get<std::string>()));
-    TALVOY_TRY(auto bytes, read_part(fd, *offset, *length));
     const Json& method = member(operation, "method");
     if (!method.is_null() && method != "PUT") return fail("Unsupported Apple upload method");
 
-    http::Request request{"PUT", target.text, {}, std::move(bytes)};
+    http::Request request{"PUT", target.text, {}, std::nullopt};
     const Json& headers = member(operation, "requestHeaders");
     if (headers.is_array()) {
         for (const auto& header : headers) {
@@ -201,30 +213,57 @@ Result<void> Run::send_part(const http::Client& uploads, int fd, std::uint64_t s
             request.headers.push_back({name.get<std::string>(), value.get<std::string>()});
         }
     }
-    const auto outcome = uploads.send(request);
-    if (!outcome.ok()) return fail("Upload interrupted. Retry to resume.");
-    if (outcome.response().status >= 400) return fail("Apple refused an upload part. Retry to refresh the reservation.");
-    return {};
+    TALVOY_TRY(auto bytes, read_part(fd, *offset, *length));
+    request.body = std::move(bytes);
+    return request;
 }
 
-Result<void> Run::send_parts(const http::Client& uploads) {
+Result<void> Run::commit() {
+    TALVOY_TRY(const auto path, asset_path());
+    const Json body = {{"data", {{"type", resource_}, {"id", journal_["id"]}, {"attributes", {{"uploaded", true}}}}}};
+    TALVOY_CHECK(client_.json("PATCH", path, body));
+    journal_.erase("sent");
+    journal_["committed"] = true;
+    return write_journal(files_.journal, journal_);
+}
+
+// Apple's upload operations are independent: up to kPartsInFlight go out at once. Each part
+// that arrived is journaled, so a later run sends only the others.
+Result<void> Run::send_parts(const std::shared_ptr<const http::Client>& uploads) {
     if (!has_id()) return fail("Missing Apple upload ID");
     if (member(journal_, "committed") == true) return {};
-    const Json& operations = member(member(member(journal_, "reservation"), "attributes"), "uploadOperations");
+    // A copy: the journal grows while the parts go out.
+    const Json operations = member(member(member(journal_, "reservation"), "attributes"), "uploadOperations");
     if (!operations.is_array()) return fail("Apple is processing the upload. Refresh Asset Library and retry shortly.");
     TALVOY_TRY(const auto size, staged_size(files_.staged));
     const int fd = ::open(files_.staged.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("Cannot open creative");
-    const auto sent = [&]() -> Result<void> {
-        for (const auto& operation : operations) TALVOY_CHECK(send_part(uploads, fd, size, operation));
-        TALVOY_TRY(const auto path, asset_path());
-        const Json commit = {{"data", {{"type", resource_}, {"id", journal_["id"]}, {"attributes", {{"uploaded", true}}}}}};
-        TALVOY_CHECK(client_.json("PATCH", path, commit));
-        journal_["committed"] = true;
+    std::vector<const Json*> missing;
+    for (const auto& operation : operations)
+        if (!already_sent(journal_, operation)) missing.push_back(&operation);
+    base::BoundedRun run;
+    run.count = missing.size();
+    run.in_flight = kPartsInFlight;
+    run.prepare = [&](std::size_t index) -> Result<base::Piece> {
+        TALVOY_TRY(auto request, part_request(fd, size, *missing[index]));
+        return base::Piece([uploads, request = std::move(request)](const std::atomic<bool>& stopping) -> Result<void> {
+            http::Watch watch;
+            watch.abort = [&stopping] { return stopping.load(); };
+            const auto outcome = uploads->send(request, watch);
+            if (!outcome.ok()) return fail("Upload interrupted. Retry to resume.");
+            if (outcome.response().status >= 400) return fail("Apple refused an upload part. Retry to refresh the reservation.");
+            return {};
+        });
+    };
+    run.finished = [&](std::size_t index) -> Result<void> {
+        if (!journal_["sent"].is_array()) journal_["sent"] = Json::array();
+        journal_["sent"].push_back(sent_part(*missing[index]));
         return write_journal(files_.journal, journal_);
-    }();
+    };
+    const auto sent = base::run_bounded(base::Executor::shared(), run);
     ::close(fd);
-    return sent;
+    TALVOY_CHECK(sent);
+    return commit();
 }
 
 Result<Json> Run::poll() {
@@ -239,14 +278,14 @@ Result<Json> Run::poll() {
     return fail("Apple is still processing the asset. It is saved in Asset Library; refresh or retry later.");
 }
 
-Result<http::Client> upload_client(const http::Network& network) {
+Result<std::shared_ptr<const http::Client>> upload_client(const http::Network& network) {
     http::Settings settings;
     settings.total_timeout = kUploadTimeout;
     settings.max_body_bytes = kMaxCreativeBytes;
     settings.network = network;
     settings.only_given_headers = true;  // parts carry exactly the headers Apple named
     try {
-        return http::Client(std::move(settings));
+        return std::shared_ptr<const http::Client>(std::make_shared<const http::Client>(std::move(settings)));
     } catch (...) {
         return fail("Cannot initialize upload client");
     }
@@ -274,7 +313,7 @@ Result<Json> Run::go(const fs::path& base) {
     if (done) return std::move(*done);
     TALVOY_TRY(const auto uploads, upload_client(env_.network));
     if (!fs::exists(files_.staged, error))
-        TALVOY_CHECK(stage_creative(uploads, in_.url, files_, in_.checksum, kMaxCreativeBytes));
+        TALVOY_CHECK(stage_creative(*uploads, in_.url, files_, in_.checksum, kMaxCreativeBytes));
     if (!has_id()) TALVOY_CHECK(reserve());
     TALVOY_CHECK(send_parts(uploads));
     return poll();

@@ -1,9 +1,10 @@
 // One exported creative put into the app's asset library in App Store Connect, run so that it
 // survives interruption: the file is staged under a key made from the input, a journal records
-// what Apple already holds, and a later run with the same input resumes after the last finished
-// step. The calls block their thread: run them on the blocking pool.
+// what Apple already holds (the asset, each part that arrived, the commit), and a later run with
+// the same input resumes after the last finished step. The calls block their thread: run them on the blocking pool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -32,6 +33,7 @@ Result<Upload> read_upload(const json::Json& value);
 inline constexpr std::string_view kStagingFolder = "creative-uploads";
 inline constexpr std::uint64_t kMaxCreativeBytes = 524'288'000;
 inline constexpr std::uint64_t kMaxPartBytes = 67'108'864;
+inline constexpr std::size_t kPartsInFlight = 4;
 inline constexpr int kMaxPolls = 90;
 inline constexpr std::chrono::seconds kPollPause{2};
 inline constexpr std::chrono::seconds kUploadTimeout{300};

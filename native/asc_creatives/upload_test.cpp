@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 
 #include "asc/test_support.h"
 #include "asc_creatives/staging.h"
@@ -98,7 +100,10 @@ TEST_F(CreativeUploadTest, StagesReservesSendsCommitsAndPollsThenAnswersAtOnce) 
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ((*answer)["data"]["attributes"]["state"], "COMPLETE");
     EXPECT_EQ((*answer)["data"]["id"], "asset-1");
-    EXPECT_THAT(calls(), ElementsAre("GET " + kApi + "/v1/apps/6446000001/assetLibrary",
+    auto sent = calls();
+    ASSERT_EQ(sent.size(), 11u);
+    std::sort(sent.begin() + 4, sent.begin() + 7);  // the parts go out together, in any order
+    EXPECT_THAT(sent, ElementsAre("GET " + kApi + "/v1/apps/6446000001/assetLibrary",
                                      "GET " + kApi + "/v1/appAssetLibraries/" + kLibrary + "/videos",
                                      std::string("GET ") + fakes::kCreativeHost + "/exports/shot.png",
                                      "POST " + kApi + "/v1/appAssetLibraryVideos", "PUT " + kParts + "/assets/asset-1/0",
@@ -231,6 +236,31 @@ TEST_F(CreativeUploadTest, ResumesAfterTheLastFinishedStep) {
     EXPECT_EQ(log.size(), 3u + kMaxPolls);
     EXPECT_EQ(std::count(log.begin(), log.end(), "GET " + kApi + kImages + "/" + complete), 1 + kMaxPolls);
     EXPECT_EQ(clock_.sleeps().size(), static_cast<std::size_t>(kMaxPolls));
+}
+
+TEST_F(CreativeUploadTest, ARetrySendsOnlyThePartsThatDidNotArrive) {
+    bytes_ = "0123456789abcdefghijklmnopqrstuv";  // eight parts
+    uploads_.serve("/exports/shot.png", bytes_);
+    const Upload in = input();
+    fake_.server().script("PUT", "/assets/*/*", Answer::empty(500));
+    const auto refused = run(in);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Apple refused an upload part. Retry to refresh the reservation.");
+    const Json journaled = json::parse(journal(in)).value_or(Json());
+    EXPECT_LT(journaled["sent"].size(), 8u);  // the refusal stopped the run before every part was sent
+
+    const auto resumed = run(in);
+    ASSERT_TRUE(resumed) << resumed.error();
+    const std::string id = (*resumed)["data"]["id"];
+    EXPECT_EQ(received(id), bytes_);
+    std::map<std::string, int> sends;
+    for (const auto& r : fake_.server().requests())
+        if (r.host == kParts && r.answered_status == 200) ++sends[r.path];
+    EXPECT_EQ(sends.size(), 8u);
+    for (const auto& [part, count] : sends) EXPECT_EQ(count, 1) << part;
+    const Json done = json::parse(journal(in)).value_or(Json());
+    EXPECT_FALSE(done.contains("sent"));
+    EXPECT_EQ(done["committed"], true);
 }
 
 TEST_F(CreativeUploadTest, AJournaledAssetAppleNoLongerKnowsIsReservedAgain) {

@@ -39,6 +39,26 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Incremental MD5 with the same use as Sha256; for checksums that services ask for, never for
+// security.
+class Md5 {
+public:
+    Md5();
+    ~Md5();
+    Md5(Md5&&) noexcept;
+    Md5& operator=(Md5&&) noexcept;
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+
+    void update(std::string_view bytes);
+    // The digest in lower-case hex (32 characters). The object must not be updated afterwards.
+    std::string finish_hex();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // SHA-256 of a file's contents in lower-case hex, read in large blocks.
 // Fails with "Could not read <file name>." when the file cannot be opened or read.
 Result<std::string> file_sha256(const std::filesystem::path& path);

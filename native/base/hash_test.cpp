@@ -57,6 +57,10 @@ TEST(Digests, MatchKnownVectors) {
     incremental.update("");
     incremental.update("bc");
     EXPECT_EQ(incremental.finish_hex(), sha256_hex("abc"));
+    Md5 pieces;
+    pieces.update("ab");
+    pieces.update("c");
+    EXPECT_EQ(pieces.finish_hex(), md5_hex("abc"));
 }
 
 TEST(FileSha256, EqualsSha256sumForAFileLargerThanOneBlock) {

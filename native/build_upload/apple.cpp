@@ -1,9 +1,12 @@
 #include "build_upload/apple.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "asc/guards.h"
 #include "asc/screenshot_files.h"
+#include "base/bounded_run.h"
 #include "build_upload/helpers.h"
 #include "jobs/build_uploads.h"
 #include "jobs/native_jobs.h"
@@ -89,42 +92,75 @@ struct Uploader {
         return !state.is_string() || state.get<std::string>() == "AWAITING_UPLOAD";
     }
 
-    Result<void> send_parts(const Json& operations) {
-        TALVOY_TRY(const auto http, upload_client(env.network));
-        std::uint64_t sent = 0;
-        for (const auto& operation : operations) {
-            TALVOY_CHECK(stop_if_cancelled(jobs_db, job_id));
-            TALVOY_TRY(const auto range, asc::upload_operation_range(operation, stored.size));
-            TALVOY_TRY(const auto url, asc::safe_https_url(text_of(member(operation, "url"))));
-            const std::string method = text_of(member(operation, "method"));
-            if (!http::is_token(method)) return fail("Unsupported upload method");
-            TALVOY_TRY(auto bytes, read_range(stored.path, range.start, range.end - range.start));
-
-            http::Request request;
-            request.method = method;
-            request.url = url.text;
-            request.body = std::move(bytes);
-            const Json& headers = member(operation, "requestHeaders");
-            if (headers.is_array()) {
-                for (const auto& header : headers) {
-                    std::string name = text_of(member(header, "name"));
-                    std::string value = text_of(member(header, "value"));
-                    if (!http::is_token(name) || !http::is_header_value(value)) return fail("The upload was interrupted. Try again");
-                    request.headers.push_back({std::move(name), std::move(value)});
-                }
+    // One upload operation as a request, with the bytes it carries.
+    Result<http::Request> part_request(const Json& operation, const asc::ByteRange& range) {
+        TALVOY_TRY(const auto url, asc::safe_https_url(text_of(member(operation, "url"))));
+        const std::string method = text_of(member(operation, "method"));
+        if (!http::is_token(method)) return fail("Unsupported upload method");
+        http::Request request;
+        request.method = method;
+        request.url = url.text;
+        const Json& headers = member(operation, "requestHeaders");
+        if (headers.is_array()) {
+            for (const auto& header : headers) {
+                std::string name = text_of(member(header, "name"));
+                std::string value = text_of(member(header, "value"));
+                if (!http::is_token(name) || !http::is_header_value(value)) return fail("The upload was interrupted. Try again");
+                request.headers.push_back({std::move(name), std::move(value)});
             }
-            const auto outcome = http->send(request);
-            if (!outcome.ok()) return fail("The upload was interrupted. Try again");
-            const long status = outcome.response().status;
-            if (status < 200 || status > 299) return fail("The upload was refused (HTTP " + std::to_string(status) + ")");
+        }
+        TALVOY_TRY(auto bytes, read_range(stored.path, range.start, range.end - range.start));
+        request.body = std::move(bytes);
+        return request;
+    }
 
-            sent += range.end - range.start;
-            const double size = stored.size == 0 ? 1.0 : static_cast<double>(stored.size);
+    // Sends the parts, up to kPartsInFlight at a time (Apple's upload operations are independent),
+    // and answers the file's MD5, taken from the bytes as they were read when the operations
+    // cover the file in order, else read again.
+    Result<std::string> send_parts(const Json& operations) {
+        TALVOY_TRY(const auto http, upload_client(env.network));
+        std::vector<std::uint64_t> lengths(operations.size(), 0);
+        BackgroundMd5 md5;
+        std::uint64_t hashed = 0;  // the file's bytes from 0 that went into `md5`, in order
+        bool in_order = true;
+        std::uint64_t sent = 0;
+        const double size = stored.size == 0 ? 1.0 : static_cast<double>(stored.size);
+        base::BoundedRun run;
+        run.count = operations.size();
+        run.in_flight = kPartsInFlight;
+        run.prepare = [&](std::size_t index) -> Result<base::Piece> {
+            TALVOY_CHECK(stop_if_cancelled(jobs_db, job_id));
+            const Json& operation = operations[index];
+            TALVOY_TRY(const auto range, asc::upload_operation_range(operation, stored.size));
+            TALVOY_TRY(auto request, part_request(operation, range));
+            in_order = in_order && range.start == hashed;
+            if (in_order) {
+                md5.add(*request.body);
+                hashed = range.end;
+            }
+            lengths[index] = range.end - range.start;
+            return base::Piece([http, request = std::move(request)](const std::atomic<bool>& stopping) -> Result<void> {
+                http::Watch watch;
+                watch.abort = [&stopping] { return stopping.load(); };
+                const auto outcome = http->send(request, watch);
+                if (!outcome.ok()) return fail("The upload was interrupted. Try again");
+                const long status = outcome.response().status;
+                if (status < 200 || status > 299) return fail("The upload was refused (HTTP " + std::to_string(status) + ")");
+                return {};
+            });
+        };
+        run.finished = [&](std::size_t index) -> Result<void> {
+            sent += lengths[index];
             TALVOY_CHECK(jobs::update_unless_cancelled(jobs_db, job_id, "running", kUploading,
                                                        kStartProgress + kPartsShare * static_cast<double>(sent) / size,
                                                        true, std::nullopt));
-        }
-        return {};
+            // A cancel stops the parts still on their way; after the last one it stops the commit.
+            return stop_if_cancelled(jobs_db, job_id);
+        };
+        TALVOY_CHECK(base::run_bounded(base::Executor::shared(), run));
+        const std::string digest = md5.finish_hex();
+        if (in_order && hashed == stored.size) return digest;
+        return file_md5(stored.path);
     }
 
     Result<void> follow(const std::string& build_upload_id) {
@@ -192,8 +228,7 @@ Result<void> upload_apple(const asc::Environment& env, const std::filesystem::pa
     const Json& operations = member(member(data, "attributes"), "uploadOperations");
     if (!operations.is_array() || operations.empty()) return fail("App Store Connect returned nowhere to upload to");
 
-    TALVOY_CHECK(uploader.send_parts(operations));
-    TALVOY_TRY(const auto md5, file_md5(stored.path));
+    TALVOY_TRY(const auto md5, uploader.send_parts(operations));
     TALVOY_CHECK(explained(client.json("PATCH", "/v1/buildUploadFiles/" + file_id, commit_body(file_id, md5))));
     return uploader.follow(build_upload_id);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -19,6 +20,8 @@ inline constexpr double kPartsShare = 0.82;
 inline constexpr double kProcessingProgress = 0.9;
 inline constexpr int kMaxPolls = 240;
 inline constexpr std::chrono::seconds kPollPause{15};
+// Parts sent at the same time.
+inline constexpr std::size_t kPartsInFlight = 4;
 
 // Apple's processing of a build upload.
 struct Pending {};
@@ -35,7 +38,8 @@ UploadState upload_state(const json::Json& attributes);
 std::string explain_apple_upload_error(const std::string& failure);
 
 // Runs the upload of one stored build; writes only the job's progress and the record's
-// remoteId. Blocks its thread: requests one at a time, pauses on the environment's clock.
+// remoteId. Blocks its thread (the parts go out from the blocking pool, a few at a time) and
+// pauses on the environment's clock.
 Result<void> upload_apple(const asc::Environment& env, const std::filesystem::path& jobs_db, const std::string& job_id,
                           const std::string& upload_id, StoredBuildUpload stored, const build_files::LocalBuild& build);
 

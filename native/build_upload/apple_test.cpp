@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <map>
+#include <set>
+
 #include "base/hash.h"
 #include "build_upload/apple.h"
 #include "build_upload/job.h"
@@ -52,10 +55,13 @@ TEST_F(AppleUploadTest, SendsTheBuildInPartsCommitsItsMd5AndFollowsProcessing) {
     EXPECT_EQ(record(started.upload_id),
               before.substr(0, before.size() - std::string(R"("remoteId":null})").size()) + R"("remoteId":"bu-1"})");
 
-    EXPECT_THAT(calls(), ElementsAre("POST /v1/buildUploads", "POST /v1/buildUploadFiles", "PUT /parts/file-2/0",
-                                     "PUT /parts/file-2/1", "PUT /parts/file-2/2", "PATCH /v1/buildUploadFiles/file-2",
-                                     "GET /v1/buildUploads/bu-1", "GET /v1/buildUploads/bu-1",
-                                     "GET /v1/buildUploads/bu-1"));
+    // The parts go out together, in any order.
+    auto sent = calls();
+    ASSERT_EQ(sent.size(), 9u);
+    std::sort(sent.begin() + 2, sent.begin() + 5);
+    EXPECT_THAT(sent, ElementsAre("POST /v1/buildUploads", "POST /v1/buildUploadFiles", "PUT /parts/file-2/0",
+                                  "PUT /parts/file-2/1", "PUT /parts/file-2/2", "PATCH /v1/buildUploadFiles/file-2",
+                                  "GET /v1/buildUploads/bu-1", "GET /v1/buildUploads/bu-1", "GET /v1/buildUploads/bu-1"));
     const auto requests = log();
     EXPECT_EQ(requests[0].json().dump(),
               R"({"data":{"type":"buildUploads","attributes":{"cfBundleShortVersionString":"1.2","cfBundleVersion":"7","platform":"IOS"},"relationships":{"app":{"data":{"type":"apps","id":"1234567890"}}}}})");
@@ -65,7 +71,7 @@ TEST_F(AppleUploadTest, SendsTheBuildInPartsCommitsItsMd5AndFollowsProcessing) {
                   R"(,"uti":"com.apple.ipa"},"relationships":{"buildUpload":{"data":{"type":"buildUploads","id":"bu-1"}}}}})");
     EXPECT_EQ(requests[5].json().dump(),
               R"({"data":{"type":"buildUploadFiles","id":"file-2","attributes":{"uploaded":true,"sourceFileChecksums":{"file":{"hash":")" +
-                  *base::file_md5(path) + R"(","algorithm":"MD5"}}}}})");
+                  tool_digest("md5sum", path) + R"(","algorithm":"MD5"}}}}})");
     for (const auto& part : parts()) {
         std::vector<std::string> names;
         for (const auto& h : part.headers)
@@ -80,7 +86,9 @@ TEST_F(AppleUploadTest, SendsTheBuildInPartsCommitsItsMd5AndFollowsProcessing) {
 
 TEST_F(AppleUploadTest, ProgressFollowsTheBytesSent) {
     const auto path = ipa("Demo.ipa");
-    uploads_.set_part_size(fs::file_size(path) / 2 + 1);
+    const auto size = static_cast<double>(fs::file_size(path));
+    const auto first = fs::file_size(path) / 2 + 1;
+    uploads_.set_part_size(first);
     std::vector<double> seen;
     fake_.server().on_request([&](const fakes::RecordedRequest& r) {
         if (r.method != "PUT" && r.method != "PATCH") return;
@@ -88,10 +96,13 @@ TEST_F(AppleUploadTest, ProgressFollowsTheBytesSent) {
         seen.push_back(jobs->front().progress);
     });
     EXPECT_EQ(run(path).status, "completed");
-    ASSERT_EQ(seen.size(), 3u);  // before each part is answered, and at the commit
-    EXPECT_DOUBLE_EQ(seen[0], 0.03);
-    EXPECT_NEAR(seen[1], 0.03 + 0.82 * static_cast<double>(fs::file_size(path) / 2 + 1) /
-                                    static_cast<double>(fs::file_size(path)), 1e-9);
+    ASSERT_EQ(seen.size(), 3u);  // while each part is answered, and at the commit
+    // The two parts are on their way together: either may have been counted when the other arrives.
+    const std::vector<double> possible = {0.03, 0.03 + 0.82 * static_cast<double>(first) / size,
+                                          0.03 + 0.82 * (size - static_cast<double>(first)) / size};
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(std::any_of(possible.begin(), possible.end(), [&](double p) { return std::abs(p - seen[i]) < 1e-9; }))
+            << seen[i];
     EXPECT_DOUBLE_EQ(seen[2], 0.85);
 }
 
@@ -136,11 +147,11 @@ TEST_F(AppleUploadTest, ARunAfterTheCommitOnlyFollowsProcessing) {
     EXPECT_EQ(uploads_.files().size(), 1u);
 }
 
-TEST_F(AppleUploadTest, ACancelBetweenPartsStopsTheUploadAndStays) {
+TEST_F(AppleUploadTest, ACancelDuringThePartsStopsTheOthersAndStays) {
     const auto path = ipa("Demo.ipa");
-    uploads_.set_part_size(64);
+    uploads_.set_part_size(16);  // about forty parts
     jobs::StartedBuildUpload started = start(input(path));
-    // Cancelled while the first part is on its way: the progress write after it must not undo it.
+    // Cancelled while the first part is on its way: the progress writes after it must not undo it.
     fake_.server().on_request([&](const fakes::RecordedRequest& r) {
         if (r.method == "PUT") (void)jobs::cancel(db_, started.job.id);
     });
@@ -148,8 +159,43 @@ TEST_F(AppleUploadTest, ACancelBetweenPartsStopsTheUploadAndStays) {
     const auto cancelled = job(started.job.id);
     EXPECT_EQ(cancelled.status, "cancelled");
     EXPECT_EQ(cancelled.error, std::nullopt);
-    EXPECT_EQ(parts().size(), 1u);
+    // Only the parts already on their way arrived, each once.
+    std::set<std::string> paths;
+    for (const auto& part : parts()) EXPECT_TRUE(paths.insert(part.path).second) << part.path;
+    EXPECT_GE(paths.size(), 1u);
+    EXPECT_LE(paths.size(), kPartsInFlight);
     EXPECT_FALSE(uploads_.files().at(0).committed);
+    const auto all = calls();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "PATCH /v1/buildUploadFiles/file-2"), 0);
+}
+
+TEST_F(AppleUploadTest, AFailedPartStopsTheOthersAndTheRetrySendsEachPartOnce) {
+    const auto path = ipa("Demo.ipa");
+    uploads_.set_part_size(16);
+    fake_.server().script("PUT", "/parts/*/*", fakes::Answer::empty(503));
+    fake_.server().hold_nth(4);  // the second part to arrive never gets an answer: it is abandoned
+    jobs::StartedBuildUpload started;
+    const auto failed = run(path, &started);
+    EXPECT_EQ(failed.status, "failed");
+    EXPECT_EQ(failed.error, "The upload was refused (HTTP 503)");
+    std::set<std::string> first_run;
+    for (const auto& part : parts()) EXPECT_TRUE(first_run.insert(part.path).second) << part.path;
+    EXPECT_LT(first_run.size(), fs::file_size(path) / 16);
+
+    fake_.server().clear_log();
+    ASSERT_TRUE(jobs::retry(db_, started.job.id));
+    execute_job(env(), db_, started.job.id);
+    EXPECT_EQ(job(started.job.id).status, "completed");
+    const auto file = uploads_.files().at(1);
+    std::map<std::string, int> sends;
+    for (const auto& part : parts()) ++sends[part.path];
+    EXPECT_EQ(sends.size(), file.parts.size());
+    for (const auto& [part, count] : sends) EXPECT_EQ(count, 1) << part;
+    EXPECT_TRUE(file.committed);  // the fake checks the parts joined against the committed MD5
+    const auto commit = log().at(log().size() - 2);
+    EXPECT_EQ(commit.json()["data"]["attributes"]["sourceFileChecksums"]["file"]["hash"], tool_digest("md5sum", path));
+    // Connections are kept: one to the API host, and one for each part in flight at most.
+    EXPECT_LE(fake_.server().connection_count(), 1 + kPartsInFlight);
 }
 
 TEST_F(AppleUploadTest, FailuresSayWhatWentWrong) {

@@ -6,6 +6,12 @@
 
 #include <cerrno>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "base/blocking.h"
+#include "base/executor.h"
 #include "base/hash.h"
 #include "jobs/native_jobs.h"
 
@@ -15,6 +21,65 @@ namespace {
 constexpr std::string_view kUnreadable = "Could not read the build file";
 
 }  // namespace
+
+struct BackgroundMd5::State {
+    static constexpr std::size_t kMostWaiting = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> waiting;
+    bool closed = false;
+    bool done = false;
+    std::string digest;
+};
+
+BackgroundMd5::BackgroundMd5() : state_(std::make_shared<State>()) {
+    base::Executor::shared().spawn_blocking([state = state_] {
+        base::Md5 md5;
+        std::unique_lock lock(state->mutex);
+        for (;;) {
+            state->changed.wait(lock, [&] { return state->closed || !state->waiting.empty(); });
+            if (state->waiting.empty()) break;
+            std::string piece = std::move(state->waiting.front());
+            state->waiting.pop_front();
+            lock.unlock();
+            state->changed.notify_all();
+            md5.update(piece);
+            lock.lock();
+        }
+        state->digest = md5.finish_hex();
+        state->done = true;
+        state->changed.notify_all();
+    });
+}
+
+BackgroundMd5::~BackgroundMd5() {
+    if (!finished_) (void)finish_hex();
+}
+
+void BackgroundMd5::add(std::string piece) {
+    std::unique_lock lock(state_->mutex);
+    if (state_->waiting.size() >= State::kMostWaiting) {
+        lock.unlock();
+        base::BlockingScope waiting;
+        lock.lock();
+        state_->changed.wait(lock, [&] { return state_->waiting.size() < State::kMostWaiting; });
+    }
+    state_->waiting.push_back(std::move(piece));
+    lock.unlock();
+    state_->changed.notify_all();
+}
+
+std::string BackgroundMd5::finish_hex() {
+    finished_ = true;
+    std::unique_lock lock(state_->mutex);
+    state_->closed = true;
+    state_->changed.notify_all();
+    lock.unlock();
+    base::BlockingScope waiting;
+    lock.lock();
+    state_->changed.wait(lock, [&] { return state_->done; });
+    return state_->digest;
+}
 
 Result<std::string> file_sha256(const std::filesystem::path& path) {
     auto digest = base::file_sha256(path);

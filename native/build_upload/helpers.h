@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "build_files/local_build.h"
@@ -25,6 +26,25 @@ Result<std::string> file_sha256(const std::filesystem::path& path);
 Result<std::string> file_md5(const std::filesystem::path& path);
 // Exactly `length` bytes from `offset`; "Could not read the build file".
 Result<std::string> read_range(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length);
+
+// MD5 of the pieces handed to it, in the order given, taken on a thread of the blocking pool while
+// the caller goes on sending them. At most a few pieces wait; add() waits when more would.
+class BackgroundMd5 {
+public:
+    BackgroundMd5();
+    ~BackgroundMd5();  // waits for the thread
+    BackgroundMd5(const BackgroundMd5&) = delete;
+    BackgroundMd5& operator=(const BackgroundMd5&) = delete;
+
+    void add(std::string piece);
+    // 32 lower-case hex characters of everything added; call once.
+    std::string finish_hex();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    bool finished_ = false;
+};
 
 // A client for upload parts: 900 s per request, no credentials, no headers of its own.
 Result<std::shared_ptr<const http::Client>> upload_client(const http::Network& network);

@@ -134,10 +134,18 @@ TEST_F(Delivery, ACommandBodysExceptionIsReportedInTheBackground) {
 }
 
 TEST_F(Delivery, KeepsReportsTheServiceCouldNotTakeAndDropsRefusedOnes) {
-    server_.script("POST", "*", fakes::Answer::json(503, {}));
     Client reporter = client();
+    // Too many requests, a failing or an unavailable service: kept for the next start, and the
+    // same report is sent again then.
+    server_.script("POST", "*", fakes::Answer::json(429, {}));
     reporter.report(Fault{"E", "first", "terminate", std::nullopt, {}, {}});
-    ASSERT_EQ(outbox_files().size(), 1u);  // kept for the next start
+    const auto kept = outbox_files();
+    ASSERT_EQ(kept.size(), 1u) << 429;
+    for (const int status : {500, 503}) {
+        server_.script("POST", "*", fakes::Answer::json(status, {}));
+        reporter.send_pending();
+        EXPECT_EQ(outbox_files(), kept) << status;
+    }
 
     server_.script("POST", "*", fakes::Answer::json(400, {}));
     reporter.send_pending();
@@ -145,7 +153,9 @@ TEST_F(Delivery, KeepsReportsTheServiceCouldNotTakeAndDropsRefusedOnes) {
 
     reporter.report(Fault{"E", "second", "terminate", std::nullopt, {}, {}});
     EXPECT_TRUE(outbox_files().empty());
-    EXPECT_EQ(server_.request_count(), 3u);
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(requests[i].body, requests[0].body) << i;
 }
 
 TEST_F(Delivery, SendsSignalRecordsAndDropsBrokenFiles) {

@@ -1,6 +1,7 @@
 #include "google_ads/connection.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -199,6 +200,9 @@ Result<std::string> wait_for_oauth_callback(const CallbackListener& listener, co
             if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
             return fail("Could not receive the Google OAuth callback");
         }
+        // The browser gets its page at once, not after its own delayed acknowledgement.
+        const int on = 1;
+        (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const Connection connection(fd);
         const auto bytes = connection.read_once();
         if (!bytes) continue;

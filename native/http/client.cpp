@@ -1,6 +1,7 @@
 #include "http/client.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "base/blocking.h"
 
@@ -37,16 +40,12 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
@@ -180,30 +179,144 @@ void remove_header(Headers& headers, std::string_view name) {
     std::erase_if(headers, [&](const Header& h) { return equals_ignoring_case(h.name, name); });
 }
 
-// Runs the transfer on a multi handle, asking `abort` every 100 ms; answers CURLE_ABORTED_BY_CALLBACK
-// when it asked to stop. Removing the handle closes its connection.
-CURLcode perform_abortable(CURL* easy, const AbortCheck& abort, bool& aborted) {
-    CURLM* multi = curl_multi_init();
-    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi, easy);
+// TLS sessions and name lookups shared by every handle of the process, so a new connection to
+// a host seen before resumes its TLS session. Guarded by one lock per kind of data.
+CURLSH* shared_data() {
+    static std::mutex locks[CURL_LOCK_DATA_LAST];
+    static CURLSH* share = [] {
+        CURLSH* created = curl_share_init();
+        if (created == nullptr) return created;
+        curl_share_setopt(created, CURLSHOPT_LOCKFUNC,
+                          +[](CURL*, curl_lock_data data, curl_lock_access, void*) { locks[data].lock(); });
+        curl_share_setopt(created, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void*) { locks[data].unlock(); });
+        curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        return created;
+    }();
+    return share;
+}
+
+// Connections are made close-on-exec: kept open between exchanges, they must not pass into the
+// programs this process starts.
+curl_socket_t open_socket(void*, curlsocktype purpose, curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// One transfer handle with the multi handle that holds its connections. A handle is used by one
+// thread at a time; between exchanges it waits in the pool with its connections open.
+struct Handle {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    std::string key;  // where its connections lead
+
+    Handle() = default;
+    Handle(Handle&& other) noexcept
+        : multi(std::exchange(other.multi, nullptr)), easy(std::exchange(other.easy, nullptr)), key(std::move(other.key)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(multi, other.multi);
+        std::swap(easy, other.easy);
+        std::swap(key, other.key);
+        return *this;
+    }
+    ~Handle() {
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (multi != nullptr) curl_multi_cleanup(multi);  // closes its connections
+    }
+};
+
+// Idle handles by the origin and network settings they connected with, newest last. libcurl
+// checks again that a kept connection matches a request (host, port, TLS settings, mapping)
+// before it reuses one.
+class HandlePool {
+public:
+    // Never destroyed: threads that outlive main may still hand handles back.
+    static HandlePool& shared() {
+        static auto* pool = new HandlePool;
+        return *pool;
+    }
+
+    std::optional<Handle> take(const std::string& key) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+                if (it->key != key) continue;
+                Handle found = std::move(*it);
+                idle_.erase(std::next(it).base());
+                return found;
+            }
+        }
+        Handle made;
+        made.multi = curl_multi_init();
+        made.easy = curl_easy_init();
+        if (made.multi == nullptr || made.easy == nullptr) return std::nullopt;
+        made.key = key;
+        return made;
+    }
+
+    // Keeps a handle whose last exchange ended well; the oldest idle one goes past the limit.
+    void give(Handle handle) {
+        curl_easy_reset(handle.easy);  // drops pointers into the finished request; keeps connections
+        std::optional<Handle> dropped;
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(handle));
+        if (idle_.size() > kMostIdle) {
+            dropped = std::move(idle_.front());
+            idle_.pop_front();
+        }
+    }
+
+    void clear() {
+        std::deque<Handle> closing;
+        {
+            std::lock_guard lock(mutex_);
+            closing.swap(idle_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostIdle = 16;
+    std::mutex mutex_;
+    std::deque<Handle> idle_;
+};
+
+// The pool key of a request: its origin and the network settings its connection depends on.
+std::string pool_key(const std::string& url, const Network& network) {
+    const auto origin = origin_of(url);
+    std::string key = origin ? origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port) : url;
+    for (const auto& rule : network.connect_to)
+        key += "|" + rule.host + ":" + std::to_string(rule.port) + ":" + rule.address + ":" + std::to_string(rule.to_port);
+    key += "|" + network.extra_ca_file;
+    return key;
+}
+
+// Runs the transfer on the handle's multi handle, asking `abort` (when given) every 100 ms;
+// answers CURLE_ABORTED_BY_CALLBACK when it asked to stop. Removing the handle in the middle of a
+// transfer closes its connection; after a complete one the connection stays with the multi handle.
+CURLcode perform(const Handle& handle, const AbortCheck& abort, bool& aborted) {
+    if (curl_multi_add_handle(handle.multi, handle.easy) != CURLM_OK) return CURLE_FAILED_INIT;
     constexpr auto kLook = std::chrono::milliseconds(100);
     auto next_look = Clock::now() + kLook;
     CURLcode code = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl_multi_perform(handle.multi, &running) != CURLM_OK) {
             code = CURLE_RECV_ERROR;
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl_multi_info_read(handle.multi, &left)) {
                 if (message->msg == CURLMSG_DONE) code = message->data.result;
             }
             break;
         }
+        if (!abort) {
+            curl_multi_poll(handle.multi, nullptr, 0, 1000, nullptr);
+            continue;
+        }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_look - Clock::now());
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long>(0, wait.count())), nullptr);
+        curl_multi_poll(handle.multi, nullptr, 0, static_cast<int>(std::max<long>(0, wait.count())), nullptr);
         if (Clock::now() >= next_look) {
             if (abort()) {
                 aborted = true;
@@ -213,8 +326,7 @@ CURLcode perform_abortable(CURL* easy, const AbortCheck& abort, bool& aborted) {
             next_look = Clock::now() + kLook;
         }
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
+    curl_multi_remove_handle(handle.multi, handle.easy);
     return code;
 }
 
@@ -241,9 +353,9 @@ struct HopResult {
 
 HopResult send_once(const Settings& settings, const Request& request, const Watch& watch,
                     std::optional<std::chrono::milliseconds> remaining) {
-    Easy easy(curl_easy_init());
-    if (!easy) return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "no handle"}};
-    CURL* h = easy.get();
+    auto handle = HandlePool::shared().take(pool_key(request.url, settings.network));
+    if (!handle) return {std::nullopt, TransportError{TransportError::Kind::invalid_request, "no handle"}};
+    CURL* h = handle->easy;
     Transfer transfer;
     transfer.max_body = settings.max_body_bytes;
     transfer.check_length = request.method != "HEAD";
@@ -253,6 +365,8 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    if (CURLSH* share = shared_data()) curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_socket);
     if (!settings.only_given_headers) {
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
@@ -310,7 +424,7 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
     {
         // The transfer waits on the network: on an executor worker, let the pool cover for it.
         base::BlockingScope waiting;
-        code = watch.abort ? perform_abortable(h, watch.abort, transfer.aborted) : curl_easy_perform(h);
+        code = perform(*handle, watch.abort, transfer.aborted);
     }
     if (transfer.aborted)
         return {std::nullopt, TransportError{TransportError::Kind::aborted, "ended by the caller"}};
@@ -326,6 +440,7 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
                                         : TransportError::Kind::no_response;
         return {std::nullopt, TransportError{kind, curl_easy_strerror(code)}};
     }
+    HandlePool::shared().give(std::move(*handle));
     Response response;
     response.status = status;
     response.headers = std::move(transfer.headers);
@@ -337,6 +452,8 @@ HopResult send_once(const Settings& settings, const Request& request, const Watc
 }  // namespace
 
 Outcome Client::send(const Request& request) const { return send(request, Watch()); }
+
+void close_idle_connections() { HandlePool::shared().clear(); }
 
 Outcome Client::send(const Request& original, const Watch& watch) const {
     const auto started = Clock::now();

@@ -1,5 +1,7 @@
-// The one HTTP client of the native side, on libcurl. Every request gets its own easy handle;
-// libcurl never follows a redirect by itself: our own loop asks the client's redirect policy
+// The one HTTP client of the native side, on libcurl. Connections stay open between exchanges
+// and are reused by later requests to the same origin from any client of the process (one
+// transfer handle per request in flight, kept in a pool afterwards); TLS sessions are shared
+// too, so a further connection to a known host resumes its session. libcurl never follows a redirect by itself: our own loop asks the client's redirect policy
 // on every hop, so a caller's URL guard sees each target. Credentials are dropped when a
 // redirect leaves the host they were sent to. Nothing here logs headers or bodies.
 #pragma once
@@ -139,7 +141,7 @@ public:
     explicit Client(Settings settings);
 
     // Sends the request and follows redirects under the policy. Thread-safe: the client is
-    // immutable and every call has its own libcurl handle.
+    // immutable and every call in flight has a libcurl handle of its own.
     Outcome send(const Request& request) const;
     // The same, with the body going to `watch.body_sink` and `watch.abort` asked while it runs.
     Outcome send(const Request& request, const Watch& watch) const;
@@ -149,6 +151,10 @@ public:
 private:
     Settings settings_;
 };
+
+// Closes every connection kept open between exchanges (a server that is shutting down waits
+// for its clients' open connections).
+void close_idle_connections();
 
 // Resolves a Location header value against the URL that sent it; empty when it cannot be.
 std::string resolve_location(std::string_view base, std::string_view location);

@@ -1,13 +1,20 @@
 #include "http/client.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "fakes/fake_server.h"
 
@@ -64,6 +71,70 @@ TEST_F(ClientTest, SendsToTheRealHostNameThroughTheMappingAndKeepsHeadersAndBody
     EXPECT_EQ(logged[0].header("Authorization"), "Bearer abc");
     EXPECT_EQ(logged[0].header("Content-Type"), "application/json");
     EXPECT_EQ(logged[0].body, R"({"a":1})");
+}
+
+TEST_F(ClientTest, ConnectionsAreKeptAndReusedAcrossRequestsAndClients) {
+    server_.route("*", "*", [](const fakes::RecordedRequest&) { return Answer::empty(200); });
+    const auto send = [&](const Client& with, const char* host, std::string method = "PUT") {
+        Request request{std::move(method), std::string("https://") + host + "/parts/1", {}, std::string(4096, 'p')};
+        const auto outcome = with.send(request);
+        ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+    };
+    const Client first = client();
+    for (int i = 0; i < 5; ++i) send(first, kHost);
+    for (int i = 0; i < 5; ++i) send(client(), kHost);  // a new client each time, as callers make them
+    EXPECT_EQ(server_.request_count(), 10u);
+    EXPECT_EQ(server_.connection_count(), 1u);
+
+    send(first, kOtherHost);
+    send(first, kOtherHost, "GET");
+    EXPECT_EQ(server_.connection_count(), 2u);  // one more for the other host
+
+    // Requests at the same time each need a connection of their own, and only those.
+    server_.clear_log();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) send(first, kHost);
+        });
+    for (auto& sender : senders) sender.join();
+    EXPECT_EQ(server_.request_count(), 20u);
+    EXPECT_LE(server_.connection_count(), 4u);
+}
+
+// The client's connections to the fake: sockets whose peer is the fake's port.
+std::vector<int> connections_to(int port) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            found.push_back(fd);
+    }
+    return found;
+}
+
+TEST_F(ClientTest, KeptConnectionsDoNotPassIntoStartedPrograms) {
+    server_.script("GET", "/kept", Answer::empty(204));
+    ASSERT_TRUE(client().send({"GET", std::string("https://") + kHost + "/kept", {}, std::nullopt}).ok());
+    const auto kept = connections_to(server_.port());
+    ASSERT_FALSE(kept.empty());
+    for (const int fd : kept) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+}
+
+TEST_F(ClientTest, AConnectionThatBrokeOffIsNotUsedAgain) {
+    Answer truncated = Answer::json(200, {{"long", std::string(1000, 'x')}});
+    truncated.framing = Answer::Framing::truncated;
+    server_.script("GET", "/broken", truncated);
+    server_.script("GET", "/after", Answer::empty(204));
+    const Client with = client();
+    EXPECT_FALSE(with.send({"GET", std::string("https://") + kHost + "/broken", {}, std::nullopt}).ok());
+    const auto after = with.send({"GET", std::string("https://") + kHost + "/after", {}, std::nullopt});
+    ASSERT_TRUE(after.ok()) << after.error().detail;
+    EXPECT_EQ(after.response().status, 204);
+    EXPECT_EQ(server_.connection_count(), 2u);
 }
 
 TEST_F(ClientTest, UntrustedCertificateGivesNoResponse) {

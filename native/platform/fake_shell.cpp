@@ -123,6 +123,14 @@ bool FakeShell::request_exit(std::optional<int> code) {
     return true;
 }
 
+bool FakeShell::request_close() {
+    RunEvent event{RunEvent::Kind::CloseRequested};
+    if (on_event_) on_event_(*this, event);
+    if (event.window_kept()) return false;
+    windows_.clear();
+    return request_exit();
+}
+
 void FakeShell::second_launch(std::vector<std::string> args, std::string cwd) {
     for (const auto& plugin : spec_.plugins)
         if (plugin.on_second_launch) plugin.on_second_launch(*this, args, cwd);

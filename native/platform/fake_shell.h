@@ -59,6 +59,9 @@ public:
     // An exit request as the platform raises it (e.g. the last window closing, Ctrl+Q from the
     // desktop); returns whether the exit went ahead.
     bool request_exit(std::optional<int> code = std::nullopt);
+    // The user closes the window while its page listens: true when the window closed (and the
+    // exit request that follows went ahead), false when it was kept for the page to decide.
+    bool request_close();
     void second_launch(std::vector<std::string> args, std::string cwd);
     // Runs the closures posted to the main thread so far (and those they post).
     void drain_main();

@@ -109,6 +109,7 @@ struct RunEvent {
     enum class Kind {
         Ready,          // the loop is ready (windows and setup follow)
         ExitRequested,  // something asked the loop to end
+        CloseRequested, // the user asked to close a window whose page listens for that
         Exit,           // the loop is ending
         Other,          // window events and everything else
     };
@@ -126,6 +127,12 @@ struct RunEvent {
         if (kind == Kind::ExitRequested && !exit_code) prevented_ = true;
     }
     bool exit_prevented() const { return prevented_; }
+    // Keeps the window of a close request open: its page is told and decides. Ignored for every
+    // other event.
+    void keep_window() {
+        if (kind == Kind::CloseRequested) prevented_ = true;
+    }
+    bool window_kept() const { return prevented_; }
 
 private:
     bool prevented_ = false;

@@ -39,7 +39,10 @@ protected:
 
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "talvoy-updater-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
+        // The installed program lives one level down, so whatever lands beside it is this test's own.
+        root_ = ::mkdtemp(pattern.data());
+        folder_ = root_ / "install";
+        std::filesystem::create_directory(folder_);
         write("talvoy", "old talvoy");
         write("clipwright", "old clipwright");
         // A package of some size, so it arrives in several pieces.
@@ -47,7 +50,7 @@ protected:
         randombytes_buf(big.data(), big.size());
         package_ = make_zip({{"talvoy", "new talvoy " + big}, {"clipwright", "new clipwright"}});
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override { std::filesystem::remove_all(root_); }
 
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -122,7 +125,8 @@ protected:
 
     static fakes::TestAuthority* authority_;
     fakes::FakeServer server_{*authority_, {kHost}};
-    std::filesystem::path folder_;
+    std::filesystem::path root_;    // the test's own temporary folder
+    std::filesystem::path folder_;  // the installed program's folder, inside it
     std::string package_;
     TestKey key_ = TestKey::make();
 };
@@ -266,7 +270,7 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheOldVersion) {
         EXPECT_TRUE(run.result.error().starts_with(c.message)) << c.what << ": " << run.result.error();
         EXPECT_EQ(read("talvoy"), "old talvoy") << c.what;
         EXPECT_EQ(read("clipwright"), "old clipwright") << c.what;
-        EXPECT_FALSE(std::filesystem::exists(folder_.parent_path() / "outside"));
+        EXPECT_FALSE(std::filesystem::exists(root_ / "outside")) << c.what;
     }
 }
 

@@ -46,34 +46,35 @@ vips::VImage open(Format format, std::string_view bytes) {
     }
 }
 
-// 8-bit sRGB, with the alpha channel only when some pixel is not fully opaque.
+// 8-bit sRGB with or without alpha, converted only where the picture needs it (a JPEG is usually
+// taken as it comes). Whether the alpha is kept is the encoder's choice: it drops an alpha channel
+// in which every pixel is fully opaque.
 vips::VImage to_rgb_or_rgba(vips::VImage image) {
     const bool alpha = image.has_alpha();
-    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.bands() < 3)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-    if (!alpha) return image.bands() > 3 ? image.extract_band(0, vips::VImage::option()->set("n", 3)) : image;
-    if (image.bands() > 4) image = image.extract_band(0, vips::VImage::option()->set("n", 4));
-    if (image[3].min() < 255) return image;
-    return image.extract_band(0, vips::VImage::option()->set("n", 3));
+    const int bands = alpha ? 4 : 3;
+    if (image.bands() > bands) image = image.extract_band(0, vips::VImage::option()->set("n", bands));
+    return image;
 }
 
+// Encodes the decoded picture as `cwebp -q 92` does (method 4, the default filter and
+// segments), with the encoder's second thread on, reading the pixels where libvips holds them.
 std::optional<std::string> encode(const vips::VImage& image) {
-    std::size_t size = 0;
-    auto* pixels = static_cast<std::uint8_t*>(image.write_to_memory(&size));
     WebPConfig config;
     WebPPicture picture;
-    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
-        g_free(pixels);
-        return std::nullopt;
-    }
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return std::nullopt;
     config.quality = kQuality;
+    config.method = 4;
+    config.thread_level = 1;
     config.alpha_compression = 1;
     picture.width = image.width();
     picture.height = image.height();
-    const int bands = image.bands();
-    const bool imported = bands == 4 ? WebPPictureImportRGBA(&picture, pixels, picture.width * 4)
-                                     : WebPPictureImportRGB(&picture, pixels, picture.width * 3);
-    g_free(pixels);
+    const auto* pixels = static_cast<const std::uint8_t*>(image.data());
+    const int stride = static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(image.get_image()));
+    const bool imported = image.bands() == 4 ? WebPPictureImportRGBA(&picture, pixels, stride)
+                                             : WebPPictureImportRGB(&picture, pixels, stride);
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;
@@ -102,9 +103,10 @@ std::optional<std::string> to_webp(std::string_view bytes) {
     try {
         vips::VImage image = open(*format, bytes);
         if (!fits(image.width(), image.height())) return std::nullopt;
-        image = image.copy_memory();
+        // Decoded (and converted, where needed) once, into the memory the encoder reads.
+        image = to_rgb_or_rgba(image).copy_memory();
         if (!fits(image.width(), image.height())) return std::nullopt;
-        auto encoded = encode(to_rgb_or_rgba(image));
+        auto encoded = encode(image);
         if (!encoded || encoded->size() >= bytes.size()) return std::nullopt;
         return encoded;
     } catch (const vips::VError&) {

@@ -108,6 +108,9 @@ void BM_FolderScanBesideFind(benchmark::State& state) {
         ours += seconds([&] { benchmark::DoNotOptimize(folders::scan(root, std::nullopt)); });
         theirs += run_tool(find_pruned(root, {}));
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours / runs;
+    state.counters["find_s"] = theirs / runs;
     state.counters["ours_over_find"] = ours / theirs;
 }
 BENCHMARK(BM_FolderScanBesideFind)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -153,13 +156,16 @@ void BM_ToWebpBesideCwebp(benchmark::State& state) {
         theirs += run_tool({"cwebp", "-q", "92", input.native(), "-o", output.native()});
     }
     std::error_code ec;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours / runs;
+    state.counters["cwebp_s"] = theirs / runs;
     state.counters["time_ours_over_cwebp"] = ours / theirs;
     // zero: the WebP was not smaller than the input, so the input is kept
     state.counters["size_ours_over_cwebp"] = static_cast<double>(our_size) / static_cast<double>(fs::file_size(output, ec));
     fs::remove(input, ec);
     fs::remove(output, ec);
 }
-BENCHMARK(BM_ToWebpBesideCwebp)->Arg(1)->Arg(0)->ArgName("photo")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ToWebpBesideCwebp)->Arg(1)->Arg(0)->ArgName("photo")->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace talvoy::project

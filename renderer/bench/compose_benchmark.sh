@@ -3,6 +3,7 @@
 # of Debian's ffmpeg encoding the same number of frames with the same encoder settings from
 # raw input (the encoder's own ceiling). Writes the report to docs/renderer-benchmark.md.
 # Usage: renderer/bench/compose_benchmark.sh [build-dir]   (default: build/release)
+# With TALVOY_BENCH_NO_REPORT=1 it only prints the two rates.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build/release"}
@@ -56,6 +57,7 @@ encoder_fps=$(python3 -c "print(f'{$frames / ($end - $start):.1f}')")
 cores=$(nproc)
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 echo "composed render: $render_fps frames/s; ffmpeg encoder ceiling: $encoder_fps frames/s"
+[ "${TALVOY_BENCH_NO_REPORT:-}" = 1 ] && exit 0
 cat >"$root/docs/renderer-benchmark.md" <<MD
 # Renderer benchmark
 

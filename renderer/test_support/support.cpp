@@ -32,7 +32,8 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-ProcessResult run(const std::vector<std::string>& argv, const std::function<void(int fd)>& feed) {
+ProcessResult run(const std::vector<std::string>& argv, const std::function<void(int fd)>& feed,
+                  const std::function<void(const std::string& out)>& watch) {
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
@@ -78,6 +79,7 @@ ProcessResult run(const std::vector<std::string>& argv, const std::function<void
                 --open_count;
             } else {
                 (i == 0 ? result.out : result.err).append(buffer, std::size_t(n));
+                if (i == 0 && watch) watch(result.out);
             }
         }
     }

@@ -18,8 +18,10 @@ struct ProcessResult {
 
 // Runs a program found on PATH (or at an absolute path) with arguments. `feed`, when given,
 // writes to the child's standard input on a second thread; the pipe is closed when it returns.
+// `watch`, when given, sees the standard output read so far each time more of it arrives.
 ProcessResult run(const std::vector<std::string>& argv,
-                  const std::function<void(int fd)>& feed = nullptr);
+                  const std::function<void(int fd)>& feed = nullptr,
+                  const std::function<void(const std::string& out)>& watch = nullptr);
 
 // Writes all bytes to a file descriptor; false when the reader went away.
 bool write_all(int fd, const void* data, std::size_t size);

@@ -7,11 +7,13 @@ Runs both programs alternately, five times each, on the display and session bus 
   - memory: the proportional set size (PSS, /proc/<pid>/smaps_rollup) of the program and every
     process below it (web process, network process, helpers) once it has settled.
 Each run starts in a fresh home folder. Prints the results as a Markdown table and, with
---report, replaces the results block of that file.
+--report, replaces the results block of that file; with --json, writes the medians there
+(tests/bench/run_all.py reads them).
 
-    startup_benchmark.py <talvoy> <bare_webview> [--runs N] [--report docs/startup-benchmark.md]
+    startup_benchmark.py <talvoy> <bare_webview> [--runs N] [--report docs/startup-benchmark.md] [--json FILE]
 """
 import argparse
+import json
 import os
 import platform
 import shutil
@@ -222,6 +224,7 @@ def main():
     parser.add_argument("bare")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--report")
+    parser.add_argument("--json")
     args = parser.parse_args()
     display = Display()
     results = {"talvoy": [], "bare": []}
@@ -235,6 +238,10 @@ def main():
     print(text)
     if args.report:
         write_report(args.report, text)
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump({program: {key: median_of(results[program], key) for key in ("shown", "painted", "total")}
+                       for program in ("talvoy", "bare")}, out)
 
 
 if __name__ == "__main__":

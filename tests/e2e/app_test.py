@@ -5,6 +5,7 @@ restart. Prints the cold start time of the window.
     app_test.py <path of talvoy>
 """
 import json
+import os
 import subprocess
 import sys
 import time
@@ -70,11 +71,18 @@ def first_run(binary, env, marker):
               opener == {"err": "Not allowed to open url file:///etc/passwd"}, opener)
 
         as_json = session.run(invoke_script("write_export_file", "{}"))
+        check("a JSON payload is not a raw body", as_json == {"err": "Export expects a raw image body"}, as_json)
+        os.makedirs(os.path.join(env["HOME"], "Downloads"), exist_ok=True)
+        folder = session.run(invoke_script("use_downloads_export_folder", '{"parts": ["e2e"]}')).get("ok")
         raw = session.run(invoke_script(
             "write_export_file", "new Uint8Array([0, 1, 2, 253, 254, 255]).buffer",
-            '{"x-export-folder": btoa("/tmp"), "x-export-name": btoa("frame.png")}'))
-        check("a raw body arrives as bytes, not as a JSON payload",
-              "err" in as_json and "err" in raw and raw != as_json, (as_json, raw))
+            '{"x-export-folder": btoa(arguments[0]), "x-export-name": btoa("frame.png")}'), folder)
+        written = raw.get("ok")
+        with open(written or os.devnull, "rb") as f:
+            content = f.read()
+        check("a raw body arrives as its exact bytes with the headers beside it",
+              written == os.path.join(folder, "frame.png") and content == bytes([0, 1, 2, 253, 254, 255]),
+              (folder, raw, content))
 
         echoed = session.run("""
             const seen = [];

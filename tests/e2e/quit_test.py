@@ -2,7 +2,8 @@
 
 A page that never answers "quit-requested" keeps the application at the first Ctrl+Q and at a
 second one pressed at once, and lets it end with status 0 at a press three seconds (on the page's
-own record of the first request) after the first. A page that acknowledges every request keeps
+own record of the first request) after the first; the window's close button does the same with a
+page that never answers its close requests. A page that acknowledges every request keeps
 it running; `plugin:process|exit` with code 0 ends it with status 0.
 
     quit_test.py <path of talvoy>
@@ -33,34 +34,40 @@ def read_status(path):
         return None
 
 
-# Records the page time of every "quit-requested"; acknowledges each when arguments[0] is true.
+# Records the page time of every request of the event arguments[1] (to the target arguments[2]);
+# acknowledges each when arguments[0] is true.
 LISTEN = """
     window.__quits = [];
     window.__acked = 0;
     const bridge = window.__TALVOY_BRIDGE__;
-    const acknowledge = arguments[0];
+    const [acknowledge, event, target] = arguments;
     const id = bridge.registerCallback(() => {
         window.__quits.push(performance.now());
         if (acknowledge) bridge.invoke("quit_ack", {}).then(() => window.__acked++);
     });
-    await bridge.invoke("plugin:event|listen", { event: "quit-requested", target: { kind: "Any" }, handler: id });
+    await bridge.invoke("plugin:event|listen", { event, target, handler: id });
 """
+QUIT_REQUESTED = ("quit-requested", {"kind": "Any"})
+CLOSE_REQUESTED = ("talvoy://close-requested", {"kind": "AnyLabel", "label": "main"})
 
 
 class QuitRun:
     """One launch whose page listens to quit requests; the exit status lands in a file."""
 
-    def __init__(self, binary, env, folder, acknowledge):
-        self.status_file = os.path.join(folder, f"status-{acknowledge}")
+    def __init__(self, binary, env, folder, acknowledge, listen=QUIT_REQUESTED):
+        self.status_file = os.path.join(folder, f"status-{acknowledge}-{listen[0].replace('/', '')}")
         env = dict(env, TALVOY_E2E_PROGRAM=binary, TALVOY_E2E_STATUS=self.status_file)
         self.session = Session(status_recording_binary(folder), env)
         self.session.wait_for('return document.readyState === "complete";')
-        self.session.run(LISTEN, acknowledge)
+        self.session.run(LISTEN, acknowledge, *listen)
         self.x = Display()
         self.window = self.x.find_window("Talvoy")
 
     def press(self):
         self.x.press(self.window, "Control_L", "q")
+
+    def close_window(self):
+        self.x.request_close(self.window)
 
     def requests_seen(self, count, acknowledged=0):
         return bool(self.session.wait_for(
@@ -97,6 +104,25 @@ def unanswered_requests_force_the_quit(binary, env, folder):
         run.close()
 
 
+def unanswered_close_requests_force_the_quit(binary, env, folder):
+    run = QuitRun(binary, env, folder, acknowledge=False, listen=CLOSE_REQUESTED)
+    try:
+        run.close_window()
+        run.close_window()
+        both = run.requests_seen(2)
+        check("a second unanswered close request at once reaches the page and keeps the window",
+              both and run.x.has_window("Talvoy") and read_status(run.status_file) is None, both)
+        run.wait_past_first_request(3)
+        check("the window was still open three seconds after the first close request",
+              run.x.has_window("Talvoy") and read_status(run.status_file) is None)
+        run.close_window()
+        status = run.status()
+        check("a close request more than two seconds after the first unanswered one ends it with status 0",
+              status == "0", status)
+    finally:
+        run.close()
+
+
 def acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder):
     run = QuitRun(binary, env, folder, acknowledge=True)
     try:
@@ -124,6 +150,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="talvoy-quit-")
     try:
         unanswered_requests_force_the_quit(binary, env, folder)
+        unanswered_close_requests_force_the_quit(binary, env, folder)
         acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder)
     finally:
         cleanup(home)

@@ -74,6 +74,16 @@ def stop_program(binary, home):
             pass
 
 
+def thread_stacks(pid):
+    """Every thread's stack of a running process, as gdb prints them."""
+    try:
+        answer = subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"],
+                                capture_output=True, text=True, timeout=120)
+        return f"process {pid}:\n{answer.stdout}{answer.stderr[-2000:]}"
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"process {pid}: no stacks ({error})"
+
+
 def program_running(binary, home):
     """True while a process of `binary` runs with this HOME."""
     return bool(program_pids(binary, home))
@@ -249,10 +259,14 @@ class Session:
         self._request("POST", f"{self.prefix}/element/{element}/value", {"text": text})
 
     def close(self):
+        started = time.monotonic()
         try:
             self._request("DELETE", self.prefix, timeout=10)
-        except (OSError, WebDriverError):
-            pass
+            ending = "answered"
+        except (OSError, WebDriverError) as error:
+            ending = str(error)
+        ending = f"session end {ending} after {time.monotonic() - started:.1f} s; driver " + \
+            ("running" if self.driver.poll() is None else f"gone ({self.driver.returncode})")
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)
@@ -264,7 +278,12 @@ class Session:
         if "HOME" in self.env:
             home = self.env["HOME"]
             if not wait_until(lambda: not program_running(self.binary, home), seconds=60):
-                print("note: the program had not ended 60 s after its session; it is stopped")
+                # A program that outlives its session would hold the window open for a user too.
+                self.log.seek(0)
+                print(f"FAIL the program had not ended 60 s after its WebDriver session ({ending}); "
+                      "the end of the log:\n" + self.log.read()[-3000:].decode(errors="replace") + "\nits threads:")
+                for pid in program_pids(self.binary, home):
+                    print(thread_stacks(pid))
                 stop_program(self.binary, home)
             wait_until(lambda: not program_running(self.binary, home) and not app_name_owned(), seconds=30)
         self.log.seek(0)

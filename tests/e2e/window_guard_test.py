@@ -10,9 +10,8 @@ import json
 import socket
 import sys
 import threading
-import time
 
-from webdriver import Session, cleanup, private_home
+from webdriver import Session, WebDriverError, cleanup, private_home, wait_until
 from checks import check, summary
 
 
@@ -69,23 +68,37 @@ SPY_ON_THE_BRIDGE = """
 WAIT_LOADED = 'while (document.readyState !== "complete") await new Promise(r => setTimeout(r, 20));'
 
 
+# Lets a navigation the attempt scheduled start, then makes a round trip to the shell: the shell
+# takes the page's requests in order, so by the answer it has decided on that navigation.
+SETTLE = """
+    await new Promise(r => setTimeout(r, 0));
+    await new Promise(r => setTimeout(r, 0));
+    await window.__TALVOY_BRIDGE__.invoke("echo", { text: "settled" });
+    return true;
+"""
+
+
 def stays_on_interface(session, attempt):
-    """Marks the document, runs `attempt` and watches for two seconds whether the window leaves
-    the interface or loses the marked document. A refused navigation has no event to wait for,
-    so the watch has a fixed length; a window that leaves is noticed at once."""
+    """Marks the document, runs `attempt` and answers whether the window still shows the marked
+    interface once the shell has decided on what the attempt asked for. The driver runs a script
+    only after a navigation under way has finished, so one that was let through is seen however
+    long it takes."""
     session.run(WAIT_LOADED + "window.__marked = true;")
     session.run(attempt)
-    deadline = time.monotonic() + 2
-    seen = None
-    while time.monotonic() < deadline:
-        seen = session.run("return [location.href, window.__marked === true];")
-        if seen != ["talvoy-app://localhost/index.html", True]:
-            break
-        time.sleep(0.05)
-    if seen != ["talvoy-app://localhost/index.html", True]:
-        # The second line may have brought the start page back; say where it went.
-        return False, seen
-    return True, seen
+    try:
+        session.run(SETTLE)
+    except WebDriverError:
+        pass  # the document went away: the check below says where the window is
+    seen = wait_until(lambda: _where(session), seconds=60)
+    # The second line may have brought the start page back; say where it went.
+    return seen == ["talvoy-app://localhost/index.html", True], seen
+
+
+def _where(session):
+    try:
+        return session.run("return [location.href, window.__marked === true];")
+    except WebDriverError:
+        return None
 
 
 def main():

@@ -88,6 +88,9 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
     : hosts_(std::move(hosts)), identity_(authority.issue(hosts_)), ca_file_(authority.ca_file()) {
     server_ = std::make_unique<httplib::SSLServer>(identity_.certificate(), identity_.key());
     if (!server_->is_valid()) throw std::runtime_error("fake server: TLS set-up failed");
+    // Without it the last small record of each answer waits for the client's delayed
+    // acknowledgement: some 40 ms per request.
+    server_->set_tcp_nodelay(true);
 
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest request;
@@ -102,6 +105,10 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         for (const auto& [key, value] : req.params) request.query_params.emplace(key, value);
         for (const auto& [key, value] : req.headers) request.headers.push_back({key, value});
         request.body = req.body;
+        {
+            std::lock_guard lock(mutex_);
+            connections_.emplace(req.remote_addr, req.remote_port);
+        }
 
         std::size_t index = 0;
         const Answer answer = this->answer(request, index);
@@ -175,6 +182,8 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
     server_->Patch(".*", handle);
     server_->Delete(".*", handle);
     server_->Options(".*", handle);
+    // Like the real services, keep a connection open for many requests (the library's default is 5).
+    server_->set_keep_alive_max_count(10'000);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
@@ -192,6 +201,8 @@ FakeServer::~FakeServer() {
         stopping_ = true;
     }
     stopping_changed_.notify_all();
+    // The server's threads wait on open client connections until they close.
+    http::close_idle_connections();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -349,9 +360,15 @@ std::size_t FakeServer::request_count() const {
     return log_.size();
 }
 
+std::size_t FakeServer::connection_count() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
 void FakeServer::clear_log() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    connections_.clear();
 }
 
 }  // namespace talvoy::fakes

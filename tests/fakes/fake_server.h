@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,8 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
+    // How many client connections the requests so far came over (cleared with the log).
+    std::size_t connection_count() const;
     void clear_log();
 
 private:
@@ -162,6 +165,7 @@ private:
     std::vector<Rule> scripted_;
     std::vector<Rule> routes_;
     std::vector<RecordedRequest> log_;
+    std::set<std::pair<std::string, int>> connections_;  // the clients' addresses and ports
 };
 
 }  // namespace talvoy::fakes

@@ -1,5 +1,9 @@
 import { afterEach } from "vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
+
+// A wait (waitFor, findBy…) is a deadline, not a speed check: a loaded machine may take seconds
+// to get a debounced save out. It ends before the test's own time-out, so its message shows.
+configure({ asyncUtilTimeout: 20_000 });
 
 afterEach(() => {
   cleanup();

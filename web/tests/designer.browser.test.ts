@@ -879,6 +879,29 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("keeps the designer and the assets panel working when the asset uses fail, and recovers on Try again", async () => {
+    const { page, errors } = await openDesigner("?library&usageFails");
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    const failed = panel.getByRole("alert").filter({ hasText: "Where assets are used could not load" });
+    await failed.getByText("The asset uses are unavailable right now.").waitFor();
+    expect(await page.getByText("This section could not load").count()).toBe(0);
+    // The rest of the panel and the designer still work.
+    await panel.getByText("Images", { exact: true }).click();
+    await panel.getByRole("button", { name: /^red\.png/ }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(1);
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(async () => (await elements(page)).length).toBe(2);
+
+    await failed.getByRole("button", { name: "Try again" }).click();
+    await failed.waitFor();
+    await page.evaluate(() => window.designerTest.usageWorks());
+    await failed.getByRole("button", { name: "Try again" }).click();
+    await failed.waitFor({ state: "detached" });
+    await panel.getByRole("button", { name: /^red\.png/ }).waitFor();
+    expect(errors).toEqual([]);
+  });
+
   it("adds a store image through a copy in the project's library", async () => {
     const { page, errors } = await openDesigner("?library");
     await page.getByRole("button", { name: "Assets", exact: true }).click();

@@ -16,7 +16,8 @@ describe("component gallery in Chromium", () => {
     await page.getByText(/builds 53 PROCESSING/).waitFor();
 
     expect(await page.getByRole("menu").count()).toBe(1);
-    expect(await page.getByRole("progressbar").count()).toBe(2);
+    // The two bars and the running toast's.
+    expect(await page.getByRole("progressbar").count()).toBe(3);
     expect(await page.getByRole("separator").first().getAttribute("aria-orientation")).toBe("vertical");
     expect(await page.getByRole("alert").first().textContent()).toContain("Too many requests. Try again in 2 min.");
     await page.screenshot({ path: join(resultsDir, "gallery.png") });

@@ -56,3 +56,56 @@ describe("the Builds section in demonstration mode", () => {
     await page.close();
   }, 120_000);
 });
+
+describe("the Builds section when App Store Connect fails", () => {
+  it("shows the failed status in its place, keeps the rest working and recovers on Try again", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/project.html?view=release&releaseFails`);
+    const failed = page.getByRole("alert").filter({ hasText: "The App Store status could not load" });
+    await failed.getByText("App Store Connect 404: The specified resource does not exist").waitFor();
+    await page.screenshot({ path: join(resultsDir, "release-failed-status.png") });
+    await expectAccessible(page, "the App Store panel with a failed status");
+
+    // The toolbar, its menu and the store switcher keep working beside the failure.
+    await page.getByRole("button", { name: "More" }).click();
+    await page.getByRole("menuitem", { name: "Upload build…" }).waitFor();
+    await page.keyboard.press("Escape");
+    const store = page.getByRole("radiogroup", { name: "Store" });
+    await store.getByText("Google Play", { exact: true }).click();
+    await page.getByText("Connect to Google Play").waitFor();
+    await store.getByText("App Store", { exact: true }).click();
+    await failed.waitFor();
+
+    await failed.getByRole("button", { name: "Try again" }).click();
+    await failed.getByText("App Store Connect 404: The specified resource does not exist").waitFor();
+    await page.evaluate(() => window.projectTest.releaseWorks());
+    await failed.getByRole("button", { name: "Try again" }).click();
+    await page.getByRole("radiogroup", { name: "Build" }).waitFor();
+    expect(await failed.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
+
+describe("the Builds section after a restart", () => {
+  it("shows the upload a killed run left behind with its failure and retries it to the end", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/project.html?view=release&leftUpload`);
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    const failed = jobs.getByRole("alert").filter({ hasText: "Uploading 1.3 (8)" });
+    await failed.getByText("The upload stopped when Talvoy closed. Retry to send the build again.").waitFor();
+    await page.screenshot({ path: join(resultsDir, "release-left-upload.png") });
+    await expectAccessible(page, "the App Store panel with an earlier upload");
+
+    await failed.getByRole("button", { name: "Retry" }).click();
+    await jobs.getByRole("progressbar", { name: "Uploading 1.3 (8)" }).waitFor();
+    await jobs.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { status: string }[]).map((r) => r.status)))
+      .toEqual(["completed"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});

@@ -47,10 +47,21 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
         if (window->window != widget) continue;
         auto listeners = impl.events.to_window(window->label, close_requested_event);
         if (listeners.empty()) return FALSE;
+        // Like a quit: the page decides, unless an earlier request has gone unanswered too long.
+        if (!impl.keep_window_open()) return FALSE;
         impl.deliver(listeners, close_requested_event, nullptr);
         return TRUE;
     }
     return FALSE;
+}
+
+// The page's own window.close() and a WebDriver's closing of the window: a close request like
+// the window's close button.
+void on_view_close(WebKitWebView* view, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    ShellWindow* window = impl.window_of(view);
+    if (window == nullptr) return;
+    if (!on_delete(window->window, nullptr, &impl)) gtk_widget_destroy(window->window);
 }
 
 void on_destroy(GtkWidget* widget, gpointer data) {
@@ -313,6 +324,7 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
 #endif
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(w.view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
 
@@ -361,6 +373,13 @@ void GtkShell::Impl::run_setup() {
         failure = setup.failure();
         end(101);
     }
+}
+
+bool GtkShell::Impl::keep_window_open() {
+    if (!on_event) return true;
+    RunEvent event(RunEvent::Kind::CloseRequested);
+    on_event(shell, event);
+    return event.window_kept();
 }
 
 void GtkShell::Impl::request_exit(std::optional<int> code) {

@@ -23,7 +23,8 @@ inline constexpr std::string_view asset_origin = "talvoy-app://localhost";
 inline constexpr std::string_view ipc_scheme = "ipc";
 inline constexpr std::string_view ipc_base = "ipc://localhost/";
 // The event a window's page receives when the user asks to close the window; while the page
-// listens to it, the window stays open and the page decides.
+// listens to it, the window stays open and the page decides, unless the run-event handler lets
+// the close go ahead (an unanswered quit request forced).
 inline constexpr std::string_view close_requested_event = "talvoy://close-requested";
 
 class GtkShell final : public Shell {

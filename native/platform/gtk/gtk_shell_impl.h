@@ -72,6 +72,9 @@ struct GtkShell::Impl {
 
     // Main thread.
     Result<void> create_window(const config::WindowConfig& config);
+    // Asks the run-event handler whether a window whose page listens for close requests stays
+    // open; true when it does (also when nothing handles run events).
+    bool keep_window_open();
     void request_exit(std::optional<int> code);
     // Runs the queued setup hook now, if it has not run yet: every event handler calls this
     // first, so no event is handled before the setup hook.

@@ -125,8 +125,11 @@ describe("layer poses", () => {
       { t: 1, dx: 1, dy: 0, easing: "linear", color: "#ffffff" },
     ];
     const mid = keyframePose(keys, 0.5);
-    expect(mid.dy).toBeLessThan(0);
-    expect(mid.heading).toBeDefined();
+    // The curve (0,0) → control (0,-0.5) → (1,0) at its middle: point (0.5, -0.1875), tangent (1.5, 0.375).
+    expect(mid.dx).toBeCloseTo(0.5);
+    expect(mid.dy).toBeCloseTo(-0.1875);
+    // The heading is taken over a step of 1 % of the segment: within 0.01 rad of the tangent's.
+    expect(Math.abs(mid.heading! - Math.atan2(0.375, 1.5))).toBeLessThan(0.01);
     expect(mid.color).toBe(mixOklab("#000000", "#ffffff", 0.5));
     expect(mid.colorAmount).toBe(1);
     expect(keyframePose(keys, 2).heading).toBeUndefined();

@@ -1,6 +1,6 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorAsset, PlayListingLocale, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
+import type { EditorAsset, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { readScreenshotsMode } from "../creative/rememberedModes";
 import { createDemoBackend } from "../native/demoBackend";
 import { samplePlayListing } from "../native/demoSamples";
@@ -45,6 +45,7 @@ async function openEditor(
     targets?: string[];
     designTargets?: TargetDesigns[];
     assets?: EditorAsset[];
+    syncRuns?: SyncRun[];
     extra?: Partial<PlayListingEditorProps>;
   } = {},
 ) {
@@ -58,7 +59,7 @@ async function openEditor(
     ...(options.packageName === null ? {} : { playPackageName: options.packageName ?? "com.example.northstar" }),
     ...(options.targets ? { targets: options.targets } : {}),
   };
-  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] }, assets: options.assets ?? [] }, record);
+  const backend = storeBackendWith({ playListings: options.rows ?? [row(listing())], designTargets: { p1: options.designTargets ?? [] }, assets: options.assets ?? [], syncRuns: options.syncRuns ?? [] }, record);
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <ActiveProjectEditor commands={commands} {...options.extra} />);
@@ -323,5 +324,33 @@ describe("PlayListingEditor", () => {
       "Wear OSNot addedAdd",
       "Android TVNot designed",
     ]);
+  });
+
+  it("names the store of each run in History, and shows a failed history in that panel only", async () => {
+    const run = (id: string, kind: string, provider: SyncRun["provider"] | undefined, updatedAt: number): SyncRun => ({ _id: id, projectId: "p1", kind, status: "completed", createdAt: updatedAt, updatedAt, ...(provider ? { provider } : {}) });
+    const { backend } = await openEditor({ syncRuns: [run("r1", "upload_build", "apple", 1), run("r2", "publish_listing", "google_play", 2), run("r3", "mcp_publish", undefined, 3)] });
+    const history = () => screen.getByRole("region", { name: "History" });
+    const rows = () => [...history().querySelectorAll(".st-history-row > span:first-child")].map((r) => r.textContent);
+    expect(rows()).toEqual(["mcp publish", "publish listing · Google Play", "upload build · App Store"]);
+
+    let failing = true;
+    backend.handle({
+      queries: {
+        "syncRuns:history": () => {
+          if (failing) throw new Error("History is unavailable right now.");
+          return [run("r2", "publish_listing", "google_play", 2)];
+        },
+      },
+    });
+    await advance();
+    const failed = within(history()).getByRole("alert");
+    expect(failed.textContent).toContain("The history could not load");
+    expect(failed.textContent).toContain("History is unavailable right now.");
+    expect(field("Title").value).toBe("Northstar");
+    failing = false;
+    fireEvent.click(within(failed).getByRole("button", { name: "Try again" }));
+    await advance();
+    expect(within(history()).queryByRole("alert")).toBeNull();
+    expect(rows()).toEqual(["publish listing · Google Play"]);
   });
 });

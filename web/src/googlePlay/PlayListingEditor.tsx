@@ -3,14 +3,17 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend, useQuery } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingLocale, PlayListingRow, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { openScreenshotsMode } from "../creative/rememberedModes";
 import { GooglePlayPreviewDialog } from "../creatives";
+import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../frame/TranslateDialog";
 import { useUnsavedWork } from "../frame/unsavedWork";
 import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
+import { FailedPanel } from "../kit/panelStates";
 import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
@@ -23,7 +26,10 @@ import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageN
 import { copyDesignInto, importableShots, importStoreShots } from "../stores/designCopies";
 import { designServices, type DesignServices } from "../stores/designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../stores/listingPieces";
-import { lastPublishedAt, publishErrorText } from "../stores/publishShared";
+import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "../stores/publishShared";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../stores/storeBackend";
 import { measureWithImageElement } from "../studio3d/uploadRules";
 import { uploadToStorage } from "../uploads/r2Uploads";
@@ -79,10 +85,25 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
   const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
-  const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
-  const designsQuery = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
-  const graphicsQuery = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
-  const assetsQuery = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  // Everything but the listing itself is a side panel's: a failed read shows in that panel.
+  const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
+  const runs = history.data ?? NONE;
+  const designs = useQueryState<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const graphicsState = useQueryState<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
+  const assetsState = useQueryState<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  const designsQuery = designs.data;
+  const graphicsQuery = graphicsState.data;
+  const assetsQuery = assetsState.data;
+  // Publishes that an earlier start left running or failed, shown above the form after a restart.
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.playPublish,
+    active: true,
+    commands,
+    onCompleted: () => void refreshRef.current(project.playPackageName, true),
+  });
+  const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
+  const retryMedia = () => [designs, graphicsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   const targetDesigns = designsQuery ?? NONE;
   const graphics = graphicsQuery ?? NONE;
   const assets = assetsQuery ?? NONE;
@@ -272,6 +293,8 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
       setActivity(null);
     }
   };
+  const refreshRef = useRef(refresh);
+  refreshRef.current = refresh;
 
   const connected = async (app: PlayAppSummary) => {
     await sb.bindPlay({ projectId, packageName: app.packageName, appName: app.name });
@@ -474,6 +497,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         notices={
           <>
             <MessageNotice message={message} onDismiss={() => setMessage(null)} />
+            <ProjectJobsList jobs={publishes} phaseLabel={publishPhaseLabel} />
             {guidance && dismissed !== guidance && (
               <Notice tone="info" onDismiss={() => setDismissed(guidance)}>
                 {guidance}
@@ -532,6 +556,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               remoteLabel="Use Google Play"
               onResolve={(field, resolution) => void resolve(field, resolution)}
             />
+            {mediaFailure && <FailedPanel title="The designs and pictures could not load" message={failureMessage(mediaFailure.error)} onRetry={retryMedia} />}
             <FeatureGraphicPanel
               graphic={graphics.find((g) => g.locale === active)}
               busy={activity === "graphic"}
@@ -553,7 +578,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               onCopy={() => void startPhoneDesign("copy")}
               phoneDesigned={playDesigned}
             />
-            <HistoryPanel runs={runs} />
+            <HistoryPanel runs={runs} failure={history.error !== undefined ? { message: failureMessage(history.error), retry: history.retry } : undefined} />
           </>
         }
       />

@@ -2,7 +2,10 @@
 // the job and try again. Every attempt is a sync run, so a later opening finds a running job again.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
+import { useBackend } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
+import { FailedPanel } from "../kit/panelStates";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../backend/storeRecords";
 import type { Artboard } from "../creative/schema";
 import { ErrorNotice } from "../errors/ErrorNotice";
@@ -47,6 +50,7 @@ import { playListingIssues, trimmedPlayListing } from "./playListingRules";
 
 const STORE = "Google Play";
 const FEATURE_GRAPHIC = "featureGraphic";
+const NO_ASSETS: EditorAsset[] = [];
 
 export interface PlayPublishDialogProps {
   project: UiProject;
@@ -71,10 +75,18 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
   const packageName = project.playPackageName;
-  const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, { projectId });
-  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
-  const assets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId }) ?? [];
-  const graphics = useQuery<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId });
+  // A failed read shows in the dialog, not in place of the Stores section.
+  const reads = [
+    useQueryState<PlayListingRow[]>(api.playListings.byProject, { projectId }),
+    useQueryState<TargetDesigns[]>(api.designs.listTargets, { projectId }),
+    useQueryState<EditorAsset[]>(api.assets.listEditorAssets, { projectId }),
+    useQueryState<PlayFeatureGraphic[]>(api.assets.playFeatureGraphics, { projectId }),
+  ] as const;
+  const rows = reads[0].data;
+  const targetDesigns = reads[1].data;
+  const assets = reads[2].data ?? NO_ASSETS;
+  const graphics = reads[3].data;
+  const readFailure = reads.find((r) => r.error !== undefined);
 
   const primary = asPlayCode((project.document as { locale?: string } | null)?.locale ?? project.primaryLocale ?? "en-US");
   const { selected, setSelected, screenshotLocales, toggleLocale, toggleScreenshots } = usePublishLocales(sb, projectId, primary, () => {
@@ -334,7 +346,9 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
 
   let content;
   let footer = null;
-  if (job) {
+  if (!job && readFailure) {
+    content = <FailedPanel title="The publish details could not load" message={failureMessage(readFailure.error)} onRetry={() => reads.forEach((r) => r.error !== undefined && r.retry())} />;
+  } else if (job) {
     content = (
       <>
         <PlayJobView job={job} pollError={pollError} busy={busy} onRetry={() => void retry("Retrying Google Play publish")} onClose={onClose} onCancel={() => void cancelJob()} />

@@ -36,6 +36,7 @@ export {
   PropertyGrid,
 } from "./layout";
 export { SplitPane } from "./SplitPane";
-export { Notice, ToastStack, Toast, ProgressBar, Badge, StatusDot, SaveStateIndicator, type SaveState } from "./status";
+export { Notice, ToastStack, Toast, ProgressBar, ProgressMeter, sharePercent, Badge, StatusDot, SaveStateIndicator, type SaveState } from "./status";
+export { FailedPanel } from "./panelStates";
 export { SetupGuideButton, SetupGuideDialog, type SetupGuide } from "./SetupGuide";
 export { MissingImage, SafeImage, corsUrl, FramedMedia, type DeviceGeometry } from "./media";

@@ -86,9 +86,14 @@ export function Toast({
         </Button>
       )}
       {percent !== undefined && (
-        <div className="tv-toast-progress">
-          <div style={{ width: `${percent}%` }} />
-        </div>
+        <>
+          <span className="tv-toast-share" aria-hidden="true">
+            {percent}%
+          </span>
+          <div className="tv-toast-progress" role="progressbar" aria-label={plainTitle ?? "Progress"} aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent}>
+            <div style={{ width: `${percent}%` }} />
+          </div>
+        </>
       )}
     </div>
   );
@@ -155,5 +160,47 @@ export function SaveStateIndicator({ state, message, tooltipSide }: { state: Sav
         {icon}
       </span>
     </Tooltip>
+  );
+}
+
+/** The whole percent of a share from 0 to 1. */
+export const sharePercent = (share: number) => Math.round(Math.min(1, Math.max(0, Number.isFinite(share) ? share : 0)) * 100);
+
+/** The spoken text changes in tenths, so a screen reader is not told every percent. */
+const spokenPercent = (share: number) => Math.floor(sharePercent(share) / 10) * 10;
+
+/**
+ * Progress of an upload, publish, export or render: the bar, the phase, the share done and,
+ * when the caller knows them, the bytes ("12 MB of 48 MB"). Changes are announced politely.
+ */
+export function ProgressMeter({
+  share,
+  phase,
+  bytes,
+  label,
+  className,
+}: {
+  share: number;
+  phase?: ReactNode;
+  bytes?: string | undefined;
+  label: string;
+  className?: string;
+}) {
+  const percent = sharePercent(share);
+  const phaseText = typeof phase === "string" ? phase : undefined;
+  const spoken = [label, phaseText, `${spokenPercent(share)}%`].filter(Boolean).join(", ");
+  return (
+    <div className={mergeClasses("tv-progress-meter", className)}>
+      <ProgressBar value={percent / 100} label={label} />
+      <div className="tv-progress-meter-line" aria-hidden="true">
+        {phase && <span className="tv-progress-meter-phase">{phase}</span>}
+        <span className="tv-progress-meter-share">
+          {percent}%{bytes ? ` · ${bytes}` : ""}
+        </span>
+      </div>
+      <span className="u-sr-only" aria-live="polite" aria-atomic="true">
+        {spoken}
+      </span>
+    </div>
   );
 }

@@ -1,7 +1,9 @@
 import { useEffect, useMemo, useState } from "react";
-import { api, useQuery } from "../backend";
+import { api } from "../backend";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
-import { Button, PreviewSelect } from "../kit";
+import { Button, FailedPanel, PreviewSelect } from "../kit";
 import { MegaphoneIcon } from "../kit/icons";
 import { client } from "../native/client";
 import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
@@ -142,8 +144,17 @@ function MarketingForProject({ project, appId }: { project: UiProject; appId: st
 }
 
 function GoogleAdsWithAssets(props: Omit<Parameters<typeof GoogleAdsPanel>[0], "assets">) {
-  const icons = useQuery<ImageRow[]>(api.assets.listIcons, { projectId: props.projectId });
-  const editorAssets = useQuery<ImageRow[]>(api.assets.listEditorAssets, { projectId: props.projectId, uploadedOnly: true });
+  // The pictures only feed the campaign images: a failed read is said above the panel, which keeps working.
+  const iconsRead = useQueryState<ImageRow[]>(api.assets.listIcons, { projectId: props.projectId });
+  const assetsRead = useQueryState<ImageRow[]>(api.assets.listEditorAssets, { projectId: props.projectId, uploadedOnly: true });
+  const icons = iconsRead.data;
+  const editorAssets = assetsRead.data;
   const assets = useMemo(() => marketingAssets(icons ?? [], editorAssets ?? []), [icons, editorAssets]);
-  return <GoogleAdsPanel {...props} assets={assets} />;
+  const failed = [iconsRead, assetsRead].find((r) => r.error !== undefined);
+  return (
+    <>
+      {failed && <FailedPanel title="The project's pictures could not load" message={failureMessage(failed.error)} onRetry={() => [iconsRead, assetsRead].forEach((r) => r.error !== undefined && r.retry())} />}
+      <GoogleAdsPanel {...props} assets={assets} />
+    </>
+  );
 }

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { api, useMutation, useQuery } from "../backend";
+import { api, useMutation } from "../backend";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
 import { daysAgo, errorMessage, isoDate } from "./format";
 import type { AdProvider } from "./records";
 import { useAdOperations } from "./useAdOperations";
@@ -42,11 +44,14 @@ export function useFirstSync(connection: { _id: string; lastSyncedAt?: number } 
  */
 export function useAdWorkspace<W>(projectId: string, provider: AdProvider) {
   const [metricsStartDate] = useState(() => isoDate(daysAgo(89)));
-  const workspace = useQuery<W>(api.adCampaigns.workspace, { projectId, provider, metricsStartDate });
+  // A failed read is the panel's to show: the toolbar and the network switch keep working.
+  const read = useQueryState<W>(api.adCampaigns.workspace, { projectId, provider, metricsStartDate });
+  const workspace = read.data;
   const latest = useRef(workspace);
   latest.current = workspace;
   return {
     workspace,
+    workspaceFailure: read.error === undefined ? null : { message: failureMessage(read.error), retry: read.retry },
     latest,
     bindConnection: useMutation(api.adCampaigns.bindConnection),
     markSynced: useMutation(api.adCampaigns.markConnectionSynced),

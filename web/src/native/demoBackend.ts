@@ -27,6 +27,11 @@ export interface DemoOptions {
   /** Milliseconds since the Unix epoch; the demo never reads the clock otherwise. */
   now?: () => number;
   uuid?: () => string;
+  /**
+   * Jobs an earlier run left behind, listed as after a restart. A failed one can be retried: it
+   * runs again and has completed by the next listing. Without them no job can be retried.
+   */
+  jobs?: T.NativeJob[];
 }
 
 interface UploadRecord {
@@ -54,6 +59,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
   const uuid = options.uuid ?? (() => crypto.randomUUID());
   const loadedAt = now();
   const localBuilds = sampleLocalBuilds(loadedAt);
+  const leftJobs = new Map((options.jobs ?? []).map((job) => [job.id, copy(job)]));
 
   const credentials: T.CredentialSummary[] = [];
   const bindings = {
@@ -523,9 +529,16 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     listJobs: async () => {
       for (const upload of uploads.values()) advanceUpload(upload);
       for (const publish of publishes.values()) advancePublish(publish);
-      return [...uploads.values(), ...publishes.values()].map((u) => copy(u.job));
+      for (const job of leftJobs.values()) if (job.status === "running" && job.retryCount > 0) Object.assign(job, { status: "completed", progress: 1, cancellable: false, updatedAt: now() });
+      return [...[...uploads.values(), ...publishes.values()].map((u) => u.job), ...leftJobs.values()].map(copy);
     },
-    retryJob: async () => fail("No failed demo job"),
+    retryJob: async (jobId) => {
+      const job = leftJobs.get(jobId);
+      if (job?.status !== "failed") fail("No failed demo job");
+      delete job.error;
+      Object.assign(job, { status: "running", phase: "validating", progress: 0.02, retryCount: job.retryCount + 1, cancellable: true, updatedAt: now() });
+      return copy(job);
+    },
     cancelJob: async (jobId) => {
       const upload = uploads.get(jobId) ?? publishes.get(jobId);
       if (!upload) {

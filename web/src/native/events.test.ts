@@ -58,7 +58,14 @@ describe("native events", () => {
   });
 
   it("never calls handlers outside the application", async () => {
-    const unlisten = await listen("quit-requested", () => {});
-    expect(() => unlisten()).not.toThrow();
+    const handler = vi.fn();
+    const unlisten = await listen("quit-requested", handler);
+    // A bridge that turns up later knows nothing of the listener.
+    const { invoke, callbacks, deliver } = installBridge();
+    deliver(null);
+    unlisten();
+    expect(handler).not.toHaveBeenCalled();
+    expect(callbacks.size).toBe(0);
+    expect(invoke).not.toHaveBeenCalled();
   });
 });

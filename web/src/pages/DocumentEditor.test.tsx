@@ -39,9 +39,7 @@ describe("a hosted document", () => {
     fireEvent.change(markdown, {
       target: { value: "# Privacy\n\nRun by [Company name]." },
     });
-    await waitFor(() => expect(calls("pages:save")).toHaveLength(1), {
-      timeout: 3000,
-    });
+    await waitFor(() => expect(calls("pages:save")).toHaveLength(1));
     expect(calls("pages:save")[0]).toMatchObject({
       projectId: "p1",
       kind: "privacy",
@@ -62,7 +60,6 @@ describe("a hosted document", () => {
     fireEvent.change(company, { target: { value: "Acme" } });
     await waitFor(
       () => expect(calls("pages:setPageVariables")).toHaveLength(1),
-      { timeout: 3000 },
     );
 
     fireEvent.click(screen.getByRole("button", { name: /Privacy Policy/ }));
@@ -119,7 +116,6 @@ describe("a hosted document", () => {
         expect(calls("pages:save").at(-1)).toMatchObject({
           questionnaire: expect.objectContaining({ collectsAnalytics: true }),
         }),
-      { timeout: 3000 },
     );
     expect(calls("pages:save").at(-1)?.questionnaire).not.toHaveProperty(
       "governingRegion",

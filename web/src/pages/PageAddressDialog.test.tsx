@@ -33,8 +33,6 @@ describe("the page address dialog", () => {
     expect(
       await screen.findByText(
         "Taken. Try adding a word.",
-        {},
-        { timeout: 3000 },
       ),
     ).toBeTruthy();
     fireEvent.change(field, { target: { value: "ab" } });
@@ -50,7 +48,6 @@ describe("the page address dialog", () => {
         expect(callsOf(backend, "pages:setProjectSlug").at(-1)?.slug).toBe(
           "my-app",
         ),
-      { timeout: 3000 },
     );
   });
 });

@@ -23,9 +23,7 @@ describe("the Pages section", () => {
     await waitFor(() =>
       expect(calls("pages:ensurePublishingIdentity")).toHaveLength(1),
     );
-    await waitFor(() => expect(calls("sites:save")).toHaveLength(1), {
-      timeout: 3000,
-    });
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(1));
     expect(calls("sites:save")[0]).toMatchObject({
       projectId: "p1",
       expectedRevision: 0,
@@ -39,9 +37,7 @@ describe("the Pages section", () => {
     act(() => heading.focus());
     fireEvent.change(heading, { target: { value: "Plan" } });
     fireEvent.change(heading, { target: { value: "Plan your day" } });
-    await waitFor(() => expect(calls("sites:save")).toHaveLength(2), {
-      timeout: 3000,
-    });
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(2));
     const second = calls("sites:save")[1]!;
     expect(second.expectedRevision).toBe(1);
     expect(second.locales).toEqual([
@@ -55,9 +51,7 @@ describe("the Pages section", () => {
   it("shows the reload warning when the site changed elsewhere", async () => {
     mount();
     await screen.findByText("Website", { selector: "h2" });
-    await waitFor(() => expect(calls("sites:save")).toHaveLength(1), {
-      timeout: 3000,
-    });
+    await waitFor(() => expect(calls("sites:save")).toHaveLength(1));
     const heading = screen.getAllByLabelText(/Heading/)[0] as HTMLInputElement;
     fireEvent.change(heading, { target: { value: "Mine" } });
     await act(() =>
@@ -71,7 +65,6 @@ describe("the Pages section", () => {
       await screen.findByText(
         "The website changed elsewhere. Reload the app before editing further.",
         {},
-        { timeout: 3000 },
       ),
     ).toBeTruthy();
     expect(heading.value).toBe("Mine");
@@ -91,7 +84,6 @@ describe("the Pages section", () => {
     });
     await waitFor(
       () => expect(calls("pages:setPageVariables")).toHaveLength(1),
-      { timeout: 3000 },
     );
     expect(calls("pages:setPageVariables")[0]).toEqual({
       projectId: "p1",
@@ -143,7 +135,6 @@ describe("the Pages section", () => {
           },
         });
       },
-      { timeout: 3000 },
     );
     expect(
       bridge.invoke.mock.calls.find((c) => c[0] === "asc_team_id")?.[1],

@@ -92,9 +92,7 @@ describe("the website form", () => {
     await mount();
     fireEvent.click(group("Header"));
     fireEvent.click(screen.getByRole("switch", { name: "Download button" }));
-    await waitFor(() => expect(lastSettings()?.header?.button).toBe(false), {
-      timeout: 3000,
-    });
+    await waitFor(() => expect(lastSettings()?.header?.button).toBe(false));
     // The stored header takes the default links with it.
     expect(lastSettings()?.header?.links).toEqual([
       { type: "section", id: "feat" },
@@ -127,7 +125,6 @@ describe("the website form", () => {
     // Text edits save while the settings hold an invalid link; the settings stay behind.
     await waitFor(
       () => expect(calls("sites:save").length).toBeGreaterThan(saves),
-      { timeout: 3000 },
     );
     expect(lastSettings()).toBeUndefined();
     fireEvent.change(screen.getByLabelText("URL"), {
@@ -140,7 +137,6 @@ describe("the website form", () => {
           url: "https://planner.example/blog",
           labels: { "en-US": "Blog" },
         }),
-      { timeout: 3000 },
     );
 
     const moveUps = screen.getAllByRole("button", { name: "Move up" });
@@ -150,7 +146,6 @@ describe("the website form", () => {
         expect(lastSettings()?.header?.links?.[1]).toMatchObject({
           type: "custom",
         }),
-      { timeout: 3000 },
     );
   });
 
@@ -192,7 +187,6 @@ describe("the website form", () => {
           ],
         });
       },
-      { timeout: 3000 },
     );
 
     fireEvent.click(screen.getByRole("combobox", { name: "Language" }));
@@ -210,7 +204,6 @@ describe("the website form", () => {
           hero: [{ assetId: "shot2" }],
         });
       },
-      { timeout: 3000 },
     );
   });
 
@@ -264,7 +257,6 @@ describe("the website form", () => {
           ],
         });
       },
-      { timeout: 3000 },
     );
   });
 
@@ -374,7 +366,6 @@ describe("filling in with AI", () => {
           description: "Everything Planner does, in one place.",
         });
       },
-      { timeout: 3000 },
     );
     expect(lastSettings()?.sections.map((s) => s.id)).toEqual([
       "hero",
@@ -424,7 +415,6 @@ describe("translating the website", () => {
           hero: { heading: "[de-DE] Plan your day" },
         });
       },
-      { timeout: 3000 },
     );
   });
 });

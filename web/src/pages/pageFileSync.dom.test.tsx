@@ -137,7 +137,6 @@ describe("a document kept as a file in the app's folder", () => {
         expect(calls("pages:save").at(-1)).toMatchObject({
           syncedHash: contentHash("# Privacy\n\nv2 by an agent"),
         }),
-      { timeout: 3000 },
     );
     expect(files.get("docs/privacy.md")).toContain("v2 by an agent");
   });

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { useAction, useMutation, useQuery } from "../backend/hooks";
+import { useAction, useMutation } from "../backend/hooks";
+import { firstFailure, useQueryState } from "../backend/queryState";
 import { isDesktopOnly, offeredDevices, type DesignTarget } from "../creative/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { useUnsavedWork } from "../frame/unsavedWork";
@@ -9,6 +10,7 @@ import { FileButton } from "../kit/controls";
 import { confirmDialog } from "../kit/imperative";
 import { Field, TextArea, TextInput } from "../kit/inputs";
 import { Page, PageHeader, Section } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Badge } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { hasNativeBridge } from "../native/bridge";
@@ -256,7 +258,10 @@ function DevicesBlock({ project }: { project: UiProject }) {
   const { track } = useSaveStatus();
   const update = useMutation("projects:update");
   const removeTarget = useMutation("designs:removeTarget");
-  const rows = useQuery<{ target: string }[]>("designs:listTargets", hasNativeBridge() ? { projectId: project.id } : "skip");
+  // Which devices have designs only marks the chooser: a failed read is said in this block.
+  const rowsRead = useQueryState<{ target: string }[]>("designs:listTargets", hasNativeBridge() ? { projectId: project.id } : "skip");
+  const rows = rowsRead.data;
+  const rowsFailure = firstFailure([rowsRead]);
   const stored = project.targets && project.targets.length > 0 ? project.targets : offeredDevices(undefined);
   const [value, setValue] = useState<string[]>(stored);
   const [error, setError] = useState<unknown>(null);
@@ -315,6 +320,7 @@ function DevicesBlock({ project }: { project: UiProject }) {
         onDeleteDesign={(t) => void deleteDesign(t)}
         disabled={deleting}
       />
+      {rowsFailure && <FailedPanel title="The devices' designs could not load" message={rowsFailure.message} onRetry={rowsFailure.retry} />}
       {error != null && <ErrorNotice error={error} onDismiss={() => setError(null)} />}
     </Section>
   );
@@ -325,7 +331,9 @@ function BriefBlock({ project }: { project: UiProject }) {
   const updateBrief = useMutation("projects:updateBrief");
   const analyze = useAction("ai/brief:analyzeProjectFiles");
   const compose = useAction("ai/brief:composeProjectBrief");
-  const workspace = useQuery<{ _id: string }>("users:myWorkspace", hasNativeBridge() ? {} : "skip");
+  // Only the rewrite needs the workspace; its failure is the rewrite's to report.
+  const workspaceRead = useQueryState<{ _id: string }>("users:myWorkspace", hasNativeBridge() ? {} : "skip");
+  const workspace = workspaceRead.data;
   const brief = storedBrief(project.brief);
   const storedSummary = brief?.summary ?? "";
   const [text, setText] = useState(storedSummary);
@@ -363,7 +371,8 @@ function BriefBlock({ project }: { project: UiProject }) {
 
   const rewrite = async () => {
     if (!workspace) {
-      setError(new Error("Still loading. Try again in a moment."));
+      if (workspaceRead.error !== undefined) workspaceRead.retry();
+      setError(workspaceRead.error ?? new Error("Still loading. Try again in a moment."));
       return;
     }
     setError(null);

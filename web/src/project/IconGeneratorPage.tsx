@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useAction, useMutation, useQuery } from "../backend/hooks";
+import { useAction, useMutation } from "../backend/hooks";
+import { firstFailure, useQueryState } from "../backend/queryState";
 import { platformMix } from "../creative/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { useFolderIcon } from "../frame/ProjectIcon";
@@ -9,6 +10,7 @@ import { SegmentedControl } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextArea } from "../kit/inputs";
 import { EmptyState } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Select } from "../kit/Select";
 import { SetupGuideButton, SetupGuideDialog, type SetupGuide } from "../kit/SetupGuide";
 import { Tooltip } from "../kit/Tooltip";
@@ -106,10 +108,13 @@ function PickerDialog({
   onPick: (picked: Picked) => void;
   onClose: () => void;
 }) {
-  const icons = useQuery<{ assetId: string; url?: string; isLogo?: boolean }[]>("assets:listIcons", { projectId: project.id });
-  const images = useQuery<{ assetId: string; url?: string; fileName?: string; logo?: boolean; missing?: boolean }[]>("assets:listEditorAssets", {
+  const iconsRead = useQueryState<{ assetId: string; url?: string; isLogo?: boolean }[]>("assets:listIcons", { projectId: project.id });
+  const imagesRead = useQueryState<{ assetId: string; url?: string; fileName?: string; logo?: boolean; missing?: boolean }[]>("assets:listEditorAssets", {
     projectId: project.id,
   });
+  const icons = iconsRead.data;
+  const images = imagesRead.data;
+  const failed = firstFailure([iconsRead, imagesRead]);
   const input = useRef<HTMLInputElement>(null);
   const tiles = [
     ...(folderIcon ? [{ key: "folder", url: folderIcon, label: "App icon from the project folder" }] : []),
@@ -133,6 +138,7 @@ function PickerDialog({
         </>
       }
     >
+      {failed && <FailedPanel title="The pictures could not load" message={failed.message} onRetry={failed.retry} />}
       {empty && <p>No images yet. Upload one.</p>}
       {tiles.length > 0 && (
         <Field label="Icons and logos">
@@ -187,10 +193,18 @@ function IconGenerator({ project }: { project: UiProject }) {
   const seenRunning = useRef(new Set<string>());
   const loadedJobs = useRef(new Set<string>());
 
-  const icons = useQuery<{ assetId: string; url?: string; isLogo?: boolean }[]>("assets:listIcons", native ? { projectId: project.id } : "skip");
-  const marks = useQuery<{ assetId: string; url?: string; isCurrent?: boolean }[]>("assets:listLogoMarks", native ? { projectId: project.id } : "skip");
-  const jobs = useQuery<ImageJob[]>("ai/imageJobs:forProject", native ? { projectId: project.id } : "skip");
-  const history = useQuery<HistoryRound[]>("ai/generations:logoHistory", native ? { projectId: project.id } : "skip");
+  // Each read feeds a part of the page: a failure is said at the top, and the generator keeps working.
+  const reads = {
+    icons: useQueryState<{ assetId: string; url?: string; isLogo?: boolean }[]>("assets:listIcons", native ? { projectId: project.id } : "skip"),
+    marks: useQueryState<{ assetId: string; url?: string; isCurrent?: boolean }[]>("assets:listLogoMarks", native ? { projectId: project.id } : "skip"),
+    jobs: useQueryState<ImageJob[]>("ai/imageJobs:forProject", native ? { projectId: project.id } : "skip"),
+    history: useQueryState<HistoryRound[]>("ai/generations:logoHistory", native ? { projectId: project.id } : "skip"),
+  };
+  const icons = reads.icons.data;
+  const marks = reads.marks.data;
+  const jobs = reads.jobs.data;
+  const history = reads.history.data;
+  const readFailure = firstFailure(Object.values(reads));
   const setLogo = useMutation("projects:setLogo");
   const setLogoMark = useMutation("projects:setLogoMark");
   const createAiUploadUrl = useMutation<string>("ai/uploads:createAiUploadUrl");
@@ -510,6 +524,7 @@ function IconGenerator({ project }: { project: UiProject }) {
     <div className="pj-logo">
       <aside className="pj-logo-side">
         <h1 className="u-sr-only">Logo</h1>
+        {readFailure && <FailedPanel title="Earlier logos and generations could not load" message={readFailure.message} onRetry={readFailure.retry} />}
         <Field label="What to make">
           <SegmentedControl
             ariaLabel="What to make"

@@ -1,5 +1,6 @@
 import { Fragment, useEffect, useRef, useState } from "react";
-import { useAction, useBackend, useQuery } from "../backend/hooks";
+import { useAction, useBackend } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
 import { DEFAULT_TARGET_ID } from "../creative/targets";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button, CopyButton } from "../kit/Button";
@@ -71,7 +72,14 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
   const storage = useStorageFunctions();
   const analyze = useAction("ai/brief:analyzeProjectFiles");
   const compose = useAction("ai/brief:composeProjectBrief");
-  const workspace = useQuery<{ _id: string }>("users:myWorkspace", native ? {} : "skip");
+  // The workspace is needed only by the analysis and the creation; a failed read is their error to show.
+  const workspaceRead = useQueryState<{ _id: string }>("users:myWorkspace", native ? {} : "skip");
+  const workspace = workspaceRead.data;
+  const workspaceMissing = () => {
+    if (workspaceRead.error === undefined) return new Error(WORKSPACE_LOADING);
+    workspaceRead.retry();
+    return workspaceRead.error;
+  };
   const body = useRef<HTMLDivElement>(null);
 
   const [step, setStep] = useState(0);
@@ -209,7 +217,7 @@ export function NewProjectWizard({ onClose }: { onClose: () => void }) {
 
   const selectedPaths = (folder?.candidates ?? []).filter((c) => c.selected !== false).map((c) => c.path);
   const runAnalysis = async () => {
-    if (!workspace && native) return setError(new Error(WORKSPACE_LOADING));
+    if (!workspace && native) return setError(workspaceMissing());
     setBusy("analyze");
     setError(null);
     try {

@@ -8,12 +8,17 @@ import { Button } from "../kit/Button";
 import { RadioList } from "../kit/controls";
 import { AppleIcon } from "../kit/icons";
 import { Card, EmptyState } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type { AppleReleaseStatus, ReleaseIssue } from "../native/types";
 import { useUiStore, type UiProject } from "../store/uiStore";
 import { appStoreConnectLinks } from "../stores/appStoreConnectLinks";
 import { NewAppleVersionDialog } from "../stores/NewAppleVersionDialog";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
+import { publishPhaseLabel } from "../stores/publishShared";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { describeAppleIssue } from "./describeAppleIssue";
 import { LocalBuildRow, ReleaseField, ReleaseHeaderActions, ReleaseIssueList, ReleaseLayout, ReleaseSkeleton, useNow, type HeaderMenuEntry } from "./pieces";
@@ -54,6 +59,15 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
   const load = useCallback(() => client.getAppleReleaseStatus({ credentialId: credential ?? "", appId }), [credential, appId]);
   const { status, error: loadError, loading, refresh, setStatus } = useReleaseStatus<AppleReleaseStatus>({ key, load, active, pollMs: applePollMs });
   const local = useLocalBuilds(project.folderPath, "ipa", active && Boolean(appId));
+  const uploads = useProjectJobs({
+    projectId: project.id,
+    types: JOB_TYPES.appleBuildUpload,
+    active,
+    onCompleted: () => {
+      void refresh();
+      local.refresh();
+    },
+  });
   const now = useNow(60_000);
 
   const [selectedBuild, setSelectedBuild] = useState<string | null>(null);
@@ -172,10 +186,14 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     </>
   );
 
+  const retryLoad = () => void refresh();
+  // Without a status the failed load takes the status's place; with one it is a notice above it.
+  const loadFailure = loadError && !status ? <FailedPanel title="The App Store status could not load" message={failureMessage(loadError)} onRetry={retryLoad} retrying={loading} /> : null;
   const notices = (
     <>
-      {loadError && <ErrorNotice error={loadError} onRetry={() => void refresh()} />}
+      {loadError && status && <ErrorNotice error={loadError} onRetry={retryLoad} />}
       {actionError && <ErrorNotice error={actionError} onDismiss={() => setActionError(null)} />}
+      <ProjectJobsList jobs={uploads} phaseLabel={publishPhaseLabel} />
       {notice && (
         <Notice tone="success" onDismiss={() => setNotice(null)}>
           {notice}
@@ -195,7 +213,8 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     content = (
       <>
         {notices}
-        {!loadError && <ReleaseSkeleton />}
+        {loadFailure ?? <ReleaseSkeleton />}
+        {loadFailure && localRow}
       </>
     );
   } else if (current) {

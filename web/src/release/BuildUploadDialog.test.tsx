@@ -70,11 +70,18 @@ describe("BuildUploadDialog", () => {
 
   it("polls the job every second, shows its faces and closes the run when it completes", async () => {
     vi.spyOn(client, "startBuildUpload").mockResolvedValue(job());
-    const list = vi.spyOn(client, "listJobs").mockRejectedValueOnce("Could not read jobs").mockResolvedValueOnce([job({ phase: "apple_processing", progress: 0.9 })]).mockResolvedValue([job({ status: "completed", progress: 1, cancellable: false })]);
+    const list = vi.spyOn(client, "listJobs").mockResolvedValue([]);
     const { backend, onUploaded } = open({ found: [local("a.ipa")] });
+    // The chooser looked for earlier uploads once; the job poll starts with the upload.
+    await act(async () => {});
+    expect(list).toHaveBeenCalledTimes(1);
+    list.mockClear().mockRejectedValueOnce("Could not read jobs").mockResolvedValueOnce([job({ phase: "apple_processing", progress: 0.9 })]).mockResolvedValue([job({ status: "completed", progress: 1, cancellable: false })]);
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Upload" })));
     expect(screen.getByText("Uploading to App Store Connect")).toBeTruthy();
     expect(screen.getByText("1.3.0 (54) · uploading the build")).toBeTruthy();
+    const bar = () => screen.getByRole("progressbar", { name: "Uploading to App Store Connect" });
+    expect(bar().getAttribute("aria-valuenow")).toBe("2");
+    expect(screen.getByText("2%")).toBeTruthy();
 
     await act(() => vi.advanceTimersByTimeAsync(999));
     expect(list).not.toHaveBeenCalled();
@@ -83,6 +90,10 @@ describe("BuildUploadDialog", () => {
     await tick();
     expect(screen.queryByText("Could not read jobs")).toBeNull();
     expect(screen.getByText("1.3.0 (54) · Apple is checking the build")).toBeTruthy();
+    // The share follows the job record and is announced politely.
+    expect(bar().getAttribute("aria-valuenow")).toBe("90");
+    expect(screen.getByText("90%")).toBeTruthy();
+    expect(document.querySelector("[aria-live=polite]")?.textContent).toBe("Uploading to App Store Connect, 90%");
     await tick();
     expect(screen.getByText("Uploaded")).toBeTruthy();
     expect(onUploaded).toHaveBeenCalledTimes(1);
@@ -113,6 +124,8 @@ describe("BuildUploadDialog", () => {
     const list = vi.spyOn(client, "listJobs").mockResolvedValue([job()]);
     vi.spyOn(client, "cancelJob").mockResolvedValue(job({ status: "cancelled", cancellable: false }));
     const { backend } = open({ found: [local("a.ipa")] });
+    await act(async () => {});
+    list.mockClear();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Upload" })));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Cancel upload" })));
     const card = screen.getByRole("status");

@@ -10,6 +10,9 @@ import { client } from "../native/client";
 import type { LocalBuild, NativeJob } from "../native/types";
 import type { UiProject } from "../store/uiStore";
 import { publishPhaseLabel, ProgressCard, type ProgressState } from "../stores/publishShared";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
 import { ReleaseField, useNow } from "./pieces";
 import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, type PlayTrack } from "./releaseState";
 import { relativeTime } from "./relativeTime";
@@ -58,6 +61,8 @@ export function BuildUploadDialog({ project, store, credentialId, found, initial
   const onUploadedRef = useRef(onUploaded);
   onUploadedRef.current = onUploaded;
   const now = useNow(60_000);
+  // Uploads of this store that an earlier start left running or failed, shown in the chooser.
+  const earlier = useProjectJobs({ projectId: project.id, types: apple ? JOB_TYPES.appleBuildUpload : JOB_TYPES.playBundleUpload, active: job === null, onCompleted: () => onUploadedRef.current() });
 
   const selectedBuild = builds.find((b) => b.path === selected) ?? null;
   const canUpload = selectedBuild !== null && buildMatchesApp(selectedBuild, expectedId);
@@ -223,6 +228,7 @@ export function BuildUploadDialog({ project, store, credentialId, found, initial
       }
     >
       {error && <Notice tone="error">{error}</Notice>}
+      <ProjectJobsList jobs={earlier} phaseLabel={publishPhaseLabel} />
       {builds.length > 0 ? (
         <ReleaseField label="Build file">
           <RadioList

@@ -2,7 +2,8 @@
 // production rollout's actions, and sending an uploaded bundle to a track, each recorded as a run.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
+import { useBackend } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
 import type { PlayListingRow } from "../backend/storeRecords";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { failureMessage } from "../errors/failure";
@@ -13,6 +14,7 @@ import { Button } from "../kit/Button";
 import { ContextMenu } from "../kit/ContextMenu";
 import { RadioList, SegmentedControl } from "../kit/controls";
 import { Card, CardHeader, EmptyState } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type {
@@ -24,6 +26,10 @@ import { useUiStore } from "../store/uiStore";
 import { playConsoleLinks } from "../stores/consoleLinks";
 import type { ReleasePanelProps } from "./AppleReleasePanel";
 import { describePlayIssue, type PlayRetry } from "./describePlayIssue";
+import { ProjectJobsList } from "../jobs/ProjectJobs";
+import { JOB_TYPES } from "../jobs/projectJobs";
+import { useProjectJobs } from "../jobs/useProjectJobs";
+import { publishPhaseLabel } from "../stores/publishShared";
 import { BuildUploadDialog } from "./BuildUploadDialog";
 import { PlayConsoleLinkDialog } from "./PlayConsoleLinkDialog";
 import {
@@ -130,7 +136,17 @@ export function PlayReleasePanel({
     "aab",
     active && Boolean(packageName),
   );
-  const rows = useQuery<PlayListingRow[]>(api.playListings.byProject, {
+  const uploads = useProjectJobs({
+    projectId: project.id,
+    types: JOB_TYPES.playBundleUpload,
+    active,
+    onCompleted: () => {
+      void refresh();
+      local.refresh();
+    },
+  });
+  // The release notes come from the listing; their failure is shown here, not for the section.
+  const { data: rows, error: notesError, retry: retryNotes } = useQueryState<PlayListingRow[]>(api.playListings.byProject, {
     projectId: project.id,
   });
 
@@ -416,8 +432,11 @@ export function PlayReleasePanel({
 
   const notices = (
     <>
-      {loadError !== null && (
+      {loadError !== null && status && (
         <ErrorNotice error={loadError} onRetry={refresh} />
+      )}
+      {notesError !== undefined && (
+        <FailedPanel title="The release notes could not load" message={failureMessage(notesError)} onRetry={retryNotes} />
       )}
       {actionError && (
         <ErrorNotice
@@ -425,6 +444,7 @@ export function PlayReleasePanel({
           onDismiss={() => setActionError(null)}
         />
       )}
+      <ProjectJobsList jobs={uploads} phaseLabel={publishPhaseLabel} />
       {success && (
         <Notice tone="success" onDismiss={() => setSuccess(null)}>
           {success}
@@ -436,7 +456,12 @@ export function PlayReleasePanel({
     return (
       <ReleaseLayout toolbar={toolbar}>
         {notices}
-        {loadError === null && <ReleaseSkeleton />}
+        {loadError === null ? (
+          <ReleaseSkeleton />
+        ) : (
+          // The failed load takes the status's place; the toolbar and its menu keep working.
+          <FailedPanel title="The Google Play status could not load" message={failureMessage(loadError)} onRetry={refresh} retrying={loading} />
+        )}
       </ReleaseLayout>
     );
   }

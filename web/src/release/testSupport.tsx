@@ -12,7 +12,7 @@ export function testProject(fields: Partial<UiProject> = {}): UiProject {
 export function syncRunBackend(options: { failCreate?: boolean } = {}): FakeBackend {
   let n = 0;
   return createFakeBackend({
-    queries: { "playListings:byProject": () => [] },
+    queries: { "playListings:byProject": () => [], "syncRuns:history": () => [] },
     mutations: {
       "syncRuns:create": () => {
         if (options.failCreate) throw new Error("Sync history is unavailable");
@@ -30,4 +30,4 @@ export function renderWithBackend(ui: ReactElement, backend: FakeBackend, projec
 }
 
 /** The sync-run writes, without the reads. */
-export const runWrites = (backend: FakeBackend) => backend.calls.filter((c) => c.name.startsWith("syncRuns:")).map((c) => [c.name, c.args]);
+export const runWrites = (backend: FakeBackend) => backend.calls.filter((c) => c.kind !== "query" && c.name.startsWith("syncRuns:")).map((c) => [c.name, c.args]);

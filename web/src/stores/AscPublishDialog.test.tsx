@@ -72,6 +72,12 @@ describe("AscPublishDialog", () => {
     await advance(1);
     expect(list).toHaveBeenCalledTimes(1);
     expect(screen.getByText("Step: uploading screenshots")).toBeTruthy();
+    // The bar shows the job's own share, not a full bar.
+    const [running] = (await list.mock.results.at(-1)!.value) as { progress: number }[];
+    const share = Math.round(running!.progress * 100);
+    expect(share).toBeLessThan(100);
+    expect(screen.getByRole("progressbar", { name: "Publish progress" }).getAttribute("aria-valuenow")).toBe(String(share));
+    expect(screen.getByText(`${share}%`)).toBeTruthy();
     await advance(3000);
     expect(screen.getByText("Published to Apple")).toBeTruthy();
     await advance(5000);

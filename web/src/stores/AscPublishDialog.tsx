@@ -2,7 +2,10 @@
 // the job, undo or try again. Every attempt is a sync run, so a later opening can resume it.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
+import { useBackend } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
+import { FailedPanel } from "../kit/panelStates";
 import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/storeRecords";
 import type { Artboard } from "../creative/schema";
 import { Button } from "../kit/Button";
@@ -68,13 +71,18 @@ export function AscPublishDialog({
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
-  const rows = useQuery<StoreListingRow[]>(api.storeListings.byProject, { projectId });
-  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId });
-  const queriedAssets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, givenAssets ? "skip" : { projectId });
-  const workspace = useQuery<{ activeVersion: { isFirstVersion: boolean } | null } | null>(
-    api.projectWorkspace.get,
-    isInitialVersion === undefined ? { projectId } : "skip",
-  );
+  // A failed read shows in the dialog, not in place of the Stores section.
+  const reads = [
+    useQueryState<StoreListingRow[]>(api.storeListings.byProject, { projectId }),
+    useQueryState<TargetDesigns[]>(api.designs.listTargets, { projectId }),
+    useQueryState<EditorAsset[]>(api.assets.listEditorAssets, givenAssets ? "skip" : { projectId }),
+    useQueryState<{ activeVersion: { isFirstVersion: boolean } | null } | null>(api.projectWorkspace.get, isInitialVersion === undefined ? { projectId } : "skip"),
+  ] as const;
+  const rows = reads[0].data;
+  const targetDesigns = reads[1].data;
+  const queriedAssets = reads[2].data;
+  const workspace = reads[3].data;
+  const readFailure = reads.find((r) => r.error !== undefined);
   const assets = givenAssets ?? queriedAssets ?? [];
   const firstVersion = isInitialVersion ?? workspace?.activeVersion?.isFirstVersion ?? false;
 
@@ -342,7 +350,10 @@ export function AscPublishDialog({
 
   let content;
   let footer;
-  if (job) {
+  if (!job && readFailure) {
+    content = <FailedPanel title="The publish details could not load" message={failureMessage(readFailure.error)} onRetry={() => reads.forEach((r) => r.error !== undefined && r.retry())} />;
+    footer = null;
+  } else if (job) {
     content = <JobView job={job} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
     footer = null;
   } else {

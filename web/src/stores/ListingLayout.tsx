@@ -51,7 +51,7 @@ export function EditorLayout({
                 {loading.done}/{loading.total}
               </span>
             )}
-            <ProgressBar {...(loading.total > 0 ? { value: Math.round((loading.done / loading.total) * 100) } : {})} label={loading.label} />
+            <ProgressBar {...(loading.total > 0 ? { value: loading.done / loading.total } : {})} label={loading.label} />
           </div>
         )}
         {notices}

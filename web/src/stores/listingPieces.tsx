@@ -7,6 +7,7 @@ import { Checkbox } from "../kit/controls";
 import { Dialog } from "../kit/Dialog";
 import { Field, TextArea, TextInput } from "../kit/inputs";
 import { Select } from "../kit/Select";
+import { FailedPanel } from "../kit/panelStates";
 import { Badge, StatusDot } from "../kit/status";
 import { SpinnerIcon } from "../kit/icons";
 import { Tooltip } from "../kit/Tooltip";
@@ -325,26 +326,40 @@ export function ChecksPanel({ issues, localeName }: { issues: readonly { field: 
 
 const runTone = (status: string) => (status === "completed" ? "green" : status === "failed" ? "red" : "amber");
 
-export function HistoryPanel({ runs }: { runs: readonly SyncRun[] }) {
+/** The store a run belongs to, as the History panel names it; nothing for runs of no store. */
+export function runStoreName(run: Pick<SyncRun, "provider">): string | null {
+  return run.provider === "apple" ? "App Store" : run.provider === "google_play" ? "Google Play" : null;
+}
+
+/** The project's runs of both stores, each named by its store; a failed read shows in the panel. */
+export function HistoryPanel({ runs, failure }: { runs: readonly SyncRun[]; failure?: { message: string; retry: () => void } | undefined }) {
   return (
     <section className="st-panel" aria-label="History">
       <header className="st-panel-head">
         <h3>History</h3>
       </header>
-      {runs.length === 0 ? (
+      {failure ? (
+        <FailedPanel title="The history could not load" message={failure.message} onRetry={failure.retry} />
+      ) : runs.length === 0 ? (
         <p className="st-empty">Nothing yet</p>
       ) : (
         <ul className="st-history">
-          {runs.slice(0, 8).map((run) => (
-            <li key={run._id}>
-              <Tooltip label={`${new Date(run.updatedAt).toLocaleString()} · ${run.error ?? run.summary ?? ""}`}>
-                <span className="st-history-row" tabIndex={0}>
-                  <span>{run.kind.replaceAll("_", " ")}</span>
-                  <Badge tone={runTone(run.status)}>{run.status}</Badge>
-                </span>
-              </Tooltip>
-            </li>
-          ))}
+          {runs.slice(0, 8).map((run) => {
+            const store = runStoreName(run);
+            return (
+              <li key={run._id}>
+                <Tooltip label={`${new Date(run.updatedAt).toLocaleString()} · ${run.error ?? run.summary ?? ""}`}>
+                  <span className="st-history-row" tabIndex={0}>
+                    <span>
+                      {run.kind.replaceAll("_", " ")}
+                      {store && <span className="st-history-store"> · {store}</span>}
+                    </span>
+                    <Badge tone={runTone(run.status)}>{run.status}</Badge>
+                  </span>
+                </Tooltip>
+              </li>
+            );
+          })}
         </ul>
       )}
     </section>

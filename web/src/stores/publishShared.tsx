@@ -12,7 +12,7 @@ import { Button } from "../kit/Button";
 import { Checkbox, SegmentedControl, ToggleChip } from "../kit/controls";
 import { localeCollator } from "../kit/collation";
 import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "../kit/icons";
-import { Badge, Notice, ProgressBar } from "../kit/status";
+import { Badge, Notice, ProgressMeter } from "../kit/status";
 import type { Artboard } from "../creative/schema";
 import type { DesignServices } from "./designServices";
 import type { StoreBackend } from "./storeBackend";
@@ -524,7 +524,7 @@ export function PublishJobView({
       <span className="st-job-icon">{state === "running" ? <SpinnerIcon /> : state === "done" ? <CheckCircleIcon /> : <AlertIcon />}</span>
       <h3 className="st-job-title">{title}</h3>
       {detail !== undefined && <p className="st-job-detail">{detail}</p>}
-      {state !== "failed" && <ProgressBar value={Math.round(progress * 100)} label="Publish progress" />}
+      {state !== "failed" && <ProgressMeter share={progress} label="Publish progress" />}
       {error && <pre className="st-job-error">{error}</pre>}
       {actions && <div className="st-job-actions">{actions}</div>}
     </div>
@@ -578,6 +578,7 @@ export function ProgressCard({
   title,
   detail,
   progress,
+  bytes,
   error,
   actions,
 }: {
@@ -585,6 +586,8 @@ export function ProgressCard({
   title: ReactNode;
   detail?: ReactNode;
   progress?: number;
+  /** The bytes done of the whole, when the caller knows them ("12 MB of 48 MB"). */
+  bytes?: string | undefined;
   error?: string | null;
   actions?: ReactNode;
 }) {
@@ -594,7 +597,7 @@ export function ProgressCard({
       <div className={`ps-progress-icon ps-progress-icon-${state}`}>{icon}</div>
       <p className="ps-progress-title">{title}</p>
       {detail && <p className="ps-progress-detail">{detail}</p>}
-      {state !== "failed" && <ProgressBar value={progress ?? 0} label={typeof title === "string" ? title : undefined} />}
+      {state !== "failed" && <ProgressMeter share={progress ?? 0} bytes={bytes} label={typeof title === "string" ? title : "Progress"} />}
       {error && <pre className="ps-progress-error">{error}</pre>}
       {actions && <div className="tv-actions ps-progress-actions">{actions}</div>}
     </div>

@@ -1,7 +1,8 @@
 // The project's 3D tab: the scene library, the editor of one open scene, saving and renders.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useBackend, usePaginatedQuery, useQuery } from "../backend/hooks";
-import { Button, confirmDialog, Dialog, promptDialog, SegmentedControl, Tooltip } from "../kit";
+import { firstFailure, useQueryState } from "../backend/queryState";
+import { Button, confirmDialog, Dialog, FailedPanel, promptDialog, SegmentedControl, Tooltip } from "../kit";
 import { findTarget, DESIGN_TARGETS } from "../creative/targets";
 import type { Scene3dV1 } from "../creative/schema";
 import { failureMessage } from "../errors/failure";
@@ -78,7 +79,10 @@ export default function ThreeStudioPage() {
 
   const list = usePaginatedQuery<LibraryEntry>("threeScenes:list", projectId ? { projectId, archived } : "skip", { initialNumItems: 24 });
   const delivered = useQuery<{ document: unknown; name: string; revision: number } | null>("threeScenes:get", openId ? { sceneId: openId } : "skip");
-  const remoteAssets = useQuery<EditorAsset[]>("assets:listEditorAssets", projectId ? { projectId, uploadedOnly: true } : "skip");
+  // The pictures only feed the editor's screens: a failed read is said above it, and the studio keeps working.
+  const assetsRead = useQueryState<EditorAsset[]>("assets:listEditorAssets", projectId ? { projectId, uploadedOnly: true } : "skip");
+  const remoteAssets = assetsRead.data;
+  const assetsFailure = firstFailure([assetsRead]);
   const assets = useMemo(() => (remoteAssets ?? []).map((a) => (localUrls[a.assetId] ? { ...a, url: localUrls[a.assetId] } : a)), [remoteAssets, localUrls]);
 
   const runBusy = async (key: string, work: () => Promise<void>) => {
@@ -248,6 +252,7 @@ export default function ThreeStudioPage() {
   if (openId && state) {
     return (
       <div className="studio3d-page" style={{ height: "100%" }}>
+        {assetsFailure && <FailedPanel title="The project's pictures could not load" message={assetsFailure.message} onRetry={assetsFailure.retry} />}
         <Studio3dEditor
           name={state.name}
           scene={state.document}

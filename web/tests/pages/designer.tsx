@@ -26,8 +26,17 @@ const flatPicture = (width: number, height: number) => {
   return canvas.toDataURL("image/png");
 };
 const { store: rows, handlers } = createCreativeStore({ editedPicture: flatPicture });
+// "?usageFails" makes the asset uses fail until `designerTest.usageWorks()`.
+let usageFails = params.has("usageFails");
 const backend = createFakeBackend({
   ...handlers,
+  queries: {
+    ...handlers.queries,
+    "assetUsage:byProject": (args) => {
+      if (usageFails) throw new Error("The asset uses are unavailable right now.");
+      return handlers.queries!["assetUsage:byProject"]!(args);
+    },
+  },
   mutations: {
     ...handlers.mutations,
     // The browser test answers posts to this address with a storage id.
@@ -149,7 +158,7 @@ uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; installed: typeof installed; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; installed: typeof installed; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void; usageWorks: () => void };
   }
 }
 window.designerTest = {
@@ -159,6 +168,9 @@ window.designerTest = {
   document: () => uiStore.getState().projects[0]?.document,
   leave: () => confirmLeave("quit"),
   requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
+  usageWorks: () => {
+    usageFails = false;
+  },
   // An AI Enhance run that finished while no window waited for it, made for the artboard as it is now.
   finishEnhance: (board) => {
     const artboard = (uiStore.getState().projects[0]!.document as { artboards: { id: string; name: string; width: number; height: number; revision: number }[] }).artboards[board]!;

@@ -1,6 +1,6 @@
 // The project views on their own, as inside the application (./projectBridge), with the
-// in-memory backend, for the browser tests. "?view=splash", "?view=logo" or "?view=wizard" picks the view.
-import { SAMPLE_LOGO } from "./projectBridge";
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view.
+import { LEFT_UPLOAD_ID, releaseControl, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -10,6 +10,7 @@ import { createRecordsBackend } from "../../src/backend/demoBackend";
 import { BackendContext } from "../../src/backend/hooks";
 import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
 import { NewProjectWizard } from "../../src/project/NewProjectWizard";
+import { ReleasePage } from "../../src/release/ReleasePage";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
 import "../../src/creative/designer/SplashDesigner";
 import { uiStore } from "../../src/store/uiStore";
@@ -19,6 +20,8 @@ const backend = createRecordsBackend({
   workspace: { _id: "w1", name: "Workspace" },
   user: { _id: "u1" },
   projects: [],
+  // The run that started the upload a killed run left behind ("?leftUpload").
+  stores: { syncRuns: [{ _id: "run-left", projectId: "p1", kind: "upload_build", provider: "apple", status: "failed", summary: "Uploading 1.3 (8)", nativeJobId: LEFT_UPLOAD_ID, createdAt: 0, updatedAt: 0 }] },
 });
 const idea = (fill: string) =>
   `data:image/svg+xml;base64,${btoa(`<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256"><rect width="256" height="256" fill="${fill}"/><circle cx="128" cy="128" r="70" fill="#fff"/></svg>`)}`;
@@ -51,19 +54,27 @@ uiStore.setState({
       folderPath: "/home/user/garden",
       folderName: "garden",
       logoUrl: SAMPLE_LOGO,
+      ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
     },
   ],
 });
 
 declare global {
   interface Window {
-    projectTest: { calls: typeof backend.calls; document: () => unknown };
+    projectTest: { calls: typeof backend.calls; document: () => unknown; releaseWorks: () => void; runs: () => unknown };
   }
 }
-window.projectTest = { calls: backend.calls, document: () => uiStore.getState().projects[0]?.document };
+window.projectTest = {
+  calls: backend.calls,
+  document: () => uiStore.getState().projects[0]?.document,
+  releaseWorks: () => {
+    releaseControl.fails = false;
+  },
+  runs: () => backend.query("syncRuns:history", { projectId: "p1" }),
+};
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : <SplashEditorPage />}</BackendContext.Provider>
+    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : <SplashEditorPage />}</BackendContext.Provider>
   </StrictMode>,
 );

@@ -14,7 +14,40 @@ const SCAN = {
   assetCatalogs: [],
 };
 
+/** The Builds view's App Store status: "?releaseFails" makes it fail as App Store Connect does for a missing resource. */
+export const releaseControl = { fails: new URLSearchParams(location.search).has("releaseFails") };
+
+/**
+ * "?leftUpload": a build upload that a killed run left behind, failed at the next start. Retried, it
+ * runs once more and has completed by the next listing.
+ */
+export const LEFT_UPLOAD_ID = "job-left";
+const leftUpload = new URLSearchParams(location.search).has("leftUpload")
+  ? { id: LEFT_UPLOAD_ID, type: "asc_build_upload", status: "failed", phase: "uploading_build", progress: 0.4, retryCount: 0, cancellable: false, createdAt: Date.now() - 60_000, updatedAt: Date.now() - 30_000, error: "The upload stopped when Talvoy closed. Retry to send the build again.", recoveryAvailable: false }
+  : null;
+const listedJobs = () => {
+  if (leftUpload?.status === "running") Object.assign(leftUpload, { status: "completed", progress: 1 });
+  return leftUpload ? [{ ...leftUpload }] : [];
+};
+
 const answers: Record<string, (payload: unknown) => unknown> = {
+  get_asc_project_credential: () => "asc-1",
+  get_play_project_credential: () => null,
+  find_local_builds: () => [],
+  list_jobs: () => listedJobs(),
+  retry_job: () => {
+    if (leftUpload?.status !== "failed") throw "Only a failed job can be retried";
+    Object.assign(leftUpload, { status: "running", phase: "validating", progress: 0.02, retryCount: 1, error: undefined });
+    return { ...leftUpload };
+  },
+  get_apple_release_status: () => {
+    if (releaseControl.fails) throw "App Store Connect 404: The specified resource does not exist";
+    return {
+      fetchedAt: Date.now(),
+      current: { id: "v2", versionString: "1.3", state: "PREPARE_FOR_SUBMISSION", phase: "draft" },
+      builds: [{ id: "b7", buildNumber: "7", versionString: "1.3", processingState: "VALID", expired: false, uploadedAt: new Date(Date.now() - 3_600_000).toISOString() }],
+    };
+  },
   scan_splash_setup: () => SCAN,
   find_splash_logo: () => LOGO,
   find_project_icon: () => LOGO,

@@ -1,5 +1,5 @@
 // The "Export video" dialog: languages, library copy, poster frame, and the running export.
-import { Button, Checkbox, Dialog, ProgressBar, Switch } from "../../kit";
+import { Button, Checkbox, Dialog, ProgressMeter, Switch } from "../../kit";
 import { videoLength, type CreativeVideoDocument } from "../videoDocument";
 import type { VideoStore } from "./editorDocument";
 import { languageName, NumberField } from "./fields";
@@ -74,7 +74,7 @@ export function ExportDialog(p: ExportDialogProps) {
         </div>
       )}
       <p>{p.store === "play" ? HINTS.play : HINTS.default}</p>
-      {p.busy && <ProgressBar value={p.progress} label="Export progress" />}
+      {p.busy && <ProgressMeter share={p.progress} label="Export progress" />}
     </Dialog>
   );
 }

@@ -1,5 +1,5 @@
 // The "Add scene" picker: project media by type and name, an existing design, and import.
-import { Button, Dialog, FileButton, Select, TextInput } from "../../kit";
+import { Button, Dialog, FailedPanel, FileButton, Select, TextInput } from "../../kit";
 import { findTarget } from "../targets";
 import type { CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem } from "./editorDocument";
@@ -28,6 +28,8 @@ export interface MediaPickerProps {
   onImport(file: File): void;
   onDesign(designId: string): void;
   onClose(): void;
+  /** A read of the picker's choices that failed, said in the picker. */
+  failure?: { message: string; retry: () => void } | null;
 }
 
 const FILTERS: { value: MediaFilter; label: string }[] = [
@@ -92,6 +94,7 @@ export function MediaPicker(p: MediaPickerProps) {
           </Select>
         </label>
       </div>
+      {p.failure && <FailedPanel title="Some of the project's media could not load" message={p.failure.message} onRetry={p.failure.retry} />}
       {items.length === 0 ? (
         <p>No matching media. Import a file to get started.</p>
       ) : (

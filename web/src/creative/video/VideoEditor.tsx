@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
+import { firstFailure, useQueryState } from "../../backend/queryState";
 import { systemWords } from "../../frame/systemWords";
 import { useUnsavedWork } from "../../frame/unsavedWork";
 import { client } from "../../native/client";
@@ -14,7 +15,7 @@ import {
   EmptyState,
   IconButton,
   Notice,
-  ProgressBar,
+  ProgressMeter,
   promptDialog,
   SaveStateIndicator,
   Select,
@@ -89,6 +90,8 @@ interface Summary {
   width: number;
   height: number;
 }
+
+const NO_DESIGNS: DesignedTargetEntry[] = [];
 
 const STORE_LABELS: Record<VideoStore, string> = {
   ads: "Ad videos",
@@ -214,7 +217,8 @@ export function VideoEditor({
   useEffect(() => {
     session.setMedia(mediaKey === null ? null : (JSON.parse(mediaKey) as MediaItem[]));
   }, [session, mediaKey]);
-  const designs = useQuery<DesignedTargetEntry[]>("designs:listDesignedTargets", picker ? { projectId: project.id } : "skip") ?? [];
+  const designsRead = useQueryState<DesignedTargetEntry[]>("designs:listDesignedTargets", picker ? { projectId: project.id } : "skip");
+  const designs = designsRead.data ?? NO_DESIGNS;
   const importMedia = useMediaImport(project.id);
   const [appleFormats, setAppleFormats] = useState<AppleFormat[] | null | undefined>(undefined);
   const filmPurpose = s.film.purpose;
@@ -524,8 +528,7 @@ export function VideoEditor({
             ) : undefined
           }
         >
-          {s.status ?? "Processing"} {Math.round(s.progress * 100)}%
-          <ProgressBar value={s.progress} label="Progress" />
+          <ProgressMeter share={s.progress} phase={s.status ?? "Processing"} label="Progress" />
         </Notice>
       )}
       {exportNotice && !s.busy && (
@@ -716,6 +719,7 @@ export function VideoEditor({
           search={library.search}
           canLoadMore={library.canLoadMore}
           designs={designs}
+          failure={firstFailure([designsRead, library.sourcesRead])}
           busy={s.busy}
           progress={s.progress}
           error={s.error}

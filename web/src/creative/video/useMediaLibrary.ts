@@ -1,7 +1,8 @@
 // The editor's media: the project's browsed media (only while a view needs it) joined with the
 // media the document uses, and the imports into it.
 import { useEffect, useState } from "react";
-import { useBackend, usePaginatedQuery, useQuery } from "../../backend";
+import { useBackend, usePaginatedQuery } from "../../backend";
+import { useQueryState, type QueryState } from "../../backend/queryState";
 import { mediaUploader, readMediaProperties } from "../mediaImport";
 import { sceneMediaIds, type CreativeVideoDocument } from "../videoDocument";
 import type { MediaItem } from "./editorDocument";
@@ -26,6 +27,8 @@ export interface MediaLibrary {
   setSearch(text: string): void;
   canLoadMore: boolean;
   loadMore(): void;
+  /** The read of the film's own media, whose failure the picker says. */
+  sourcesRead: QueryState<(MediaItem | null)[]>;
 }
 
 export function useMediaLibrary(projectId: string, film: CreativeVideoDocument, browsing: boolean): MediaLibrary {
@@ -43,7 +46,8 @@ export function useMediaLibrary(projectId: string, film: CreativeVideoDocument, 
     { initialNumItems: MEDIA_PAGE },
   );
   const ids = documentMediaIds(film);
-  const sources = useQuery<(MediaItem | null)[]>("creatives:sources", ids.length ? { projectId, ids } : "skip");
+  const sourcesRead = useQueryState<(MediaItem | null)[]>("creatives:sources", ids.length ? { projectId, ids } : "skip");
+  const sources = sourcesRead.data;
   const referenced = ids.length === 0 ? [] : sources ? sources.filter((m): m is MediaItem => m !== null) : null;
   const media = mergeMedia(browsing ? browse.results : [], referenced);
   return {
@@ -54,6 +58,7 @@ export function useMediaLibrary(projectId: string, film: CreativeVideoDocument, 
     setSearch,
     canLoadMore: browsing && browse.status === "CanLoadMore",
     loadMore: () => browse.loadMore(MEDIA_PAGE),
+    sourcesRead,
   };
 }
 

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { functionName } from "../../backend/api";
 import type { FakeBackend } from "../../backend/fakeBackend";
 import { client } from "../../native/client";
 import type { AppleAdsCampaignRemote, AppleAdsCampaignResult, AppleAdsOrg } from "../../native/types/ads";
@@ -66,6 +67,28 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
+describe("a failed read of the campaigns", () => {
+  it("shows in the panel with Try again, and the section stays", async () => {
+    const backend = makeBackend();
+    const watch = backend.watch.bind(backend);
+    let failing = true;
+    vi.spyOn(backend, "watch").mockImplementation((ref, args, onUpdate, onError) => {
+      if (!failing || functionName(ref) !== "adCampaigns:workspace") return watch(ref, args, onUpdate, onError);
+      queueMicrotask(() => onError?.(new Error("Campaigns are unavailable right now.")));
+      return () => {};
+    });
+    await showMarketing([project()], backend);
+    const failed = await screen.findByRole("alert");
+    expect(failed.textContent).toContain("The campaigns could not load");
+    expect(failed.textContent).toContain("Campaigns are unavailable right now.");
+    expect(screen.queryByText("This section could not load")).toBeNull();
+    failing = false;
+    fireEvent.click(within(failed).getByRole("button", { name: "Try again" }));
+    expect(await screen.findByRole("button", { name: "Find accounts" })).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
 
 describe("connecting an Apple Ads organisation", () => {
   it("preselects the organisation without payment model and stores the default limit", async () => {

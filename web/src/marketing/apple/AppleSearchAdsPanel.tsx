@@ -1,8 +1,10 @@
 import { useCallback, useState, type ReactNode } from "react";
-import { api, useMutation, useQuery } from "../../backend";
+import { api, useMutation } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
-import { Badge, Button, Card, CardHeader, Field, RadioList, TextInput, Tooltip, confirmDialog } from "../../kit";
+import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, Field, RadioList, TextInput, Tooltip, confirmDialog } from "../../kit";
+import { useQueryState } from "../../backend/queryState";
+import { failureMessage } from "../../errors/failure";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
 import { daysAgo, exactMicros, formatMoney, isoDate } from "../format";
@@ -51,7 +53,7 @@ function accountBadge(paymentModel: string | undefined) {
 type Workspace = AdWorkspace<AppleConnection, AppleCampaignRecord>;
 
 export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialId, network, notice }: AppleSearchAdsPanelProps) {
-  const { workspace, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
+  const { workspace, workspaceFailure, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
     projectId,
     "apple_search_ads",
   );
@@ -183,7 +185,7 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
   if (workspace === undefined) {
     return (
       <MarketingFrame toolbar={<MarketingToolbar network={network} />}>
-        <LoadingState />
+        {workspaceFailure ? <FailedPanel title="The campaigns could not load" message={workspaceFailure.message} onRetry={workspaceFailure.retry} /> : <LoadingState />}
       </MarketingFrame>
     );
   }
@@ -276,7 +278,14 @@ type DialogLoaderProps = Omit<Parameters<typeof AppleAdsCampaignDialog>[0], "rec
 
 /** The dialog, shown once the edited campaign's stored keywords have loaded. */
 function DialogLoader({ editing, ...rest }: DialogLoaderProps) {
-  const keywords = useQuery<StoredKeyword[]>(api.adCampaigns.campaignKeywords, editing ? { campaignId: editing._id } : "skip");
+  const { data: keywords, error, retry } = useQueryState<StoredKeyword[]>(api.adCampaigns.campaignKeywords, editing ? { campaignId: editing._id } : "skip");
+  if (editing && error !== undefined) {
+    return (
+      <Dialog title={editing.name} onClose={rest.onClose}>
+        <FailedPanel title="The campaign's keywords could not load" message={failureMessage(error)} onRetry={retry} />
+      </Dialog>
+    );
+  }
   if (editing && keywords === undefined) return null;
   return <AppleAdsCampaignDialog {...rest} record={editing} keywords={keywords ?? null} />;
 }

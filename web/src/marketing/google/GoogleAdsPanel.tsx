@@ -1,8 +1,10 @@
 import { useCallback, useState, type ReactNode } from "react";
-import { api, useMutation, useQuery } from "../../backend";
+import { api, useMutation } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
-import { Badge, Button, Card, CardHeader, RadioList } from "../../kit";
+import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, RadioList } from "../../kit";
+import { useQueryState } from "../../backend/queryState";
+import { failureMessage } from "../../errors/failure";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
 import { PREVIEW_NOTE, daysAgo, formatMoney, isoDate } from "../format";
@@ -60,7 +62,7 @@ function customerBadge(c: T.GoogleAdsCustomer) {
 const usable = (c: T.GoogleAdsCustomer) => c.testAccount && !c.manager;
 
 export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, assets, network, notice }: GoogleAdsPanelProps) {
-  const { workspace, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
+  const { workspace, workspaceFailure, latest, bindConnection, markSynced, upsertCampaign, upsertMetrics, ops } = useAdWorkspace<Workspace>(
     projectId,
     "google_ads",
   );
@@ -212,7 +214,7 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
   if (workspace === undefined) {
     return (
       <MarketingFrame toolbar={<MarketingToolbar network={network} />}>
-        <LoadingState />
+        {workspaceFailure ? <FailedPanel title="The campaigns could not load" message={workspaceFailure.message} onRetry={workspaceFailure.retry} /> : <LoadingState />}
       </MarketingFrame>
     );
   }
@@ -341,7 +343,14 @@ interface FormLoaderProps {
 
 /** The form, shown once an edited campaign's stored images have arrived. */
 function FormLoader({ editing, projectName, assets, onSubmit, ...rest }: FormLoaderProps) {
-  const images = useQuery<StoredCampaignImage[]>(api.adCampaigns.campaignAssets, editing ? { campaignId: editing._id } : "skip");
+  const { data: images, error: imagesError, retry } = useQueryState<StoredCampaignImage[]>(api.adCampaigns.campaignAssets, editing ? { campaignId: editing._id } : "skip");
+  if (editing && imagesError !== undefined) {
+    return (
+      <Dialog title={editing.name} onClose={rest.onClose}>
+        <FailedPanel title="The campaign's images could not load" message={failureMessage(imagesError)} onRetry={retry} />
+      </Dialog>
+    );
+  }
   if (editing && images === undefined) return null;
   const initial = initialGoogleAdsDraft(projectName, editing, images ?? [], assets);
   return (

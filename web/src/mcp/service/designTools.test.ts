@@ -105,14 +105,20 @@ describe("reading designs", () => {
   });
 
   it("lays an artboard stored at another size out at the target's size, and its revision holds for edits", async () => {
-    const { run, seed } = setup();
+    const { run, seed, rows } = setup();
     seed(design([{ ...artboard("a1", "Small", [imageLayer("pic", LIBRARY)]), width: 645, height: 1398 }]));
     const answer = (await run("get_design", { projectId: "p1" })) as { revision: string; document: DesignDocument };
     const board = answer.document.artboards[0]!;
     expect([board.width, board.height]).toEqual([1290, 2796]);
     expect(board.elements.map((e) => [e.id, e.transform.width])).toEqual([["pic", 600]]);
     const edited = await run("edit_design", { projectId: "p1", expectedRevision: answer.revision, requestId: rid(), edits: [{ artboardId: "a1", name: "Big" }] });
-    expect(edited).toHaveProperty("revision");
+    const stored = rows()[0]!;
+    // The edit lands on the laid-out artboard: renamed, at the target's size, its layer scaled with it.
+    expect([stored.name, stored.width, stored.height]).toEqual(["Big", 1290, 2796]);
+    expect(stored.elements.map((e) => [e.id, e.transform.width])).toEqual([["pic", 600]]);
+    const { revision } = edited as { revision: string };
+    expect(revision).not.toBe(answer.revision);
+    expect(await revisionOf(run)).toBe(revision);
   });
 });
 

@@ -74,6 +74,28 @@ describe("assistant settings", () => {
     expect(bridge.calls("mcp_configure")).toEqual([{ enabled: true, port: 0 }]);
   });
 
+  it("says a connection that was never used has not been used yet, and when another was last used", async () => {
+    status = {
+      enabled: true,
+      running: true,
+      connections: [connection({ id: "a", name: "Codex", assistant: "codex", lastUsedAt: null }), connection({ id: "b", name: "Claude Code", assistant: "claude", lastUsedAt: Date.now() - 5 * 60_000 })],
+    };
+    await show();
+    expect(within(rowOf("Codex")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · Not used yet");
+    expect(within(rowOf("Claude Code")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · last used 5 min ago");
+  });
+
+  it("lists the recent activity newest first", async () => {
+    const activity = createMcpStore();
+    const at = (hour: number, minute: number) => new Date(2026, 11, 18, hour, minute).getTime();
+    const record = (id: string, summary: string, createdAt: number) => ({ id, userId: "u1", connectionId: "c", projectId: "p", tool: "edit_design", input: {}, status: "completed" as const, createdAt, summary });
+    activity.setState({ operations: [record("1", "First", at(12, 12)), record("2", "Second", at(12, 13)), record("3", "Third", at(12, 12) + 30_000)] });
+    await show(activity);
+    fireEvent.click(screen.getByRole("button", { name: /Recent activity \(3\)/ }));
+    const items = [...document.querySelectorAll(".mcp-activity li")].map((li) => li.querySelector("span:nth-of-type(2)")?.textContent);
+    expect(items).toEqual(["Second", "Third", "First"]);
+  });
+
   it("lists the agents' recent activity", async () => {
     const activity = createMcpStore();
     activity.setState({
@@ -107,11 +129,15 @@ describe("assistant rules", () => {
   ])("assigns %j to %s", (over, agent) => expect(agentOf(connection(over))).toBe(agent));
 
   it.each([
-    ["SETUP_CONFLICT", "A Talvoy connection already exists"],
-    ["SETUP_READ", "Talvoy could not save"],
-    ["SETUP_INVALID", "could not be read"],
+    ["SETUP_NOT_INSTALLED", "Install the assistant on this computer first, then try Connect again."],
+    ["SETUP_CONFLICT", "A Talvoy connection already exists in this assistant. Remove that connection in the assistant, then try again."],
+    ["SETUP_INVALID", "The assistant's settings could not be read. Fix them in the assistant, then try again."],
+    ["SETUP_CHANGED", "The assistant's settings changed during setup. Try again."],
+    ["SETUP_WRITE", "Talvoy could not save the assistant's settings. Check file access and try again."],
+    ["SETUP_READ", "Talvoy could not save the assistant's settings. Check file access and try again."],
+    ["Error: SETUP_CHANGED", "The assistant's settings changed during setup. Try again."],
     ["boom", "Something went wrong. Please try again."],
-  ])("explains %s", (code, text) => expect(actionFailureText(code)).toContain(text));
+  ])("explains %s", (code, text) => expect(actionFailureText(code)).toBe(text));
 
   it("says how long ago", () => {
     const now = 10 * 86_400_000;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { failureText } from "../../errors/failure";
 import { Badge, Button, Notice, PageHeader, Section, SettingsCard, SettingsRow, StatusDot, Switch, Tooltip } from "../../kit";
@@ -11,7 +11,8 @@ import {
   actionFailureText,
   agentOf,
   ASSISTANT_TEXTS as T,
-  sinceText,
+  lastUsedText,
+  newestFirst,
   TEST_CONNECTION_NAME,
   type Assistant,
   type McpConnection,
@@ -164,7 +165,9 @@ function AgentRow({ agent, connection: c, status, busy, connect, revoke }: RowPr
             : c.assistant
               ? [T.setUp, T.setUpHint]
               : [T.setupSaved, T.savedHint];
-  const used = c?.lastUsedAt !== undefined ? ` · ${T.lastUsed.replace("{when}", sinceText(c.lastUsedAt, Date.now()))}` : "";
+  // The status says when a connection was last used, or null when it never was; a live one is in use now.
+  const lastUsedAt = c?.lastUsedAt;
+  const used = lastUsedAt === undefined || (c?.connected && !lastUsedAt) ? "" : ` · ${lastUsedText(lastUsedAt, Date.now())}`;
   const tone = c?.connected ? "green" : missing ? "amber" : "slate";
   const running = status?.running === true;
   const offerConnect = !c || missing || !c.assistant;
@@ -209,7 +212,8 @@ const STATUS_TONE: Record<OperationRecord["status"], "green" | "red" | "blue" | 
 const timeFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
 
 function Activity({ store }: { store: McpStore }) {
-  const operations = useStore(store, (s) => s.operations);
+  const stored = useStore(store, (s) => s.operations);
+  const operations = useMemo(() => newestFirst(stored), [stored]);
   const projects = useUiStore((s) => s.projects);
   return (
     <Section title={`${T.history} (${operations.length})`} collapsible defaultOpen={false}>

@@ -17,6 +17,7 @@ export const ASSISTANT_TEXTS = {
   setupMissing: "Setup missing",
   setupMissingHint: "{agent} no longer has Talvoy in its settings. Set it up again to reconnect.",
   lastUsed: "last used {when}",
+  notUsedYet: "Not used yet",
   justNow: "just now",
   minutesAgo: "{n} min ago",
   hoursAgo: "{n} h ago",
@@ -57,7 +58,8 @@ export interface McpConnection {
   assistant?: Assistant;
   setupOk: boolean;
   connected: boolean;
-  lastUsedAt?: number;
+  /** Null when the connection has never been used. */
+  lastUsedAt?: number | null;
 }
 
 export interface McpStatus {
@@ -94,6 +96,17 @@ const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 
 /** How long ago a connection was last used. */
+/** When a connection was last used, or that it has not been (a missing or zero time). */
+export function lastUsedText(lastUsedAt: number | null, now: number): string {
+  if (lastUsedAt === null || !Number.isFinite(lastUsedAt) || lastUsedAt <= 0) return ASSISTANT_TEXTS.notUsedYet;
+  return ASSISTANT_TEXTS.lastUsed.replace("{when}", sinceText(lastUsedAt, now));
+}
+
+/** Activity records newest first; records of the same moment keep their order. */
+export function newestFirst<R extends { createdAt: number }>(records: readonly R[]): R[] {
+  return [...records].sort((a, b) => b.createdAt - a.createdAt);
+}
+
 export function sinceText(at: number, now: number): string {
   const ago = now - at;
   if (ago < MINUTE) return ASSISTANT_TEXTS.justNow;

@@ -2,9 +2,10 @@
 // that run their primary action on a click and can be dragged onto the canvas; uploads (three at a
 // time), multi-selection and deletion.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { useBackend, useQuery } from "../../../backend/hooks";
+import { useBackend } from "../../../backend/hooks";
+import { useQueryState } from "../../../backend/queryState";
 import { failureMessage } from "../../../errors/failure";
-import { Button, confirmDialog, ContextMenu, FileButton, SegmentedControl } from "../../../kit";
+import { Button, confirmDialog, ContextMenu, FailedPanel, FileButton, SegmentedControl } from "../../../kit";
 import { SpinnerIcon } from "../../../kit/icons";
 import { storePicture } from "./storePicture";
 import { useEditorAssets } from "./useEditorAssets";
@@ -78,7 +79,8 @@ export function AssetsPanel(props: AssetsPanelProps) {
   const { projectId, context } = props;
   const backend = useBackend();
   const { assets, error: listError } = useEditorAssets(projectId);
-  const usage = useQuery<UsageList>("assetUsage:byProject", { projectId });
+  // Where assets are used only adds to the tiles: its failure is shown in the panel, which keeps working.
+  const { data: usage, error: usageError, retry: retryUsage } = useQueryState<UsageList>("assetUsage:byProject", { projectId });
   const usesOf = (assetId: string) => usesIn(usage, assetId);
   /** The uses as a deletion must know them: read now when the live list has not arrived yet. */
   const currentUses = async () => usage ?? (await backend.query<UsageList>("assetUsage:byProject", { projectId }));
@@ -415,6 +417,9 @@ export function AssetsPanel(props: AssetsPanelProps) {
         <p role="alert" style={{ color: "#dc2626", fontSize: 12, margin: 0 }}>
           {error ?? listError}
         </p>
+      )}
+      {usageError !== undefined && (
+        <FailedPanel title="Where assets are used could not load" message={failureMessage(usageError)} onRetry={retryUsage} />
       )}
       {selected.length > 0 && (
         <div style={{ display: "flex", gap: 4, alignItems: "center", fontSize: 12 }}>

@@ -1,0 +1,111 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
+import { BackendContext } from "../backend/hooks";
+import type { SyncRun } from "../backend/storeRecords";
+import { createDemoBackend } from "../native/demoBackend";
+import type { NativeJob } from "../native/types";
+import { ProjectJobsList } from "./ProjectJobs";
+import { JOB_TYPES } from "./projectJobs";
+import { PROJECT_JOBS_POLL_MS, useProjectJobs } from "./useProjectJobs";
+
+const job = (id: string, type: string, fields: Partial<NativeJob>): NativeJob => ({ id, type, status: "failed", phase: "uploading_build", progress: 0.3, retryCount: 0, cancellable: false, createdAt: 0, updatedAt: 0, recoveryAvailable: false, ...fields });
+const run = (id: string, nativeJobId: string, summary: string): SyncRun => ({ _id: id, projectId: "p1", kind: "upload_build", status: "failed", summary, nativeJobId, createdAt: 0, updatedAt: 0 });
+
+/** What a restart leaves: an interrupted bundle upload, a running build upload, and jobs the Builds view must not list. */
+const LEFT = [
+  job("j1", "play_bundle_upload", { createdAt: 2, error: "The upload was interrupted when Talvoy closed. Retry to send it again." }),
+  job("j2", "asc_build_upload", { status: "running", progress: 0.4, createdAt: 1, cancellable: true }),
+  job("j3", "play_publish", { createdAt: 3, error: "Publish failed" }),
+  job("j4", "play_bundle_upload", { createdAt: 4, error: "Another project's upload" }),
+  job("j5", "play_bundle_upload", { status: "completed", progress: 1, createdAt: 5 }),
+];
+const RUNS = [run("r1", "j1", "Uploading 2.0 (12)"), run("r2", "j2", "Uploading 1.3.0 (54)"), run("r3", "j3", "Publish listing"), run("r5", "j5", "Uploading 1.9 (11)")];
+
+function Host({ commands, onCompleted }: { commands: ReturnType<typeof createDemoBackend>; onCompleted?: (job: NativeJob) => void }) {
+  const jobs = useProjectJobs({ projectId: "p1", types: JOB_TYPES.buildUploads, active: true, commands, ...(onCompleted ? { onCompleted } : {}) });
+  return <ProjectJobsList jobs={jobs} />;
+}
+
+function show(options: { history?: () => SyncRun[]; onCompleted?: (job: NativeJob) => void } = {}) {
+  const backend: FakeBackend = createFakeBackend({
+    queries: { "syncRuns:history": (args) => (args.projectId === "p1" ? (options.history ?? (() => RUNS))() : []) },
+    mutations: { "syncRuns:update": () => null },
+  });
+  const commands = createDemoBackend({ jobs: LEFT });
+  const view = render(
+    <BackendContext.Provider value={backend}>
+      <Host commands={commands} {...(options.onCompleted ? { onCompleted: options.onCompleted } : {})} />
+    </BackendContext.Provider>,
+  );
+  return { backend, commands, view };
+}
+
+const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+const rows = () => within(screen.getByRole("region", { name: "Jobs" })).queryAllByText(/^Uploading /, { selector: "strong" }).map((s) => s.textContent);
+const updates = (backend: FakeBackend) => backend.calls.filter((c) => c.name === "syncRuns:update").map((c) => c.args);
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("the project's earlier jobs", () => {
+  it("lists the family's running and failed jobs of the project, newest first, with the failure text", async () => {
+    show();
+    await settle();
+    expect(rows()).toEqual(["Uploading 2.0 (12)", "Uploading 1.3.0 (54)"]);
+    const failed = screen.getByRole("alert");
+    expect(within(failed).getByText("Failed")).toBeTruthy();
+    expect(within(failed).getByText("The upload was interrupted when Talvoy closed. Retry to send it again.")).toBeTruthy();
+    expect(within(failed).getByRole("button", { name: "Retry" })).toBeTruthy();
+    expect(within(failed).getByRole("button", { name: "Dismiss" })).toBeTruthy();
+    expect(screen.getByRole("progressbar", { name: "Uploading 1.3.0 (54)" }).getAttribute("aria-valuenow")).toBe("40");
+    expect(screen.getByText("uploading build")).toBeTruthy();
+    expect(screen.queryByText("Publish listing")).toBeNull();
+  });
+
+  it("retries a failed job, follows it to its end and closes its run", async () => {
+    const onCompleted = vi.fn();
+    const { backend } = show({ onCompleted });
+    await settle();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+    expect(screen.getByRole("progressbar", { name: "Uploading 2.0 (12)" }).getAttribute("aria-valuenow")).toBe("2");
+    expect(updates(backend)).toEqual([{ syncRunId: "r1", status: "running", nativeJobId: "j1" }]);
+
+    await act(() => vi.advanceTimersByTimeAsync(PROJECT_JOBS_POLL_MS));
+    expect(rows()).toEqual(["Uploading 1.3.0 (54)"]);
+    expect(updates(backend).at(-1)).toEqual({ syncRunId: "r1", status: "completed", nativeJobId: "j1" });
+    expect(onCompleted).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps a dismissed job out of sight after a restart", async () => {
+    const first = show();
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(rows()).toEqual(["Uploading 1.3.0 (54)"]);
+    first.view.unmount();
+    show();
+    await settle();
+    expect(rows()).toEqual(["Uploading 1.3.0 (54)"]);
+  });
+
+  it("says when the jobs cannot be read and reads them again on Try again", async () => {
+    let failing = true;
+    show({
+      history: () => {
+        if (failing) throw new Error("History is unavailable right now.");
+        return RUNS;
+      },
+    });
+    await settle();
+    const panel = screen.getByRole("alert");
+    expect(panel.textContent).toContain("Earlier jobs could not load");
+    expect(panel.textContent).toContain("History is unavailable right now.");
+    failing = false;
+    fireEvent.click(within(panel).getByRole("button", { name: "Try again" }));
+    await settle();
+    expect(rows()).toEqual(["Uploading 2.0 (12)", "Uploading 1.3.0 (54)"]);
+  });
+});

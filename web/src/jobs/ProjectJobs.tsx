@@ -1,0 +1,63 @@
+import "./jobs.css";
+import { Button } from "../kit/Button";
+import { FailedPanel } from "../kit/panelStates";
+import { Badge, Notice, ProgressMeter } from "../kit/status";
+import { isActiveJob, jobTitle } from "./projectJobs";
+import type { ProjectJobs } from "./useProjectJobs";
+
+const STATUS_LABELS: Record<string, string> = { queued: "Waiting to start", waiting: "Waiting", running: "Running", failed: "Failed" };
+
+/** The phase as the user reads it, when the view has no words of its own for it. */
+const plainPhase = (phase: string) => phase.replaceAll("_", " ");
+
+/**
+ * The running and failed jobs of a view's family of work: progress for the running ones, the
+ * failure text with Retry and Dismiss for the failed ones. Nothing while there are none.
+ */
+export function ProjectJobsList({ jobs, phaseLabel = plainPhase }: { jobs: ProjectJobs; phaseLabel?: (phase: string) => string }) {
+  if (jobs.failure) return <FailedPanel title="Earlier jobs could not load" message={jobs.failure} onRetry={jobs.reload} />;
+  if (jobs.items.length === 0) return null;
+  return (
+    <section aria-label="Jobs" className="jb-list">
+      {jobs.items.map((item) => {
+        const { job } = item;
+        const title = jobTitle(item);
+        const heading = (
+          <span className="tv-row tv-gap-xs">
+            <strong>{title}</strong>
+            <Badge tone={job.status === "failed" ? "red" : "blue"}>{STATUS_LABELS[job.status] ?? job.status}</Badge>
+          </span>
+        );
+        if (isActiveJob(job)) {
+          return (
+            <Notice key={job.id}>
+              {heading}
+              <ProgressMeter share={job.progress} phase={phaseLabel(job.phase)} label={title} />
+            </Notice>
+          );
+        }
+        const retryError = jobs.retryErrors[job.id];
+        return (
+          <Notice
+            key={job.id}
+            tone="error"
+            action={
+              <>
+                <Button variant="secondary" size="sm" loading={jobs.retrying === job.id} disabled={jobs.retrying !== null} onClick={() => void jobs.retry(job.id)}>
+                  Retry
+                </Button>
+                <Button variant="ghost" size="sm" onClick={() => jobs.dismiss(job.id)}>
+                  Dismiss
+                </Button>
+              </>
+            }
+          >
+            {heading}
+            <div>{job.error ?? "It stopped before it finished."}</div>
+            {retryError && <div>{retryError}</div>}
+          </Notice>
+        );
+      })}
+    </section>
+  );
+}
