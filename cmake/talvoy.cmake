@@ -2,6 +2,7 @@
 #   <folder>/*.cpp          -> static library talvoy_<folder> (alias talvoy::<folder>)
 #   <folder>/*_test.cpp     -> test executable <folder>_tests, registered with CTest
 #   <folder>/*_bench.cpp    -> benchmark executable <folder>_bench (not run by CTest)
+#   <folder>/*_vips.cpp     -> the image module talvoy-images.so (native/image_library/module)
 # Warnings are errors only for our own code.
 
 set(TALVOY_WARNINGS -Wall -Wextra -Wpedantic -Werror)
@@ -15,7 +16,13 @@ function(talvoy_domain name)
   cmake_parse_arguments(D "" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
-  list(FILTER sources EXCLUDE REGEX "(_test|_bench|_main)\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "(_test|_bench|_main|_vips)\\.cpp$")
+  # <folder>/*_vips.cpp need libvips: they go into the image module (native/image_library/module)
+  # that the program loads on first use, never into the domain's library.
+  file(GLOB image_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_vips.cpp)
+  if(image_sources)
+    set_property(GLOBAL APPEND PROPERTY TALVOY_IMAGE_SOURCES ${image_sources})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
 
@@ -79,5 +86,15 @@ function(talvoy_renderer_beside)
     add_dependencies(${target} clipwright)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:clipwright> $<TARGET_FILE_DIR:${target}>/clipwright)
+  endforeach()
+endfunction()
+
+# talvoy_images_beside(<target>...) links the image module talvoy-images.so into each target's
+# output folder after it is built, where the program loads it from on first use (as in the package).
+function(talvoy_images_beside)
+  foreach(target ${ARGN})
+    add_dependencies(${target} talvoy-images)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:talvoy-images> $<TARGET_FILE_DIR:${target}>/talvoy-images.so)
   endforeach()
 endfunction()

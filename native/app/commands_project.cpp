@@ -10,6 +10,7 @@
 #include "app/command_helpers.h"
 #include "app/commands.h"
 #include "app/native_state.h"
+#include "image_library/image_calls.h"
 #include "plugins/dialogs.h"
 #include "project/app_links.h"
 #include "project/app_manifests.h"
@@ -248,6 +249,8 @@ Result<Reply> optimize_image(Invocation& call) {
     if (body == nullptr) return fail("Image optimization expects a raw image body");
     std::string bytes(body->begin(), body->end());
     TALVOY_TRY(const auto webp, blocking(call, kTaskEnded, [bytes = std::move(bytes)]() -> Result<std::string> {
+                   // A missing image module is a failure, never "not a picture".
+                   TALVOY_CHECK(image_library::image_calls());
                    return project::images::optimize_image(bytes);
                }));
     return platform::Bytes(webp.begin(), webp.end());

@@ -1,9 +1,11 @@
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
 
 #include "app/native_state.h"
+#include "base/files.h"
 #include "app/test_support.h"
 #include "plugins/dialogs.h"
 #include "project/linked_roots.h"
@@ -205,6 +207,40 @@ TEST_F(ProjectCommandsTest, OptimizeImageTakesOnlyRawBodies) {
     const auto* bytes = std::get_if<platform::Bytes>(&answer->value);
     ASSERT_NE(bytes, nullptr);
     EXPECT_TRUE(bytes->empty());
+}
+
+bool libvips_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libvips") != std::string::npos) return true;
+    return false;
+}
+
+// libvips is loaded with the image module on the first picture command, not at start.
+TEST_F(ProjectCommandsTest, OptimizeImageLoadsThePictureLibraryOnFirstUse) {
+    const char* source = std::getenv("TALVOY_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const auto png = base::read_file(fs::path(source) / "web/tests/references/studio3d/look-spotlight.png");
+    ASSERT_TRUE(png.ok());
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_FALSE(libvips_mapped());
+    }
+    const int id = shell_->invoke("optimize_image", platform::Bytes(png->begin(), png->end()), {});
+    std::optional<platform::Answer> answer;
+    for (int i = 0; i < 2000 && !answer; ++i) {
+        shell_->drain_main();
+        answer = shell_->answer(id);
+        if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answer.has_value());
+    const auto* bytes = std::get_if<platform::Bytes>(&answer->value);
+    ASSERT_NE(bytes, nullptr);
+    const std::string webp(bytes->begin(), bytes->end());
+    ASSERT_GE(webp.size(), 12u);
+    EXPECT_EQ(webp.substr(0, 4), "RIFF");
+    EXPECT_EQ(webp.substr(8, 4), "WEBP");
+    EXPECT_TRUE(libvips_mapped());
 }
 
 TEST_F(ProjectCommandsTest, BrokenLocksAnswerTheirMessages) {

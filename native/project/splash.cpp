@@ -164,27 +164,6 @@ std::optional<int> logo_rank(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> logo_data_url(const fs::path& file) {
-    const auto extension = system::raster::extension_of(file);
-    if (!extension || (*extension != "png" && *extension != "jpg" && *extension != "jpeg" && *extension != "webp"))
-        return std::nullopt;
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size > kLogoLimit) return std::nullopt;
-    auto loaded = system::raster::load(file);
-    if (!loaded) return std::nullopt;
-    try {
-        vips::VImage image = system::raster::to_8bit(loaded->copy_memory());
-        if (image.width() > kLogoSide || image.height() > kLogoSide) {
-            const auto [width, height] = system::raster::fit(image.width(), image.height(), kLogoSide);
-            image = system::raster::area_scale(image, width, height);
-        }
-        return system::raster::png_data_url(image);
-    } catch (const vips::VError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<std::string> find_logo(const fs::path& root, const std::vector<std::string>& preferred) {
     const auto project = paths::canonical(root);
     if (!project) return std::nullopt;

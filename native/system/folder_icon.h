@@ -15,6 +15,8 @@
 namespace talvoy::system {
 
 inline constexpr std::string_view kFolderIconCacheName = "talvoy-applications-folder.png";
+// The largest side of an icon kept or shown, in pixels.
+inline constexpr int kIconSide = 256;
 
 // Folders that hold icon themes, in lookup order: $XDG_DATA_HOME/icons (or ~/.local/share/icons),
 // ~/.icons, each $XDG_DATA_DIRS entry's icons (default /usr/local/share and /usr/share).

@@ -1,7 +1,8 @@
 """End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
 bytes and headers unchanged both ways, failures unchanged, answers from other threads,
 events from other threads and to one window, callers that bypass the bridge refused, and
-the page's security policy enforced, and a restart.
+the page's security policy enforced, a restart, and the setup hook run before a call that
+arrives while the loop has never been idle.
 
     shell_bridge_test.py <path of talvoy_shell_host>
 """
@@ -157,7 +158,21 @@ def main():
     finally:
         session.close()
         cleanup(home)
+    setup_first_when_never_idle()
     return summary()
+
+
+def setup_first_when_never_idle():
+    """The setup hook waits for an idle loop; a call arriving first runs it before the call."""
+    home, env = private_home()
+    session = Session(sys.argv[1], dict(env, TALVOY_TEST_STARVE_SETUP="1"))
+    try:
+        session.wait_for('return document.readyState === "complete";')
+        ran = session.run(invoke_script("setup_ran"))
+        check("a call that arrives before the loop is idle finds the setup hook run", ran == {"ok": True}, ran)
+    finally:
+        session.close()
+        cleanup(home)
 
 
 if __name__ == "__main__":

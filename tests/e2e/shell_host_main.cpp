@@ -7,8 +7,14 @@
 //   drop           takes the call and never answers it
 //   emit_later     emits payload.event with payload.payload from another thread
 //   emit_to        emits to window payload.window
+//   setup_ran      answers whether the setup hook had run
+// With TALVOY_TEST_STARVE_SETUP set, a busy idle task keeps the loop from ever being idle, so the
+// setup hook can only run because a call arrived first.
+#include <glib.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "assets/embedded_assets.h"
@@ -27,6 +33,14 @@ const json::Json& args_of(const CommandCall& call) {
     static const json::Json none = json::Json::object();
     const auto* value = std::get_if<json::Json>(&call.payload);
     return value != nullptr ? *value : none;
+}
+
+bool setup_ran = false;
+
+gboolean starve_setup(gpointer) {
+    if (setup_ran) return G_SOURCE_REMOVE;
+    g_usleep(1000);
+    return G_SOURCE_CONTINUE;
 }
 
 bool invoke(Shell& shell, CommandCall& call) {
@@ -53,6 +67,8 @@ bool invoke(Shell& shell, CommandCall& call) {
             (void)shell.emit(event, payload);
         }).join();
         call.responder.respond(Answer::json(nullptr));
+    } else if (call.name == "setup_ran") {
+        call.responder.respond(Answer::json(setup_ran));
     } else if (call.name == "emit_to") {
         auto sent = shell.emit_to(args.value("window", std::string()), args.value("event", std::string()),
                                   args.value("payload", json::Json()));
@@ -80,11 +96,18 @@ int main(int argc, char** argv) {
     }
     platform::AppSpec spec;
     spec.invoke = invoke;
+    spec.setup = [](Shell&) -> Result<void> {
+        setup_ran = true;
+        return {};
+    };
     if (auto built = shell.build(*context, std::move(spec)); !built.ok()) {
         std::fprintf(stderr, "%s\n", built.error().c_str());
         return 101;
     }
-    auto code = shell.run([](Shell&, platform::RunEvent&) {});
+    auto code = shell.run([](Shell&, platform::RunEvent& event) {
+        if (event.kind == platform::RunEvent::Kind::Ready && std::getenv("TALVOY_TEST_STARVE_SETUP") != nullptr)
+            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 10, starve_setup, nullptr, nullptr);
+    });
     if (!code.ok()) {
         std::fprintf(stderr, "%s\n", code.error().c_str());
         return 101;

@@ -226,6 +226,7 @@ def failures(call, _fakes_program, home):
     check("a broken option fails start-up with 1 and its text",
           bad.returncode == 1 and "invalid host mapping `api.appstoreconnect.apple.com:443`" in bad.stderr,
           [bad.returncode, bad.stderr])
+    missing_image_module(call, home)
 
 
 def list_commands(call, _fakes_program, home):
@@ -475,6 +476,22 @@ def video_killed(call, fakes_program, home):
         check("the last run ends with 0", status == 0, err)
     finally:
         fakes.close()
+
+
+def missing_image_module(call, home):
+    """A copy of the program without the image module beside it answers picture calls with a failure."""
+    alone = os.path.join(home, "alone")
+    os.makedirs(alone)
+    copy = shutil.copy(call, os.path.join(alone, "talvoy-call"))
+    png = base64.b64encode(bytes.fromhex(
+        "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+        "1f15c4890000000a49444154789c63000100000500010d0a2db40000000049454e44ae426082")).decode()
+    line = json.dumps({"command": "optimize_image", "raw_base64": png}) + "\n"
+    run = subprocess.run([copy], input=line, capture_output=True, text=True, env=private_env(home), timeout=60)
+    answer = json.loads(run.stdout.splitlines()[0]) if run.stdout else {}
+    error = answer.get("error", "")
+    check("without the image module a picture call fails with the reason",
+          error.startswith("The image library could not be loaded: ") and "talvoy-images.so" in error, answer)
 
 
 CASES = {"store_session": store_session, "failures": failures, "list": list_commands, "killed": killed,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "base/encoding.h"
 #include "gtk/shell/accelerators.h"
@@ -41,6 +42,7 @@ void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
+    impl.ensure_setup();
     for (auto& window : impl.windows) {
         if (window->window != widget) continue;
         auto listeners = impl.events.to_window(window->label, close_requested_event);
@@ -123,6 +125,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
+    impl.ensure_setup();
     if (!impl.on_menu) return FALSE;
     const Accelerator* accelerator = match_accelerator(impl.accelerators, *event);
     if (accelerator == nullptr) return FALSE;
@@ -136,6 +139,13 @@ std::vector<std::string> deep_links(const std::vector<std::string>& args, const 
     return plugins::deep_link_urls(args, config::deep_link_schemes(config));
 }
 
+gboolean on_setup_idle(gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    impl.setup_source = 0;
+    impl.run_setup();
+    return G_SOURCE_REMOVE;
+}
+
 void start(Impl& impl) {
     RunEvent ready;
     ready.kind = RunEvent::Kind::Ready;
@@ -146,12 +156,9 @@ void start(Impl& impl) {
             return impl.end(101);
         }
     }
-    if (impl.spec.setup) {
-        if (auto setup = impl.spec.setup(impl.shell); !setup.ok()) {
-            impl.failure = setup.failure();
-            return impl.end(101);
-        }
-    }
+    // The window needs nothing the setup hook makes: it goes on screen first, and the hook runs
+    // once the loop is idle, or earlier when an event arrives first (ensure_setup).
+    if (impl.spec.setup) impl.setup_source = g_idle_add(on_setup_idle, &impl);
 }
 
 int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
@@ -161,6 +168,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
     std::vector<std::string> args(argv, argv + argc);
     g_strfreev(argv);
     if (impl.started) {
+        impl.ensure_setup();
         // A second launch: the running application is told, with its arguments.
         const char* cwd = g_application_command_line_get_cwd(command_line);
         for (const auto& plugin : impl.spec.plugins)
@@ -352,6 +360,21 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     return {};
 }
 
+void GtkShell::Impl::ensure_setup() {
+    if (setup_source == 0) return;
+    g_source_remove(setup_source);
+    setup_source = 0;
+    run_setup();
+}
+
+void GtkShell::Impl::run_setup() {
+    if (ended) return;
+    if (auto setup = spec.setup(shell); !setup.ok()) {
+        failure = setup.failure();
+        end(101);
+    }
+}
+
 bool GtkShell::Impl::keep_window_open() {
     if (!on_event) return true;
     RunEvent event(RunEvent::Kind::CloseRequested);
@@ -360,6 +383,8 @@ bool GtkShell::Impl::keep_window_open() {
 }
 
 void GtkShell::Impl::request_exit(std::optional<int> code) {
+    if (ended) return;
+    ensure_setup();
     if (ended) return;
     RunEvent event;
     event.kind = RunEvent::Kind::ExitRequested;
@@ -372,6 +397,7 @@ void GtkShell::Impl::request_exit(std::optional<int> code) {
 void GtkShell::Impl::end(int code) {
     if (ended) return;
     ended = true;
+    if (setup_source != 0) g_source_remove(std::exchange(setup_source, 0));
     exit_code = code;
     RunEvent event;
     event.kind = RunEvent::Kind::Exit;

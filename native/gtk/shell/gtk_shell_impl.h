@@ -65,6 +65,7 @@ struct GtkShell::Impl {
     int exit_code = 0;
     std::optional<Failure> failure;
     std::vector<std::string> launch_urls;  // deep links the first launch carried
+    guint setup_source = 0;                // the queued setup hook, until it has run
 
     ShellWindow* window(std::string_view label);
     ShellWindow* window_of(WebKitWebView* view);
@@ -75,6 +76,10 @@ struct GtkShell::Impl {
     // open; true when it does (also when nothing handles run events).
     bool keep_window_open();
     void request_exit(std::optional<int> code);
+    // Runs the queued setup hook now, if it has not run yet: every event handler calls this
+    // first, so no event is handled before the setup hook.
+    void ensure_setup();
+    void run_setup();
     void end(int code);
     void deliver(const std::vector<Listener>& listeners, std::string_view event, const json::Json& payload);
     void install_accelerators(ShellWindow& window);

@@ -131,6 +131,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
 
+    impl.ensure_setup();
     Headers headers = read_headers(soup_headers);
     ShellWindow* window = impl.window_of(webkit_uri_scheme_request_get_web_view(request));
     const char* path = webkit_uri_scheme_request_get_path(request);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/encoding.h"
-#include "base/utf8.h"
 
 namespace talvoy::system::raster {
 namespace fs = std::filesystem;
@@ -45,17 +44,6 @@ VipsInterpretation interpretation_of(int bands) {
 void start() {
     static std::once_flag once;
     std::call_once(once, [] { VIPS_INIT("talvoy"); });
-}
-
-std::optional<std::string> extension_of(const fs::path& file) {
-    const std::string name = file.filename().native();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    std::string extension = name.substr(dot + 1);
-    if (!base::is_utf8(extension)) return std::nullopt;
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
 }
 
 std::optional<vips::VImage> load(const fs::path& file) {
