@@ -504,9 +504,9 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
     run(async () => {
       const details = await readMediaProperties(file);
       const uploader = mediaUploader(project.id, {
-        startMediaUpload: (a) => backend.mutation("r2:startMediaUpload", a),
-        mediaUploadParts: (a) => backend.query("r2:mediaUploadParts", a),
-        finishMediaUpload: (a) => backend.mutation("r2:finishMediaUpload", a),
+        startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+        mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+        finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
         register: (a) => backend.mutation("assets:register", a),
       });
       const video = file.type.startsWith("video/");
