@@ -169,7 +169,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // Loading -------------------------------------------------------------------
   const base = view.base;
   useEffect(() => {
-    if (!hasNativeBridge()) return;
     session.set({ base: "loading" });
     return session.watchRemote(targetId);
   }, [session, targetId]);
@@ -220,7 +219,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   useEffect(() => {
     const header = variant === "header" || variant === "search";
     if (project.documentHydrated || base !== "absent" || header || attempted.current || session.screenshots === undefined) return;
-    if (needsAssets && editorAssets === undefined && hasNativeBridge()) return;
+    if (needsAssets && editorAssets === undefined) return;
     if (targetId !== defaultTarget(variant, offered, motionMode)) return;
     attempted.current = true;
     void createDesign("first");
