@@ -550,7 +550,7 @@ export function ScreenshotModePicker({
     <section className="st-publish-section" aria-label="Screenshots">
       <h3>Screenshots</h3>
       {designed === 0 ? (
-        <p className="st-hint">{live !== undefined ? `The ${live} screenshots on ${store} stay as they are.` : `Screenshots on ${store} stay as they are.`}</p>
+        <p className="st-hint">{live ? `The ${live} screenshots on ${store} stay as they are.` : `Screenshots on ${store} stay as they are.`}</p>
       ) : (
         <>
           <SegmentedControl<ScreenshotMode>
