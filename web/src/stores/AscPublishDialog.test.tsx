@@ -71,7 +71,8 @@ describe("AscPublishDialog", () => {
     expect(list).not.toHaveBeenCalled();
     await advance(1);
     expect(list).toHaveBeenCalledTimes(1);
-    expect(screen.getByText("Step: uploading screenshots")).toBeTruthy();
+    // Texts only: a screenshot phase of the job reads as the texts being updated.
+    expect(screen.getByText("Step: updating store texts")).toBeTruthy();
     await advance(3000);
     expect(screen.getByText("Published to Apple")).toBeTruthy();
     await advance(5000);

@@ -343,7 +343,7 @@ export function AscPublishDialog({
   let content;
   let footer;
   if (job) {
-    content = <JobView job={job} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
+    content = <JobView job={job} sendsScreenshots={mode === "replace"} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
     footer = null;
   } else {
     content = (
@@ -417,6 +417,7 @@ export function AscPublishDialog({
 
 function JobView({
   job,
+  sendsScreenshots,
   pollError,
   busy,
   onUndo,
@@ -425,6 +426,7 @@ function JobView({
   onCancel,
 }: {
   job: NativeJob;
+  sendsScreenshots: boolean;
   pollError: string | null;
   busy: string | null;
   onUndo: () => void;
@@ -445,7 +447,7 @@ function JobView({
       />
     );
   }
-  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Apple" onClose={onClose} onCancel={onCancel} />;
+  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Apple" sendsScreenshots={sendsScreenshots} onClose={onClose} onCancel={onCancel} />;
   const failure = classifyPublishFailure(job.error ?? "", STORE);
   const canUndo = failure.recoverable && job.recoveryAvailable && job.retryCount === 0;
   return (

@@ -130,7 +130,11 @@ const PHASES: Readonly<Record<string, string>> = {
   apple_processing: "Apple is checking the build",
 };
 
-export function publishPhaseLabel(phase: string): string {
+/** The phases that handle screenshots: a publish that sends none is updating texts meanwhile. */
+const SCREENSHOT_PHASES = new Set(["reserving", "uploading", "processing", "deleting_existing"]);
+
+export function publishPhaseLabel(phase: string, sendsScreenshots = true): string {
+  if (!sendsScreenshots && SCREENSHOT_PHASES.has(phase)) return PHASES.editing!;
   return Object.hasOwn(PHASES, phase) ? PHASES[phase]! : phase.replaceAll("_", " ");
 }
 
