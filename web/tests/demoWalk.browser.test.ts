@@ -35,6 +35,11 @@ describe("the demonstration mode", () => {
         await content.getByText("App Store screenshots").first().waitFor();
       }
     }
+    // A reload comes back to the project the window was on.
+    await page.reload();
+    await sections.waitFor();
+    expect(await page.getByRole("heading", { name: "Habit Garden" }).count()).toBe(1);
+
     await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("button", { name: "MCP" }).click();
     await page.getByText("Enable MCP").first().waitFor();
