@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1480, height: 960 });
@@ -29,6 +30,7 @@ describe("the demonstration mode", () => {
       await settle(page);
       await page.screenshot({ path: join(resultsDir, `demo-walk-${name.replace(/\W+/g, "-").toLowerCase()}.png`) });
       expect(await content.innerText(), name).not.toMatch(BROKEN);
+      await expectAccessible(page, `the ${name} section in demonstration mode`);
       if (name === "Store Media") {
         // The sample project's targets are the designer's own: it opens on its screenshots.
         await content.getByRole("button", { name: "Add screenshot" }).waitFor();
@@ -46,6 +48,7 @@ describe("the demonstration mode", () => {
     await page.getByText("Ready", { exact: true }).waitFor();
     await page.screenshot({ path: join(resultsDir, "demo-walk-mcp.png") });
     expect(await page.locator("body").innerText()).not.toMatch(BROKEN);
+    await expectAccessible(page, "the MCP settings in demonstration mode");
     expect(errors).toEqual([]);
     await page.close();
   }, 180_000);

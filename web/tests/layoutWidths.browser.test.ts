@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
+import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 // At the default window width and at two narrower ones, no control's text may be cut and the page
@@ -68,6 +69,7 @@ for (const width of WIDTHS) {
         await page.waitForTimeout(500);
         await page.screenshot({ path: join(resultsDir, `layout-${view.name}-${width}.png`) });
         expect(await clippedLabels(page)).toEqual([]);
+        await expectAccessible(page, `the ${view.name} at ${width} px`);
         expect(await pageOverflow(page)).toBeLessThanOrEqual(0);
         if (view.name === "logo") {
           // The 1 / 2 / 4 "Ideas" choice: each option wide enough to read apart from the next.
