@@ -164,3 +164,18 @@ describe("sign-in view", () => {
     expect(stopListening).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("signing in on a reload", () => {
+  it("resumes the project the window was on when the user is reported twice", async () => {
+    uiStore.setState({ ...initialUiState(), activeProjectId: "p1", resumeProject: true });
+    const current = deferred<SignedInUser | null>();
+    gateway.getCurrentUser.mockReturnValue(current.promise);
+    render(<SignInView />);
+    // The sign-in event reports the user first; the current-user check answers after it.
+    act(() => callbacks.onUser(ada));
+    expect(uiStore.getState().view).toBe("project");
+    await act(async () => current.resolve(ada));
+    await flush();
+    expect(uiStore.getState()).toMatchObject({ view: "project", activeProjectId: "p1", user: ada });
+  });
+});

@@ -30,7 +30,12 @@ const PROVIDERS: { id: AuthProvider; label: string; logo: ReactNode }[] = [
   { id: "github", label: "Continue with GitHub", logo: <GitHubLogo /> },
 ];
 
-const putUser = (user: SignedInUser) => uiStore.getState().setUser(user);
+/** Signs the user in once: a second report of the same user (the current-user check and the sign-in event both answer) would send the window from the resumed project back to the list. */
+const putUser = (user: SignedInUser) => {
+  const state = uiStore.getState();
+  if (state.user?.id === user.id && state.view !== "auth") return;
+  state.setUser(user);
+};
 
 /** A press on the strip moves the window and a double click maximises it, as a title bar would. */
 function startWindowDrag(e: MouseEvent) {
@@ -52,7 +57,7 @@ export function SignInView() {
     authGateway
       .getCurrentUser()
       .then((user) => {
-        if (user) putUser(user);
+        if (user && live) putUser(user);
       })
       .catch((e: unknown) => live && setError(failureMessage(e)))
       .finally(() => {

@@ -4,6 +4,7 @@ import { createFakeBackend, paginate, type FakeBackend } from "./fakeBackend";
 import { mcpHandlers } from "./fakeMcp";
 import { projectHandlers } from "./fakeProject";
 import { designRowHandlers } from "./recordsDesigns";
+import { extraHandlers, samplePicture } from "./recordsExtras";
 import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
 import { createVideoStore, type ProjectAssetRow } from "./fakeVideos";
@@ -38,7 +39,7 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
   });
   return [
     {
-      ...make(1, "Habit Garden", ["iphone-6.9", "android-phone"], "synced", ["en-US", "de-DE", "fr-FR"]),
+      ...make(1, "Habit Garden", ["iphone-69-portrait", "play-phone"], "synced", ["en-US", "de-DE", "fr-FR"]),
       // Connected to the demonstration back end's sample app, so the store views have something to show.
       ascAppId: "6450000001",
       ascBundleId: "app.demo",
@@ -47,10 +48,10 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
       playPackageName: "app.demo",
       localFolderPath: "/demo/sample-ios-app",
     },
-    make(2, "Trail Notes", ["iphone-6.9", "ipad-13"], "draft", ["en-US"]),
+    make(2, "Trail Notes", ["iphone-69-portrait", "ipad-13-portrait"], "draft", ["en-US"]),
     make(3, "Pocket Ledger", undefined, "draft", ["en-US", "es-ES"]),
-    make(4, "Studio Timer", ["mac", "windows"], "draft", ["en-US"]),
-    make(5, "Lumen Reader", ["android-phone", "android-tablet-10"], "synced", ["en-US", "ja-JP"]),
+    make(4, "Studio Timer", ["mac-16-10", "windows-16-9"], "draft", ["en-US"]),
+    make(5, "Lumen Reader", ["play-phone", "play-tablet-10"], "synced", ["en-US", "ja-JP"]),
   ];
 }
 
@@ -126,6 +127,17 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
     { queries: { ...stores.queries, ...designs.queries }, mutations: { ...stores.mutations, ...designs.mutations } },
     { videos: videoStore.videos, editorAssets: (args) => editorAssets(args) },
   );
+  const allAssets = () =>
+    projects.flatMap((p) => [
+      ...(editorAssets({ projectId: p._id }) as { assetId: string }[]),
+      ...(forProjects.queries!["assets:listIcons"]!({ projectId: p._id }) as { assetId: string }[]),
+    ]);
+  const extras = extraHandlers({
+    editorAssets: (args) => editorAssets(args) as { assetId: string }[],
+    allAssets,
+    register: (args) => stores.mutations!["assets:register"]!(args),
+    project: (projectId) => projects.find((p) => p._id === projectId),
+  });
   return createFakeBackend({
     queries: {
       ...ads.queries,
@@ -136,14 +148,12 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.queries,
       ...sites.queries,
       ...designs.queries,
+      ...extras.queries,
       "assets:listScreenshots": (args) =>
         (editorAssets(args) as { kind?: string; assetId: string }[]).filter((a) => a.kind === "screenshot"),
       "assets:listEditorAssets": editorAssets,
       "assets:getUrls": (args) => {
-        const known = projects.flatMap((p) => [
-          ...(editorAssets({ projectId: p._id }) as { assetId: string; url?: string }[]),
-          ...(forProjects.queries!["assets:listIcons"]!({ projectId: p._id }) as { assetId: string; url?: string }[]),
-        ]);
+        const known = allAssets() as { assetId: string; url?: string }[];
         return Object.fromEntries((args.assetIds as string[]).map((id) => [id, known.find((a) => a.assetId === id)?.url ?? null]));
       },
       "users:myWorkspace": () => records.workspace,
@@ -159,6 +169,7 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.mutations,
       ...sites.mutations,
       ...designs.mutations,
+      ...extras.mutations,
       "assets:register": (args) =>
         (projectOwned(args) ? forProjects.mutations : stores.mutations)!["assets:register"]!(args),
       ...forAgents.mutations,
@@ -187,6 +198,8 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       ...stores.actions,
       ...forAgents.actions,
       ...sites.actions,
+      ...videos.actions,
+      ...extras.actions,
       // Nothing leaves the page: media parts, like single uploads, are taken without being sent.
       "r2:mediaUploadParts": (args) =>
         (forAgents.actions!["r2:mediaUploadParts"]!(args) as { number: number }[]).map(({ number }) => ({ number })),
@@ -204,12 +217,6 @@ export function createDemoBackendClient(now: number = Date.now()): FakeBackend {
     projects: sampleProjectRecords(now),
     images: sampleProjectImages(),
   });
-}
-
-/** A sample picture as an SVG data address (a data address loads with anonymous cross-origin access). */
-function samplePicture(background: string, accent: string): string {
-  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><rect width="800" height="600" fill="${background}"/><circle cx="400" cy="300" r="180" fill="${accent}"/></svg>`;
-  return `data:image/svg+xml;base64,${btoa(svg)}`;
 }
 
 /** Images of the first sample project, for the campaign forms of the demonstration mode. */

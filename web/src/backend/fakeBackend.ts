@@ -29,6 +29,8 @@ export interface FakeBackend extends BackendClient {
   /** Evaluates every live query again (after changing the data behind the handlers). */
   refresh(): void;
   setConnection(state: Partial<ConnectionState>): void;
+  /** Whether a handler answers the function of that kind by wire name. */
+  answers(kind: FakeCall["kind"], name: string): boolean;
   readonly tokens: (string | null)[];
 }
 
@@ -118,6 +120,8 @@ export function createFakeBackend(initial: FakeHandlers = {}): FakeBackend {
       refresh();
     },
     refresh,
+    answers: (kind, name) =>
+      Object.hasOwn(kind === "query" ? handlers.queries : kind === "mutation" ? handlers.mutations : handlers.actions, name),
     setConnection(state) {
       connection = { ...connection, ...state };
       if (connection.connected) connection.everConnected = true;

@@ -47,7 +47,7 @@ export function mcpHandlers(
   const browseMedia = (args: Args) => {
     const search = String(args.search ?? "").toLowerCase();
     const items = (media.editorAssets(args) as MediaItem[])
-      .map((item) => ({ ...item, _id: String(item.assetId ?? item._id), kind: item.kind ?? "image" }))
+      .map((item) => ({ ...item, _id: String(item.assetId ?? item._id), kind: item.kind === "video" || item.kind === "audio" ? item.kind : "image" }))
       .filter((item) => (args.kind === undefined || item.kind === args.kind) && String(item.fileName ?? "").toLowerCase().includes(search));
     return paginate(items, args);
   };

@@ -20,11 +20,11 @@ export function projectHandlers(
   setProjects: (list: ProjectRecord[]) => void,
   seed: readonly ProjectImageRecord[] = [],
 ): FakeHandlers {
-  // Seeded images: icons stay icons, everything else is an uploaded editor asset.
+  // Seeded images keep their kind (icons, logo marks, screenshots …); the others are editor images.
   const assets: ProjectAsset[] = seed.map((image) => ({
     assetId: image._id,
     projectId: image.projectId,
-    kind: image.kind === "icon" ? "icon" : "image",
+    kind: image.kind || "image",
     url: image.url ?? "",
     fileName: image.fileName,
   }));
@@ -53,8 +53,8 @@ export function projectHandlers(
         assets.filter((a) => a.projectId === args.projectId && a.kind === "logo-mark").map((a) => ({ assetId: a.assetId, url: a.url, isCurrent: current.get(a.projectId)?.mark === a.assetId })),
       "assets:listEditorAssets": (args) =>
         assets
-          .filter((a) => a.projectId === args.projectId && a.kind === "image" && (!args.uploadedOnly || a.url))
-          .map((a) => ({ assetId: a.assetId, url: a.url, fileName: a.fileName, displayType: a.displayType, logo: false, missing: false })),
+          .filter((a) => a.projectId === args.projectId && a.kind !== "icon" && a.kind !== "logo-mark" && (!args.uploadedOnly || a.url))
+          .map((a) => ({ assetId: a.assetId, kind: a.kind, url: a.url, fileName: a.fileName, displayType: a.displayType, logo: false, missing: false })),
       "ai/generations:logoHistory": () => [],
       "ai/imageJobs:forProject": () => [],
       "ai/imageJobs:mine": () => [],

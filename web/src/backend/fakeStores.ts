@@ -374,8 +374,13 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
     },
     actions: {
       "ai/storeCopy:generateApple": (args) => sampleAppleCopy(String(args.locale), requireProject(args).project),
+      // Each language gets back what it was sent: the listing's fields and the designer's screenshot texts.
       "ai/translate:translateListing": (args) => ({
-        results: (args.targetLocales as string[]).map((locale) => ({ locale, fields: args.fields })),
+        results: (args.targetLocales as string[]).map((locale) => ({
+          locale,
+          fields: args.fields ?? {},
+          ...(Array.isArray(args.screenshotTexts) ? { screenshotTexts: args.screenshotTexts } : {}),
+        })),
         failed: [],
       }),
     },

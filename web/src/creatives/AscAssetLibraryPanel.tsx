@@ -25,6 +25,11 @@ import "./creatives.css";
 /** The App Store Connect web site. */
 export const APP_STORE_CONNECT_URL = "https://appstoreconnect.apple.com";
 
+/** A page of App Store Connect about the app; null unless the app id is 1 to 30 digits, as every console link checks. */
+export function appConsolePage(app: string, page: (id: string) => string): string | null {
+  return /^\d{1,30}$/.test(app) ? `${APP_STORE_CONNECT_URL}${page(app)}` : null;
+}
+
 const TITLES: Record<CreativesTab, string> = { main: "Header and Search Results", custom: "Custom Pages", tests: "A/B Tests", library: "Asset Library" };
 const NOT_CONNECTED = "Connect this project to App Store Connect on Main Page first.";
 
@@ -48,6 +53,8 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
   const backend = useBackend();
   const setProjectTab = useUiStore((s) => s.setProjectTab);
   const media = useProjectMedia(project.id);
+  const consolePage = appConsolePage(app, (id) => `/apps/${id}/distribution`);
+  const resultsPage = appConsolePage(app, (id) => `/analytics/app/${id}/acquisition/product-pages`);
 
   const [credential, setCredential] = useState("");
   const [specs, setSpecs] = useState<AssetSpecifications | null>(null);
@@ -504,9 +511,9 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
     run(async () => {
       const details = await readMediaProperties(file);
       const uploader = mediaUploader(project.id, {
-        startMediaUpload: (a) => backend.mutation("r2:startMediaUpload", a),
-        mediaUploadParts: (a) => backend.query("r2:mediaUploadParts", a),
-        finishMediaUpload: (a) => backend.mutation("r2:finishMediaUpload", a),
+        startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+        mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+        finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
         register: (a) => backend.mutation("assets:register", a),
       });
       const video = file.type.startsWith("video/");
@@ -568,7 +575,7 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
           <Button variant="secondary" size="sm" disabled={busy || !credential} onClick={() => void run(() => refresh(credential, pageRef.current))}>
             Refresh
           </Button>
-          <Button variant="secondary" size="sm" onClick={() => void openExternal(`${APP_STORE_CONNECT_URL}/apps/${app}/distribution`)}>
+          <Button variant="secondary" size="sm" disabled={consolePage === null} onClick={() => consolePage && void openExternal(consolePage)}>
             Open in App Store Connect
           </Button>
         </div>
@@ -646,7 +653,7 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
             <Button variant="secondary" size="sm" disabled={busy} onClick={() => void startOrStop(false)}>
               Stop test
             </Button>
-            <Button variant="ghost" size="sm" onClick={() => void openExternal(`${APP_STORE_CONNECT_URL}/analytics/app/${app}/acquisition/product-pages`)}>
+            <Button variant="ghost" size="sm" disabled={resultsPage === null} onClick={() => resultsPage && void openExternal(resultsPage)}>
               View results in Apple Analytics
             </Button>
           </div>

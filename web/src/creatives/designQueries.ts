@@ -1,7 +1,6 @@
 import { useQuery } from "../backend/hooks";
 import { designDocument, type DesignDocument } from "../shared/design/schema";
 import { compatibleTargets, findTarget } from "../shared/design/targets";
-import { hasNativeBridge } from "../native/bridge";
 
 /** A target that has a design, as the hosted backend lists them. */
 export interface DesignedTarget {
@@ -9,9 +8,9 @@ export interface DesignedTarget {
   locale?: string;
 }
 
-const skipUnless = (ready: boolean, args: Record<string, unknown>) => (ready && hasNativeBridge() ? args : "skip");
+const skipUnless = (ready: boolean, args: Record<string, unknown>) => (ready ? args : "skip");
 
-/** The project's designed targets, live; undefined while loading or outside the desktop app. */
+/** The project's designed targets, live; undefined while loading. */
 export function useDesignedTargets(projectId: string | null | undefined): DesignedTarget[] | undefined {
   return useQuery<DesignedTarget[]>("designs:listDesignedTargets", skipUnless(Boolean(projectId), { projectId }));
 }

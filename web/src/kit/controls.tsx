@@ -64,16 +64,40 @@ export function Checkbox({ checked, onChange, label, hint, description, disabled
   );
 }
 
-export function Switch({ checked, onChange, label, disabled }: { checked: boolean; onChange?: (checked: boolean) => void; label: string; disabled?: boolean }) {
+/**
+ * A switch; `label` is its accessible name and, with `showLabel`, also the text beside it (for
+ * places where no row or field label already shows it).
+ */
+export function Switch({
+  checked,
+  onChange,
+  label,
+  disabled,
+  showLabel,
+}: {
+  checked: boolean;
+  onChange?: (checked: boolean) => void;
+  label: string;
+  disabled?: boolean;
+  showLabel?: boolean;
+}) {
   const track = (
     <span className={mergeClasses("tv-switch-track", checked && "is-on")}>
       <span className="tv-switch-knob" />
     </span>
   );
-  if (!onChange) return <span className="tv-switch" aria-hidden="true">{track}</span>;
+  const text = showLabel && <span className="tv-switch-label">{label}</span>;
+  if (!onChange)
+    return (
+      <span className="tv-switch" aria-hidden="true">
+        {track}
+        {text}
+      </span>
+    );
   return (
     <button type="button" role="switch" aria-checked={checked} aria-label={label} disabled={disabled} className="tv-switch" onClick={() => onChange(!checked)}>
       {track}
+      {text}
     </button>
   );
 }

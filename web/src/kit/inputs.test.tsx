@@ -5,7 +5,7 @@ import { readRecentColors } from "./color";
 import { ScrubNumberField } from "./ScrubNumberField";
 import { useCompactToolbar } from "./layout";
 import { Field, TextInput } from "./inputs";
-import { RadioList, SegmentedControl } from "./controls";
+import { RadioList, SegmentedControl, Switch } from "./controls";
 
 beforeEach(() => localStorage.clear());
 
@@ -149,5 +149,21 @@ describe("texts otherwise shown only in tooltips", () => {
     expect(description("Fit")).toBeNull();
     expect(description("Build 2")).toBe("Still processing");
     expect(description("Build 1")).toBeNull();
+  });
+});
+
+describe("Switch", () => {
+  it("shows its label beside the track when asked, keeping the label as its name", () => {
+    const changes: boolean[] = [];
+    render(<Switch showLabel label="Also save to Talvoy library" checked={false} onChange={(on) => changes.push(on)} />);
+    const control = screen.getByRole("switch", { name: "Also save to Talvoy library" });
+    expect(control.textContent).toBe("Also save to Talvoy library");
+    fireEvent.click(screen.getByText("Also save to Talvoy library"));
+    expect(changes).toEqual([true]);
+  });
+
+  it("shows nothing beside the track by default, where a row or field label shows the text", () => {
+    render(<Switch label="Enable MCP" checked onChange={() => {}} />);
+    expect(screen.getByRole("switch", { name: "Enable MCP" }).textContent).toBe("");
   });
 });

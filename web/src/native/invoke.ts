@@ -1,4 +1,5 @@
-import { nativeBridge } from "./bridge";
+import { hasNativeBridge, nativeBridge } from "./bridge";
+import { answerDemoCommand } from "./demoCommands";
 
 /** The object without its keys whose value is undefined, so optional parameters arrive as missing. */
 export function withoutUndefined(args: Record<string, unknown>): Record<string, unknown> {
@@ -11,6 +12,7 @@ export function withoutUndefined(args: Record<string, unknown>): Record<string, 
 
 /** Calls a keyed native command (or a plug-in operation) with its argument object. */
 export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (!hasNativeBridge()) return answerDemoCommand(command, withoutUndefined(args)) as Promise<T>;
   return nativeBridge().invoke(command, withoutUndefined(args)) as Promise<T>;
 }
 
@@ -20,6 +22,7 @@ export function invokeRaw<T = unknown>(
   body: ArrayBuffer,
   headers: Record<string, string> = {},
 ): Promise<T> {
+  if (!hasNativeBridge()) return answerDemoCommand(command, {}) as Promise<T>;
   return nativeBridge().invoke(command, body, headers) as Promise<T>;
 }
 

@@ -53,7 +53,7 @@ export function CompanyInfo({
     try {
       await setVariables({
         projectId,
-        variables: storedVariables(latest.current),
+        variables: storedVariables(latest.current, fields),
       });
       setError(null);
       setState(edits.current === started ? "saved" : "changed");

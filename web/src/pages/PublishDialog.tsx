@@ -36,6 +36,13 @@ export interface PublishDialogProps {
   load?: MediaLoader;
 }
 
+const counted = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
+
+/** What a first publication sends: its sections and the languages the page is published in. */
+export function firstPublicationLine(sections: number, languages: readonly string[]): string {
+  return `${counted(sections, "section")} · ${counted(new Set(languages).size, "language")}`;
+}
+
 /** "Review and publish": what changed, what to check and the page's button destinations. */
 export function PublishDialog(props: PublishDialogProps) {
   const { snapshot, editor, host, primary, languages } = props;
@@ -112,7 +119,7 @@ export function PublishDialog(props: PublishDialogProps) {
   let body: ReactNode;
   if (summary === null)
     body = (
-      <p>{`${snapshot.state.settings.sections.length} sections · ${Object.keys(snapshot.state.drafts).length} languages`}</p>
+      <p>{firstPublicationLine(snapshot.state.settings.sections.length, languages)}</p>
     );
   else
     body =

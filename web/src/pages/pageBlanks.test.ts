@@ -136,6 +136,24 @@ describe("company info", () => {
     ]);
   });
 
+  it("gives a generated document's [YOUR CONTACT EMAIL] the one \"Contact email\" field, stored under both names", () => {
+    const generated: StoredPage[] = [{ kind: "privacy", markdown: "Email: [YOUR CONTACT EMAIL]", questionnaire: { contactEmail: "me@example.com" } }];
+    const fields = companyInfoFields(generated);
+    expect(fields.map((f) => [f.label, f.usedIn.join(", ")])).toEqual([
+      ["Company name", ""],
+      ["Contact email", "Privacy Policy"],
+    ]);
+    expect(fields.filter((f) => f.label === "Contact email")).toHaveLength(1);
+    const { values } = initialCompanyInfo(fields, [], generated);
+    expect(values["Contact email"]).toBe("me@example.com");
+    expect(storedVariables(values, fields)).toEqual([
+      { name: "Contact email", value: "me@example.com" },
+      { name: "YOUR CONTACT EMAIL", value: "me@example.com" },
+    ]);
+    // A value stored earlier under the document's own name shows in the shared field.
+    expect(initialCompanyInfo(fields, [{ name: "YOUR CONTACT EMAIL", value: "old@example.com" }], []).values["Contact email"]).toBe("old@example.com");
+  });
+
   it.each([
     ["EFFECTIVE DATE", "", "date"],
     ["EFFECTIVE DATE", "2025-03-01", "date"],

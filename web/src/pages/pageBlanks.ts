@@ -157,11 +157,16 @@ export interface StoredPage {
 export interface CompanyInfoField {
   name: string;
   label: string;
+  /** Other blank names with the same label ("[YOUR CONTACT EMAIL]" for "Contact email"): one field fills them all. */
+  aliases: string[];
   /** Names of the documents that use the blank. */
   usedIn: string[];
 }
 
-/** "Company name", "Contact email", then every blank of the documents in order of discovery. */
+/**
+ * "Company name", "Contact email", then every blank of the documents in order of discovery;
+ * blanks whose labels read the same share one field.
+ */
 export function companyInfoFields(
   pages: readonly StoredPage[],
 ): CompanyInfoField[] {
@@ -169,13 +174,20 @@ export function companyInfoFields(
   for (const page of pages)
     for (const name of blanksOf(page.markdown))
       if (!names.includes(name)) names.push(name);
-  return names.map((name) => ({
-    name,
-    label: variableLabel(name),
-    usedIn: pages
-      .filter((p) => blanksOf(p.markdown).includes(name))
-      .map((p) => PAGE_TITLES[p.kind]),
-  }));
+  const fields: CompanyInfoField[] = [];
+  for (const name of names) {
+    const label = variableLabel(name);
+    const same = fields.find((f) => f.label === label);
+    if (same) same.aliases.push(name);
+    else fields.push({ name, label, aliases: [], usedIn: [] });
+  }
+  for (const field of fields) {
+    const all = [field.name, ...field.aliases];
+    field.usedIn = pages
+      .filter((p) => blanksOf(p.markdown).some((name) => all.includes(name)))
+      .map((p) => PAGE_TITLES[p.kind]);
+  }
+  return fields;
 }
 
 export function variableInputType(
@@ -209,9 +221,10 @@ export function initialCompanyInfo(
   pages: readonly StoredPage[],
 ): { values: Record<string, string>; changed: boolean } {
   const values: Record<string, string> = {};
+  const stored = (name: string) => variables.find((v) => v.name === name && v.value.trim())?.value;
   for (const field of fields)
     values[field.name] =
-      variables.find((v) => v.name === field.name)?.value ?? "";
+      [field.name, ...field.aliases].map(stored).find((v) => v !== undefined) ?? "";
   for (const v of variables) values[v.name] ??= v.value;
   const questionnaire = pages.find((p) => p.questionnaire)?.questionnaire;
   let changed = false;
@@ -226,11 +239,15 @@ export function initialCompanyInfo(
   return { values, changed };
 }
 
-/** What "pages:setPageVariables" stores: the non-blank values, trimmed. */
+/** What "pages:setPageVariables" stores: the non-blank values, trimmed; a shared field's value under each of its names. */
 export function storedVariables(
   values: Readonly<Record<string, string>>,
+  fields: readonly CompanyInfoField[] = [],
 ): PageVariable[] {
-  return Object.entries(values)
+  const all: Record<string, string> = { ...values };
+  for (const field of fields)
+    for (const alias of field.aliases) all[alias] = values[field.name] ?? "";
+  return Object.entries(all)
     .filter(([, value]) => value.trim() !== "")
     .map(([name, value]) => ({ name, value: value.trim() }));
 }

@@ -37,9 +37,9 @@ export function useSiteUploads(projectId: string): SiteUploadDeps {
       },
       async uploadVideo(file, properties) {
         const uploader = mediaUploader(projectId, {
-          startMediaUpload: (a) => backend.mutation("r2:startMediaUpload", a),
-          mediaUploadParts: (a) => backend.query("r2:mediaUploadParts", a),
-          finishMediaUpload: (a) => backend.mutation("r2:finishMediaUpload", a),
+          startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+          mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+          finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
           register: (a) => backend.mutation("assets:register", a),
         });
         return uploader.upload(file, file.name, {

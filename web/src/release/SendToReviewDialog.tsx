@@ -88,7 +88,7 @@ export function SendToReviewDialog({ versionString, build, initialReleaseType, b
           label="Encryption"
           hint="Most apps only use HTTPS and the system's encryption, so this stays off. Turn it on if the app has its own encryption; Apple then asks for documents in App Store Connect."
         >
-          <Switch label="Uses encryption beyond HTTPS" checked={encryption} onChange={setEncryption} />
+          <Switch showLabel label="Uses encryption beyond HTTPS" checked={encryption} onChange={setEncryption} />
         </ReleaseField>
       )}
     </Dialog>

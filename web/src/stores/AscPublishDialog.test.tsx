@@ -71,7 +71,8 @@ describe("AscPublishDialog", () => {
     expect(list).not.toHaveBeenCalled();
     await advance(1);
     expect(list).toHaveBeenCalledTimes(1);
-    expect(screen.getByText("Step: uploading screenshots")).toBeTruthy();
+    // Texts only: a screenshot phase of the job reads as the texts being updated.
+    expect(screen.getByText("Step: updating store texts")).toBeTruthy();
     // The bar shows the job's own share, not a full bar.
     const [running] = (await list.mock.results.at(-1)!.value) as { progress: number }[];
     const share = Math.round(running!.progress * 100);

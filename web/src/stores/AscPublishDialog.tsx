@@ -354,7 +354,7 @@ export function AscPublishDialog({
     content = <FailedPanel title="The publish details could not load" message={failureMessage(readFailure.error)} onRetry={() => reads.forEach((r) => r.error !== undefined && r.retry())} />;
     footer = null;
   } else if (job) {
-    content = <JobView job={job} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
+    content = <JobView job={job} sendsScreenshots={mode === "replace"} pollError={pollError} busy={busy} onUndo={() => void undo()} onTryAgain={tryAgain} onClose={close} onCancel={() => void cancelJob()} />;
     footer = null;
   } else {
     content = (
@@ -428,6 +428,7 @@ export function AscPublishDialog({
 
 function JobView({
   job,
+  sendsScreenshots,
   pollError,
   busy,
   onUndo,
@@ -436,6 +437,7 @@ function JobView({
   onCancel,
 }: {
   job: NativeJob;
+  sendsScreenshots: boolean;
   pollError: string | null;
   busy: string | null;
   onUndo: () => void;
@@ -456,7 +458,7 @@ function JobView({
       />
     );
   }
-  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Apple" onClose={onClose} onCancel={onCancel} />;
+  if (job.status !== "failed") return <PublishJobState job={job} pollError={pollError} remote="Apple" sendsScreenshots={sendsScreenshots} onClose={onClose} onCancel={onCancel} />;
   const failure = classifyPublishFailure(job.error ?? "", STORE);
   const canUndo = failure.recoverable && job.recoveryAvailable && job.retryCount === 0;
   return (

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { designServices } from "./designServices";
-import { ChangesPanel, deviceTargets } from "./listingPieces";
+import { ChangesPanel, ChecksPanel, deviceTargets } from "./listingPieces";
 
 describe("device targets", () => {
   const apple = designServices.storeTargets("apple");
@@ -47,5 +47,28 @@ describe("ChangesPanel", () => {
   ])("with nothing changed and pulled %s says %s", (pulled, text) => {
     render(<ChangesPanel store="Apple" emptyHint="Refresh to compare." changed={[]} conflicts={[]} pulled={pulled} pulling={false} remoteLabel="Use Apple" onResolve={() => {}} />);
     expect(screen.getByText(text)).toBeTruthy();
+  });
+});
+
+describe("the Checks panel", () => {
+  it("lists two issues of one field as two lines, and names App Store fields by their labels", () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    render(
+      <ChecksPanel
+        localeName="English (U.S.)"
+        issues={[
+          { field: "supportUrl", message: "Support URL is required" },
+          { field: "Short description", message: "Too long" },
+          { field: "Short description", message: "Contains a banned word" },
+        ]}
+      />,
+    );
+    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual([
+      "Support URL: Support URL is required",
+      "Short description: Too long",
+      "Short description: Contains a banned word",
+    ]);
+    expect(errors.mock.calls.filter((c) => String(c[0]).includes("same key"))).toEqual([]);
+    errors.mockRestore();
   });
 });

@@ -14,6 +14,7 @@ import { Tooltip } from "../kit/Tooltip";
 import { mergeClasses } from "../kit/classes";
 import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
+import { LISTING_FIELD_LABELS } from "../shared/stores/listingRules";
 import { isImportedOnly } from "./publishShared";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
@@ -302,6 +303,9 @@ export function ChangesPanel({
   );
 }
 
+/** A check's field as the form labels it: App Store fields come by key, Google Play ones already labelled. */
+const checkField = (field: string) => (Object.hasOwn(LISTING_FIELD_LABELS, field) ? LISTING_FIELD_LABELS[field as keyof typeof LISTING_FIELD_LABELS] : field);
+
 export function ChecksPanel({ issues, localeName }: { issues: readonly { field: string; message: string }[]; localeName: string }) {
   return (
     <section className="st-panel" aria-label="Checks">
@@ -313,9 +317,10 @@ export function ChecksPanel({ issues, localeName }: { issues: readonly { field: 
         <p className="st-empty">All fields ready</p>
       ) : (
         <ul className="st-checks">
-          {issues.slice(0, 5).map((issue) => (
-            <li key={issue.field}>
-              {issue.field}: {issue.message}
+          {issues.slice(0, 5).map((issue, index) => (
+            // One field can have more than one issue.
+            <li key={`${index}:${issue.field}`}>
+              {checkField(issue.field)}: {issue.message}
             </li>
           ))}
         </ul>

@@ -105,12 +105,14 @@ export function PublishJobState({
   job,
   pollError,
   remote,
+  sendsScreenshots = true,
   onClose,
   onCancel,
 }: {
   job: NativeJob;
   pollError: string | null;
   remote: string;
+  sendsScreenshots?: boolean;
   onClose: () => void;
   onCancel: () => void;
 }): ReactNode {
@@ -125,7 +127,7 @@ export function PublishJobState({
     <PublishJobView
       state="running"
       title={`Publishing to ${remote}…`}
-      detail={`Step: ${publishPhaseLabel(job.phase)}`}
+      detail={`Step: ${publishPhaseLabel(job.phase, sendsScreenshots)}`}
       progress={job.progress}
       error={error}
       actions={

@@ -80,6 +80,13 @@ describe("publish rules", () => {
   ])("phase %s reads %s", (phase, text) => expect(publishPhaseLabel(phase)).toBe(text));
 
   it.each([
+    ["uploading", "updating store texts"],
+    ["deleting_existing", "updating store texts"],
+    ["updating_metadata", "updating App Store texts"],
+    ["verifying", "checking the published result"],
+  ])("in a texts-only publish, phase %s reads %s", (phase, text) => expect(publishPhaseLabel(phase, false)).toBe(text));
+
+  it.each([
     ["  My App! ", "My-App"],
     ["Café_1 — beta", "Café_1-beta"],
     ["!!!", "screenshot"],

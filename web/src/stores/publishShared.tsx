@@ -130,7 +130,11 @@ const PHASES: Readonly<Record<string, string>> = {
   apple_processing: "Apple is checking the build",
 };
 
-export function publishPhaseLabel(phase: string): string {
+/** The phases that handle screenshots: a publish that sends none is updating texts meanwhile. */
+const SCREENSHOT_PHASES = new Set(["reserving", "uploading", "processing", "deleting_existing"]);
+
+export function publishPhaseLabel(phase: string, sendsScreenshots = true): string {
+  if (!sendsScreenshots && SCREENSHOT_PHASES.has(phase)) return PHASES.editing!;
   return Object.hasOwn(PHASES, phase) ? PHASES[phase]! : phase.replaceAll("_", " ");
 }
 
@@ -550,7 +554,7 @@ export function ScreenshotModePicker({
     <section className="st-publish-section" aria-label="Screenshots">
       <h3>Screenshots</h3>
       {designed === 0 ? (
-        <p className="st-hint">{live !== undefined ? `The ${live} screenshots on ${store} stay as they are.` : `Screenshots on ${store} stay as they are.`}</p>
+        <p className="st-hint">{live ? `The ${live} screenshots on ${store} stay as they are.` : `Screenshots on ${store} stay as they are.`}</p>
       ) : (
         <>
           <SegmentedControl<ScreenshotMode>

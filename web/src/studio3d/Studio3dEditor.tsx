@@ -369,7 +369,7 @@ export function Studio3dEditor(props: Props) {
                 {label}
               </button>
               {s === "stage" && scene.stage.type !== "none" && (
-                <Switch label="Floor visible" checked={scene.stage.visible} onChange={(visible) => onChange({ ...scene, stage: { ...scene.stage, visible } })} />
+                <Switch showLabel label="Floor visible" checked={scene.stage.visible} onChange={(visible) => onChange({ ...scene, stage: { ...scene.stage, visible } })} />
               )}
             </div>
           ))}

@@ -378,7 +378,7 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
             )}
             <StyleReferences references={references} onChange={setReferences} active={phase === "setup"} />
             <div>
-              <Switch label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
+              <Switch showLabel label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
               <small>When off, devices stay exactly where they are.</small>
             </div>
             {placement.repositionDevices &&
@@ -394,7 +394,7 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
                 </Field>
               ))}
             <div>
-              <Switch label="Write marketing text" checked={writeText} onChange={setWriteText} />
+              <Switch showLabel label="Write marketing text" checked={writeText} onChange={setWriteText} />
               <small>When off, your text stays as editable layers.</small>
             </div>
           </>
@@ -409,7 +409,7 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
               <button type="button" onClick={() => update(row.id, { showInstruction: !row.showInstruction })} disabled={phase !== "setup"}>
                 {row.name}
               </button>
-              {phase === "setup" && <Switch label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} />}
+              {phase === "setup" && <Switch showLabel label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} />}
               {phase === "setup" && (row.showInstruction || row.instruction) && (
                 <Field label="Instruction for this screenshot">
                   <TextArea

@@ -93,8 +93,13 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
                 </button>
               ))}
             {(spares || board.excluded) && (
-              <Button size="sm" variant="ghost" onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}>
-                {board.excluded ? "Include when publishing" : "Skip when publishing"}
+              <Button
+                size="sm"
+                variant="ghost"
+                aria-label={board.excluded ? "Include when publishing" : "Skip when publishing"}
+                onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}
+              >
+                {parts.fullToggle ? (board.excluded ? "Include when publishing" : "Skip when publishing") : board.excluded ? "Include" : "Skip"}
               </Button>
             )}
             {active && (

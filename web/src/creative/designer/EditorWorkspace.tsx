@@ -149,7 +149,6 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   // Loading -------------------------------------------------------------------
   const base = view.base;
   useEffect(() => {
-    if (!hasNativeBridge()) return;
     session.set({ base: "loading" });
     return session.watchRemote(targetId);
   }, [session, targetId]);
@@ -200,7 +199,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   useEffect(() => {
     const header = variant === "header" || variant === "search";
     if (project.documentHydrated || base !== "absent" || header || attempted.current || session.screenshots === undefined) return;
-    if (needsAssets && editorAssets === undefined && hasNativeBridge()) return;
+    if (needsAssets && editorAssets === undefined) return;
     if (targetId !== defaultTarget(variant, offered, motionMode)) return;
     attempted.current = true;
     void createDesign("first");
@@ -999,7 +998,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       </span>
     ) : null;
   const toolbar = (
-    <div ref={toolbarRef} className="designer-toolbar" role="toolbar" aria-label="Designer" data-compact={compact || undefined} style={{ display: "flex", gap: 8, alignItems: "center", padding: 8 }}>
+    <div ref={toolbarRef} className="designer-toolbar" role="toolbar" aria-label="Designer" data-compact={compact || undefined} style={{ display: "flex", flexWrap: "wrap", gap: 8, alignItems: "center", padding: 8 }}>
       {toolbarStart}
       {header && document && ready && currentArtboard && (
         <VariantSelect
@@ -1110,8 +1109,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   let body: ReactNode;
   if (document && ready) {
     body = (
-      <div style={{ display: "grid", gridTemplateColumns: "56px 1fr 310px", minHeight: 0, flex: 1 }}>
-        <div role="toolbar" aria-label="Tools" aria-orientation="vertical" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
+      <div style={{ display: "grid", gridTemplateColumns: "56px minmax(0, 1fr) 310px", minHeight: 0, flex: 1 }}>
+        <div role="toolbar" aria-label="Tools" aria-orientation="vertical" className="dz-rail" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
           <ToolRail
             hasDevice={Boolean(target.defaultFrameAssetId)}
             layersOpen={layersOpen}

@@ -5,6 +5,7 @@ import { PARTICLE_RECIPES } from "../particleRecipes";
 import { SHADER_RECIPES } from "../shaderRecipes";
 import { withStableCallbacks } from "./stableCallbacks";
 import { recipeName, SHAPE_KINDS, SHAPE_LABELS, type ParticleRecipeKey, type ShaderRecipeKey, type ShapeKind } from "./elementTools";
+import "./designerColumns.css";
 
 export interface ToolRailProps {
   hasDevice: boolean;

@@ -23,9 +23,10 @@ describe("including and skipping artboards", () => {
   });
 
   it.each([
-    [250, { checkbox: true, name: true }],
-    [150, { checkbox: false, name: true }],
-    [100, { checkbox: false, name: false }],
+    [400, { checkbox: true, name: true, fullToggle: true }],
+    [250, { checkbox: true, name: true, fullToggle: false }],
+    [150, { checkbox: false, name: true, fullToggle: false }],
+    [100, { checkbox: false, name: false, fullToggle: false }],
   ])("shows at %i px: %o", (width, parts) => {
     expect(headerParts(width)).toEqual(parts);
   });

@@ -45,4 +45,5 @@ export function includedPositions(doc: DesignDocument): Map<string, number> {
 }
 
 /** Which parts of a header fit over a plate of the given screen width. */
-export const headerParts = (plateWidth: number) => ({ checkbox: plateWidth >= 200, name: plateWidth >= 110 });
+// The include/skip toggle says "Skip when publishing" in full only where that fits beside the rest.
+export const headerParts = (plateWidth: number) => ({ checkbox: plateWidth >= 200, name: plateWidth >= 110, fullToggle: plateWidth >= 320 });

@@ -52,7 +52,7 @@ export function ExportDialog(p: ExportDialogProps) {
       <p>
         {p.film.width} × {p.film.height} · {total.toFixed(1)} s · MP4
       </p>
-      <Switch label="Also save to Talvoy library" checked={p.library} onChange={p.onLibrary} disabled={p.busy} />
+      <Switch showLabel label="Also save to Talvoy library" checked={p.library} onChange={p.onLibrary} disabled={p.busy} />
       <fieldset style={{ border: 0, padding: 0 }}>
         <legend>Export languages</legend>
         {p.languages.map((language) => (

@@ -249,6 +249,7 @@ function AppearancePanel(
       <ChoiceField label="Layout" value={style.layout} options={layoutOptions(restricted, card)} onChange={(layout) => set({ layout })} />
       <ColorField label="Background" value={style.background} onChange={(background) => set({ background })} />
       <Switch
+        showLabel
         label="Gradient"
         checked={style.backgroundEnd !== undefined}
         onChange={(on) => edit(on ? withStyle(scene, { backgroundEnd: "#312e81" }) : removeStyleMember(scene, "backgroundEnd"))}

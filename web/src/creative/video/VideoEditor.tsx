@@ -13,12 +13,14 @@ import {
   confirmDialog,
   ContextMenu,
   EmptyState,
+  Field,
   IconButton,
   Notice,
   ProgressMeter,
   promptDialog,
   SaveStateIndicator,
   Select,
+  TextInput,
   Tooltip,
   useCompactToolbar,
   type MenuAction,
@@ -63,6 +65,7 @@ import {
 import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, type LiveVideo, type VideoSessionState } from "./videoSession";
+import "./videoEditor.css";
 
 export interface VideoEditorProject {
   id: string;
@@ -546,95 +549,101 @@ export function VideoEditor({
           {exportNotice}
         </Notice>
       )}
-      {noScenes && mediaLoading && <p>Processing</p>}
-      {noScenes && !mediaLoading && (
-        <EmptyState
-          title="Make your first video"
-          description="Start with an app recording, an image or one of your screenshot designs."
-          action={
-            <>
-              <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
-                Start with a template
+      <div className="tv-video-body">
+        <div className="tv-video-main">
+          {noScenes && mediaLoading && <p>Processing</p>}
+          {noScenes && !mediaLoading && (
+            <EmptyState
+              title="Make your first video"
+              description="Start with an app recording, an image or one of your screenshot designs."
+              action={
+                <>
+                  <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
+                    Start with a template
+                  </Button>
+                  <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+                    Add scene
+                  </Button>
+                </>
+              }
+            />
+          )}
+          {!noScenes && !mediaLoading && (
+            <section aria-label="Live preview" style={{ padding: 8 }}>
+              <VideoPreview
+                film={s.film}
+                language={language}
+                primaryLanguage={project.primaryLanguage}
+                urls={mediaUrls}
+                time={s.playhead}
+                playing={s.playing}
+                loadDesign={loadDesign}
+                onTime={(playhead) => session.state.setState({ playhead })}
+                onEnd={() => session.state.setState({ playing: false })}
+                onError={(error) => session.state.setState({ error, playing: false })}
+              />
+            </section>
+          )}
+          {!noScenes && (
+            <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "0 8px" }}>
+              <Button
+                size="sm"
+                disabled={mediaLoading}
+                onClick={() =>
+                  session.state.setState(
+                    s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
+                  )
+                }
+              >
+                {s.playing ? "Pause" : "Preview video"}
               </Button>
-              <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
-                Add scene
-              </Button>
-            </>
-          }
-        />
-      )}
-      {!noScenes && !mediaLoading && (
-        <section aria-label="Live preview" style={{ padding: 8 }}>
-          <VideoPreview
-            film={s.film}
+              <span>Live preview</span>
+              <span>{s.playhead.toFixed(1)} s</span>
+              <input
+                type="range"
+                aria-label="Video position"
+                min={0}
+                max={total}
+                step={1 / 30}
+                value={Math.min(s.playhead, total)}
+                onChange={(e) => session.state.setState({ playing: false, playhead: Number(e.currentTarget.value) })}
+              />
+            </div>
+          )}
+          <SceneStrip
+            state={s}
             language={language}
             primaryLanguage={project.primaryLanguage}
-            urls={mediaUrls}
-            time={s.playhead}
-            playing={s.playing}
-            loadDesign={loadDesign}
-            onTime={(playhead) => session.state.setState({ playhead })}
-            onEnd={() => session.state.setState({ playing: false })}
-            onError={(error) => session.state.setState({ error, playing: false })}
-          />
-        </section>
-      )}
-      {!noScenes && (
-        <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "0 8px" }}>
-          <Button
-            size="sm"
-            disabled={mediaLoading}
-            onClick={() =>
-              session.state.setState(
-                s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
-              )
+            media={s.media ?? []}
+            max={maxVideoLength(store)}
+            total={total}
+            onAdd={() => openPicker("scene")}
+            onSelect={(id, playhead) =>
+              session.state.setState({
+                activeSceneId: id,
+                playing: false,
+                playhead,
+              })
             }
-          >
-            {s.playing ? "Pause" : "Preview video"}
-          </Button>
-          <span>Live preview</span>
-          <span>{s.playhead.toFixed(1)} s</span>
-          <input
-            type="range"
-            aria-label="Video position"
-            min={0}
-            max={total}
-            step={1 / 30}
-            value={Math.min(s.playhead, total)}
-            onChange={(e) => session.state.setState({ playing: false, playhead: Number(e.currentTarget.value) })}
+            onLength={(n) => session.commit(setTotalLength(s.film, n))}
+            onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
           />
         </div>
-      )}
-      <SceneStrip
-        state={s}
-        language={language}
-        primaryLanguage={project.primaryLanguage}
-        media={s.media ?? []}
-        max={maxVideoLength(store)}
-        total={total}
-        onAdd={() => openPicker("scene")}
-        onSelect={(id, playhead) =>
-          session.state.setState({
-            activeSceneId: id,
-            playing: false,
-            playhead,
-          })
-        }
-        onLength={(n) => session.commit(setTotalLength(s.film, n))}
-        onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
-      />
-      <SceneInspector
-        film={s.film}
-        scene={activeScene}
-        index={activeScene ? s.film.scenes.indexOf(activeScene) : 0}
-        media={s.media ?? []}
-        language={language}
-        primaryLanguage={project.primaryLanguage}
-        busy={s.busy}
-        onCommit={(doc, id) => session.commit(doc, id ?? null)}
-        onPick={openPicker}
-        {...(onEditDesign ? { onEditDesign } : {})}
-      />
+        <div className="tv-video-side">
+          <SceneInspector
+            film={s.film}
+            scene={activeScene}
+            index={activeScene ? s.film.scenes.indexOf(activeScene) : 0}
+            media={s.media ?? []}
+            language={language}
+            primaryLanguage={project.primaryLanguage}
+            busy={s.busy}
+            onCommit={(doc, id) => session.commit(doc, id ?? null)}
+            onPick={openPicker}
+            {...(onEditDesign ? { onEditDesign } : {})}
+          />
+        </div>
+      </div>
       {dialog === "template" && (
         <TemplateWizard
           store={store}
@@ -792,9 +801,8 @@ function SceneStrip({
         </Button>
       </h2>
       {scenes.length > 0 && (
-        <label>
-          Length{" "}
-          <input
+        <Field label="Length" className="tv-video-length">
+          <TextInput
             key={total}
             type="number"
             step={0.5}
@@ -808,7 +816,7 @@ function SceneStrip({
               if (e.key === "Enter") commitLength(e.currentTarget.value);
             }}
           />
-        </label>
+        </Field>
       )}
       {scenes.length === 0 ? (
         <p>Your scenes will appear here, in playback order.</p>

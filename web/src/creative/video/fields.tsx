@@ -1,6 +1,6 @@
 // Small form fields of the video editor's panels.
 import { useId, type ReactNode } from "react";
-import { Select } from "../../kit";
+import { Field, Select, TextArea, TextInput } from "../../kit";
 
 /** A number taken once typed (Enter or leaving the field) and clamped to its range. */
 export function NumberField({
@@ -27,9 +27,8 @@ export function NumberField({
     if (Math.abs(clamped - value) > 1e-9) onCommit(clamped);
   };
   return (
-    <label style={{ display: "block" }}>
-      {label}{" "}
-      <input
+    <Field label={label}>
+      <TextInput
         key={value}
         type="number"
         min={min}
@@ -42,18 +41,13 @@ export function NumberField({
           if (e.key === "Enter") commit(e.currentTarget.value);
         }}
       />
-    </label>
+    </Field>
   );
 }
 
 /** A range slider shown as a percentage. */
 export function PercentSlider({ label, value, onChange }: { label: string; value: number; onChange(value: number): void }) {
-  return (
-    <label style={{ display: "block" }}>
-      {label} <input type="range" min={0} max={1} step={0.05} value={value} onChange={(e) => onChange(Number(e.currentTarget.value))} />{" "}
-      {Math.round(value * 100)}%
-    </label>
-  );
+  return <RangeField label={label} value={value} min={0} max={1} step={0.05} onChange={onChange} format={(v) => `${Math.round(v * 100)}%`} />;
 }
 
 export function RangeField({
@@ -63,6 +57,7 @@ export function RangeField({
   max,
   step,
   onChange,
+  format,
 }: {
   label: string;
   value: number;
@@ -70,12 +65,21 @@ export function RangeField({
   max: number;
   step: number;
   onChange(value: number): void;
+  format?: (value: number) => string;
 }) {
+  const id = useId();
   return (
-    <label style={{ display: "block" }}>
-      {label} <input type="range" min={min} max={max} step={step} value={value} onChange={(e) => onChange(Number(e.currentTarget.value))} />{" "}
-      {value}
-    </label>
+    <div className="tv-field">
+      <div className="tv-field-label-row">
+        <label className="tv-field-label" htmlFor={id}>
+          {label}
+        </label>
+      </div>
+      <div className="tv-video-range">
+        <input id={id} type="range" min={min} max={max} step={step} value={value} onChange={(e) => onChange(Number(e.currentTarget.value))} />
+        <span>{format ? format(value) : String(value)}</span>
+      </div>
+    </div>
   );
 }
 
@@ -93,7 +97,7 @@ export function ChoiceField<V extends string>({
   onChange(value: V): void;
 }) {
   return (
-    <div style={{ display: "block" }}>
+    <Field label={label}>
       <Select aria-label={label} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value as V)}>
         {options.map((o) => (
           <option key={o.value} value={o.value} disabled={o.disabled}>
@@ -101,7 +105,7 @@ export function ChoiceField<V extends string>({
           </option>
         ))}
       </Select>
-    </div>
+    </Field>
   );
 }
 
@@ -121,23 +125,10 @@ export function TextField({
   note?: ReactNode;
   onChange(value: string): void;
 }) {
-  const id = useId();
   return (
-    <div>
-      <label htmlFor={id} style={{ display: "block" }}>
-        {label}
-      </label>
-      <textarea
-        id={id}
-        rows={rows}
-        maxLength={500}
-        placeholder={placeholder}
-        value={value}
-        onChange={(e) => onChange(e.currentTarget.value)}
-        style={{ display: "block", width: "100%" }}
-      />
-      {note && <small>{note}</small>}
-    </div>
+    <Field label={label} description={note}>
+      <TextArea rows={rows} maxLength={500} placeholder={placeholder} value={value} onChange={(e) => onChange(e.currentTarget.value)} />
+    </Field>
   );
 }
 

@@ -3,12 +3,12 @@
 
 export type TargetGroup = "appStore" | "googlePlay" | "desktop";
 
-const DESKTOP = new Set(["mac", "windows", "linux"]);
+const DESKTOP = new Set(["mac", "windows", "linux", "mac-16-10", "windows-16-9"]);
 
 export function targetGroup(target: string): TargetGroup | null {
   if (DESKTOP.has(target)) return "desktop";
-  if (target.startsWith("iphone") || target.startsWith("ipad") || target.startsWith("apple-")) return "appStore";
-  if (target.startsWith("android")) return "googlePlay";
+  if (/^(iphone|ipad|apple-|watch-|vision-)/.test(target)) return "appStore";
+  if (target.startsWith("android") || target.startsWith("play-")) return "googlePlay";
   return null;
 }
 
@@ -49,9 +49,17 @@ const FRAMES: Record<string, MockupFrame> = {
   windows: { id: "windows", width: 1440, height: 900, screen: { x: 0.02, y: 0.03, width: 0.96, height: 0.94 }, radius: 0.005 },
 };
 
-const LEAD_ORDER = ["iphone-6.9", "android-phone", "ipad-13", "android-tablet-10", "mac", "windows"];
+// The designer's target of each frame, in lead order; the frame's own names count too.
+const LEAD_ORDER: [target: string, frame: string][] = [
+  ["iphone-69-portrait", "iphone-6.9"],
+  ["play-phone", "android-phone"],
+  ["ipad-13-portrait", "ipad-13"],
+  ["play-tablet-10", "android-tablet-10"],
+  ["mac-16-10", "mac"],
+  ["windows-16-9", "windows"],
+];
 
 export function mockupFrameFor(targets: readonly string[] | undefined): MockupFrame {
-  const lead = LEAD_ORDER.find((t) => targets?.includes(t));
-  return FRAMES[lead ?? "iphone-6.9"] ?? FRAMES["iphone-6.9"]!;
+  const lead = LEAD_ORDER.find(([target, frame]) => targets?.includes(target) || targets?.includes(frame));
+  return FRAMES[lead?.[1] ?? "iphone-6.9"]!;
 }

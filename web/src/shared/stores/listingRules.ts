@@ -107,6 +107,19 @@ export function blankListing(locale: string, projectName: string): ListingLocale
   };
 }
 
+/** The form's label of each listing field, as the checks name it. */
+export const LISTING_FIELD_LABELS: Readonly<Record<keyof ListingLocale, string>> = {
+  locale: "Language",
+  name: "Name",
+  subtitle: "Subtitle",
+  description: "Description",
+  promotionalText: "Promotional text",
+  keywords: "Keywords",
+  supportUrl: "Support URL",
+  marketingUrl: "Marketing URL",
+  whatsNew: "What’s new",
+};
+
 export const LISTING_FIELDS: readonly ListingField[] = [
   "name",
   "subtitle",

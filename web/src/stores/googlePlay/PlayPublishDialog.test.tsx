@@ -158,7 +158,8 @@ describe("PlayPublishDialog", () => {
       assets: [graphic("en-US", { fileName: "hero.png", width: 1024, height: 500 }), graphic("de-DE", { origin: "play" })],
     });
     const plan = vi.spyOn(commands, "planPlayPublish");
-    expect(screen.getByText("Texts")).toBeTruthy();
+    // The one artifact of keep mode is the feature graphic, and the summary says so.
+    expect(screen.getByText("Texts · Feature graphic")).toBeTruthy();
     expect(screen.getByText("Replace feature graphic")).toBeTruthy();
     fireEvent.click(button("Check changes"));
     await until(() => plan.mock.calls.length > 0, "the plan request");

@@ -191,14 +191,14 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
     selectionPublishable(selected, drafts, issues);
   const graphicNote = sentGraphics.length > 0 ? " · Feature graphic" : "";
   const readinessSummary =
-    mode === "keep"
+    (mode === "keep"
       ? sentGraphics.length > 0
         ? "Texts"
         : "Texts only"
       : targets
           .filter((t) => t.artboards.length > 0)
           .map((t) => `${t.artboards.length} ${t.target.label}`)
-          .join(" · ") + graphicNote;
+          .join(" · ")) + graphicNote;
   const untranslated = untranslatedLocales(design, targets, selected, primary, screenshotLocales);
 
   // "Check changes": pull, run, render, stage, register, plan.

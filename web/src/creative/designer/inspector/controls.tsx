@@ -8,8 +8,8 @@ import { addStop, changeStop, colourAt, removeStop, switchFillKind, widestGapMid
 export function Section({ title, hint, actions, children }: { title: string; hint?: string; actions?: ReactNode; children: ReactNode }) {
   return (
     <section aria-label={title} style={{ display: "grid", gap: 6, paddingBottom: 10, borderBottom: "1px solid #e2e8f0" }}>
-      <header style={{ display: "flex", alignItems: "center", gap: 6 }}>
-        <h3 style={{ fontSize: 12, margin: 0, flex: 1 }} title={hint}>
+      <header style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 6 }}>
+        <h3 style={{ fontSize: 12, margin: 0, flex: "1 0 auto" }} title={hint}>
           {title}
         </h3>
         {actions}
@@ -112,7 +112,7 @@ export function FillEditor({ label, fill, onChange, onEnd }: FillEditorProps) {
         <div
           role="presentation"
           title="Click to add a color"
-          style={{ position: "relative", height: 18, borderRadius: 4, background: gradientCss(fill), cursor: "copy" }}
+          style={{ position: "relative", height: 18, margin: "0 6px", borderRadius: 4, background: gradientCss(fill), cursor: "copy" }}
           onClick={(e) => {
             if (e.target !== e.currentTarget) return;
             const offset = offsetOf(e as unknown as PointerEvent<HTMLElement>);

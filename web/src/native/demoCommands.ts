@@ -1,0 +1,85 @@
+// The keyed native commands answered in an ordinary browser, where the desktop shell is absent.
+// Commands that act on this computer (windows, files, processes, updates, video encoding) are
+// refused with the same text as before; the assistant connection keeps a small state in memory.
+
+export const DESKTOP_ONLY = "The desktop application is not available";
+
+type DemoCommand = (args: Record<string, unknown>) => unknown;
+
+const refuse: DemoCommand = () => {
+  throw new Error(DESKTOP_ONLY);
+};
+
+interface DemoConnection {
+  id: string;
+  name: string;
+  assistant?: "codex" | "claude";
+  setupOk: boolean;
+  connected: boolean;
+  lastUsedAt?: number;
+}
+
+const mcp = { enabled: true, running: true, connections: [] as DemoConnection[] };
+
+const NAMES = { codex: "Codex", claude: "Claude Code" } as const;
+
+export const DEMO_COMMANDS: Record<string, DemoCommand> = {
+  mcp_status: () => ({ enabled: mcp.enabled, running: mcp.enabled, connections: mcp.connections.map((c) => ({ ...c })) }),
+  mcp_configure: (args) => {
+    if (typeof args.enabled === "boolean") mcp.enabled = args.enabled;
+    return null;
+  },
+  mcp_connect_assistant: (args) => {
+    const assistant = args.assistant === "codex" ? "codex" : "claude";
+    mcp.connections = mcp.connections.filter((c) => c.assistant !== assistant);
+    mcp.connections.push({ id: `demo-${assistant}`, name: NAMES[assistant], assistant, setupOk: true, connected: false });
+    return null;
+  },
+  mcp_revoke: (args) => {
+    mcp.connections = mcp.connections.filter((c) => c.id !== args.id);
+    return null;
+  },
+  mcp_build_digest: refuse,
+  mcp_inspect_image: refuse,
+  os_version: () => "browser",
+  quit_ack: () => null,
+  set_traffic_lights_visible: () => null,
+  pick_screen_color: () => null,
+  choose_export_folder: () => null,
+  use_downloads_export_folder: refuse,
+  write_export_file: refuse,
+  optimize_image: refuse,
+  unbind_google_ads_project: () => null,
+  asc_creative_request: refuse,
+  upload_asc_creative: refuse,
+  prepare_creative_video: refuse,
+  start_creative_stream: refuse,
+  push_creative_frame: refuse,
+  finish_creative_stream: refuse,
+  cancel_creative_video: () => null,
+  release_creative_video: () => null,
+  save_creative_video: refuse,
+  upload_creative_video_part: refuse,
+  "plugin:deep-link|get_current": () => null,
+  "plugin:opener|open_url": refuse,
+  "plugin:dialog|message": refuse,
+  "plugin:process|exit": refuse,
+  "plugin:process|restart": refuse,
+  "plugin:updater|check": () => null,
+  "plugin:updater|download_and_install": refuse,
+  "plugin:event|listen": refuse,
+  "plugin:event|unlisten": () => null,
+  "plugin:event|emit": () => null,
+  "plugin:event|emit_to": () => null,
+};
+
+/** The browser's answer to a keyed command: a value, or a failure as the shell would send it. */
+export function answerDemoCommand(command: string, args: Record<string, unknown>): Promise<unknown> {
+  const answer = DEMO_COMMANDS[command];
+  if (!answer) return Promise.reject(new Error(DESKTOP_ONLY));
+  try {
+    return Promise.resolve(answer(args));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
