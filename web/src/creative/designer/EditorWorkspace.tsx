@@ -245,8 +245,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     const area = areaRef.current;
     if (!area) return;
     autoFit.current = true;
-    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document())));
-  }, [slots, scale, viewportStore, session]);
+    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document()), currentArtboard?.id));
+  }, [slots, scale, viewportStore, session, currentArtboard?.id]);
   const zoomBy = (factor: number) => {
     const area = areaRef.current;
     autoFit.current = false;
