@@ -84,7 +84,7 @@ export interface EditorWorkspaceProps {
 
 import { createDesignRows, hydrateCreated } from "./createdDesigns";
 import { readOnce, readRemembered, rememberedKey } from "./workspaceMemory";
-import { ADD_DEVICE, DeviceSelect } from "./DeviceSelect";
+import { ADD_DEVICE, DeviceSelect, SwitchRefusal } from "./DeviceSelect";
 import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSources";
 import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
 import { emptyHeading } from "./workspaceTexts";
@@ -580,6 +580,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Device switching --------------------------------------------------------------------
   const previous = useRef<DesignDocument | null>(null);
+  const [switchRefusal, setSwitchRefusal] = useState<string | null>(null);
+  // The reason holds until everything is saved again, when a switch would go through.
+  useEffect(() => {
+    if (view.status === "saved") setSwitchRefusal(null);
+  }, [view.status]);
   const switchTarget = async (next: string) => {
     if (next === ADD_DEVICE) {
       setDialog("add-device");
@@ -587,6 +592,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
     if (next === targetId) return;
     const refusal = await session.prepareSwitch();
+    setSwitchRefusal(refusal);
     if (refusal) {
       session.set({ message: refusal });
       return;
@@ -1016,7 +1022,10 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {variant !== "feature-graphic" && variant !== "installer" && (
-        <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
+        <>
+          <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
+          <SwitchRefusal text={switchRefusal} />
+        </>
       )}
       {variant !== "splash" && (
         <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>
