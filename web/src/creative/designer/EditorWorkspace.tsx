@@ -156,7 +156,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   useEffect(() => {
     if (document && document.target !== targetId) {
-      void pendingSave.then(() => session.flush()).then(() => session.resetDocument());
+      // Reloading, not just resetting: the rows of this target may have arrived while the other
+      // design was still open, and no new value would come to load them.
+      void pendingSave.then(() => session.flush()).then(() => session.reload());
     }
   }, [document, targetId, session]);
 
