@@ -408,6 +408,79 @@ describe("designer", () => {
     expect(errors).toEqual([]);
   });
 
+  it("says beside the Device select why a switch was refused, and switches once the save goes through", async () => {
+    const { page, errors } = await openDesigner("?target=mac-16-10&targets=mac-16-10,windows-16-9&sources=windows-16-9&saveFails");
+    const toolbar = page.getByRole("toolbar", { name: "Designer" });
+    const device = toolbar.getByRole("combobox", { name: "Device" });
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await expect.poll(() => elements(page)).toHaveLength(1);
+    const choose = async (label: string) => {
+      await device.click();
+      await page.getByRole("option", { name: label, exact: true }).click();
+    };
+    await choose("Windows");
+    const reason = toolbar.getByRole("status").filter({ hasText: "The cloud did not take the save." });
+    await reason.waitFor();
+    // The reason sits right after the select, where the user looks.
+    expect(await reason.evaluate((note) => note.previousElementSibling?.matches('[aria-label="Device"], :has([aria-label="Device"])'))).toBe(true);
+    expect(await device.textContent()).toContain("Mac");
+    expect(await page.evaluate(() => (window.designerTest.document() as { target: string }).target)).toBe("mac-16-10");
+
+    await page.evaluate(() => window.designerTest.saveWorks());
+    await choose("Windows");
+    await expect.poll(() => page.evaluate(() => (window.designerTest.document() as { target?: string } | null)?.target)).toBe("windows-16-9");
+    await expect.poll(() => reason.count()).toBe(0);
+    expect(await device.textContent()).toContain("Windows");
+    expect(errors).toEqual([]);
+  });
+
+  it("shows the Google Play design at once when the media type changes from App Store screenshots", async () => {
+    const { page, errors } = await openDesigner("?section&target=iphone-69-portrait&targets=iphone-69-portrait,play-phone&sources=play-phone");
+    const device = page.getByRole("toolbar", { name: "Designer" }).getByRole("combobox", { name: "Device" });
+    const open = () => page.evaluate(() => {
+      const doc = window.designerTest.document() as { target: string; artboards: { elements: { runs?: { text: string }[] }[] }[] } | null;
+      return doc && { target: doc.target, text: doc.artboards[0]?.elements[0]?.runs?.[0]?.text ?? null };
+    });
+    await expect.poll(open).toEqual({ target: "iphone-69-portrait", text: null });
+    await page.getByRole("combobox", { name: "Media type" }).click();
+    await page.getByRole("option", { name: "Google Play screenshots" }).click();
+    // The choice is the Android phone from the first render on, never an empty select.
+    expect(await device.textContent()).toContain("Android phone");
+    await expect.poll(open).toEqual({ target: "play-phone", text: "From play-phone" });
+    expect(await device.textContent()).toContain("Android phone");
+    expect(errors).toEqual([]);
+  });
+
+  it("keeps the active artboard in view when Fit all cannot show ten landscape artboards", async () => {
+    const { page, errors } = await openDesigner("?boards=10");
+    const host = page.locator("[data-view]");
+    const zoom = async () => Number((await host.getAttribute("data-view"))!.split(",")[2]);
+    const inView = async (id: string) => {
+      const area = (await host.boundingBox())!;
+      const plate = (await page.locator(`[data-plate="${id}"]`).boundingBox())!;
+      return plate.x >= area.x && plate.x + plate.width <= area.x + area.width;
+    };
+    await settledView(page);
+    expect(await zoom()).toBe(0.2);
+    expect(await inView("board1")).toBe(true);
+
+    // Scroll along the row, make the eighth artboard active, then fit again.
+    const area = (await host.boundingBox())!;
+    await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+    await page.mouse.wheel(1000, 0);
+    await settledView(page);
+    await page.mouse.click(...(Object.values(await screenPoint(page, 7, 1920, 1080)) as [number, number]));
+    await expect.poll(() => page.locator('[data-ring="active"]').getAttribute("data-plate")).toBe("board8");
+    await page.mouse.wheel(-3000, 0);
+    await settledView(page);
+    expect(await inView("board8")).toBe(false);
+    await page.getByRole("button", { name: "Fit all" }).click();
+    await settledView(page);
+    expect(await zoom()).toBe(0.2);
+    expect(await inView("board8")).toBe(true);
+    expect(errors).toEqual([]);
+  });
+
   it("shows, adds and puts in use the variants of a header design", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");

@@ -8,6 +8,7 @@ import { BackendContext } from "../../src/backend/hooks";
 import { createFakeBackend } from "../../src/backend/fakeBackend";
 import { createCreativeStore } from "../../src/backend/fakeCreative";
 import { EditorWorkspace } from "../../src/creative/designer/EditorWorkspace";
+import { ScreenshotsSection } from "../../src/creative/designer/ScreenshotsSection";
 import type { WorkspaceVariant } from "../../src/creative/designer/targetChoice";
 import { confirmLeave } from "../../src/shared/ui/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
@@ -28,6 +29,8 @@ const flatPicture = (width: number, height: number) => {
 const { store: rows, handlers } = createCreativeStore({ editedPicture: flatPicture });
 // "?usageFails" makes the asset uses fail until `designerTest.usageWorks()`.
 let usageFails = params.has("usageFails");
+// "?saveFails" makes artboard saves fail until `designerTest.saveWorks()`.
+let saveFails = params.has("saveFails");
 const backend = createFakeBackend({
   ...handlers,
   queries: {
@@ -39,6 +42,10 @@ const backend = createFakeBackend({
   },
   mutations: {
     ...handlers.mutations,
+    "artboards:save": (args) => {
+      if (saveFails) throw new Error("The cloud did not take the save.");
+      return handlers.mutations!["artboards:save"]!(args);
+    },
     // The browser test answers posts to this address with a storage id.
     "ai/uploads:createAiUploadUrl": () => `${location.origin}/ai-upload`,
     "projects:update": (args) => {
@@ -83,7 +90,8 @@ if (!params.has("empty")) handlers.mutations!["designs:create"]!({
     target,
     theme: { colors: ["#101827"], headlineFont: "Inter", bodyFont: "Inter", cornerRadius: 40 },
     shelf: { elements: [], revision: 0 },
-    artboards: ["One", "Two"].map((name, i) => ({
+    // "?boards=<n>" makes n artboards instead of two.
+    artboards: Array.from({ length: Number(params.get("boards") ?? 2) }, (_, i) => ["One", "Two"][i] ?? `Screen ${i + 1}`).map((name, i) => ({
       id: `board${i + 1}`,
       name,
       width: 3840,
@@ -153,12 +161,14 @@ if (params.has("render")) {
 if (params.has("missing")) rows.assets.set("asset-gone", { _id: "asset-gone", projectId: "p1", kind: "image", fileName: "gone.png", createdAt: 2, missing: true, url: "" });
 // The logo, when asked for, is a picture the page holds: nothing is fetched from outside.
 for (const asset of rows.assets.values()) if (asset.logo) asset.url = picture.toDataURL("image/png");
-uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets: [target], primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false, ...(params.has("folder") ? { folderPath: "/work/app" } : {}) });
+// "?targets=<target>,…" gives the project those targets instead of just the design's own.
+const targets = params.get("targets")?.split(",") ?? [target];
+uiStore.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, targets, primaryLocale: "en-US", locales: (params.get("locales") ?? "en-US").split(","), document: null, documentHydrated: false, ...(params.has("folder") ? { folderPath: "/work/app" } : {}) });
 uiStore.getState().openProject("p1");
 
 declare global {
   interface Window {
-    designerTest: { rows: typeof rows; written: WrittenFile[]; installed: typeof installed; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void; usageWorks: () => void };
+    designerTest: { rows: typeof rows; written: WrittenFile[]; installed: typeof installed; document: () => unknown; leave: () => Promise<boolean>; requestAiEdit: (target: string) => void; finishEnhance: (board: number) => void; usageWorks: () => void; saveWorks: () => void };
   }
 }
 window.designerTest = {
@@ -170,6 +180,9 @@ window.designerTest = {
   requestAiEdit: (target) => uiStore.getState().openAiImageEditFor("p1", target),
   usageWorks: () => {
     usageFails = false;
+  },
+  saveWorks: () => {
+    saveFails = false;
   },
   // An AI Enhance run that finished while no window waited for it, made for the artboard as it is now.
   finishEnhance: (board) => {
@@ -183,7 +196,8 @@ window.designerTest = {
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <BackendContext.Provider value={backend}>
-      <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} motionMode={params.get("motion") === "1"} />
+      {/* "?section" shows the whole store media section with its Media type choice. */}
+      {params.has("section") ? <ScreenshotsSection /> : <EditorWorkspace variant={(params.get("variant") ?? "screenshots") as WorkspaceVariant} motionMode={params.get("motion") === "1"} />}
     </BackendContext.Provider>
   </StrictMode>,
 );

@@ -35,3 +35,15 @@ export function DeviceSelect({ variant, offered, value, canAdd, onChange }: { va
     </Select>
   );
 }
+
+/**
+ * Why the last device switch was refused, beside the select. The live region stays in the page while
+ * empty so that a refusal is announced when it appears.
+ */
+export function SwitchRefusal({ text }: { text: string | null }) {
+  return (
+    <span role="status" className="u-text-red" style={{ fontSize: 12, lineHeight: 1.25, maxWidth: 260 }}>
+      {text}
+    </span>
+  );
+}

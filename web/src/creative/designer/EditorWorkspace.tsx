@@ -84,7 +84,7 @@ export interface EditorWorkspaceProps {
 
 import { createDesignRows, hydrateCreated } from "./createdDesigns";
 import { readOnce, readRemembered, rememberedKey } from "./workspaceMemory";
-import { ADD_DEVICE, DeviceSelect } from "./DeviceSelect";
+import { ADD_DEVICE, DeviceSelect, SwitchRefusal } from "./DeviceSelect";
 import { aiDesignLayer, aiEditOf, bannerSource, editSource } from "./aiEditSources";
 import { findElement, plain, surfaceOfElement, visibleShelfBoxes, withTransform } from "./workspaceElements";
 import { emptyHeading } from "./workspaceTexts";
@@ -155,7 +155,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   useEffect(() => {
     if (document && document.target !== targetId) {
-      void pendingSave.then(() => session.flush()).then(() => session.resetDocument());
+      // Reloading, not just resetting: the rows of this target may have arrived while the other
+      // design was still open, and no new value would come to load them.
+      void pendingSave.then(() => session.flush()).then(() => session.reload());
     }
   }, [document, targetId, session]);
 
@@ -244,8 +246,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     const area = areaRef.current;
     if (!area) return;
     autoFit.current = true;
-    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document())));
-  }, [slots, scale, viewportStore, session]);
+    viewportStore.jump(fitViewport(slots, scale, area.clientWidth, area.clientHeight, visibleShelfBoxes(session.document()), currentArtboard?.id));
+  }, [slots, scale, viewportStore, session, currentArtboard?.id]);
   const zoomBy = (factor: number) => {
     const area = areaRef.current;
     autoFit.current = false;
@@ -579,6 +581,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
 
   // Device switching --------------------------------------------------------------------
   const previous = useRef<DesignDocument | null>(null);
+  const [switchRefusal, setSwitchRefusal] = useState<string | null>(null);
+  // The reason holds until everything is saved again, when a switch would go through.
+  useEffect(() => {
+    if (view.status === "saved") setSwitchRefusal(null);
+  }, [view.status]);
   const switchTarget = async (next: string) => {
     if (next === ADD_DEVICE) {
       setDialog("add-device");
@@ -586,6 +593,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     }
     if (next === targetId) return;
     const refusal = await session.prepareSwitch();
+    setSwitchRefusal(refusal);
     if (refusal) {
       session.set({ message: refusal });
       return;
@@ -1015,7 +1023,10 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {variant !== "feature-graphic" && variant !== "installer" && (
-        <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
+        <>
+          <DeviceSelect variant={variant} offered={offered} value={targetId} canAdd={canAddDevice(variant, offered, motionMode)} onChange={(id) => void switchTarget(id)} />
+          <SwitchRefusal text={switchRefusal} />
+        </>
       )}
       {variant !== "splash" && (
         <Select aria-label="Language" value={locale} onChange={(e) => setEditingLocale(e.target.value)}>

@@ -50,6 +50,45 @@ describe("canvas layout", () => {
     const right = v.x + (slots[1]!.x + 1000) * s * v.zoom;
     expect(v.x + slots[0]!.x * s * v.zoom).toBeGreaterThan(0);
     expect(right).toBeLessThan(1200);
+    // While everything fits, the active artboard changes nothing.
+    expect(fitViewport(slots, s, 1200, 800, [], "a2")).toEqual(v);
+  });
+
+  describe("ten landscape artboards that the smallest zoom cannot show at once", () => {
+    const wide = Array.from({ length: 10 }, (_, i) => ({ id: `w${i}`, width: 3840, height: 2160 }));
+    const ws = baseScale(wide);
+    const wideSlots = slotLayout(wide, ws);
+    const onScreen = (v: { x: number; zoom: number }, i: number) => {
+      const left = v.x + wideSlots[i]!.x * ws * v.zoom;
+      return [left, left + 3840 * ws * v.zoom] as const;
+    };
+
+    it.each([
+      ["the first", 0],
+      ["the eighth", 7],
+      ["the last", 9],
+    ])("keeps %s artboard, the active one, in view at zoom 0.2", (_, i) => {
+      const v = fitViewport(wideSlots, ws, 1200, 800, [], `w${i}`);
+      expect(v.zoom).toBe(0.2);
+      const [left, right] = onScreen(v, i);
+      expect(left).toBeGreaterThanOrEqual(0);
+      expect(right).toBeLessThanOrEqual(1200);
+      // Vertically the row fits and stays centred as before.
+      expect(v.y).toBeCloseTo(fitViewport(wideSlots, ws, 1200, 800).y);
+    });
+
+    it("never scrolls past the first or last artboard", () => {
+      const first = fitViewport(wideSlots, ws, 1200, 800, [], "w0");
+      const last = fitViewport(wideSlots, ws, 1200, 800, [], "w9");
+      expect(onScreen(first, 0)[0]).toBeCloseTo(56 * 0.2);
+      expect(1200 - onScreen(last, 9)[1]).toBeCloseTo(56 * 0.2);
+    });
+
+    it("centres the bounds without an active artboard, which hides the first and the last", () => {
+      const v = fitViewport(wideSlots, ws, 1200, 800);
+      expect(onScreen(v, 0)[1]).toBeLessThan(0);
+      expect(onScreen(v, 9)[0]).toBeGreaterThan(1200);
+    });
   });
 });
 

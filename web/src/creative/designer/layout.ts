@@ -43,9 +43,14 @@ export function slotLayout(artboards: readonly Pick<Artboard, "id" | "width" | "
   });
 }
 
-/** Zoom and offset that show every slot (with its label) inside a W × H area. */
-export function fitViewport(slots: readonly Rect[], scale: number, width: number, height: number, extra: readonly Rect[] = []): Viewport {
-  const rects = [...slots.map((s) => ({ ...s, y: s.y - LABEL_AREA / scale, height: s.height + LABEL_AREA / scale })), ...extra];
+/**
+ * Zoom and offset that show every slot (with its label) inside a W × H area. When even the smallest
+ * zoom cannot show them all, an axis that overflows follows the slot named `keep` (the active
+ * artboard) instead of centring the bounds, without scrolling past the bounds' ends.
+ */
+export function fitViewport(slots: readonly Slot[], scale: number, width: number, height: number, extra: readonly Rect[] = [], keep?: string): Viewport {
+  const labelled = (s: Rect) => ({ x: s.x, y: s.y - LABEL_AREA / scale, width: s.width, height: s.height + LABEL_AREA / scale });
+  const rects = [...slots.map(labelled), ...extra];
   let [minX, minY, maxX, maxY] = [0, 0, 0, 0];
   if (rects.length > 0) {
     minX = Math.min(...rects.map((r) => r.x));
@@ -58,8 +63,20 @@ export function fitViewport(slots: readonly Rect[], scale: number, width: number
   const by = (minY - pad) * scale;
   const bw = Math.max(1e-6, (maxX - minX + 2 * pad) * scale);
   const bh = Math.max(1e-6, (maxY - minY + 2 * pad) * scale);
-  const zoom = clampZoom(Math.min(Math.max(1, width - 64) / bw, Math.max(1, height - 64) / bh));
-  return { zoom, x: (width - bw * zoom) / 2 - bx * zoom, y: (height - bh * zoom) / 2 - by * zoom };
+  const [roomX, roomY] = [Math.max(1, width - 64), Math.max(1, height - 64)];
+  const zoom = clampZoom(Math.min(roomX / bw, roomY / bh));
+  const active = slots.find((s) => s.id === keep);
+  const kept = active && labelled(active);
+  const offset = (area: number, start: number, size: number, keptStart?: number, keptSize?: number) => {
+    if (keptStart === undefined || keptSize === undefined || size * zoom <= area) return (area - size * zoom) / 2 - start * zoom;
+    const centred = area / 2 - (keptStart + keptSize / 2) * scale * zoom;
+    return Math.min(-start * zoom, Math.max(area - (start + size) * zoom, centred));
+  };
+  return {
+    zoom,
+    x: offset(width, bx, bw, kept?.x, kept?.width),
+    y: offset(height, by, bh, kept?.y, kept?.height),
+  };
 }
 
 function overlap(a: Rect, b: Rect): number {

@@ -34,5 +34,10 @@ describe("designer targets", () => {
     expect(currentTarget({ variant: "header", documentTarget: "apple-header-video" })).toBe("apple-header");
     expect(currentTarget({ variant: "header", motionMode: true, documentTarget: "apple-header-video" })).toBe("apple-header-video");
     expect(currentTarget({ variant: "screenshots", projectTargets: ["play-phone", "ipad-13-portrait"], documentTarget: "ipad-13-portrait" })).toBe("ipad-13-portrait");
+    // Google Play screenshots opened while the iPhone design is still open: the Android design, not the iPhone one.
+    const both = ["iphone-69-portrait", "play-phone", "play-tablet-10"];
+    expect(currentTarget({ variant: "screenshots", projectTargets: both, storeFilter: "play", documentTarget: "iphone-69-portrait" })).toBe("play-phone");
+    expect(currentTarget({ variant: "screenshots", projectTargets: both, storeFilter: "play", documentTarget: "play-tablet-10" })).toBe("play-tablet-10");
+    expect(currentTarget({ variant: "screenshots", projectTargets: both, storeFilter: "apple", documentTarget: "play-phone" })).toBe("iphone-69-portrait");
   });
 });

@@ -83,6 +83,7 @@ export function currentTarget(inputs: TargetInputs): string {
   const fallback = defaultTarget(inputs.variant, offered, inputs.motionMode);
   const fromStore = (id: string) => !inputs.storeFilter || findTarget(id)?.store === inputs.storeFilter;
   if (inputs.chosen) return fromStore(inputs.chosen) ? inputs.chosen : fallback;
-  if (inputs.documentTarget && belongsHere(inputs.documentTarget, inputs.variant, inputs.motionMode)) return inputs.documentTarget;
+  // A design of the other store stays open only until this workspace resets it for its own target.
+  if (inputs.documentTarget && fromStore(inputs.documentTarget) && belongsHere(inputs.documentTarget, inputs.variant, inputs.motionMode)) return inputs.documentTarget;
   return fallback;
 }
