@@ -18,6 +18,7 @@ import os
 import subprocess
 
 from checks import check
+from stores_window_test import click
 from marketing_test import save_window
 from page_proxy import OBJECT_STORAGE_HOST, PageProxy
 from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user, stop_program, wait_until
@@ -120,16 +121,18 @@ def open_project(session, name):
     """Opens the project from the projects page; true at once when the window reopened it itself."""
     return session.wait_for(f"""
         if (document.querySelector(".fr-project .fr-project-name")?.textContent === {json.dumps(name)}) return true;
+        if (!document.querySelector(".fr-card-main"))
+            [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Projects")?.click();
         const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes({json.dumps(name)}));
         if (card) card.click();
         return Boolean(card);""")
 
 
 def open_section(session, name):
-    """Clicks the project sidebar's item of that name."""
+    """Clicks the settings sidebar's item of that name."""
     return session.wait_for(f"""
-        const item = [...document.querySelectorAll("button, a")].find(
-            b => (b.querySelector(".tv-sidebar-label")?.textContent ?? b.textContent).trim() === {json.dumps(name)});
+        const item = [...document.querySelectorAll("button")].find(
+            b => b.querySelector(".tv-sidebar-label")?.textContent.trim() === {json.dumps(name)});
         if (item) item.click();
         return Boolean(item);""")
 
@@ -155,3 +158,44 @@ def choose_menu_item(session, text):
             i => i.textContent.trim() === {json.dumps(text)});
         if (item) item.click();
         return Boolean(item);""")
+
+
+def choose_option(session, group, text):
+    """Chooses the option labelled `text` in the shown radio group `group` (segments and lists)."""
+    return session.wait_for(f"""
+        const groups = [...document.querySelectorAll('[role=radiogroup][aria-label={json.dumps(group)}]')]
+            .filter(g => g.offsetParent !== null);
+        const label = groups.flatMap(g => [...g.querySelectorAll("label")])
+            .find(l => l.textContent.trim().startsWith({json.dumps(text)}));
+        const input = label?.querySelector("input");
+        if (input && !input.disabled) input.click();
+        return Boolean(input && input.checked);""")
+
+
+def type_into(session, selector, text):
+    """Replaces the text of the field `selector` as the user types it."""
+    element = session.find(selector)
+    session.clear(element)
+    session.type(element, text)
+
+
+def confirm(session, label):
+    """Presses `label` in the window's open question (a confirmation of the page)."""
+    return click(session, label, "[role=dialog] button, [role=alertdialog] button")
+
+
+def publish_in_dialog(journey, store_name, seconds=180):
+    """In the open publish dialog: Check changes, tick the confirmation, Publish, wait for the end."""
+    session = journey.session
+    dialog = "[role=dialog] button"
+    check(f"{store_name}: Check changes makes a plan", click(session, "Check changes", dialog))
+    confirmed = session.wait_for("""
+        const box = [...document.querySelectorAll("[role=dialog] label")].find(
+            l => l.textContent.trim() === "I checked these changes");
+        if (box) box.click();
+        return Boolean(box);""", 120)
+    check(f"{store_name}: the plan is confirmed", confirmed, confirmed or journey.screenshot("plan-not-confirmed"))
+    check(f"{store_name}: Publish starts the job", click(session, "Publish", dialog))
+    done = wait_dialog_text(session, f"Published to {store_name}", seconds)
+    check(f"{store_name}: the publish job completes", done, dialog_text(session))
+    return done
