@@ -16,6 +16,7 @@ test-results/journeys/<journey>/ and what the fakes received.
 import json
 import os
 import subprocess
+import time
 
 from checks import check
 from stores_window_test import click
@@ -199,3 +200,27 @@ def publish_in_dialog(journey, store_name, seconds=180):
     done = wait_dialog_text(session, f"Published to {store_name}", seconds)
     check(f"{store_name}: the publish job completes", done, dialog_text(session))
     return done
+
+
+# Keys of the characters of a path, as X names them.
+_KEYSYMS = {"/": "slash", "-": "minus", "_": ("shift", "underscore"), ".": "period", " ": "space"}
+
+
+def type_path_in_chooser(x, title, path):
+    """In the GTK file chooser titled `title`: the path typed key by key (its first "/" opens the
+    chooser's location entry), then Alt+O, the Open button's mnemonic, takes what the entry names
+    (Return would open a typed folder instead of choosing it)."""
+    window = x.find_window(title, timeout=60)
+    time.sleep(1)  # mapped is not yet ready for keys: let the chooser settle first
+    for char in path:
+        key = _KEYSYMS.get(char, char)
+        if isinstance(key, tuple):
+            x.press(window, "Shift_L", key[1])
+        elif char.isupper():
+            x.press(window, "Shift_L", char)
+        else:
+            x.press(window, key)
+        time.sleep(0.02)
+    time.sleep(0.5)  # the entry's completion settles
+    x.press(window, "Alt_L", "o")
+    return window
