@@ -15,13 +15,13 @@ import sys
 
 import screenshot
 from checks import check, summary
-from journeys import OBJECT_STORAGE, Journey
+from journeys import OBJECT_STORAGE, Journey, open_project
 from mcp_agent_window_test import (NEW_TITLE, PROJECT, QUESTION_TITLE, Agent, answer_question, connect_claude_code,
                                    ready_operation, seed)
 from page_proxy import OBJECT_STORAGE_HOST
 from play_window_test import PACKAGE, fakes_state
 from journey_play_test import rsa_key_text
-from stores_window_test import png
+from stores_window_test import click, png
 from webdriver import wait_until
 from x11 import Display
 
@@ -134,7 +134,15 @@ def journey_mcp(binary, fakes_program, results, node, mcp_dir):
         agent = None
 
         journey.kill()
-        journey.start(seed())
+        session = journey.start(seed())
+        check("mcp: the project opens after the restart", open_project(session, PROJECT["name"]))
+        check("mcp: the Stores section opens after the restart", click(session, "Stores"))
+        kept = session.wait_for(f"""
+            const value = document.querySelector("section[aria-label=play-listing-fields] input")?.value;
+            return value === {json.dumps(NEW_TITLE)} ? value : null;""")
+        journey.screenshot("after-restart")
+        check("mcp: the title the agent wrote is still the listing's after the restart (the test backend kept it)",
+              kept == NEW_TITLE, kept)
         body = wait_until(lambda: journal(journey).get(operation), 60, interval=0.5)
         runs = {(row.get("input") or {}).get("requestId"): (row.get("status"), row.get("error"))
                 for row in journal(journey).values() if row.get("tool") == "execute_operation"}
