@@ -15,12 +15,11 @@ import sys
 
 import screenshot
 from checks import check, summary
-from journeys import OBJECT_STORAGE, Journey, open_project
+from journeys import OBJECT_STORAGE, Journey, key_texts, open_project
 from mcp_agent_window_test import (NEW_TITLE, PROJECT, QUESTION_TITLE, Agent, answer_question, connect_claude_code,
                                    ready_operation, seed)
 from page_proxy import OBJECT_STORAGE_HOST
 from play_window_test import PACKAGE, fakes_state
-from journey_play_test import rsa_key_text
 from stores_window_test import click, png
 from webdriver import wait_until
 from x11 import Display
@@ -112,7 +111,7 @@ def journal(journey):
 
 
 def journey_mcp(binary, fakes_program, results, node, mcp_dir):
-    pem = rsa_key_text()
+    pem, _ = key_texts()
     journey = Journey("mcp", binary, fakes_program, results, fakes_state(pem), object_storage=True)
     agent = None
     try:

@@ -11,7 +11,7 @@ import sys
 from checks import check, summary
 from journeys import Journey, dialog_text, type_path_in_chooser, wait_dialog_text
 from project_views_test import png
-from stores_window_test import click, text_shown
+from stores_window_test import click
 from webdriver import wait_until
 
 ICON_COLOUR = (14, 165, 233, 255)

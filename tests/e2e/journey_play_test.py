@@ -10,9 +10,8 @@ import os
 import sys
 
 from checks import check, summary
-from journeys import (Journey, choose_option, confirm, open_project, open_section, publish_in_dialog, type_into,
+from journeys import (Journey, choose_option, key_texts, confirm, open_project, open_section, publish_in_dialog, type_into,
                       wait_dialog_text)
-from play_window_test import rsa_key
 from stores_window_test import click, text_shown
 
 PACKAGE = "com.example.comet"
@@ -102,7 +101,7 @@ def production_track(journey, credential):
 
 
 def journey_play(binary, fakes_program, results):
-    pem = rsa_key_text()
+    pem, _ = key_texts()
     journey = Journey("google-play", binary, fakes_program, results, fakes_state(pem))
     try:
         journey.start({"projects": [PROJECT]})
@@ -123,16 +122,6 @@ def journey_play(binary, fakes_program, results):
               track)
     finally:
         journey.close()
-
-
-def rsa_key_text():
-    import shutil
-    import tempfile
-    scratch = tempfile.mkdtemp(prefix="talvoy-keys-")
-    try:
-        return rsa_key(scratch)
-    finally:
-        shutil.rmtree(scratch)
 
 
 def main():

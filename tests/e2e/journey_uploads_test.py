@@ -7,15 +7,12 @@ Play gets exactly one commit, App Store Connect one build, nothing twice.
 """
 import json
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from asc_keys import new_p8_key  # noqa: E402
-from build_upload_crash_test import rsa_key, write_aab, write_ipa  # noqa: E402
+from build_upload_crash_test import write_aab, write_ipa  # noqa: E402
 from checks import check, summary  # noqa: E402
-from journeys import Journey, choose_menu_item, dialog_text, open_project, wait_dialog_text  # noqa: E402
+from journeys import Journey, choose_menu_item, dialog_text, key_texts, open_project, wait_dialog_text  # noqa: E402
 from stores_window_test import click, text_shown  # noqa: E402
 from webdriver import wait_until  # noqa: E402
 
@@ -73,9 +70,7 @@ def job_of(journey, job_type):
 
 
 def journey_uploads(binary, fakes_program, results):
-    scratch = tempfile.mkdtemp(prefix="talvoy-keys-")
-    p8, rsa = new_p8_key(scratch, KEY_ID), rsa_key(scratch)
-    shutil.rmtree(scratch)
+    rsa, p8 = key_texts(KEY_ID)
     journey = Journey("uploads", binary, fakes_program, results, fakes_state(p8, rsa), secret_service=True)
     try:
         downloads = os.path.join(journey.home, "Downloads")

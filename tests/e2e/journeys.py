@@ -15,18 +15,32 @@ test-results/journeys/<journey>/ and what the fakes received.
 """
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 
+from asc_keys import new_p8_key
 from checks import check
 from stores_window_test import click
 from marketing_test import save_window
 from page_proxy import OBJECT_STORAGE_HOST, PageProxy
+from play_window_test import rsa_key
 from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user, stop_program, wait_until
 from x11 import Display
 
 # The bucket of the test backend's files in the fakes' object storage.
 OBJECT_STORAGE = f"https://{OBJECT_STORAGE_HOST}/talvoy-journeys"
+
+
+def key_texts(p8_key_id=None):
+    """A Google Play service account's RSA key and, given its id, an App Store Connect .p8 key, as
+    PEM texts (the fakes' state needs them before the journey's home exists)."""
+    scratch = tempfile.mkdtemp(prefix="talvoy-keys-")
+    try:
+        return rsa_key(scratch), new_p8_key(scratch, p8_key_id) if p8_key_id else None
+    finally:
+        shutil.rmtree(scratch)
 
 
 class Journey:
