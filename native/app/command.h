@@ -53,6 +53,10 @@ struct Services {
     std::function<http::Network()> network;
     // Whether the setup hook hands unfinished jobs to their executors.
     bool resume_jobs = true;
+    // When set, the setup hook hands it the start of the unfinished jobs as one action, to run
+    // on the main thread when it sees fit (a driven test window: once WebDriver has taken it).
+    // Empty: they start during setup.
+    std::function<void(std::function<void()> start)> resume_when;
 
     http::Network outside_network() const { return network ? network() : http::Network{}; }
 };

@@ -75,7 +75,13 @@ Result<void> setup(platform::Shell& shell, Services& services) {
     shell.states().manage(std::make_shared<creative_video::Transfers>(services.outside_network()));
     shell.states().manage(std::make_shared<media_import::Approvals>());
 
-    if (services.resume_jobs) resume_jobs(resumable, jobs_db, work_dir, services);
+    if (!services.resume_jobs) return {};
+    if (!services.resume_when) {
+        resume_jobs(resumable, jobs_db, work_dir, services);
+        return {};
+    }
+    // The services outlive the action: the invoke handler that holds them lives until the end.
+    services.resume_when([resumable, jobs_db, work_dir, &services] { resume_jobs(resumable, jobs_db, work_dir, services); });
     return {};
 }
 

@@ -95,6 +95,7 @@ int run(platform::Shell& shell, StartupOptions options) {
     services->report_fault = std::move(options.report_command_fault);
     services->network = std::move(options.network);
     services->resume_jobs = options.resume_jobs;
+    services->resume_when = std::move(options.resume_when);
 
     platform::AppSpec spec;
     spec.plugins = plugins(context.config);

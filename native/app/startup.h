@@ -38,6 +38,8 @@ struct StartupOptions {
     // The one host mapping of every client of outside services (Services::network).
     std::function<http::Network()> network;
     bool resume_jobs = true;  // off: interrupted jobs wait for a later start
+    // Services::resume_when; empty: interrupted jobs start during setup.
+    std::function<void(std::function<void()> start)> resume_when;
 };
 
 // Runs the application on `shell` and returns the exit status of the loop (0 for a normal

@@ -147,6 +147,11 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
     executor_.shutdown();
     EXPECT_TRUE(held.entries().empty());
 
+    // The unreadable job goes to the App Store executor; the restores stay restores.
+    const std::vector<std::string> resumed{"asc_publish asc", "build_upload bundle", "play_publish play",
+                                           "asc_publish broken", "asc_recover requeued", "asc_recover restoring",
+                                           "build_upload bundle-copy", "asc_publish journaled",
+                                           "asc_publish restoring-copy"};
     shell_ = std::make_unique<platform::FakeShell>(data_dir_);
     ExecutorLog second;
     StartupOptions o = options();
@@ -155,13 +160,24 @@ TEST_F(AppTest, ResumesEachUnfinishedJobOnceOnItsOwnExecutorOldestFirst) {
     o.executor = &serial;
     EXPECT_EQ(run(*shell_, std::move(o)), 0);
     serial.shutdown();
+    EXPECT_EQ(second.entries(), resumed);
 
-    // The unreadable job goes to the App Store executor; the restores stay restores.
-    EXPECT_EQ(second.entries(),
-              (std::vector<std::string>{"asc_publish asc", "build_upload bundle", "play_publish play",
-                                        "asc_publish broken", "asc_recover requeued", "asc_recover restoring",
-                                        "build_upload bundle-copy", "asc_publish journaled",
-                                        "asc_publish restoring-copy"}));
+    // A start whose resumption is handed on (a driven test window) starts nothing until the
+    // action it was handed runs; then the same jobs, in the same order.
+    shell_ = std::make_unique<platform::FakeShell>(data_dir_);
+    ExecutorLog handed;
+    std::function<void()> start;
+    StartupOptions later = options();
+    later.job_executors = handed.executors();
+    later.resume_when = [&start](std::function<void()> action) { start = std::move(action); };
+    base::Executor handed_serial(base::Executor::Options{1, 16, base::Millis(1000)});
+    later.executor = &handed_serial;
+    EXPECT_EQ(run(*shell_, std::move(later)), 0);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(handed.entries().empty());
+    start();
+    handed_serial.shutdown();
+    EXPECT_EQ(handed.entries(), resumed);
 }
 
 TEST_F(AppTest, BrokenCredentialsFileGivesAnEmptyListAndStaysUntouched) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         return talvoy::app::kStartupFailureStatus;
     }
     options.network = std::move(*test_network);
+    if (talvoy::app::automation_requested())
+        options.resume_when = [&shell](std::function<void()> start) { shell.when_driven_by_webdriver(std::move(start)); };
     options.dialogs = shared_dialogs;
     options.secret_store = talvoy::platform::make_secret_store();
     auto crash_client = std::make_shared<talvoy::crash::Guard>();

@@ -28,8 +28,10 @@ Result<http::Network> read_mapping(std::string_view list, std::string_view ca_fi
 
 }  // namespace
 
+bool automation_requested() { return variable("TALVOY_AUTOMATION") == "1"; }
+
 Result<std::function<http::Network()>> test_network_setting(std::function<bool()> driven_by_webdriver) {
-    if (variable("TALVOY_AUTOMATION") != "1") return std::function<http::Network()>();
+    if (!automation_requested()) return std::function<http::Network()>();
     const auto list = variable("TALVOY_TEST_CONNECT_TO");
     const auto ca_file = variable("TALVOY_TEST_CA_FILE");
     if (list.empty() && ca_file.empty()) return std::function<http::Network()>();

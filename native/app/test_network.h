@@ -17,4 +17,8 @@ namespace talvoy::app {
 // mapping or "TALVOY_TEST_CA_FILE <path> cannot be read".
 Result<std::function<http::Network()>> test_network_setting(std::function<bool()> driven_by_webdriver);
 
+// Whether TALVOY_AUTOMATION is "1": the window may be driven by WebDriver, and interrupted jobs
+// wait until it is, so they run with the test's host mapping.
+bool automation_requested();
+
 }  // namespace talvoy::app

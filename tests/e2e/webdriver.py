@@ -118,7 +118,11 @@ def _closed_loopback_port():
 class Session:
     """One launch of the program under WebKitWebDriver."""
 
-    def __init__(self, binary, env, args=()):
+    def __init__(self, binary, env, args=(), accept_insecure_certs=False, secret_service=False):
+        """`accept_insecure_certs`: the page trusts the certificates of talvoy-fakes' own authority
+        (a page that reaches the fakes' object storage through tests/e2e/page_proxy.py).
+        `secret_service`: secrets go to the session bus's keyring, so they outlive a killed program
+        (the caller unlocks one there); in memory otherwise."""
         self.port = _free_port()
         # Nothing of a test run may reach a production host. Crash reports are off; the update
         # check and the outside services' hosts go to a loopback port that refuses connections,
@@ -136,7 +140,7 @@ class Session:
         full_env.update(env)
         full_env.update({
             "TALVOY_AUTOMATION": "1",
-            "TALVOY_SECRET_STORE": "memory",
+            "TALVOY_SECRET_STORE": "secret-service" if secret_service else "memory",
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
             "ASAN_OPTIONS": "detect_leaks=0",
@@ -150,7 +154,8 @@ class Session:
         self.started = time.monotonic()
         started = self.started
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
+            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)},
+            **({"acceptInsecureCerts": True} if accept_insecure_certs else {})}}}
         answer = self._request("POST", "/session", caps, timeout=60)
         self.session_seconds = time.monotonic() - started
         self.id = answer["sessionId"]

@@ -240,10 +240,12 @@ void FakeServer::hold_once(const std::string& method, const std::string& path) {
     holds_.push_back(std::move(rule));
 }
 
-void FakeServer::hold_nth(std::size_t n, bool apply_first) {
+void FakeServer::hold_nth(std::size_t n, bool apply_first, const std::string& method, const std::string& path) {
     std::lock_guard lock(mutex_);
     hold_countdown_ = n;
     hold_apply_first_ = apply_first;
+    hold_counted_.reset();
+    if (!method.empty()) hold_counted_ = Rule{method, "", split_path(path), path == "*", {}, nullptr};
 }
 
 void FakeServer::release_held() {
@@ -293,7 +295,9 @@ Answer FakeServer::answer(RecordedRequest& request, std::size_t& index) {
     bool hold_after = false;
     {
         std::lock_guard lock(mutex_);
-        if (hold_countdown_ > 0 && --hold_countdown_ == 0) {
+        std::vector<std::string> captures;
+        const bool counted = !hold_counted_ || matches(*hold_counted_, request, captures);
+        if (hold_countdown_ > 0 && counted && --hold_countdown_ == 0) {
             hold_after = hold_apply_first_;
             if (!hold_after) {
                 index = log_.size();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -115,10 +116,12 @@ public:
     // The same for the first matching request only; later ones are answered as usual (a crash
     // test's next process finds the service working).
     void hold_once(const std::string& method, const std::string& path);
-    // Holds the n-th request from now on (1: the next one), whatever its path: unanswered until
-    // release_held() or the server stops. With `apply_first` the request takes effect (its
-    // answer is made) before it is held, like a service that dies before it could answer.
-    void hold_nth(std::size_t n, bool apply_first = false);
+    // Holds the n-th request from now on (1: the next one), whatever its path (or, with a method,
+    // the n-th with that method and path pattern): unanswered until release_held() or the server
+    // stops. With `apply_first` the request takes effect (its answer is made) before it is held,
+    // like a service that dies before it could answer.
+    void hold_nth(std::size_t n, bool apply_first = false, const std::string& method = "",
+                  const std::string& path = "");
     // Lets every request held so far go on with its answer.
     void release_held();
     // Told of every request once it is answered (or, when held, once it arrived), on the
@@ -160,6 +163,7 @@ private:
     std::vector<Rule> holds_;
     std::size_t hold_countdown_ = 0;  // 0: no n-th request is held
     bool hold_apply_first_ = false;
+    std::optional<Rule> hold_counted_;  // the requests the countdown counts; all when empty
     std::size_t releases_ = 0;
     std::function<void(const RecordedRequest&)> observer_;
     std::vector<Rule> scripted_;

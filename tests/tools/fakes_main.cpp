@@ -242,8 +242,8 @@ Json app_store_listing(const fakes::FakeAppStoreConnect& fake) {
     return out;
 }
 
-// A line of standard input: {"hold_nth": N, "host": H, "apply": bool} holds the N-th request from
-// now on at the server of host H; {"release": true} lets every held request go on;
+// A line of standard input: {"hold_nth": N, "host": H, "apply": bool, "match": "METHOD:PATH"} holds
+// the N-th request (matching, with "match") from now on at the server of host H; {"release": true} lets every held request go on;
 // {"apple_search_ads_client": {...}} registers an Apple Ads client key; {"app_store_listing": true}
 // answers the App Store listing under "listing". Other lines are ignored.
 // Answers the acknowledgement: {"ok": true} and what was asked for, or {"error": complaint}.
@@ -262,9 +262,15 @@ Json control(const std::vector<fakes::FakeServer*>& servers, const fakes::FakeAp
                 {text(client, "client_id"), text(client, "team_id"), text(client, "key_id"), text(client, "public_key_pem")});
         } else if (command->contains("hold_nth")) {
             const std::string host = text(*command, "host");
+            // "match": "METHOD:PATH-PATTERN" counts only the matching requests.
+            const std::string match = text(*command, "match");
+            const auto colon = match.find(':');
+            const std::pair<std::string, std::string> counted =
+                colon == std::string::npos ? std::pair<std::string, std::string>() : std::pair(match.substr(0, colon), match.substr(colon + 1));
             for (auto* server : servers)
                 if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
-                    server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false));
+                    server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false),
+                                     counted.first, counted.second);
         } else if (command->value("release", false)) {
             for (auto* server : servers) server->release_held();
         }

@@ -200,6 +200,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
     impl.webdriver_session = true;
+    // Posted, so the session has the window (and its host mapping is in force) when they run.
+    for (auto& action : std::exchange(impl.when_driven, {})) post_task(std::move(action));
 }
 
 std::filesystem::path cache_dir(std::string_view identifier) {
@@ -445,6 +447,13 @@ GtkShell::GtkShell(const assets::AssetTable& assets, std::vector<std::string> ar
 }
 
 bool GtkShell::driven_by_webdriver() const { return impl_->automation && impl_->webdriver_session; }
+
+void GtkShell::when_driven_by_webdriver(std::function<void()> action) {
+    if (driven_by_webdriver())
+        post_task(std::move(action));
+    else
+        impl_->when_driven.push_back(std::move(action));
+}
 
 GtkShell::~GtkShell() {
     if (impl_->content != nullptr) g_object_unref(impl_->content);

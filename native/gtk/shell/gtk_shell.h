@@ -57,6 +57,9 @@ public:
     // Whether a WebDriver session has taken the window (only ever with TALVOY_AUTOMATION=1).
     // Safe from any thread.
     bool driven_by_webdriver() const;
+    // Runs `action` on the main thread once a WebDriver session has taken the window (at once,
+    // posted, when one already has); never in a window no session takes. Main thread.
+    void when_driven_by_webdriver(std::function<void()> action);
 
     struct Impl;
 

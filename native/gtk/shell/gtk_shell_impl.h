@@ -58,6 +58,7 @@ struct GtkShell::Impl {
     std::string invoke_key;
     bool automation = false;
     std::atomic<bool> webdriver_session{false};  // a WebDriver session drives the window
+    std::vector<std::function<void()>> when_driven;  // main thread; run once a session has begun
 
     bool started = false;
     bool ended = false;

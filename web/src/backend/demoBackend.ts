@@ -9,6 +9,7 @@ import { createSceneStore } from "./fakeScenes";
 import { siteHandlers } from "./fakeSites";
 import { createVideoStore, type ProjectAssetRow } from "./fakeVideos";
 import { createStoreHandlers, type StoreSeed } from "./fakeStores";
+import type { ObjectStorage } from "./objectStorage";
 
 /** A project record as the backend's list holds it. */
 export interface ProjectRecord {
@@ -66,6 +67,8 @@ export interface BackendRecords {
   stores?: StoreSeed;
   /** Stored designs, each as "designs:create" receives it. */
   designs?: { projectId: string; name: string; document: unknown }[];
+  /** Where uploads are sent and stored files read; without it, files are taken without being sent. */
+  storage?: ObjectStorage;
 }
 
 export interface ProjectImageRecord {
@@ -84,6 +87,8 @@ export interface ProjectImageRecord {
 export function createRecordsBackend(records: BackendRecords): FakeBackend {
   let projects = [...records.projects];
   let user = { ...records.user };
+  const fileUrl = records.storage?.fileUrl;
+  let uploads = 0;
   const byId = (args: Args) => projects.find((p) => p._id === args.projectId);
   const ads = createAdCampaignStore().handlers;
   const stores = createStoreHandlers(
@@ -94,9 +99,11 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       },
     },
     records.stores,
+    Date.now,
+    fileUrl,
   ).handlers;
   const sites = siteHandlers();
-  const designs = designRowHandlers(stores, records.designs).handlers;
+  const designs = designRowHandlers(stores, records.designs, fileUrl).handlers;
 
   const forProjects = projectHandlers(
     () => projects,
@@ -104,8 +111,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       projects = list;
     },
     records.images,
+    fileUrl,
   );
-  const scenes = createSceneStore().handlers;
+  const scenes = createSceneStore(undefined, fileUrl).handlers;
   // The video editor's media are the project's editor assets.
   const videoStore = createVideoStore({ assets: (projectId) => editorAssets({ projectId }) as ProjectAssetRow[] });
   const videos = videoStore.handlers;
@@ -203,7 +211,13 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
       // Nothing leaves the page: media parts, like single uploads, are taken without being sent.
       "r2:mediaUploadParts": (args) =>
         (forAgents.actions!["r2:mediaUploadParts"]!(args) as { number: number }[]).map(({ number }) => ({ number })),
-      "r2:createUpload": (args) => ({ objectKey: `demo/${String(args.fileName)}`, headers: { contentType: String(args.mimeType), cacheControl: "no-store" } }),
+      "r2:createUpload": (args) => {
+        const headers = { contentType: String(args.mimeType), cacheControl: "no-store" };
+        if (!records.storage) return { objectKey: `demo/${String(args.fileName)}`, headers };
+        // Numbered, so two files of one name stay two objects.
+        const objectKey = `uploads/${String(args.projectId)}/${++uploads}/${String(args.fileName)}`;
+        return { objectKey, uploadUrl: records.storage.uploadUrl(objectKey), headers };
+      },
       "r2:completeUpload": () => null,
     },
   });

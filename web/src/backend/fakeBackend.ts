@@ -28,6 +28,11 @@ export interface FakeBackend extends BackendClient {
   handle(handlers: FakeHandlers): void;
   /** Evaluates every live query again (after changing the data behind the handlers). */
   refresh(): void;
+  /**
+   * Runs a write's handler at once, as when it was first called, without logging it or telling
+   * live queries; a write that fails again is passed over. For a backend that restores its state.
+   */
+  replay(kind: "mutation" | "action", name: string, args: Args): void;
   setConnection(state: Partial<ConnectionState>): void;
   /** Whether a handler answers the function of that kind by wire name. */
   answers(kind: FakeCall["kind"], name: string): boolean;
@@ -122,6 +127,15 @@ export function createFakeBackend(initial: FakeHandlers = {}): FakeBackend {
     refresh,
     answers: (kind, name) =>
       Object.hasOwn(kind === "query" ? handlers.queries : kind === "mutation" ? handlers.mutations : handlers.actions, name),
+    replay(kind, name, args) {
+      const handler = (kind === "mutation" ? handlers.mutations : handlers.actions)[name];
+      try {
+        const result = handler?.(args);
+        if (result instanceof Promise) result.catch(() => undefined);
+      } catch {
+        // It failed when first called too, or its handler is one a view adds later.
+      }
+    },
     setConnection(state) {
       connection = { ...connection, ...state };
       if (connection.connected) connection.everConnected = true;

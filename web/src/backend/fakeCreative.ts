@@ -2,6 +2,7 @@
 // handlers by wire name, with the revision checks of the hosted backend.
 import type { Args } from "./client";
 import type { FakeHandlers } from "./fakeBackend";
+import { storedAt, type FileUrl } from "./objectStorage";
 
 interface DesignRowData {
   _id: string;
@@ -75,7 +76,7 @@ export interface CreativeStore {
 const DELETED_KEPT_MS = 30 * 86_400_000;
 
 export function createCreativeStore(
-  options: { partSize?: number; now?: () => number; editedPicture?: (width: number, height: number) => string } = {},
+  options: { partSize?: number; now?: () => number; editedPicture?: (width: number, height: number) => string; fileUrl?: FileUrl } = {},
 ): { store: CreativeStore; handlers: FakeHandlers } {
   const now = options.now ?? Date.now;
   let next = 0;
@@ -279,7 +280,7 @@ export function createCreativeStore(
 
   const register = (args: Args) => {
     const id = newId("asset");
-    store.assets.set(id, { ...args, _id: id, projectId: String(args.projectId), url: `https://assets.example/${id}/${String(args.fileName ?? "file")}` });
+    store.assets.set(id, { ...args, _id: id, projectId: String(args.projectId), url: storedAt(options.fileUrl, args.objectKey, `https://assets.example/${id}/${String(args.fileName ?? "file")}`) });
     return id;
   };
 
@@ -401,7 +402,7 @@ export function createCreativeStore(
         void _project;
         const { missing: _missing, ...kept } = asset as AssetRow & { missing?: boolean };
         void _missing;
-        store.assets.set(asset._id, { ...kept, ...file, url: `https://assets.example/${asset._id}/${String(args.fileName ?? "file")}` });
+        store.assets.set(asset._id, { ...kept, ...file, url: storedAt(options.fileUrl, args.objectKey, `https://assets.example/${asset._id}/${String(args.fileName ?? "file")}`) });
         return null;
       }),
       "assets:remove": logged("assets:remove", (args) => {

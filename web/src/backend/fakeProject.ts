@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import type { FakeHandlers } from "./fakeBackend";
 import type { ProjectImageRecord, ProjectRecord } from "./demoBackend";
+import { storedAt, type FileUrl } from "./objectStorage";
 
 interface ProjectAsset {
   assetId: string;
@@ -19,6 +20,7 @@ export function projectHandlers(
   projects: () => ProjectRecord[],
   setProjects: (list: ProjectRecord[]) => void,
   seed: readonly ProjectImageRecord[] = [],
+  fileUrl?: FileUrl,
 ): FakeHandlers {
   // Seeded images keep their kind (icons, logo marks, screenshots …); the others are editor images.
   const assets: ProjectAsset[] = seed.map((image) => ({
@@ -98,7 +100,7 @@ export function projectHandlers(
           assetId: id("asset"),
           projectId: String(args.projectId),
           kind: String(args.kind),
-          url: `https://assets.example/${String(args.objectKey)}`,
+          url: storedAt(fileUrl, args.objectKey, `https://assets.example/${String(args.objectKey)}`),
           ...(typeof args.fileName === "string" ? { fileName: args.fileName } : {}),
           ...(typeof args.displayType === "string" ? { displayType: args.displayType } : {}),
         };

@@ -2,6 +2,7 @@
 // handlers by wire name with the hosted backend's revision check.
 import type { Args } from "./client";
 import { paginate, type FakeHandlers } from "./fakeBackend";
+import { storedAt, type FileUrl } from "./objectStorage";
 
 export interface SceneRow {
   _id: string;
@@ -29,7 +30,7 @@ export interface SceneStore {
   renders: Args[];
 }
 
-export function createSceneStore(now: () => number = () => Date.now()): { store: SceneStore; handlers: FakeHandlers } {
+export function createSceneStore(now: () => number = () => Date.now(), fileUrl?: FileUrl): { store: SceneStore; handlers: FakeHandlers } {
   let next = 0;
   const newId = (prefix: string) => `${prefix}_${++next}`;
   const store: SceneStore = { scenes: new Map(), assets: new Map(), renders: [] };
@@ -106,7 +107,7 @@ export function createSceneStore(now: () => number = () => Date.now()): { store:
       },
       "assets:register": (args) => {
         const id = newId("asset");
-        store.assets.set(id, { ...args, _id: id, projectId: String(args.projectId), kind: String(args.kind), url: `https://assets.example/${id}/${String(args.fileName ?? "file")}` });
+        store.assets.set(id, { ...args, _id: id, projectId: String(args.projectId), kind: String(args.kind), url: storedAt(fileUrl, args.objectKey, `https://assets.example/${id}/${String(args.fileName ?? "file")}`) });
         return id;
       },
     },

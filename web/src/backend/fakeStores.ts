@@ -4,6 +4,7 @@
 import type { ListingLocale } from "../native/types";
 import type { Args } from "./client";
 import type { FakeHandlers } from "./fakeBackend";
+import { storedAt, type FileUrl } from "./objectStorage";
 import type {
   ActiveVersion,
   EditorAsset,
@@ -84,7 +85,12 @@ export function mergePulled<L extends object>(
   return { draft: merged, conflicts };
 }
 
-export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {}, now: () => number = Date.now): { data: StoreData; handlers: FakeHandlers } {
+export function createStoreHandlers(
+  projects: ProjectAccess,
+  seed: StoreSeed = {},
+  now: () => number = Date.now,
+  fileUrl?: FileUrl,
+): { data: StoreData; handlers: FakeHandlers } {
   let next = 0;
   const newId = (prefix: string) => `${prefix}_${++next}`;
   const data: StoreData = {
@@ -218,7 +224,7 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
     const _id = newId("asset");
     const { projectId: _ignored, ...rest } = args;
     void _ignored;
-    data.assets.push({ ...rest, ...fields, _id, projectId: id, url: `${FAKE_STORAGE_ORIGIN}/${String(args.objectKey ?? _id)}` });
+    data.assets.push({ ...rest, ...fields, _id, projectId: id, url: storedAt(fileUrl, args.objectKey, `${FAKE_STORAGE_ORIGIN}/${String(args.objectKey ?? _id)}`) });
     return _id;
   };
 
@@ -287,7 +293,7 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
       "publishArtifacts:register": (args) => {
         const run = findRun(args);
         const _id = newId("artifact");
-        const url = `${FAKE_STORAGE_ORIGIN}/${encodeURIComponent(String(args.objectKey))}?signature=${_id}`;
+        const url = storedAt(fileUrl, args.objectKey, `${FAKE_STORAGE_ORIGIN}/${encodeURIComponent(String(args.objectKey))}?signature=${_id}`);
         data.artifacts.push({ ...args, _id, syncRunId: run._id, objectKey: String(args.objectKey), url });
         return { url };
       },
@@ -348,7 +354,7 @@ export function createStoreHandlers(projects: ProjectAccess, seed: StoreSeed = {
         const { assetId: _asset, projectId: _project, ...file } = args;
         void _asset;
         void _project;
-        Object.assign(asset, file, { url: `${FAKE_STORAGE_ORIGIN}/${String(args.objectKey)}` });
+        Object.assign(asset, file, { url: storedAt(fileUrl, args.objectKey, `${FAKE_STORAGE_ORIGIN}/${String(args.objectKey)}`) });
         return null;
       },
       "assets:remove": (args) => {

@@ -1,6 +1,7 @@
 import type { Args } from "./client";
 import type { FakeHandlers } from "./fakeBackend";
 import { createCreativeStore, type CreativeStore } from "./fakeCreative";
+import type { FileUrl } from "./objectStorage";
 import type { TargetDesigns } from "./storeRecords";
 
 const DESIGN_FUNCTIONS = /^(designs|artboards|shelves):|^projects:(setC|c)overAsset$/;
@@ -15,8 +16,9 @@ const DESIGN_FUNCTIONS = /^(designs|artboards|shelves):|^projects:(setC|c)overAs
 export function designRowHandlers(
   seeded: FakeHandlers,
   stored: readonly Args[] = [],
+  fileUrl?: FileUrl,
 ): { store: CreativeStore; handlers: FakeHandlers } {
-  const { store, handlers } = createCreativeStore();
+  const { store, handlers } = createCreativeStore({ fileUrl });
   const { queries = {}, mutations = {} } = handlers;
   for (const design of stored) mutations["designs:create"]!({ ...design });
   const seededTargets = (args: Args) => (seeded.queries?.["designs:listTargets"]?.(args) as TargetDesigns[] | undefined) ?? [];

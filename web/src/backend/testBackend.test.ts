@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { AUTOMATION_USER_KEY, TEST_BACKEND_KEY } from "./automation";
 import type { ProjectRecord } from "./demoBackend";
-import { createTestBackend, readTestBackendSeed } from "./testBackend";
+import { createTestBackend, readTestBackendSeed, TEST_BACKEND_STATE_KEY } from "./testBackend";
 
 const project = (id: string, name: string): ProjectRecord => ({
   _id: id,
@@ -61,5 +61,59 @@ describe("the test backend", () => {
     expect(all.page.map((p) => p.name)).toEqual(["Orbit", "Harbour"]);
     expect(SEED.projects[1]!.name).toBe("Harbor");
     expect(backend.seed.storeListings).toEqual([{ projectId: "p1" }]);
+  });
+});
+
+describe("the test backend's object storage", () => {
+  const BASE = "https://talvoy-media.r2.cloudflarestorage.com/talvoy-test";
+  const upload = (backend: ReturnType<typeof createTestBackend>, fileName: string) =>
+    backend.action<{ objectKey: string; uploadUrl?: string }>("r2:createUpload", { projectId: "p1", fileName, mimeType: "image/png", size: 3, checksum: "x" });
+
+  it("hands out signed upload addresses there, and stored files are read from there", async () => {
+    const backend = createTestBackend({ ...SEED, objectStorage: BASE });
+    const first = await upload(backend, "screen one.png");
+    const second = await upload(backend, "screen one.png");
+    expect(first.objectKey).not.toBe(second.objectKey);
+    expect(first.uploadUrl).toMatch(new RegExp(`^${BASE}/uploads/p1/1/screen%20one\\.png\\?X-Amz-Algorithm=AWS4-HMAC-SHA256&.*X-Amz-Signature=`));
+
+    const assetId = await backend.mutation<string>("assets:register", { projectId: "p1", kind: "screenshot", objectKey: first.objectKey, fileName: "screen one.png", mimeType: "image/png", size: 3 });
+    const urls = await backend.query<Record<string, string | null>>("assets:getUrls", { assetIds: [assetId] });
+    expect(urls[assetId]).toMatch(new RegExp(`^${BASE}/uploads/p1/1/screen%20one\\.png\\?X-Amz-Algorithm=`));
+    expect(new URL(urls[assetId]!).pathname).toBe(new URL(first.uploadUrl!).pathname);
+  });
+
+  it.each([[undefined], ["http://talvoy-media.r2.cloudflarestorage.com/b"], ["not an address"], [42]])(
+    "sends nothing without an https base (%s)",
+    async (base) => {
+      const backend = createTestBackend({ ...SEED, objectStorage: base as string | undefined });
+      expect((await upload(backend, "a.png")).uploadUrl).toBeUndefined();
+    },
+  );
+});
+
+describe("the test backend's kept state", () => {
+  const names = async (backend: ReturnType<typeof createTestBackend>) =>
+    ((await backend.query("projects:list", { paginationOpts: { numItems: 10, cursor: null } })) as { page: ProjectRecord[] }).page.map((p) => p.name);
+
+  it("holds what an earlier run from the same seed left, with the same ids, and keeps adding to it", async () => {
+    const first = createTestBackend(SEED, localStorage);
+    await first.mutation("projects:update", { projectId: "p2", name: "Harbour" });
+    const assetId = await first.mutation<string>("assets:register", { projectId: "p1", kind: "screenshot", objectKey: "k1", fileName: "one.png" });
+    await expect(first.mutation("projects:update", { projectId: "missing", name: "x" })).rejects.toThrow("Project not found");
+
+    const second = createTestBackend(SEED, localStorage);
+    expect(await names(second)).toEqual(["Orbit", "Harbour"]);
+    expect(((await second.query("assets:listEditorAssets", { projectId: "p1" })) as { _id: string }[]).map((a) => a._id)).toEqual([assetId]);
+    await second.mutation("projects:remove", { projectId: "p1" });
+
+    expect(await names(createTestBackend(SEED, localStorage))).toEqual(["Harbour"]);
+  });
+
+  it("starts from the seed again when the seed changed, when nothing is kept, or when the record is broken", async () => {
+    await createTestBackend(SEED, localStorage).mutation("projects:update", { projectId: "p2", name: "Harbour" });
+    expect(await names(createTestBackend({ ...SEED, workspace: { _id: "w2", name: "Other" } }, localStorage))).toEqual(["Orbit", "Harbor"]);
+    expect(await names(createTestBackend(SEED))).toEqual(["Orbit", "Harbor"]);
+    localStorage.setItem(TEST_BACKEND_STATE_KEY, "{broken");
+    expect(await names(createTestBackend(SEED, localStorage))).toEqual(["Orbit", "Harbor"]);
   });
 });

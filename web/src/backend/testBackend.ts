@@ -2,6 +2,9 @@ import { automationSetting, automationUserOn, TEST_BACKEND_KEY } from "./automat
 import { createRecordsBackend, type ProjectImageRecord, type ProjectRecord } from "./demoBackend";
 import type { FakeBackend } from "./fakeBackend";
 import type { StoreSeed } from "./fakeStores";
+import { keepWrites } from "./keptWrites";
+import { objectStorageAt } from "./objectStorage";
+import { appKey } from "../store/identity";
 
 /**
  * The document an end-to-end test stores under TEST_BACKEND_KEY. Members left out start empty;
@@ -15,6 +18,11 @@ export interface TestBackendSeed {
   images?: ProjectImageRecord[];
   /** Stored designs, each as "designs:create" receives it. */
   designs?: { projectId: string; name: string; document: unknown }[];
+  /**
+   * Object storage (an https address of host and bucket, talvoy-fakes' say) that uploads are
+   * PUT to and stored files are read from, at signed addresses; without it nothing is sent.
+   */
+  objectStorage?: string;
   [member: string]: unknown;
 }
 
@@ -41,15 +49,25 @@ export function readTestBackendSeed(): TestBackendSeed | null {
   return {};
 }
 
-/** The in-memory hosted backend of a real-window test, seeded from its document. */
-export function createTestBackend(seed: TestBackendSeed): TestBackend {
-  const backend = createRecordsBackend({
+/** Where the test backend's state is kept across restarts of the program: the writes since its seed. */
+export const TEST_BACKEND_STATE_KEY = appKey("test-backend-state");
+
+/**
+ * The in-memory hosted backend of a real-window test, seeded from its document. With `keep`
+ * (the test profile's local storage) it holds what earlier runs from the same seed left there,
+ * and keeps its own writes there.
+ */
+export function createTestBackend(seed: TestBackendSeed, keep?: Storage): TestBackend {
+  const storage = objectStorageAt(seed.objectStorage);
+  const records = createRecordsBackend({
     workspace: seed.workspace ?? { _id: "test-workspace", name: "Test workspace" },
     user: seed.user ?? { _id: "automation-user", heardFrom: "skip" },
     projects: seed.projects ?? [],
     ...(seed.images ? { images: seed.images } : {}),
     ...(seed.designs ? { designs: seed.designs } : {}),
     stores: seed as StoreSeed,
+    ...(storage ? { storage } : {}),
   });
+  const backend = keep ? keepWrites(records, JSON.stringify(seed), keep, TEST_BACKEND_STATE_KEY) : records;
   return Object.assign(backend, { seed });
 }

@@ -1,0 +1,145 @@
+"""A user's journey through the real window: an .ipa and an .aab from Downloads are uploaded from
+the Builds section; the program is killed (SIGKILL) while talvoy-fakes holds the .aab's second
+chunk and started again; the upload goes on by itself (or shows as failed with Retry) and Google
+Play gets exactly one commit, App Store Connect one build, nothing twice.
+
+    journey_uploads_test.py <talvoy> <talvoy-fakes> <build folder's test-results>
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from build_upload_crash_test import write_aab, write_ipa  # noqa: E402
+from checks import check, summary  # noqa: E402
+from journeys import Journey, choose_menu_item, dialog_text, key_texts, open_project, wait_dialog_text  # noqa: E402
+from stores_window_test import click, text_shown  # noqa: E402
+from webdriver import wait_until  # noqa: E402
+
+KEY_ID = "2X9R4HXF34"
+ISSUER_ID = "57246542-96fe-1a63-e053-0824d011072a"
+BUNDLE = "com.example.tide"
+APP = {"id": "6446000001", "name": "Tide", "bundle_id": BUNDLE, "sku": "TIDE1"}
+PROJECT = {"_id": "p-tide", "name": "Tide", "updatedAt": 1766000000000, "status": "draft",
+           "locales": ["en-US"], "primaryLocale": "en-US", "targets": ["iphone-6.9", "play-phone"],
+           "ascAppId": APP["id"], "ascBundleId": BUNDLE, "playPackageName": BUNDLE, "playAppName": "Tide"}
+PLAY_API = "androidpublisher.googleapis.com"
+BUNDLES = f"/upload/androidpublisher/v3/applications/{BUNDLE}/edits/*/bundles"
+
+
+def fakes_state(p8, rsa):
+    return {
+        "app_store_connect": {"keys": [{"key_id": KEY_ID, "pem": p8}], "apps": [APP], "versions": [
+            {"id": "v-1", "app_id": APP["id"], "version_string": "1.0", "platform": "IOS",
+             "app_store_state": "PREPARE_FOR_SUBMISSION", "app_version_state": "PREPARE_FOR_SUBMISSION"}]},
+        "google_play": {"keys": [rsa], "apps": {BUNDLE: {
+            "details": {"defaultLanguage": "en-US"},
+            "tracks": [{"track": "internal", "releases": [{"versionCodes": ["1"], "status": "completed"}]}],
+            "bundles": [{"versionCode": 1}]}}},
+    }
+
+
+def connect_keys(journey, p8, rsa):
+    saved = journey.invoke("save_asc_credential", {"input": {
+        "label": "Team", "keyType": "team", "keyId": KEY_ID, "issuerId": ISSUER_ID, "privateKeyPem": p8}})
+    asc = saved.get("ok", {}).get("id", "")
+    key_file = json.dumps({"type": "service_account", "client_email": "ci@example.iam.gserviceaccount.com",
+                           "private_key": rsa, "token_uri": "https://oauth2.googleapis.com/token"})
+    play = journey.invoke("save_google_play_credential", {"input": {"label": "Play", "serviceAccountJson": key_file}})
+    play_id = play.get("ok", {}).get("id", "")
+    bound = [journey.invoke("bind_asc_project", {"input": {"projectId": PROJECT["_id"], "credentialId": asc}}),
+             journey.invoke("bind_play_project", {"input": {"projectId": PROJECT["_id"], "credentialId": play_id}})]
+    check("uploads: both keys are saved and the project bound to them",
+          asc.startswith("asc:") and play_id.startswith("google_play:") and all("ok" in b for b in bound), [saved, play, bound])
+
+
+def upload_from_downloads(journey, menu_item, file_name):
+    """More → the upload item → Look in Downloads → the file → Upload."""
+    session = journey.session
+    check(f"uploads: {menu_item} opens the upload dialog",
+          choose_menu_item(session, menu_item) and wait_dialog_text(session, "Look in Downloads"), dialog_text(session))
+    check(f"uploads: Downloads offers {file_name}",
+          click(session, "Look in Downloads", "[role=dialog] button") and wait_dialog_text(session, file_name),
+          dialog_text(session))
+    check(f"uploads: the upload of {file_name} starts", click(session, "Upload", "[role=dialog] button"))
+
+
+def job_of(journey, job_type):
+    jobs = journey.invoke("list_jobs", {}).get("ok", [])
+    return next((j for j in jobs if j.get("type") == job_type), None)
+
+
+def journey_uploads(binary, fakes_program, results):
+    rsa, p8 = key_texts(KEY_ID)
+    journey = Journey("uploads", binary, fakes_program, results, fakes_state(p8, rsa), secret_service=True)
+    try:
+        downloads = os.path.join(journey.home, "Downloads")
+        os.makedirs(downloads)
+        write_ipa(os.path.join(downloads, "Tide.ipa"))
+        write_aab(os.path.join(downloads, "Tide.aab"))
+        seed = {"projects": [PROJECT]}
+        session = journey.start(seed)
+        connect_keys(journey, p8, rsa)
+        check("uploads: the project opens", open_project(session, "Tide"))
+        check("uploads: the Builds section opens", click(session, "Builds"))
+
+        # The .ipa to App Store Connect, to its end.
+        upload_from_downloads(journey, "Upload build…", "Tide.ipa")
+        check("uploads: the .ipa is uploaded", wait_dialog_text(session, "Uploaded", 120), dialog_text(session))
+        journey.screenshot("ipa-uploaded")
+        click(session, "Done", "[role=dialog] button")
+
+        # The .aab to Google Play; its second chunk is held at the fake and the program killed there.
+        check("uploads: the Google Play panel opens", session.wait_for("""
+            const option = [...document.querySelectorAll("[aria-label=Store] input[type=radio]")]
+                .find(o => o.offsetParent !== null || o.closest("label")?.offsetParent)
+                ?.closest("[role=radiogroup]")?.querySelectorAll("input[type=radio]")[1];
+            if (option) option.click();
+            return Boolean(option);"""))
+        check("uploads: the fake holds the second chunk",
+              journey.control({"hold_nth": 2, "host": PLAY_API, "match": f"PUT:{BUNDLES}"}) == {"ok": True})
+        upload_from_downloads(journey, "Upload bundle…", "Tide.aab")
+        held = journey.wait_for_request(lambda r: r.get("held"))
+        check("uploads: the .aab's second chunk reached the fake and is held", held, journey.requests()[-5:])
+        journey.screenshot("aab-second-chunk-held")
+        journey.kill()
+
+        session = journey.start(seed)
+        check("uploads: the project opens after the restart", open_project(session, "Tide"))
+        check("uploads: the Builds section opens after the restart", click(session, "Builds"))
+        journey.screenshot("after-restart")
+        shown = session.run("return document.querySelector('.rl-page')?.innerText ?? '';")
+        print(f"     what the Builds view shows after the restart: {shown[:400]!r}")
+
+        def ended():
+            job = job_of(journey, "play_bundle_upload") or {}
+            return job if job.get("status") in ("completed", "failed", "cancelled") else None
+        job = wait_until(ended, 150, interval=1)
+        if (job or {}).get("status") == "failed":
+            check("uploads: the failed upload offers Retry", text_shown(session, "Retry"), shown)
+            click(session, "Retry")
+            job = wait_until(ended, 150, interval=1)
+        check("uploads: the interrupted upload resumes and completes", (job or {}).get("status") == "completed", job)
+        journey.screenshot("aab-resumed")
+
+        requests = journey.requests()
+        commits = [r for r in requests if r["host"] == PLAY_API and r["path"].endswith(":commit") and r.get("status") == 200]
+        check("uploads: Google Play got exactly one commit", len(commits) == 1,
+              [(r["method"], r["path"], r.get("status")) for r in requests if r["host"] == PLAY_API])
+        drafts = [r for r in requests if r["method"] == "PUT" and r["path"].endswith("/tracks/internal")]
+        check("uploads: the bundle went onto the track once", len(drafts) == 1, drafts)
+        created = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/buildUploads" and r.get("status") == 201]
+        check("uploads: App Store Connect got one build, not two", len(created) == 1,
+              [(r["method"], r["path"], r.get("status")) for r in requests if r["host"] == "api.appstoreconnect.apple.com"])
+    finally:
+        journey.close()
+
+
+def main():
+    binary, fakes_program, results = sys.argv[1:4]
+    journey_uploads(binary, fakes_program, results)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
