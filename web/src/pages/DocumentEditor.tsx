@@ -9,7 +9,7 @@ import { SaveStateIndicator } from "../kit/status";
 import { commands } from "../native/commands";
 import { hostedPageUrl } from "../store/identity";
 import { MenuButton, ViewPanes, ViewSwitch, type PaneView } from "./formPieces";
-import { FILL_PREFIX, renderMarkdown } from "./markdownView";
+import { MarkdownPreview } from "./MarkdownPreview";
 import { PageAddressDialog } from "./PageAddressDialog";
 import {
   PAGE_TITLES,
@@ -266,18 +266,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     />
   );
   const rendering = draft.markdown.trim() ? (
-    <div
-      className="pages-document"
-      onClick={(event) => {
-        const link = (event.target as Element).closest("a");
-        if (link?.getAttribute("href")?.startsWith(FILL_PREFIX)) {
-          event.preventDefault();
-          props.onOpenCompanyInfo();
-        }
-      }}
-      // The Markdown is rendered without raw HTML and sanitised.
-      dangerouslySetInnerHTML={{ __html: renderMarkdown(filled) }}
-    />
+    <MarkdownPreview markdown={filled} onFill={props.onOpenCompanyInfo} />
   ) : (
     <div className="pages-empty">
       <h3>{`No ${label} yet`}</h3>
