@@ -1,4 +1,11 @@
-import { useEffect, useMemo, useReducer, useState } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+} from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../frame/unsavedWork";
@@ -106,6 +113,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
+  const markdownArea = useRef<HTMLTextAreaElement>(null);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -256,11 +264,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
     }
   };
 
+  // The text area is not a controlled one: React would write the whole text into it again on
+  // every keystroke, which a document of a megabyte or more feels. Changes from elsewhere
+  // (loading, AI, import, undo) are written here.
+  useLayoutEffect(() => {
+    const element = markdownArea.current;
+    if (element && element.value !== draft.markdown)
+      element.value = draft.markdown;
+  });
   const editing = (
     <TextArea
+      ref={markdownArea}
       aria-label="Markdown"
       className="pages-markdown"
-      value={draft.markdown}
       placeholder={PLACEHOLDER}
       onChange={(e) => saver.edit({ markdown: e.target.value })}
     />
