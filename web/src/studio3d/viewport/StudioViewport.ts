@@ -916,11 +916,12 @@ export class StudioViewport {
     canvas.removeEventListener("pointerup", this.onPointerUp);
     this.renderer.renderLists.dispose();
     this.renderer.dispose();
+    // The drawing buffer shrinks while the context still lives (a lost one keeps its size
+    // until it is collected), then the context is given back.
+    canvas.width = 1;
+    canvas.height = 1;
     this.renderer.forceContextLoss();
     canvas.remove();
-    // A zero-sized canvas holds no drawing buffer even before it is collected.
-    canvas.width = 0;
-    canvas.height = 0;
   }
 }
 
