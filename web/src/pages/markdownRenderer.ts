@@ -30,6 +30,10 @@ function startWorker(): Worker | null {
     };
     started.onerror = (event) => {
       event.preventDefault();
+      console.warn(
+        "The Markdown worker stopped; documents are rendered on the page",
+        event.message,
+      );
       started.terminate();
       worker = null;
       const lost = running;
@@ -38,7 +42,11 @@ function startWorker(): Worker | null {
       runNext();
     };
     return started;
-  } catch {
+  } catch (error) {
+    console.warn(
+      "The Markdown worker could not start; documents are rendered on the page",
+      error,
+    );
     return null;
   }
 }
