@@ -1,5 +1,6 @@
-// Keystroke-to-paint in the document editor with a 1 MB and a 5 MB document, and how long the
-// preview takes to follow once typing pauses.
+// Keystroke-to-paint in the document editor with a 1 MB and a 5 MB document, typing one key at
+// a time and typing fast (a key every 40 ms), and how long the preview takes to follow once
+// typing pauses.
 //   TALVOY_BENCH=1 npx vitest run --project bench tests/documentPreview.bench.browser.ts
 import { it } from "vitest";
 import type { Page } from "playwright-core";
@@ -28,7 +29,13 @@ function policyText(bytes: number): string {
   return text;
 }
 
-async function measure(page: Page, bytes: number) {
+interface Timing {
+  median: number;
+  worst: number;
+  follow: number;
+}
+
+async function openWith(page: Page, bytes: number) {
   await page.goto(`${session.address()}/tests/pages/pages-section.html`);
   await page
     .getByRole("navigation", { name: "Pages" })
@@ -64,32 +71,30 @@ async function measure(page: Page, bytes: number) {
       true,
     );
   });
-  for (let i = 0; i < KEYSTROKES; i += 1) {
-    await page.keyboard.press(i === 0 ? "Space" : "KeyQ");
-    await page.waitForFunction((n) => (window as unknown as { keyTimes: number[] }).keyTimes.length > n, i);
-    await page.waitForTimeout(60);
-  }
+}
+
+async function type(page: Page, fast: boolean, marker: string): Promise<Timing> {
+  await page.evaluate(() => ((window as unknown as { keyTimes: number[] }).keyTimes.length = 0));
+  const keyCount = () => page.evaluate(() => (window as unknown as { keyTimes: number[] }).keyTimes.length);
+  if (fast) await page.keyboard.type(marker, { delay: 40 });
+  else
+    for (const key of marker) {
+      const before = await keyCount();
+      await page.keyboard.type(key);
+      await page.waitForFunction((n) => (window as unknown as { keyTimes: number[] }).keyTimes.length > n, before);
+      await page.waitForTimeout(60);
+    }
   const typed = performance.now();
   await page.waitForFunction(
-    () => {
-      const pieces = document.querySelector(".pages-document:not([hidden])");
-      return pieces?.lastElementChild?.textContent?.includes("qqqqqqqqqqqqqqqqqqq") ?? false;
-    },
-    undefined,
+    (text) => document.querySelector(".pages-document:not([hidden])")?.lastElementChild?.textContent?.includes(text) ?? false,
+    marker.trim(),
     { timeout: 120_000, polling: 50 },
   );
   const follow = performance.now() - typed;
+  await page.waitForFunction((n) => (window as unknown as { keyTimes: number[] }).keyTimes.length >= n, marker.length);
   const times = await page.evaluate(() => (window as unknown as { keyTimes: number[] }).keyTimes);
   const sorted = [...times].sort((a, b) => a - b);
-  const workers = await page.evaluate(
-    () => performance.getEntriesByType("resource").filter((e) => e.name.includes("markdownWorker")).length,
-  );
-  return {
-    median: sorted[Math.floor(sorted.length / 2)]!,
-    worst: sorted.at(-1)!,
-    follow,
-    worker: workers > 0,
-  };
+  return { median: sorted[Math.floor(sorted.length / 2)]!, worst: sorted.at(-1)!, follow };
 }
 
 it.each([
@@ -101,10 +106,19 @@ it.each([
     (url) => url.hostname !== "127.0.0.1",
     (route) => route.fulfill({ status: 204, body: "" }),
   );
-  const result = await measure(page, bytes);
-  console.log(
-    `document preview, ${label}: keystroke-to-paint median ${result.median.toFixed(1)} ms, worst ${result.worst.toFixed(1)} ms over ${KEYSTROKES} keys; ` +
-      `preview follows ${result.follow.toFixed(0)} ms after the last key (rendered in a worker: ${result.worker})`,
+  await openWith(page, bytes);
+  const workers = await page.evaluate(
+    () => performance.getEntriesByType("resource").filter((e) => e.name.includes("markdownWorker")).length,
   );
+  for (const [cadence, fast, marker] of [
+    ["one key at a time", false, " qwertzuiopasdfghjkl"],
+    ["a key every 40 ms", true, " yxcvbnmqwertzuiopas"],
+  ] as const) {
+    const t = await type(page, fast, marker.slice(0, KEYSTROKES));
+    console.log(
+      `document preview, ${label}, ${cadence}: keystroke-to-paint median ${t.median.toFixed(0)} ms, worst ${t.worst.toFixed(0)} ms over ${KEYSTROKES} keys; ` +
+        `preview follows ${t.follow.toFixed(0)} ms after the last key (rendered in a worker: ${workers > 0})`,
+    );
+  }
   await page.close();
 });

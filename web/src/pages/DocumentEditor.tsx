@@ -1,4 +1,5 @@
 import {
+  useCallback,
   useEffect,
   useLayoutEffect,
   useMemo,
@@ -81,11 +82,45 @@ function publishFailure(error: unknown): string {
     : failureMessage(error);
 }
 
+/** How long typing pauses before the rest of the editor (badges, preview) follows it. */
+const TYPING_RENDER_DELAY_MS = 150;
+
+/**
+ * The editor's re-render on a change of its saver: at once, except for keystrokes that leave
+ * the save state as it was, which wait for a short pause. Each render while the text area has
+ * the focus makes the browser measure the selection over its whole text.
+ */
+function useEditorRender(state: () => string) {
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const typing = useRef(false);
+  const renderedState = useRef<string | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const onChange = useCallback(() => {
+    clearTimeout(timer.current);
+    if (typing.current && state() === renderedState.current)
+      timer.current = setTimeout(rerender, TYPING_RENDER_DELAY_MS);
+    else rerender();
+  }, [state]);
+  const typed = useCallback((edit: () => void) => {
+    typing.current = true;
+    try {
+      edit();
+    } finally {
+      typing.current = false;
+    }
+  }, []);
+  return { onChange, typed, renderedState };
+}
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
   const label = PAGE_TITLES[kind];
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const saverRef = useRef<PageSaver | null>(null);
+  const currentState = useCallback(() => saverRef.current?.state ?? "", []);
+  const { onChange: rerender, typed, renderedState } =
+    useEditorRender(currentState);
   const save = useMutation<{ revision: number }>("pages:save");
   const publish = useMutation("pages:publish");
   const unpublish = useMutation("pages:unpublish");
@@ -99,8 +134,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
         },
         label,
       ),
-    [projectId, kind, label, save],
+    [projectId, kind, label, save, rerender],
   );
+  saverRef.current = saver;
+  renderedState.current = saver.state;
   useEffect(() => () => saver.dispose(), [saver]);
   useEffect(() => saver.load(page, label), [saver, page, label]);
   useUnsavedWork(
@@ -278,7 +315,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
       aria-label="Markdown"
       className="pages-markdown"
       placeholder={PLACEHOLDER}
-      onChange={(e) => saver.edit({ markdown: e.target.value })}
+      onChange={(e) => {
+        const markdown = e.target.value;
+        typed(() => saver.edit({ markdown }));
+      }}
     />
   );
   const rendering = draft.markdown.trim() ? (
