@@ -1,7 +1,7 @@
 """End to end through the real program: the 3D Studio visited 30 times (open a scene, render it,
 leave for another section). Each visit gives its graphics context back: at no time are two WebGL
-contexts live, and the web process's memory after the last visit is within 15 % of its memory
-after the first. No visit logs a warning, an error or a failed load.
+contexts live, and the web process's memory after the last visit is at most 15 % above its
+memory after the first. No visit logs a warning, an error or a failed load.
 
     studio3d_visits_test.py <path of talvoy>
 """
@@ -188,8 +188,9 @@ def main():
               f"web process PSS after the first visit {after_first} KiB, after the last {after_last} KiB")
         check("no more than one WebGL context is live at any time", probe["peak"] <= 1, probe)
         check("no WebGL context is live after leaving", probe["live"] == 0, probe)
-        check("the web process's memory after the last visit is within 15 % of the first",
-              bool(after_first) and abs(after_last - after_first) <= 0.15 * after_first,
+        # Less memory after the last visit than after the first is no fault (collection timing).
+        check("the web process's memory after the last visit is at most 15 % above the first",
+              bool(after_first) and after_last <= 1.15 * after_first,
               f"{after_first} KiB, then {after_last} KiB")
         problems = [p for p in probe["problems"] if not p.startswith("warn: Update check failed")]
         check("no visit logs a warning, an error or a failed load", problems == [], problems[:10])
