@@ -189,6 +189,14 @@ def documents(session, click, app):
     check("General's Choose links the app folder", wait_until(lambda: click("button", "Choose")))
     linked = session.wait_for(f"return [...document.querySelectorAll('code')].some(c => c.textContent === {json.dumps(app)});")
     check("the linked folder shows", linked)
+    session.run("""
+        window.__markdownWarnings = [];
+        const warn = console.warn.bind(console);
+        console.warn = (...args) => {
+          if (String(args[0]).includes("Markdown worker")) window.__markdownWarnings.push(args.map(String).join(" "));
+          warn(...args);
+        };
+    """)
     check("Pages opens again", wait_until(lambda: click('nav[aria-label="Project sections"] button', "Pages")))
     check("the privacy policy opens", wait_until(lambda: click('nav[aria-label="Pages"] button', "Privacy Policy")))
     check("More opens", wait_until(lambda: click(".pages-tools button", "More")))
@@ -199,6 +207,13 @@ def documents(session, click, app):
           session.run("return document.querySelector('textarea[aria-label=\"Markdown\"]')?.value ?? null;"))
     saved = session.wait_for("return document.querySelector('.pages-website [role=status][aria-label=\"Saved\"]') !== null;")
     check("the imported text is saved", saved)
+    # The rendering runs in a worker that the window's own scheme and policy must allow.
+    rendered = session.wait_for("""
+        return document.querySelector('.pages-document:not([hidden]) h1')?.textContent ?? null;
+    """)
+    check("the preview shows the imported text formatted", rendered == "Privacy Policy", rendered)
+    warnings = session.run("return window.__markdownWarnings;")
+    check("the Markdown worker runs in the window", warnings == [], warnings)
 
     check("More opens again", wait_until(lambda: click(".pages-tools button", "More")))
     label = session.wait_for("""

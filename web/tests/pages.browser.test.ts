@@ -178,3 +178,50 @@ describe("the Pages section with the app's folder linked", () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe("a stored document nested deeper than the renderer takes", () => {
+  it("opens in the editor with the text shown plainly, and formats again once fixed", async () => {
+    const page = await session.newPage();
+    await page.route(
+      (url) => url.hostname !== "127.0.0.1",
+      (route) => route.fulfill({ status: 204, body: "" }),
+    );
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(
+      `${session.address()}/tests/pages/pages-section.html?terms=deep-quotes`,
+    );
+    const sidebar = page.getByRole("navigation", { name: "Pages" });
+    const openTerms = async () => {
+      await sidebar.getByRole("button", { name: /Terms of Service/ }).click();
+      const editor = page.getByRole("textbox", { name: "Markdown" });
+      await editor.waitFor();
+      return editor;
+    };
+    for (const round of ["first visit", "coming back"]) {
+      if (round === "coming back")
+        await sidebar.getByRole("button", { name: /Website/ }).click();
+      const editor = await openTerms();
+      expect(await editor.inputValue()).toContain("> > > > Nested too deep.");
+      const preview = page.locator(".pages-document:visible");
+      await preview
+        .getByText(
+          "This document nests quotes or lists more than 16 levels deep, so it is shown as plain text. Reduce the nesting to see it formatted.",
+        )
+        .waitFor();
+      expect(await preview.locator("pre.pages-plain").textContent()).toContain(
+        "> > > Nested too deep.",
+      );
+    }
+    await shot(page, "document-too-deep");
+
+    const editor = page.getByRole("textbox", { name: "Markdown" });
+    await editor.fill("# Terms\n\n> Nested once.\n");
+    const quote = page.locator(".pages-document:visible blockquote");
+    await quote.waitFor();
+    expect(await quote.textContent()).toContain("Nested once.");
+    expect(
+      await page.getByText("shown as plain text", { exact: false }).count(),
+    ).toBe(0);
+    expect(errors).toEqual([]);
+  });
+});

@@ -12,5 +12,5 @@ it("the demonstration backend keeps scenes with revisions and lists registered r
   const list = (archived: boolean) => backend.query<{ page: { name: string }[] }>("threeScenes:list", { projectId: "p", archived, paginationOpts: { numItems: 24, cursor: null } });
   expect((await list(false)).page).toEqual([]);
   expect((await list(true)).page.map((s) => s.name)).toEqual(["Hero"]);
-  await expect(backend.query("assets:listEditorAssets", { projectId: "p", uploadedOnly: true })).resolves.toMatchObject([{ kind: "render", fileName: "hero-2.png", width: 1290, sourceThreeSceneId: sceneId, screenOverlayUrl: "data:image/png;name=hero-2.png.screen-overlay.png" }]);
+  await expect(backend.query("assets:listEditorAssets", { projectId: "p", uploadedOnly: true })).resolves.toMatchObject([{ kind: "render", fileName: "hero-2.png", width: 1290, sourceThreeSceneId: sceneId, screenOverlayUrl: expect.stringMatching(/^data:image\/png;name=hero-2\.png\.screen-overlay\.png;base64,/) }]);
 });

@@ -30,6 +30,8 @@ export interface SceneStore {
   renders: Args[];
 }
 
+const ONE_PIXEL_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+
 export function createSceneStore(now: () => number = () => Date.now(), fileUrl?: FileUrl): { store: SceneStore; handlers: FakeHandlers } {
   let next = 0;
   const newId = (prefix: string) => `${prefix}_${++next}`;
@@ -98,7 +100,8 @@ export function createSceneStore(now: () => number = () => Date.now(), fileUrl?:
         const row = sceneOf(args);
         store.renders.push(args);
         const id = newId("asset");
-        const address = (fileName: unknown) => `data:image/png;name=${encodeURIComponent(String(fileName))}`;
+        // The bytes stay with the page; the address is a valid picture (one transparent pixel).
+        const address = (fileName: unknown) => `data:image/png;name=${encodeURIComponent(String(fileName))};base64,${ONE_PIXEL_PNG}`;
         const url = address(args.fileName);
         const overlay = args.screenOverlayObjectKey ? { screenOverlayUrl: address(args.screenOverlayFileName) } : {};
         store.assets.set(id, { _id: id, projectId: row.projectId, kind: "render", url, fileName: args.fileName, width: args.width, height: args.height, sourceThreeSceneId: row._id, ...overlay });

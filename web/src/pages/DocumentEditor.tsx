@@ -1,4 +1,12 @@
-import { useEffect, useMemo, useReducer, useState } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+} from "react";
 import { useAction, useMutation } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { useUnsavedWork } from "../shared/ui/unsavedWork";
@@ -9,7 +17,7 @@ import { SaveStateIndicator } from "../kit/status";
 import { commands } from "../native/commands";
 import { hostedPageUrl } from "../store/identity";
 import { MenuButton, ViewPanes, ViewSwitch, type PaneView } from "./formPieces";
-import { FILL_PREFIX, renderMarkdown } from "./markdownView";
+import { MarkdownPreview } from "./MarkdownPreview";
 import { PageAddressDialog } from "./PageAddressDialog";
 import {
   PAGE_TITLES,
@@ -74,11 +82,45 @@ function publishFailure(error: unknown): string {
     : failureMessage(error);
 }
 
+/** How long typing pauses before the rest of the editor (badges, preview) follows it. */
+const TYPING_RENDER_DELAY_MS = 150;
+
+/**
+ * The editor's re-render on a change of its saver: at once, except for keystrokes that leave
+ * the save state as it was, which wait for a short pause. Each render while the text area has
+ * the focus makes the browser measure the selection over its whole text.
+ */
+function useEditorRender(state: () => string) {
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const typing = useRef(false);
+  const renderedState = useRef<string | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const onChange = useCallback(() => {
+    clearTimeout(timer.current);
+    if (typing.current && state() === renderedState.current)
+      timer.current = setTimeout(rerender, TYPING_RENDER_DELAY_MS);
+    else rerender();
+  }, [state]);
+  const typed = useCallback((edit: () => void) => {
+    typing.current = true;
+    try {
+      edit();
+    } finally {
+      typing.current = false;
+    }
+  }, []);
+  return { onChange, typed, renderedState };
+}
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
   const label = PAGE_TITLES[kind];
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const saverRef = useRef<PageSaver | null>(null);
+  const currentState = useCallback(() => saverRef.current?.state ?? "", []);
+  const { onChange: rerender, typed, renderedState } =
+    useEditorRender(currentState);
   const save = useMutation<{ revision: number }>("pages:save");
   const publish = useMutation("pages:publish");
   const unpublish = useMutation("pages:unpublish");
@@ -92,8 +134,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
         },
         label,
       ),
-    [projectId, kind, label, save],
+    [projectId, kind, label, save, rerender],
   );
+  saverRef.current = saver;
+  renderedState.current = saver.state;
   useEffect(() => () => saver.dispose(), [saver]);
   useEffect(() => saver.load(page, label), [saver, page, label]);
   useUnsavedWork(
@@ -106,6 +150,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
+  const markdownArea = useRef<HTMLTextAreaElement>(null);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -256,28 +301,28 @@ export function DocumentEditor(props: DocumentEditorProps) {
     }
   };
 
+  // The text area is not a controlled one: React would write the whole text into it again on
+  // every keystroke, which a document of a megabyte or more feels. Changes from elsewhere
+  // (loading, AI, import, undo) are written here.
+  useLayoutEffect(() => {
+    const element = markdownArea.current;
+    if (element && element.value !== draft.markdown)
+      element.value = draft.markdown;
+  });
   const editing = (
     <TextArea
+      ref={markdownArea}
       aria-label="Markdown"
       className="pages-markdown"
-      value={draft.markdown}
       placeholder={PLACEHOLDER}
-      onChange={(e) => saver.edit({ markdown: e.target.value })}
+      onChange={(e) => {
+        const markdown = e.target.value;
+        typed(() => saver.edit({ markdown }));
+      }}
     />
   );
   const rendering = draft.markdown.trim() ? (
-    <div
-      className="pages-document"
-      onClick={(event) => {
-        const link = (event.target as Element).closest("a");
-        if (link?.getAttribute("href")?.startsWith(FILL_PREFIX)) {
-          event.preventDefault();
-          props.onOpenCompanyInfo();
-        }
-      }}
-      // The Markdown is rendered without raw HTML and sanitised.
-      dangerouslySetInnerHTML={{ __html: renderMarkdown(filled) }}
-    />
+    <MarkdownPreview markdown={filled} onFill={props.onOpenCompanyInfo} />
   ) : (
     <div className="pages-empty">
       <h3>{`No ${label} yet`}</h3>

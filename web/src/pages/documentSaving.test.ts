@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   PAGE_CONFLICT_MESSAGE,
+  PAGE_MAX_BYTES,
   PageSaver,
   documentPublishButton,
   looksLikeHtml,
@@ -111,6 +112,38 @@ describe("document saving", () => {
     expect(sent[0]!.syncedHash).toBe("aaaa");
     expect(saver.pendingHash).toBeUndefined();
   });
+
+  it("refuses a page above 400 KB with the reason, counting UTF-8 bytes, and saves it once shortened", async () => {
+    const sent: PageSaveRequest[] = [];
+    const saver = new PageSaver(
+      { send: async (r) => (sent.push(r), 1), onChange: () => {} },
+      "x",
+    );
+    // 400 KB exactly fits; one more byte, or the same count of two-byte letters, does not.
+    saver.edit({ markdown: "a".repeat(PAGE_MAX_BYTES) });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(sent).toHaveLength(1);
+    for (const markdown of [
+      "a".repeat(PAGE_MAX_BYTES + 1),
+      "ä".repeat(PAGE_MAX_BYTES / 2 + 1),
+    ]) {
+      saver.edit({ markdown });
+      await vi.advanceTimersByTimeAsync(700);
+      expect(saver.state).toBe("error");
+      expect(saver.message).toBe(
+        "This page is too large to save (401 KB). A page can hold at most 400 KB of text; shorten it to save it again.",
+      );
+    }
+    saver.edit({ markdown: "x".repeat(5 * 1024 * 1024) });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(saver.message).toContain("(5.0 MB)");
+    expect(sent).toHaveLength(1);
+    expect(saver.hasUnsavedWork()).toBe(true);
+    saver.edit({ markdown: "short" });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(sent.at(-1)!.markdown).toBe("short");
+    expect(saver.state).toBe("saved");
+  });
 });
 
 describe("document publish button", () => {
@@ -132,6 +165,18 @@ describe("document publish button", () => {
       "Publish",
       true,
       "Fill in: Company name",
+    ],
+    [
+      "footnotes only",
+      {
+        draft: {
+          title: "Privacy Policy",
+          markdown: "Hi [Company name].[^1]\n\n[^1]: A note.",
+        },
+      },
+      "Publish",
+      false,
+      undefined,
     ],
     [
       "not saved",

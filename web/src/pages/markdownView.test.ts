@@ -1,5 +1,11 @@
 import { execFileSync } from "node:child_process";
 import { describe, expect, it } from "vitest";
+import {
+  FAILED_NOTICE,
+  MAX_NESTING,
+  TOO_DEEP_NOTICE,
+  markdownHtml,
+} from "./markdownHtml";
 import { isSafeDestination, linkBlanks, renderMarkdown } from "./markdownView";
 
 function dom(markdown: string): HTMLElement {
@@ -74,6 +80,78 @@ describe("hostile Markdown", () => {
     )!;
     expect(button.getAttribute("href")).toBe("#fill:Contact%20email");
     expect(button.getAttribute("title")).toBe("Fill in");
+  });
+});
+
+describe("footnotes", () => {
+  const NOTED =
+    "We keep data for [RETENTION PERIOD].[^1]\n\n[^1]: Backups go after 30 days; ask [Contact email].\n";
+
+  it("are never blanks: only the real blanks become fill buttons", () => {
+    expect(linkBlanks(NOTED)).toBe(
+      "We keep data for [RETENTION PERIOD](#fill:RETENTION%20PERIOD).[^1]\n\n[^1]: Backups go after 30 days; ask [Contact email](#fill:Contact%20email).\n",
+    );
+    const root = dom(NOTED);
+    expect(
+      [...root.querySelectorAll("a.pages-fill")].map((a) => a.textContent),
+    ).toEqual(["RETENTION PERIOD", "Contact email"]);
+  });
+
+  it("render the reference and the definition", () => {
+    const root = dom(NOTED);
+    const reference = root.querySelector("sup a")!;
+    expect(reference.textContent).toBe("1");
+    expect(reference.getAttribute("href")).toBe("#footnote-1");
+    const note = root.querySelector("section.footnotes li#footnote-1")!;
+    expect(note.textContent).toContain(
+      "Backups go after 30 days; ask Contact email.",
+    );
+    expect(root.querySelector("p")!.textContent).toBe(
+      "We keep data for RETENTION PERIOD.1",
+    );
+  });
+});
+
+describe("documents the renderer cannot take", () => {
+  const nestedList = (levels: number) =>
+    Array.from({ length: levels }, (_, i) => `${"  ".repeat(i)}- item`).join(
+      "\n",
+    );
+  it.each([
+    ["3,000 quotes", "> ".repeat(3000) + "deep", TOO_DEEP_NOTICE],
+    ["a list nested 3,000 levels", nestedList(3000), TOO_DEEP_NOTICE],
+    ["a list nested 600 levels", nestedList(600), TOO_DEEP_NOTICE],
+    ["list markers on one line", "- ".repeat(3000) + "x", TOO_DEEP_NOTICE],
+    ["tab-indented quotes", "\t> ".repeat(12) + "x", TOO_DEEP_NOTICE],
+    [
+      "emphasis nested 3,000 times",
+      "*a ".repeat(3000) + "x" + " a*".repeat(3000),
+      FAILED_NOTICE,
+    ],
+  ])("%s show as plain text with the reason", (_, markdown, notice) => {
+    expect(markdownHtml(markdown)).toEqual({ kind: "text", notice });
+    const root = dom(markdown);
+    expect(root.querySelector("pre")!.textContent).toBe(markdown);
+    expect(root.querySelector("blockquote, ul, em")).toBeNull();
+    // The renderer is sound again afterwards.
+    expect(dom("> fine").querySelector("blockquote")!.textContent).toContain(
+      "fine",
+    );
+  });
+
+  it("formats nesting up to the limit", () => {
+    const root = dom("> ".repeat(MAX_NESTING) + "deep");
+    expect(root.querySelectorAll("blockquote")).toHaveLength(MAX_NESTING);
+    expect(dom(nestedList(MAX_NESTING / 2)).querySelectorAll("ul")).toHaveLength(
+      MAX_NESTING / 2,
+    );
+  });
+
+  it("links 2,000 distinct blanks in one pass", () => {
+    const names = Array.from({ length: 2000 }, (_, i) => `NAME ${i}`);
+    const linked = linkBlanks(names.map((n) => `[${n}]`).join(" "));
+    expect(linked.match(/\]\(#fill:NAME%20\d+\)/g)).toHaveLength(2000);
+    expect(linked).toContain("[NAME 1999](#fill:NAME%201999)");
   });
 });
 

@@ -2,21 +2,10 @@
 // text, links and images with a script, file or data address stay inactive, and the result
 // passes through DOMPurify. Documents come from AI answers and imported files.
 import DOMPurify from "dompurify";
-import { Marked, type Tokens } from "marked";
-import markedFootnote from "marked-footnote";
-import { blanksOf } from "./pageBlanks";
+import { FILL_PREFIX, markdownHtml } from "./markdownHtml";
 
-export const FILL_PREFIX = "#fill:";
+export { FILL_PREFIX, linkBlanks } from "./markdownHtml";
 const BLOCKED_SCHEMES = new Set(["javascript", "vbscript", "file", "data"]);
-
-function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#39;");
-}
 
 function decodeEntities(text: string): string {
   const area = document.createElement("textarea");
@@ -43,31 +32,6 @@ export function isSafeDestination(href: string): boolean {
   return scheme === undefined || !BLOCKED_SCHEMES.has(scheme);
 }
 
-function createMarked(): Marked {
-  const marked = new Marked({ gfm: true, breaks: false });
-  marked.use(markedFootnote());
-  marked.use({
-    renderer: {
-      html(token: Tokens.HTML | Tokens.Tag) {
-        return escapeHtml(token.text);
-      },
-      link(token: Tokens.Link) {
-        const inner = this.parser.parseInline(token.tokens);
-        if (!isSafeDestination(token.href)) return inner;
-        const title = token.title ? ` title="${escapeHtml(token.title)}"` : "";
-        return `<a href="${escapeHtml(token.href)}"${title}>${inner}</a>`;
-      },
-      image(token: Tokens.Image) {
-        if (!isSafeDestination(token.href)) return escapeHtml(token.text);
-        const title = token.title ? ` title="${escapeHtml(token.title)}"` : "";
-        return `<img src="${escapeHtml(token.href)}" alt="${escapeHtml(token.text)}"${title}>`;
-      },
-    },
-  });
-  return marked;
-}
-
-let shared: Marked | undefined;
 let purifier: ReturnType<typeof DOMPurify> | undefined;
 
 function purify(): ReturnType<typeof DOMPurify> {
@@ -88,29 +52,39 @@ function purify(): ReturnType<typeof DOMPurify> {
   return purifier;
 }
 
-/** Turns each remaining blank into a link that opens the Company info view. */
-export function linkBlanks(markdown: string): string {
-  let text = markdown;
-  for (const name of blanksOf(markdown)) {
-    const blank = `[${name}]`;
-    const link = `[${name}](${FILL_PREFIX}${encodeURIComponent(name)})`;
-    text = text.replace(
-      new RegExp(
-        `${blank.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}(?![([])`,
-        "g",
-      ),
-      link,
-    );
-  }
-  return text;
+const FORBID_TAGS = ["style", "script", "iframe", "object", "embed", "form"];
+
+/** Links and images with a script, file or data address lose it: a link keeps its text, an image its description. */
+function deactivateUnsafe(root: DocumentFragment): void {
+  for (const link of root.querySelectorAll("a[href]"))
+    if (!isSafeDestination(link.getAttribute("href")!))
+      link.replaceWith(...link.childNodes);
+  for (const image of root.querySelectorAll("img[src]"))
+    if (!isSafeDestination(image.getAttribute("src")!))
+      image.replaceWith(image.getAttribute("alt") ?? "");
 }
 
-/** Safe HTML for a document's Markdown. */
-export function renderMarkdown(markdown: string): string {
-  shared ??= createMarked();
-  const html = shared.parse(linkBlanks(markdown), { async: false });
-  return purify().sanitize(html, {
-    FORBID_TAGS: ["style", "script", "iframe", "object", "embed", "form"],
+/** One piece of rendered HTML made safe to show. */
+export function safeFragment(html: string): DocumentFragment {
+  const fragment = purify().sanitize(html, {
+    FORBID_TAGS,
     ADD_ATTR: ["target"],
+    RETURN_DOM_FRAGMENT: true,
   });
+  if (!fragment) throw new Error("The document could not be made safe");
+  deactivateUnsafe(fragment);
+  return fragment;
+}
+
+/** Safe HTML for a document's Markdown; plain text when it cannot be formatted. */
+export function renderMarkdown(markdown: string): string {
+  const rendered = markdownHtml(markdown);
+  if (rendered.kind === "text") {
+    const pre = document.createElement("pre");
+    pre.textContent = markdown;
+    return pre.outerHTML;
+  }
+  const root = document.createElement("div");
+  for (const piece of rendered.pieces) root.append(safeFragment(piece));
+  return root.innerHTML;
 }

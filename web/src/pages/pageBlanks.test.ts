@@ -25,6 +25,11 @@ describe("blanks", () => {
     ],
     [`[${"x".repeat(65)}] is too long`, []],
     ["[two\nlines]", []],
+    // Footnotes are never blanks: references, definitions, named labels.
+    [
+      "Data is kept for [RETENTION PERIOD].[^1] See[^note].\n\n[^1]: Backups included.\n[^note]: [Contact email] answers.",
+      ["RETENTION PERIOD", "Contact email"],
+    ],
   ])("%s", (text, names) => {
     expect(blanksOf(text)).toEqual(names);
   });

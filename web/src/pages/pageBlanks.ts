@@ -19,7 +19,8 @@ export interface PageVariable {
 }
 
 // A name of 2 to 64 characters without brackets or line breaks, not followed by "(" or "[".
-const BLANK = /\[([^[\]\n\r]{2,64})\](?![([])/g;
+// A name starting with "^" is a footnote ("Footnote[^1]", "[^1]: The note."), never a blank.
+export const BLANK = /\[(?!\^)([^[\]\n\r]{2,64})\](?![([])/g;
 
 /** The distinct blank names of a document, in order of first appearance. */
 export function blanksOf(markdown: string): string[] {

@@ -153,6 +153,13 @@ export default function ThreeStudioPage() {
   }, [openId, delivered, session, backend]);
 
   useEffect(() => () => session?.dispose(), [session]);
+  // The finished picture's address holds its bytes until it is given back.
+  useEffect(
+    () => () => {
+      if (notice) URL.revokeObjectURL(notice.url);
+    },
+    [notice],
+  );
 
   useUnsavedWork(
     () => !!session && session.hasUnsavedWork,

@@ -1,6 +1,7 @@
 // The Pages section on its own, as inside the application with the app's folder linked
 // (./pagesBridge), over the in-memory backend, for the browser tests: the privacy policy is
 // linked to a file that changed on both sides since the last sync, and the site has its address.
+// "?terms=deep-quotes" stores terms of service nested deeper than any renderer takes.
 import { FOLDER, PAGE_POLICY, POLICY_PATH, SYNCED_POLICY } from "./pagesBridge";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
@@ -18,7 +19,19 @@ const backend = createRecordsBackend({
   projects: [],
 });
 const projectId = "p1";
+const TERMS: Record<string, string> = {
+  "deep-quotes": `# Terms\n\n${"> ".repeat(3000)}Nested too deep.\n`,
+};
 async function seed() {
+  const terms = TERMS[new URLSearchParams(location.search).get("terms") ?? ""];
+  if (terms)
+    await backend.mutation("pages:save", {
+      projectId,
+      kind: "terms",
+      title: "Terms of Service",
+      markdown: terms,
+      expectedRevision: 0,
+    });
   await backend.mutation("pages:setProjectSlug", {
     projectId,
     slug: "habit-garden",

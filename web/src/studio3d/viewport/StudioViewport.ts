@@ -46,7 +46,7 @@ import {
   NoToneMapping,
   Object3D,
   OrthographicCamera,
-  PCFSoftShadowMap,
+  PCFShadowMap,
   PerspectiveCamera,
   PlaneGeometry,
   PMREMGenerator,
@@ -184,7 +184,7 @@ export class StudioViewport {
   ) {
     this.renderer = new WebGLRenderer({ antialias: false, alpha: true, preserveDrawingBuffer: true, powerPreference: "high-performance" });
     this.renderer.shadowMap.enabled = true;
-    this.renderer.shadowMap.type = PCFSoftShadowMap;
+    this.renderer.shadowMap.type = PCFShadowMap;
     this.renderer.outputColorSpace = SRGBColorSpace;
     this.renderer.toneMapping = NoToneMapping;
     this.renderer.setClearColor(0x000000, 0);
@@ -884,22 +884,43 @@ export class StudioViewport {
     return box.isEmpty() ? null : box;
   }
 
+  /**
+   * Frees every GPU resource at once and gives the graphics context back: the browser keeps a
+   * context of a removed canvas alive until garbage collection, so leaving the studio would
+   * otherwise hold one per visit.
+   */
   dispose() {
     if (this.disposed) return;
     this.disposed = true;
     this.resizeObserver.disconnect();
     this.controls?.dispose();
+    this.transform?.getHelper().removeFromParent();
     this.transform?.dispose();
     this.pivot?.dispose();
-    for (const id of [...this.objects.keys()]) this.removeObject(id);
+    for (const entry of this.objects.values()) {
+      this.objectsGroup.remove(entry.group);
+      entry.dispose();
+    }
+    this.objects.clear();
+    for (const child of [...this.lightsGroup.children]) child.traverse((o) => (o as Light).dispose?.());
     this.floor?.dispose();
+    this.floor = null;
     this.envTexture?.dispose();
+    this.scene.environment = null;
+    this.backgroundQuad.geometry.dispose();
+    this.backgroundQuad.material.dispose();
     this.composer.dispose();
     const canvas = this.renderer.domElement;
     canvas.removeEventListener("webglcontextlost", this.contextLost);
     canvas.removeEventListener("pointerdown", this.onPointerDown);
     canvas.removeEventListener("pointerup", this.onPointerUp);
+    this.renderer.renderLists.dispose();
     this.renderer.dispose();
+    // The drawing buffer shrinks while the context still lives (a lost one keeps its size
+    // until it is collected), then the context is given back.
+    canvas.width = 1;
+    canvas.height = 1;
+    this.renderer.forceContextLoss();
     canvas.remove();
   }
 }

@@ -1,0 +1,204 @@
+"""End to end through the real program: the 3D Studio visited 30 times (open a scene, render it,
+leave for another section). Each visit gives its graphics context back: at no time are two WebGL
+contexts live, and the web process's memory after the last visit is at most 15 % above its
+memory after the first. No visit logs a warning, an error or a failed load.
+
+    studio3d_visits_test.py <path of talvoy>
+"""
+import json
+import os
+import sys
+import time
+
+from webdriver import Session, WebDriverError, cleanup, private_home, sign_in_automation_user, wait_until
+from checks import check, summary
+
+VISITS = 30
+SETTLE_SECONDS = 15
+PROJECTS = [
+    {"_id": "p-orbit", "name": "Orbit Notes", "updatedAt": 1766000000000, "status": "draft",
+     "locales": ["en-US"], "primaryLocale": "en-US", "targets": ["iphone-69-portrait"]},
+]
+
+# Counts the page's WebGL contexts (a context is live until it is lost or collected) and keeps
+# the peak, and records console warnings and errors and every load that fails.
+PROBE = """
+    if (window.__probe) return true;
+    const probe = window.__probe = { contexts: [], peak: 0, problems: [] };
+    const seen = new WeakSet();
+    probe.live = () => probe.contexts.filter((r) => { const gl = r.deref(); return gl && !gl.isContextLost(); }).length;
+    for (const type of [HTMLCanvasElement, window.OffscreenCanvas].filter(Boolean)) {
+      const getContext = type.prototype.getContext;
+      type.prototype.getContext = function (kind, ...rest) {
+        const context = getContext.call(this, kind, ...rest);
+        if (context && /webgl/.test(kind) && !seen.has(context)) {
+          seen.add(context);
+          probe.contexts.push(new WeakRef(context));
+          probe.peak = Math.max(probe.peak, probe.live());
+        }
+        return context;
+      };
+    }
+    for (const level of ["warn", "error"]) {
+      const write = console[level].bind(console);
+      console[level] = (...args) => {
+        probe.problems.push(level + ": " + args.map(String).join(" ").slice(0, 300));
+        write(...args);
+      };
+    }
+    const src = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, "src");
+    Object.defineProperty(HTMLImageElement.prototype, "src", { ...src, set(value) {
+      this.addEventListener("error", () => probe.problems.push("image failed: " + String(value).slice(0, 120)), { once: true });
+      src.set.call(this, value);
+    } });
+    const fetchOriginal = window.fetch.bind(window);
+    window.fetch = (input, ...rest) => fetchOriginal(input, ...rest).catch((e) => {
+      probe.problems.push("fetch failed: " + String(input.url ?? input).slice(0, 120) + " " + e);
+      throw e;
+    });
+    const open = XMLHttpRequest.prototype.open;
+    XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+      this.addEventListener("error", () => probe.problems.push("request failed: " + String(url).slice(0, 120)));
+      return open.call(this, method, url, ...rest);
+    };
+    window.addEventListener("error", (e) => {
+      if (e.target !== window) probe.problems.push("load failed: " + (e.target.src || e.target.href || e.target.tagName));
+    }, true);
+    return true;
+"""
+
+
+def click(session, text, scope="button"):
+    return session.wait_for(f"""
+        const b = [...document.querySelectorAll({json.dumps(scope)})].find(b => b.textContent.trim() === {json.dumps(text)} && !b.disabled);
+        if (b) b.click();
+        return Boolean(b);
+    """)
+
+
+def web_processes(home):
+    """The WebKitWebProcess processes of the program started with this HOME."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.basename(os.path.realpath(f"/proc/{pid}/exe")) != "WebKitWebProcess":
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"HOME={home}".encode() in f.read().split(b"\0"):
+                    found.append(pid)
+        except OSError:
+            continue
+    return found
+
+
+def web_pss_kib(home, readings=5):
+    """The proportional set size of the program's web processes together, in KiB; the smallest
+    of a few readings a moment apart, so a collection under way does not count."""
+    values = []
+    for _ in range(readings):
+        total = 0
+        for pid in web_processes(home):
+            try:
+                with open(f"/proc/{pid}/smaps_rollup") as f:
+                    total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+            except (OSError, StopIteration):
+                continue
+        values.append(total)
+        time.sleep(0.5)
+    return min(values)
+
+
+def settled_pss_kib(home):
+    """The web processes' memory once the page has been idle long enough for the engine to
+    collect its garbage and give freed pages back."""
+    time.sleep(SETTLE_SECONDS)
+    return web_pss_kib(home)
+
+
+def visit(session, first):
+    """Opens the 3D Studio and its scene (a new one the first time), renders it and leaves;
+    answers what failed, or None."""
+    if not click(session, "3D Studio", 'nav[aria-label="Project sections"] button'):
+        return "the 3D Studio tab did not open"
+    if first:
+        if not click(session, "New scene") or not click(session, "Studio iPhone", "[role=dialog] button"):
+            return "no new scene"
+    else:
+        opened = session.wait_for("""
+            if (document.querySelector('input[aria-label="Scene name"]')) return "open";
+            const card = [...document.querySelectorAll(".studio3d-card-open")].find(c => c.textContent.includes("Studio iPhone"));
+            if (card) card.click();
+            return card ? "clicked" : null;
+        """)
+        if not opened:
+            return "the scene did not open from the library"
+    if not session.wait_for("return document.querySelector('input[aria-label=\"Scene name\"]')?.value === 'Studio iPhone';"):
+        return "the editor did not open"
+    if not click(session, "Render"):
+        return "Render was not offered"
+    rendered = session.wait_for("""
+        const img = document.querySelector('img[alt="Finished 3D render"]');
+        if (img && img.complete) return "done";
+        return document.querySelector("[role=alert]")?.textContent ?? null;
+    """, seconds=240)
+    if rendered != "done":
+        return f"the render did not finish: {rendered}"
+    if not click(session, "General", 'nav[aria-label="Project sections"] button'):
+        return "General did not open"
+    if not session.wait_for("return !document.querySelector('.studio3d-canvas canvas, input[aria-label=\"Scene name\"]');"):
+        return "the studio stayed on the page"
+    return None
+
+
+def main():
+    binary = sys.argv[1]
+    home, env = private_home()
+    session = Session(binary, env)
+    try:
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
+
+        def project_card():
+            try:
+                return session.run("""
+                    const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes("Orbit Notes"));
+                    if (card) card.click();
+                    return Boolean(card);
+                """)
+            except WebDriverError:
+                return False
+        check("the seeded project opens", wait_until(project_card))
+        session.run(PROBE)
+        after_first = None
+        failed = None
+        # The update check's warning comes from the test's refusing update server, not the studio.
+        session.run("window.__probe.problems.length = 0;")
+        for n in range(VISITS):
+            failed = visit(session, first=n == 0)
+            if failed:
+                failed = f"visit {n + 1}: {failed}"
+                break
+            if n == 0:
+                after_first = settled_pss_kib(home)
+            print(f"note: visit {n + 1}: web process PSS {web_pss_kib(home, 1)} KiB in {len(web_processes(home))} processes")
+        check(f"the studio is visited {VISITS} times", failed is None, failed)
+        after_last = settled_pss_kib(home)
+        probe = session.run("return { peak: window.__probe.peak, live: window.__probe.live(), "
+                            "made: window.__probe.contexts.length, problems: window.__probe.problems };")
+        print(f"note: WebGL contexts made {probe['made']}, peak live {probe['peak']}, live now {probe['live']}; "
+              f"web process PSS after the first visit {after_first} KiB, after the last {after_last} KiB")
+        check("no more than one WebGL context is live at any time", probe["peak"] <= 1, probe)
+        check("no WebGL context is live after leaving", probe["live"] == 0, probe)
+        # Less memory after the last visit than after the first is no fault (collection timing).
+        check("the web process's memory after the last visit is at most 15 % above the first",
+              bool(after_first) and after_last <= 1.15 * after_first,
+              f"{after_first} KiB, then {after_last} KiB")
+        problems = [p for p in probe["problems"] if not p.startswith("warn: Update check failed")]
+        check("no visit logs a warning, an error or a failed load", problems == [], problems[:10])
+    finally:
+        session.close()
+        cleanup(home)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
