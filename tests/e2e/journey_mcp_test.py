@@ -15,13 +15,13 @@ import sys
 
 import screenshot
 from checks import check, summary
-from journeys import OBJECT_STORAGE, Journey, key_texts, open_project
+from journeys import OBJECT_STORAGE, Journey, key_texts
 from mcp_agent_window_test import (NEW_TITLE, PROJECT, QUESTION_TITLE, Agent, answer_question, connect_claude_code,
                                    ready_operation, seed)
 from page_proxy import OBJECT_STORAGE_HOST
 from play_window_test import PACKAGE, fakes_state
 from stores_window_test import click, png
-from webdriver import wait_until
+from webdriver import open_project, wait_until
 from x11 import Display
 
 EDITS = f"/androidpublisher/v3/applications/{PACKAGE}/edits"

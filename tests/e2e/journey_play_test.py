@@ -10,9 +10,10 @@ import os
 import sys
 
 from checks import check, summary
-from journeys import (Journey, choose_option, key_texts, confirm, open_project, open_section, publish_in_dialog, type_into,
+from journeys import (Journey, choose_option, key_texts, confirm, open_section, publish_in_dialog, type_into,
                       wait_dialog_text)
 from stores_window_test import click, text_shown
+from webdriver import open_project
 
 PACKAGE = "com.example.comet"
 API = "androidpublisher.googleapis.com"

@@ -12,9 +12,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from build_upload_crash_test import write_aab, write_ipa  # noqa: E402
 from checks import check, summary  # noqa: E402
-from journeys import Journey, choose_menu_item, dialog_text, key_texts, open_project, wait_dialog_text  # noqa: E402
+from journeys import Journey, choose_menu_item, dialog_text, key_texts, wait_dialog_text  # noqa: E402
 from stores_window_test import click, text_shown  # noqa: E402
-from webdriver import wait_until  # noqa: E402
+from webdriver import open_project, wait_until  # noqa: E402
 
 KEY_ID = "2X9R4HXF34"
 ISSUER_ID = "57246542-96fe-1a63-e053-0824d011072a"

@@ -132,17 +132,6 @@ class Journey:
         cleanup(self.home)
 
 
-def open_project(session, name):
-    """Opens the project from the projects page; true at once when the window reopened it itself."""
-    return session.wait_for(f"""
-        if (document.querySelector(".fr-project .fr-project-name")?.textContent === {json.dumps(name)}) return true;
-        if (!document.querySelector(".fr-card-main"))
-            [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Projects")?.click();
-        const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes({json.dumps(name)}));
-        if (card) card.click();
-        return Boolean(card);""")
-
-
 def open_section(session, name):
     """Clicks the settings sidebar's item of that name."""
     return session.wait_for(f"""

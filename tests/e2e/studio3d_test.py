@@ -9,7 +9,7 @@ import json
 import struct
 import sys
 
-from webdriver import Session, WebDriverError, cleanup, private_home, sign_in_automation_user, wait_until
+from webdriver import Session, cleanup, open_project, private_home, sign_in_automation_user
 from checks import check, summary
 
 PROJECTS = [
@@ -33,16 +33,7 @@ def main():
     try:
         check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
 
-        def project_card():
-            try:
-                return session.run("""
-                    const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes("Orbit Notes"));
-                    if (card) card.click();
-                    return Boolean(card);
-                """)
-            except WebDriverError:
-                return False
-        check("the seeded project opens", wait_until(project_card))
+        check("the seeded project opens", open_project(session, "Orbit Notes"))
         check("the 3D Studio tab opens", click(session, "3D Studio", 'nav[aria-label="Project sections"] button'))
         check("the empty library offers a new scene", click(session, "New scene"))
         check("the Studio iPhone template is chosen", click(session, "Studio iPhone", "[role=dialog] button"))

@@ -10,7 +10,7 @@ import os
 import sys
 import time
 
-from webdriver import Session, WebDriverError, cleanup, private_home, sign_in_automation_user, wait_until
+from webdriver import Session, cleanup, open_project, private_home, sign_in_automation_user
 from checks import check, summary
 
 VISITS = 30
@@ -157,16 +157,7 @@ def main():
     try:
         check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
 
-        def project_card():
-            try:
-                return session.run("""
-                    const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes("Orbit Notes"));
-                    if (card) card.click();
-                    return Boolean(card);
-                """)
-            except WebDriverError:
-                return False
-        check("the seeded project opens", wait_until(project_card))
+        check("the seeded project opens", open_project(session, "Orbit Notes"))
         session.run(PROBE)
         after_first = None
         failed = None

@@ -334,6 +334,17 @@ def sign_in_automation_user(session, seed, settings=None):
     return reload_page(session)
 
 
+def open_project(session, name):
+    """Opens the project from the projects page; true at once when the window reopened it itself."""
+    return session.wait_for(f"""
+        if (document.querySelector(".fr-project .fr-project-name")?.textContent === {json.dumps(name)}) return true;
+        if (!document.querySelector(".fr-card-main"))
+            [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Projects")?.click();
+        const card = [...document.querySelectorAll(".fr-card-main")].find(c => c.textContent.includes({json.dumps(name)}));
+        if (card) card.click();
+        return Boolean(card);""")
+
+
 def script_dialogs(home, env, picks):
     """Answers the program's file dialogs from a script: each entry of `picks` is what one pick
     dialog returns, in order."""
