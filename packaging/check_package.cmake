@@ -2,18 +2,9 @@
 # desktop entry with the URL scheme, the icons and the documents, and that it recommends what the
 # program relies on.
 #   cmake -DBUILD_DIR=<build folder> -P check_package.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/build_package.cmake)
 set(out "${BUILD_DIR}/package-check")
-file(REMOVE_RECURSE "${out}")
-execute_process(COMMAND cpack -G DEB -B "${out}" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip
-                WORKING_DIRECTORY "${BUILD_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${log}")
-endif()
-file(GLOB packages "${out}/talvoy_*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one talvoy package in ${out}, found: ${packages}")
-endif()
+talvoy_build_package("${out}" packages)
 execute_process(COMMAND dpkg-deb -c ${packages} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 execute_process(COMMAND dpkg-deb -I ${packages} OUTPUT_VARIABLE info)
 foreach(entry

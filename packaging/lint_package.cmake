@@ -4,21 +4,16 @@
 #   cmake -DBUILD_DIR=<build folder> -DSOURCE_DIR=<packaging folder> -P lint_package.cmake
 
 # Tags lintian may report as errors or warnings, each with the reason it does not apply, one
-# per line: `tag-name  # why`. None today.
-set(allowed_tags)
+# per line: `tag-name  # why`.
+set(allowed_tags
+  # CPack calls ldconfig after installing any shared object under /usr/lib; the one we ship is the
+  # program's private image module in /usr/lib/talvoy, which ldconfig never reads.
+  maintscript-calls-ldconfig
+)
 
+include(${CMAKE_CURRENT_LIST_DIR}/build_package.cmake)
 set(out "${BUILD_DIR}/package-lint")
-file(REMOVE_RECURSE "${out}")
-execute_process(COMMAND cpack -G DEB -B "${out}" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip
-                WORKING_DIRECTORY "${BUILD_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${log}")
-endif()
-file(GLOB packages "${out}/talvoy_*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one talvoy package in ${out}, found: ${packages}")
-endif()
+talvoy_build_package("${out}" packages)
 
 set(suppress "")
 if(allowed_tags)
