@@ -2,7 +2,7 @@
 #   <folder>/*.cpp          -> static library talvoy_<folder> (alias talvoy::<folder>)
 #   <folder>/*_test.cpp     -> test executable <folder>_tests, registered with CTest
 #   <folder>/*_bench.cpp    -> benchmark executable <folder>_bench (not run by CTest)
-#   <folder>/*_vips.cpp     -> the image module talvoy-images.so (native/image_library/module)
+#   <folder>/*_vips.cpp     -> the image module talvoy-images.so (native/image_module)
 # Warnings are errors only for our own code.
 
 set(TALVOY_WARNINGS -Wall -Wextra -Wpedantic -Werror)
@@ -17,7 +17,7 @@ function(talvoy_domain name)
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|_bench|_main|_vips)\\.cpp$")
-  # <folder>/*_vips.cpp need libvips: they go into the image module (native/image_library/module)
+  # <folder>/*_vips.cpp need libvips: they go into the image module (native/image_module)
   # that the program loads on first use, never into the domain's library.
   file(GLOB image_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_vips.cpp)
   if(image_sources)
