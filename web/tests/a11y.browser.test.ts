@@ -98,6 +98,9 @@ describe("the accessibility check", () => {
     expect(failure).toContain("Accessibility violations in the fixture");
     expect(failure).toMatch(/button-name .*\n {2}at \["button"\]/);
     expect(failure).toContain("color-contrast");
+    // A name that leaves out the visible words (WCAG 2.1 A) fails as well.
+    await page.setContent(fixture(`<button aria-label="Ad network">Apple Ads</button>`));
+    expect(await expectAccessible(page, "the fixture").then(() => "", String)).toContain("label-content-name-mismatch");
     await page.setContent(fixture(`<button>Named</button>`));
     await expectAccessible(page, "the fixed fixture");
     await page.close();
@@ -254,7 +257,7 @@ describe("accessibility of the frame in demonstration mode", () => {
     await press(page, "Shift+Tab", "General");
     await press(page, "Shift+Tab", "App icon");
     await press(page, "Shift+Tab", "Back to projects");
-    await press(page, "Shift+Tab", "Demo User");
+    await press(page, "Shift+Tab", "Demo User demo@example.com");
     await press(page, "Shift+Tab", "Settings");
     await press(page, "Shift+Tab", "Trail Notes");
     await press(page, "Shift+Tab", "Studio Timer");

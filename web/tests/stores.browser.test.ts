@@ -67,6 +67,7 @@ describe("the App Store listing editor in demonstration mode", () => {
     await expectAccessible(page, "the publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
     await publish.getByText("I checked these changes").click();
+    await expectAccessible(page, "the publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
     await publish.getByText("Published to Apple").waitFor({ timeout: 20_000 });

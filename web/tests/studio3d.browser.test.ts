@@ -2,6 +2,7 @@ import { join } from "node:path";
 import pixelmatch from "pixelmatch";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
+import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
 import { out, startStudioBrowser } from "./studio3dPage";
 
@@ -35,6 +36,7 @@ describe("the 3D studio in demonstration mode", () => {
     }
     await app.getByRole("button", { name: "Neon" }).click();
     await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+    await expectAccessible(app, "the 3D studio with the device chosen");
     await app.getByRole("button", { name: "Render", exact: true }).click();
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
     await notice.waitFor({ timeout: 90_000 });

@@ -105,12 +105,14 @@ function AccountButton({ collapsed, onFeedback }: { collapsed: boolean; onFeedba
           ref={button}
           type="button"
           className="fr-account-button"
-          aria-label={name || "Account"}
+          // Named by the words it shows, so a spoken name matches the screen; collapsed, only the
+          // initial shows and the name stands in.
+          aria-label={collapsed ? name || "Account" : [name || "User", email].filter(Boolean).join(" ")}
           aria-haspopup="menu"
           aria-expanded={open}
           onClick={() => setOpen((o) => !o)}
         >
-          <span className="fr-avatar">{(name.charAt(0) || "U").toUpperCase()}</span>
+          <span className="fr-avatar" aria-hidden="true">{(name.charAt(0) || "U").toUpperCase()}</span>
           {!collapsed && (
             <>
               <span className="fr-account-text">
