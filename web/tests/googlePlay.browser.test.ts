@@ -62,6 +62,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expectAccessible(page, "the Google Play publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
     await publish.getByText("I checked these changes").click();
+    await expectAccessible(page, "the Google Play publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
     await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
@@ -77,6 +78,10 @@ describe("the Google Play views in demonstration mode", () => {
     await page.getByRole("radiogroup", { name: "Track" }).locator("label", { hasText: /^Production$/ }).click();
     await page.getByRole("radiogroup", { name: "Rollout" }).locator("label", { hasText: /^20%$/ }).click();
     await shot("release");
+    await expectAccessible(page, "the Google Play release panel");
+    // Each track's console link is named after its track.
+    const consoleLinks = await page.getByRole("button", { name: /^Open in Play Console/ }).evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    expect(consoleLinks).toEqual(["Production", "Open testing", "Closed testing", "Internal testing"].map((t) => `Open in Play Console: ${t}`));
     await page.getByRole("button", { name: "Send to Production" }).click();
     const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();

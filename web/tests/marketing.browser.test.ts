@@ -70,12 +70,20 @@ describe("the Marketing section in demonstration mode", () => {
     await dialog.getByLabel("Daily budget (EUR)").fill("25");
     await dialog.getByText("The daily budget is above the project limit of 20.").waitFor();
     expect(await dialog.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    // The error belongs to the budget field: marked invalid and described by the message.
+    const budget = dialog.getByRole("spinbutton", { name: "Daily budget (EUR)", exact: true });
+    expect(await budget.getAttribute("aria-invalid")).toBe("true");
+    expect(await budget.evaluate((input) => input.getAttribute("aria-describedby")!.split(" ").map((id) => document.getElementById(id)?.textContent))).toContain(
+      "The daily budget is above the project limit of 20.",
+    );
     await expectAccessible(page, "the Apple Ads campaign dialog");
     await shot(page, "apple-dialog-check");
+    await dialog.getByLabel("Daily budget (EUR)").fill("15");
+    await expect.poll(() => budget.getAttribute("aria-invalid")).toBeNull();
     await dialog.getByRole("button", { name: "Cancel" }).click();
 
-    // Google Ads
-    await page.getByRole("button", { name: "Ad network" }).click();
+    // Google Ads: the select is named by its purpose and the network it shows.
+    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).click();
     await page.getByRole("option", { name: /Google Ads/ }).click();
     await page.getByRole("button", { name: "Find accounts" }).click();
     await page.getByText("Production", { exact: true }).waitFor();

@@ -132,9 +132,11 @@ describe("project views", () => {
 
   it("shows the Logo section with a round of ideas", async () => {
     const { page, errors } = await open("/tests/pages/project.html?view=logo");
-    await page.getByRole("button", { name: "Idea" }).first().waitFor();
+    await page.getByRole("button", { name: "Idea 1", exact: true }).waitFor();
     await page.getByRole("button", { name: "Use as app icon" }).waitFor();
     expect(await page.locator(".pj-logo-main .pj-tile").count()).toBe(4);
+    // Each tile has a name of its own, so a screen reader tells them apart.
+    for (const name of ["Idea 1", "Idea 2", "Idea 3", "Idea 4"]) expect(await page.getByRole("button", { name, exact: true }).count()).toBe(1);
     await shot(page, "logo-ideas");
     await expectAccessible(page, "the Logo section");
     expect(errors).toEqual([]);

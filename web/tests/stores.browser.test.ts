@@ -47,6 +47,13 @@ describe("the App Store listing editor in demonstration mode", () => {
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     await settled(page);
     await expectAccessible(page, "the listing editor");
+    // Every device not added yet has an "Add" button named after its device.
+    const adds = page.getByRole("region", { name: "Screenshots" }).getByRole("button", { name: /^Add / });
+    const addNames = await adds.evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    expect(addNames.length).toBeGreaterThan(1);
+    expect(new Set(addNames).size).toBe(addNames.length);
+    for (const name of addNames) expect(await page.getByRole("button", { name: name!, exact: true }).count()).toBe(1);
+    expect(addNames).toContain("Add iPhone Dynamic Island (large) screenshots");
     await shot("editor");
 
     // Too long: the counter turns red and nothing is saved.

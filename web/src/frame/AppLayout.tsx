@@ -107,7 +107,7 @@ function AccountButton({ collapsed, onFeedback }: { collapsed: boolean; onFeedba
           className="fr-account-button"
           // Named by the words it shows, so a spoken name matches the screen; collapsed, only the
           // initial shows and the name stands in.
-          aria-label={collapsed ? name || "Account" : [name || "User", email].filter(Boolean).join(" ")}
+          aria-label={collapsed ? name || "Account" : undefined}
           aria-haspopup="menu"
           aria-expanded={open}
           onClick={() => setOpen((o) => !o)}
@@ -116,7 +116,7 @@ function AccountButton({ collapsed, onFeedback }: { collapsed: boolean; onFeedba
           {!collapsed && (
             <>
               <span className="fr-account-text">
-                <span className="fr-ellipsis fr-account-name">{name || "User"}</span>
+                <span className="fr-ellipsis fr-account-name">{name || "User"}</span>{" "}
                 <span className="fr-ellipsis fr-account-email">{email}</span>
               </span>
               <ChevronUpDownIcon size={14} />
