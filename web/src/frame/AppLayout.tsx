@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { localeCollator } from "../kit/collation";
 import { Tooltip } from "../kit/Tooltip";
+import { useFocusKeeper } from "../kit/focusKeeper";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
 import { AppIdentity } from "../store/identity";
@@ -159,6 +160,7 @@ function ProjectList({ collapsed }: { collapsed: boolean }) {
 
 /** The frame of every signed-in view: the sidebar on the left, the view on the right. */
 export function AppLayout({ view, children }: { view: View; children?: ReactNode }) {
+  useFocusKeeper();
   const [persisted, setPersisted] = useState(readPersistedCollapsed);
   const [override, setOverride] = useState(false);
   const [feedback, setFeedback] = useState(false);
