@@ -386,6 +386,24 @@ describe("the focus after confirming, cancelling and deleting", () => {
     // Connect, disabled until a key is given, stands where Disconnect was: the control after it takes the focus.
     expect(await expectFocusWithin(page, page.getByRole("main"), "the settings")).toBe("Setup guide");
 
+    // Controls whose view re-renders them on a change keep the focus: the Ad network select and
+    // the Builds store switch.
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    await sections.getByRole("button", { name: "Marketing" }).click();
+    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("button", { name: "Ad network: Google Ads", exact: true }), "the Ad network select after choosing");
+    await sections.getByRole("button", { name: "Builds" }).click();
+    const store = page.getByRole("radiogroup", { name: "Store" });
+    expect(await store.getByRole("radio", { name: "App Store" }).isChecked()).toBe(true);
+    await store.getByRole("radio", { name: "App Store" }).focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => store.getByRole("radio", { name: "Google Play" }).isChecked()).toBe(true);
+    await expectFocusOn(page, store.getByRole("radio", { name: "Google Play" }), "the store switch after an arrow key");
+
     expect(errors).toEqual([]);
     await page.close();
   });
