@@ -62,6 +62,15 @@ describe("project views", () => {
     expect(await dialog.locator("code").allTextContents()).toEqual(["flutter_native_splash.yaml", "assets/splash"]);
     await shot(page, "splash-install");
     await expectAccessible(page, "the install confirmation");
+    // Cancelling and confirming hand the focus back to the Install button, never to the page body.
+    const install = page.getByRole("button", { name: "Install" });
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await expect.poll(() => install.evaluate((el) => el === document.activeElement)).toBe(true);
+    await install.click();
+    await dialog.getByRole("button", { name: "Install" }).click();
+    const done = page.getByRole("dialog", { name: "Installed" });
+    await done.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => install.evaluate((el) => el === document.activeElement)).toBe(true);
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -41,7 +41,7 @@ function Rows() {
 }
 
 describe("the focus keeper", () => {
-  it("moves the focus to a re-rendered control, or to the control after a removed or disabled one", async () => {
+  it("moves the focus to a re-rendered control, to the control after a removed one, and back to one that was busy", async () => {
     render(<Rows />);
     const focusAndClick = (el: HTMLElement) =>
       act(() => {
@@ -55,11 +55,13 @@ describe("the focus keeper", () => {
     await focusAndClick(screen.getByRole("button", { name: "Delete Two" }));
     await waitFor(() => expect(document.activeElement?.textContent).toBe("Delete Three"));
 
-    // A control that disables itself while it works hands the focus on to the control after it.
+    // A control that disables itself while it works gets the focus back when done.
     const renderButton = screen.getByRole("button", { name: "Render" });
     await focusAndClick(renderButton);
     expect((renderButton as HTMLButtonElement).disabled).toBe(true);
-    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Finish" })));
+    act(() => renderButton.blur());
+    await act(async () => screen.getByRole("button", { name: "Finish" }).click());
+    await waitFor(() => expect(document.activeElement).toBe(renderButton));
   });
 
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {

@@ -31,18 +31,26 @@ function notePlace(el: HTMLElement) {
   places.set(el, path);
 }
 
+/** The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus or not. */
+function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undefined {
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost));
+}
+
 /**
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
  * stood (same kind, role and name), else the control that followed it in its nearest remaining
  * container (the one before it when it was last), else the dialog it was in; null when only the
- * whole page is left.
+ * whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
  */
-export function focusTargetFor(lost: HTMLElement): HTMLElement | null {
+export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
   const path = places.get(lost) ?? [{ node: lost, next: null }];
   const at = path.findIndex((step) => step.node.isConnected);
-  if (at < 0) return focusableIn(document.body).find((el) => el !== lost && isSame(el, lost)) ?? null;
-  const same = focusableIn(path[at]!.node).find((el) => el !== lost && isSame(el, lost));
-  if (same) return same;
+  // Disabled while it works: it gets the focus back when done.
+  if (lost.isConnected && patient) return "wait";
+  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost);
+  if (same && canTakeFocus(same)) return same;
+  if (same && patient) return "wait";
+  if (at < 0) return null;
   // Widens to the enclosing containers until one holds a control (the page itself does not count).
   for (let i = at; i < path.length; i++) {
     const scope = path[i]!.node;
@@ -71,16 +79,24 @@ function mend() {
     return;
   }
   const active = document.activeElement;
-  const lost = active instanceof HTMLElement && active !== document.body ? active : pending && pending.until > Date.now() ? pending.lost : lastFocused;
-  // A control still there and able to take the focus was left on purpose (a click on the page).
-  if (!lost || canTakeFocus(lost)) return;
-  const target = focusTargetFor(lost);
-  if (target) {
-    pending = null;
-    target.focus({ preventScroll: true });
-  } else if (!pending || pending.lost !== lost) {
-    pending = { lost, until: Date.now() + WAIT_MS };
+  const lost = active instanceof HTMLElement && active !== document.body ? active : (pending?.lost ?? lastFocused);
+  if (!lost) return;
+  const waiting = pending?.lost === lost;
+  if (canTakeFocus(lost)) {
+    // Back from its work; a control left otherwise was left on purpose (a click on the page).
+    if (waiting) {
+      pending = null;
+      lost.focus({ preventScroll: true });
+    }
+    return;
   }
+  const target = focusTargetFor(lost, !waiting || pending!.until > Date.now());
+  if (target === "wait" || target === null) {
+    if (!waiting) wait(lost);
+    return;
+  }
+  pending = null;
+  target.focus({ preventScroll: true });
 }
 
 function schedule() {
@@ -90,9 +106,20 @@ function schedule() {
   setTimeout(mend, 0);
 }
 
+function wait(lost: HTMLElement) {
+  pending = { lost, until: Date.now() + WAIT_MS };
+  // Looked at again when the wait is over, even if nothing changes meanwhile.
+  setTimeout(schedule, WAIT_MS + 10);
+}
+
+/** The control that had the focus last, while the focus is lost (on the page body); else null. */
+export function lostFocusOwner(): HTMLElement | null {
+  return focusIsLost() ? (pending?.lost ?? lastFocused) : null;
+}
+
 /** Asks the keeper to find `lost` a replacement once the page has changed. */
 export function keepFocusPlaceOf(lost: HTMLElement): void {
-  pending = { lost, until: Date.now() + WAIT_MS };
+  wait(lost);
   schedule();
 }
 
