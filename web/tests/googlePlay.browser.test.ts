@@ -86,6 +86,8 @@ describe("the Google Play views in demonstration mode", () => {
     const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
     await page.getByText(/sent to Production\.$/).waitFor();
+    // The confirmation's opener gave way to the new release: the focus stays in the section.
+    await page.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
     await page.getByRole("button", { name: "Rollout" }).click();
     await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
     await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();

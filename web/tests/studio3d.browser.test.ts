@@ -40,6 +40,8 @@ describe("the 3D studio in demonstration mode", () => {
     await app.getByRole("button", { name: "Render", exact: true }).click();
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
     await notice.waitFor({ timeout: 90_000 });
+    // Render disabled itself while it worked: the focus stayed in the studio, not on the page body.
+    await app.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
     expect(await notice.textContent()).toContain("studio-iphone-2.png");
     await app.screenshot({ path: join(out, "demo-editor.png") });
 
