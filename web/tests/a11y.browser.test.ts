@@ -98,6 +98,9 @@ describe("the accessibility check", () => {
     expect(failure).toContain("Accessibility violations in the fixture");
     expect(failure).toMatch(/button-name .*\n {2}at \["button"\]/);
     expect(failure).toContain("color-contrast");
+    // A name that leaves out the visible words (WCAG 2.1 A) fails as well.
+    await page.setContent(fixture(`<button aria-label="Ad network">Apple Ads</button>`));
+    expect(await expectAccessible(page, "the fixture").then(() => "", String)).toContain("label-content-name-mismatch");
     await page.setContent(fixture(`<button>Named</button>`));
     await expectAccessible(page, "the fixed fixture");
     await page.close();
@@ -254,7 +257,7 @@ describe("accessibility of the frame in demonstration mode", () => {
     await press(page, "Shift+Tab", "General");
     await press(page, "Shift+Tab", "App icon");
     await press(page, "Shift+Tab", "Back to projects");
-    await press(page, "Shift+Tab", "Demo User");
+    await press(page, "Shift+Tab", "Demo User demo@example.com");
     await press(page, "Shift+Tab", "Settings");
     await press(page, "Shift+Tab", "Trail Notes");
     await press(page, "Shift+Tab", "Studio Timer");
@@ -331,6 +334,80 @@ async function tabThroughAll(page: Page, within: string): Promise<string[]> {
   }
   return names;
 }
+
+/** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
+async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
+  const handle = await container.elementHandle({ timeout: 5000 });
+  try {
+    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
+  } catch {
+    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
+    throw new Error(`The focus should be within ${what}, but is on ${actual}`);
+  }
+  return focusedName(page);
+}
+
+describe("the focus after confirming, cancelling and deleting", () => {
+  it("stays on the opener or its successor, never the page body", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openApp(page);
+    await signIn(page);
+
+    // Deleting a project removes its card with the More button that opened the dialog: the
+    // focus goes on to the card that followed it.
+    const grid = page.locator(".fr-grid");
+    const cards = async () =>
+      (await grid.getByRole("button", { name: /^More for / }).evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label")))).map((n) => n!.replace("More for ", ""));
+    const before = await cards();
+    const doomed = before[1]!;
+    const following = before[2]!;
+    await grid.locator(".fr-card", { has: page.getByRole("button", { name: `More for ${doomed}` }) }).hover();
+    await page.getByRole("button", { name: `More for ${doomed}` }).click();
+    await page.getByRole("menuitem", { name: "Delete project…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Delete project" });
+    await dialog.getByRole("textbox").fill(doomed);
+    await dialog.getByRole("button", { name: "Delete", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await cards()).not.toContain(doomed);
+    await expectFocusWithin(page, grid.locator(".fr-card", { has: page.getByRole("button", { name: `More for ${following}` }) }), `the card of ${following}`);
+
+    // Disconnecting swaps the connected form for the empty one: the focus stays in the section.
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Apple Search Ads/ }).click();
+    await page.getByRole("button", { name: "Generate key" }).click();
+    await page.getByRole("textbox", { name: "Client ID" }).fill("SEARCHADS.client");
+    await page.getByRole("textbox", { name: "Team ID" }).fill("SEARCHADS.team");
+    await page.getByRole("textbox", { name: "Key ID" }).fill("key-1");
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
+    await page.getByRole("button", { name: "Disconnect" }).click();
+    await page.getByRole("dialog", { name: "Disconnect Apple Ads?" }).getByRole("button", { name: "Disconnect" }).click();
+    await page.getByText("Apple Ads disconnected.").waitFor();
+    // Connect, disabled until a key is given, stands where Disconnect was: the control after it takes the focus.
+    expect(await expectFocusWithin(page, page.getByRole("main"), "the settings")).toBe("Setup guide");
+
+    // Controls whose view re-renders them on a change keep the focus: the Ad network select and
+    // the Builds store switch.
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    await sections.getByRole("button", { name: "Marketing" }).click();
+    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await expectFocusOn(page, page.getByRole("button", { name: "Ad network: Google Ads", exact: true }), "the Ad network select after choosing");
+    await sections.getByRole("button", { name: "Builds" }).click();
+    const store = page.getByRole("radiogroup", { name: "Store" });
+    expect(await store.getByRole("radio", { name: "App Store" }).isChecked()).toBe(true);
+    await store.getByRole("radio", { name: "App Store" }).focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => store.getByRole("radio", { name: "Google Play" }).isChecked()).toBe(true);
+    await expectFocusOn(page, store.getByRole("radio", { name: "Google Play" }), "the store switch after an arrow key");
+
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
 
 describe("a 1100 × 720 window", () => {
   it("shows that more project sections lie beyond the section bar's edge and scrolls to them", async () => {

@@ -696,8 +696,8 @@ describe("designer", () => {
     await page.mouse.up();
     const names = async () => (await elements(page)).map((e) => (e as { name?: string }).name);
     await expect.poll(names).toEqual(["New text", "Rectangle"]);
-    await expectAccessible(page, "the inspector", { include: "aside[aria-label='Inspector']" });
-    await expectAccessible(page, "the layers panel", { include: "section[aria-label='Layers']" });
+    await expectAccessible(page, "the inspector");
+    await expectAccessible(page, "the layers panel");
     await page.keyboard.press("Control+z");
     await expect.poll(names).toEqual(["Rectangle", "New text"]);
     expect(errors).toEqual([]);
@@ -768,7 +768,7 @@ describe("designer", () => {
     expect(Math.abs(dropped.x + 200 - 1000)).toBeLessThanOrEqual(slack);
     expect(Math.abs(dropped.y + 100 - 700)).toBeLessThanOrEqual(slack);
     expect(await page.locator('[data-ring="drop"]').count()).toBe(0);
-    await expectAccessible(page, "the assets panel", { include: "section[aria-label='Assets']" });
+    await expectAccessible(page, "the assets panel");
 
     // The viewer zooms from fit to the step above 100 % and gives the keys back when it closes.
     await panel.getByRole("button", { name: "Preview red.png" }).click();

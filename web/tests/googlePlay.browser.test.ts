@@ -62,6 +62,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expectAccessible(page, "the Google Play publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
     await publish.getByText("I checked these changes").click();
+    await expectAccessible(page, "the Google Play publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
     await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
@@ -77,10 +78,16 @@ describe("the Google Play views in demonstration mode", () => {
     await page.getByRole("radiogroup", { name: "Track" }).locator("label", { hasText: /^Production$/ }).click();
     await page.getByRole("radiogroup", { name: "Rollout" }).locator("label", { hasText: /^20%$/ }).click();
     await shot("release");
+    await expectAccessible(page, "the Google Play release panel");
+    // Each track's console link is named after its track.
+    const consoleLinks = await page.getByRole("button", { name: /^Open in Play Console/ }).evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    expect(consoleLinks).toEqual(["Production", "Open testing", "Closed testing", "Internal testing"].map((t) => `Open in Play Console: ${t}`));
     await page.getByRole("button", { name: "Send to Production" }).click();
     const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
     await page.getByText(/sent to Production\.$/).waitFor();
+    // The confirmation's opener gave way to the new release: the focus stays in the section.
+    await page.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
     await page.getByRole("button", { name: "Rollout" }).click();
     await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
     await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();

@@ -63,24 +63,32 @@ describe("the Marketing section in demonstration mode", () => {
     await row.getByText("CPI").waitFor();
     await page.waitForFunction(() => !document.querySelector(".mk-row [aria-busy]"));
     expect(await row.locator(".mk-stat dd").first().textContent()).not.toBe("0");
-    await expectAccessible(page, "the Apple Ads view", { include: ".mk-page" });
+    await expectAccessible(page, "the Apple Ads view");
     await shot(page, "apple-connected");
 
     await row.getByRole("button", { name: "Edit" }).click();
     await dialog.getByLabel("Daily budget (EUR)").fill("25");
     await dialog.getByText("The daily budget is above the project limit of 20.").waitFor();
     expect(await dialog.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
-    await expectAccessible(page, "the Apple Ads campaign dialog", { include: "[role=dialog]" });
+    // The error belongs to the budget field: marked invalid and described by the message.
+    const budget = dialog.getByRole("spinbutton", { name: "Daily budget (EUR)", exact: true });
+    expect(await budget.getAttribute("aria-invalid")).toBe("true");
+    expect(await budget.evaluate((input) => input.getAttribute("aria-describedby")!.split(" ").map((id) => document.getElementById(id)?.textContent))).toContain(
+      "The daily budget is above the project limit of 20.",
+    );
+    await expectAccessible(page, "the Apple Ads campaign dialog");
     await shot(page, "apple-dialog-check");
+    await dialog.getByLabel("Daily budget (EUR)").fill("15");
+    await expect.poll(() => budget.getAttribute("aria-invalid")).toBeNull();
     await dialog.getByRole("button", { name: "Cancel" }).click();
 
-    // Google Ads
-    await page.getByRole("button", { name: "Ad network" }).click();
+    // Google Ads: the select is named by its purpose and the network it shows.
+    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).click();
     await page.getByRole("option", { name: /Google Ads/ }).click();
     await page.getByRole("button", { name: "Find accounts" }).click();
     await page.getByText("Production", { exact: true }).waitFor();
     await page.getByText("Test client", { exact: true }).waitFor();
-    await expectAccessible(page, "the Google Ads account picker", { include: ".mk-page" });
+    await expectAccessible(page, "the Google Ads account picker");
     await shot(page, "google-not-connected");
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByText("No campaigns yet").waitFor();
@@ -89,14 +97,14 @@ describe("the Marketing section in demonstration mode", () => {
     await dialog.getByRole("button", { name: "garden.png" }).click();
     await dialog.getByRole("combobox", { name: "Format" }).click();
     await page.getByRole("option", { name: "1.91:1 · 1200×628" }).click();
-    await expectAccessible(page, "the Google Ads campaign form", { include: "[role=dialog]" });
+    await expectAccessible(page, "the Google Ads campaign form");
     await shot(page, "google-form");
     await dialog.getByRole("button", { name: "Create paused" }).click();
     await dialog.waitFor({ state: "detached" });
     const googleRow = page.locator(".mk-row", { hasText: "Habit Garden – iOS Installs – Test" });
     await googleRow.getByText("No data").waitFor();
     await googleRow.getByText("Paused").first().waitFor();
-    await expectAccessible(page, "the Google Ads panel", { include: ".mk-page" });
+    await expectAccessible(page, "the Google Ads panel");
     await shot(page, "google-connected");
 
     // The choice of network stays with the project.

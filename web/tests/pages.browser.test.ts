@@ -51,9 +51,7 @@ describe("the Pages section in demonstration mode", () => {
       .getByRole("button", { name: "Publish", exact: true });
     await expect.poll(() => publish.isEnabled()).toBe(true);
     await page.getByTitle("Website preview").waitFor();
-    await expectAccessible(page, "the website editor", {
-      include: ".pages-form",
-    });
+    await expectAccessible(page, "the website editor");
     await shot(page, "website-side-by-side");
 
     // Dragging the first section's handle onto the second moves it there.
@@ -114,9 +112,7 @@ describe("the Pages section in demonstration mode", () => {
         .first()
         .getAttribute("title"),
     ).toBe("Fill in");
-    await expectAccessible(page, "the document editor", {
-      include: ".pages-website",
-    });
+    await expectAccessible(page, "the document editor");
     await shot(page, "document-with-blanks");
 
     await page.getByRole("button", { name: "Sync with code…" }).click();
@@ -148,9 +144,7 @@ describe("the Pages section with the app's folder linked", () => {
     const sync = page.getByRole("dialog", { name: "Sync with your code" });
     await sync.getByText("Changed in both").waitFor();
     await sync.getByRole("button", { name: "Use file" }).waitFor();
-    await expectAccessible(page, "the sync dialog in conflict", {
-      include: '[role="dialog"]',
-    });
+    await expectAccessible(page, "the sync dialog in conflict");
     await shot(page, "sync-conflict");
     // A conflict waits for the user: neither side is written on its own.
     const writes = await page.evaluate(() =>
@@ -171,9 +165,7 @@ describe("the Pages section with the app's folder linked", () => {
     const install = page.getByRole("dialog", { name: "Install app links" });
     await install.getByRole("button", { name: "Apply 2" }).waitFor();
     expect(await install.getByText("Will add").count()).toBe(2);
-    await expectAccessible(page, "the app-link install dialog", {
-      include: '[role="dialog"]',
-    });
+    await expectAccessible(page, "the app-link install dialog");
     await shot(page, "app-link-install");
     expect(errors).toEqual([]);
   });

@@ -62,6 +62,15 @@ describe("project views", () => {
     expect(await dialog.locator("code").allTextContents()).toEqual(["flutter_native_splash.yaml", "assets/splash"]);
     await shot(page, "splash-install");
     await expectAccessible(page, "the install confirmation");
+    // Cancelling and confirming hand the focus back to the Install button, never to the page body.
+    const install = page.getByRole("button", { name: "Install" });
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await expect.poll(() => install.evaluate((el) => el === document.activeElement)).toBe(true);
+    await install.click();
+    await dialog.getByRole("button", { name: "Install" }).click();
+    const done = page.getByRole("dialog", { name: "Installed" });
+    await done.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => install.evaluate((el) => el === document.activeElement)).toBe(true);
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -132,9 +141,11 @@ describe("project views", () => {
 
   it("shows the Logo section with a round of ideas", async () => {
     const { page, errors } = await open("/tests/pages/project.html?view=logo");
-    await page.getByRole("button", { name: "Idea" }).first().waitFor();
+    await page.getByRole("button", { name: "Idea 1", exact: true }).waitFor();
     await page.getByRole("button", { name: "Use as app icon" }).waitFor();
     expect(await page.locator(".pj-logo-main .pj-tile").count()).toBe(4);
+    // Each tile has a name of its own, so a screen reader tells them apart.
+    for (const name of ["Idea 1", "Idea 2", "Idea 3", "Idea 4"]) expect(await page.getByRole("button", { name, exact: true }).count()).toBe(1);
     await shot(page, "logo-ideas");
     await expectAccessible(page, "the Logo section");
     expect(errors).toEqual([]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
+import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
@@ -9,6 +10,16 @@ const session = startBrowser({ width: 1480, height: 960 });
 const settled = (page: import("playwright-core").Page) => page.waitForFunction(() => document.getAnimations().length === 0);
 
 const PRIVATE_KEY = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
+
+/** Waits until the focus is inside `container`, never on the page body. */
+async function expectFocusInside(page: Page, container: Locator, what: string) {
+  const handle = await container.elementHandle({ timeout: 5000 });
+  await page
+    .waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 })
+    .catch(async () => {
+      throw new Error(`The focus should be inside ${what}, but is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160))}`);
+    });
+}
 
 describe("the App Store listing editor in demonstration mode", () => {
   it("connects a sample project, refreshes, keeps an over-long name unsaved and publishes the texts", async () => {
@@ -41,12 +52,21 @@ describe("the App Store listing editor in demonstration mode", () => {
     await shot("connect");
     await connect.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
+    // The editor replaced the view that held Connect: the focus stays in the section.
+    await expectFocusInside(page, page.getByRole("main"), "the listing editor after connecting");
     await page.getByRole("button", { name: "Refresh" }).click();
     await page.getByText("Copying screenshots from App Store Connect").waitFor({ state: "detached" });
     await expect.poll(() => page.getByRole("button", { name: "Refresh" }).isEnabled()).toBe(true);
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     await settled(page);
     await expectAccessible(page, "the listing editor");
+    // Every device not added yet has an "Add" button named after its device.
+    const adds = page.getByRole("region", { name: "Screenshots" }).getByRole("button", { name: /^Add / });
+    const addNames = await adds.evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    expect(addNames.length).toBeGreaterThan(1);
+    expect(new Set(addNames).size).toBe(addNames.length);
+    for (const name of addNames) expect(await page.getByRole("button", { name: name!, exact: true }).count()).toBe(1);
+    expect(addNames).toContain("Add iPhone Dynamic Island (large) screenshots");
     await shot("editor");
 
     // Too long: the counter turns red and nothing is saved.
@@ -66,10 +86,14 @@ describe("the App Store listing editor in demonstration mode", () => {
     await settled(page);
     await expectAccessible(page, "the publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
+    await publish.getByText("I checked these changes").waitFor();
+    await expectFocusInside(page, publish, "the publish dialog after Check changes");
     await publish.getByText("I checked these changes").click();
+    await expectAccessible(page, "the publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
     await publish.getByText("Published to Apple").waitFor({ timeout: 20_000 });
+    await expectFocusInside(page, publish, "the publish dialog once published");
     await shot("published");
     await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
     await page.getByText("Published to App Store Connect.").waitFor();

@@ -2,6 +2,7 @@ import { join } from "node:path";
 import pixelmatch from "pixelmatch";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
+import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
 import { out, startStudioBrowser } from "./studio3dPage";
 
@@ -35,9 +36,12 @@ describe("the 3D studio in demonstration mode", () => {
     }
     await app.getByRole("button", { name: "Neon" }).click();
     await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+    await expectAccessible(app, "the 3D studio with the device chosen");
     await app.getByRole("button", { name: "Render", exact: true }).click();
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
     await notice.waitFor({ timeout: 90_000 });
+    // Render disabled itself while it worked: the focus stayed in the studio, not on the page body.
+    await app.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
     expect(await notice.textContent()).toContain("studio-iphone-2.png");
     await app.screenshot({ path: join(out, "demo-editor.png") });
 

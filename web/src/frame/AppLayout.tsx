@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { localeCollator } from "../kit/collation";
 import { Tooltip } from "../kit/Tooltip";
+import { useFocusKeeper } from "../kit/focusKeeper";
 import { hasNativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
 import { AppIdentity } from "../store/identity";
@@ -105,16 +106,18 @@ function AccountButton({ collapsed, onFeedback }: { collapsed: boolean; onFeedba
           ref={button}
           type="button"
           className="fr-account-button"
-          aria-label={name || "Account"}
+          // Named by the words it shows, so a spoken name matches the screen; collapsed, only the
+          // initial shows and the name stands in.
+          aria-label={collapsed ? name || "Account" : undefined}
           aria-haspopup="menu"
           aria-expanded={open}
           onClick={() => setOpen((o) => !o)}
         >
-          <span className="fr-avatar">{(name.charAt(0) || "U").toUpperCase()}</span>
+          <span className="fr-avatar" aria-hidden="true">{(name.charAt(0) || "U").toUpperCase()}</span>
           {!collapsed && (
             <>
               <span className="fr-account-text">
-                <span className="fr-ellipsis fr-account-name">{name || "User"}</span>
+                <span className="fr-ellipsis fr-account-name">{name || "User"}</span>{" "}
                 <span className="fr-ellipsis fr-account-email">{email}</span>
               </span>
               <ChevronUpDownIcon size={14} />
@@ -157,6 +160,7 @@ function ProjectList({ collapsed }: { collapsed: boolean }) {
 
 /** The frame of every signed-in view: the sidebar on the left, the view on the right. */
 export function AppLayout({ view, children }: { view: View; children?: ReactNode }) {
+  useFocusKeeper();
   const [persisted, setPersisted] = useState(readPersistedCollapsed);
   const [override, setOverride] = useState(false);
   const [feedback, setFeedback] = useState(false);

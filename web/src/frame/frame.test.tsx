@@ -64,7 +64,7 @@ describe("AppLayout", () => {
     withBackend(<AppLayout view="projects">content</AppLayout>);
     const list = screen.getByRole("navigation", { name: "Projects" });
     expect(within(list).getAllByRole("button").map((b) => b.textContent)).toEqual(["Aadam", "Éémile", "ZZoe"]);
-    const account = screen.getByRole("button", { name: "Account" });
+    const account = screen.getByRole("button", { name: /^User/ });
     expect(account.textContent).toContain("U");
     expect(account.textContent).toContain("User");
     expect(screen.getByRole("status").textContent).toBe("Local preview");
@@ -78,13 +78,15 @@ describe("AppLayout", () => {
   });
 
   it.each([
-    ["a display name", { id: "u", email: "ana@example.com", displayName: "ana Lima" }, "ana Lima", "A", "ana Lima"],
-    ["an empty display name", { id: "u", email: "ana@example.com", displayName: "" }, "Account", "U", "User"],
-    ["no display name", { id: "u", email: "" }, "Account", "U", "User"],
+    // Named by the words it shows (the initial is decoration), so a spoken name matches the screen.
+    ["a display name", { id: "u", email: "ana@example.com", displayName: "ana Lima" }, "ana Lima ana@example.com", "A", "ana Lima"],
+    ["an empty display name", { id: "u", email: "ana@example.com", displayName: "" }, "User ana@example.com", "U", "User"],
+    ["no display name", { id: "u", email: "" }, "User", "U", "User"],
   ])("shows the account button for a user with %s", (_case, user, label, avatar, name) => {
     uiStore.setState({ user });
     withBackend(<AppLayout view="projects">content</AppLayout>);
     const button = screen.getByRole("button", { name: label });
+    expect(button.querySelector(".fr-avatar")?.getAttribute("aria-hidden")).toBe("true");
     expect(button.querySelector(".fr-avatar")?.textContent).toBe(avatar);
     expect(button.querySelector(".fr-account-name")?.textContent).toBe(name);
     expect(button.querySelector(".fr-account-email")?.textContent).toBe(user.email);
@@ -93,7 +95,7 @@ describe("AppLayout", () => {
   it("moves through the account menu with the arrow keys and closes it with Escape", () => {
     uiStore.setState({ user: { id: "u", displayName: "Ana", email: "ana@example.com" } });
     withBackend(<AppLayout view="projects">content</AppLayout>);
-    const button = screen.getByRole("button", { name: "Ana" });
+    const button = screen.getByRole("button", { name: "Ana ana@example.com" });
     fireEvent.click(button);
     const menu = screen.getByRole("menu");
     const items = within(menu).getAllByRole("menuitem");

@@ -94,7 +94,8 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
       <button
         type="button"
         className="tv-select-button tv-tone-light tv-input-md"
-        aria-label={ariaLabel}
+        // The name carries the shown option too, so it holds the words the button shows.
+        aria-label={ariaLabel && shown ? `${ariaLabel}: ${shown.label}` : ariaLabel}
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? listId : undefined}

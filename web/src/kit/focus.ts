@@ -1,38 +1,24 @@
 import { useLayoutEffect, useState, type RefObject } from "react";
+import { keepFocusPlaceOf, lostFocusOwner } from "./focusKeeper";
 
-const FOCUSABLE = [
-  "a[href]",
-  "button:not(:disabled)",
-  "input:not(:disabled)",
-  "select:not(:disabled)",
-  "textarea:not(:disabled)",
-  "[tabindex]:not([tabindex='-1'])",
-  "[contenteditable]:not([contenteditable='false'])",
-].join(",");
+export { focusableIn } from "./focusable";
 
-function isVisible(el: HTMLElement): boolean {
-  if (el.closest("[hidden]")) return false;
-  for (let node: HTMLElement | null = el; node; node = node.parentElement) {
-    const style = getComputedStyle(node);
-    if (style.display === "none" || style.visibility === "hidden") return false;
+/** Each open overlay's container with what had the focus before it. */
+const openers = new WeakMap<HTMLElement, HTMLElement>();
+
+/**
+ * What the focus should return to: `before`, or, when `before` was inside an overlay that has gone
+ * meanwhile (one dialog leading to the next), what had the focus before that overlay.
+ */
+function returnTarget(before: HTMLElement): HTMLElement {
+  let target = before;
+  for (let hops = 0; !target.isConnected && hops < 8; hops++) {
+    let outer: HTMLElement | undefined;
+    for (let node = target.parentElement; node && !outer; node = node.parentElement) outer = openers.get(node);
+    if (!outer) break;
+    target = outer;
   }
-  return true;
-}
-
-/** Tab stops at one radio per group, as the browser does: the checked one, else the first. */
-function isRadioStop(el: HTMLElement, root: HTMLElement): boolean {
-  if (!(el instanceof HTMLInputElement) || el.type !== "radio" || !el.name) return true;
-  if (el === document.activeElement) return true;
-  const group = Array.from(root.querySelectorAll<HTMLInputElement>("input[type=radio]")).filter((r) => r.name === el.name && !r.disabled);
-  if (group.some((r) => r === document.activeElement)) return false;
-  return el === (group.find((r) => r.checked) ?? group[0]);
-}
-
-/** The focusable elements inside `root` that are visible or hold the focus, in document order. */
-export function focusableIn(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => el === document.activeElement || (el.tabIndex !== -1 && isVisible(el) && isRadioStop(el, root)),
-  );
+  return target;
 }
 
 /**
@@ -41,16 +27,27 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
  * focus is then nowhere (it was inside the overlay, or nowhere already). Returns that element.
  */
 export function useReturnFocus(container: RefObject<HTMLElement | null>): HTMLElement | null {
-  const [before] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const [before] = useState(() => {
+    const active = document.activeElement;
+    // The opener may have disabled itself while it prepared the overlay: it is still the opener.
+    if (!(active instanceof HTMLElement) || active === document.body) return lostFocusOwner();
+    return active;
+  });
   useLayoutEffect(() => {
     const node = container.current;
+    if (node && before) openers.set(node, before);
     return () => {
       // Checked once the removal is done: the focus that was inside is then nowhere. Strict mode
       // unmounts and mounts again at once; only a real removal hands the focus back.
       queueMicrotask(() => {
         if (node?.isConnected) return;
         const now = document.activeElement;
-        if ((!now || now === document.body) && before?.isConnected) before.focus({ preventScroll: true });
+        if (now && now !== document.body) return;
+        if (!before) return;
+        const target = returnTarget(before);
+        if (target.isConnected && !(target as HTMLButtonElement).disabled) target.focus({ preventScroll: true });
+        // The opener was re-rendered, removed or is busy: the focus keeper finds its successor.
+        else keepFocusPlaceOf(target);
       });
     };
   }, [container, before]);

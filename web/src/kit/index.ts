@@ -4,6 +4,7 @@ export { ToneScope, CompactScope, useTone, useCompact, type Tone } from "./scope
 export { Tooltip } from "./Tooltip";
 export { ContextMenu, nextFocusTarget, type MenuAction } from "./ContextMenu";
 export { Dialog, type DialogProps } from "./Dialog";
+export { useFocusKeeper } from "./focusKeeper";
 export { confirmDialog, promptDialog, type ConfirmOptions, type PromptOptions } from "./imperative";
 export { useDiscardGuard } from "./useDiscardGuard";
 export { Button, IconButton, CopyButton, useFlash, type ButtonProps, type IconButtonProps } from "./Button";

@@ -246,8 +246,10 @@ export function rowsInRange(metrics: readonly DailyMetric[], campaignId: string,
 }
 
 /** A campaign form's footer: the first failed check or the error in red, else the saving note. */
-export function FormFooter({ message, saving, primary, primaryDisabled, onCancel, onPrimary }: {
+export function FormFooter({ message, messageId, saving, primary, primaryDisabled, onCancel, onPrimary }: {
   message: string | null;
+  /** The message's id, for the field it is about to point at (`aria-describedby`). */
+  messageId?: string;
   saving: boolean;
   primary: string;
   primaryDisabled: boolean;
@@ -256,7 +258,7 @@ export function FormFooter({ message, saving, primary, primaryDisabled, onCancel
 }) {
   return (
     <div className="mk-footer">
-      <span className={message ? "mk-footer-message is-error" : "mk-footer-message"} role={message ? "alert" : undefined}>
+      <span id={messageId} className={message ? "mk-footer-message is-error" : "mk-footer-message"} role={message ? "alert" : undefined}>
         {message ?? (saving ? "This can take a minute." : "")}
       </span>
       <div className="mk-footer-buttons">

@@ -62,7 +62,7 @@ describe("Logo section", () => {
       { id: "j2", kind: "logo_concepts", status: "complete", transparent: true, outputs: outputs(4) },
     ];
     act(() => backend.refresh());
-    await waitFor(() => expect(screen.getAllByAltText("Idea")).toHaveLength(2));
+    await waitFor(() => expect(screen.getAllByAltText(/^Idea \d$/).map((img) => img.getAttribute("alt"))).toEqual(["Idea 1", "Idea 2"]));
     expect(screen.getByRole("button", { name: "Use as app icon" })).toBeTruthy();
   });
 

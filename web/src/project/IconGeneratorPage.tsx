@@ -665,7 +665,7 @@ function IconGenerator({ project }: { project: UiProject }) {
         ) : round ? (
           <>
             <div className="pj-grid" style={{ ["--pj-columns" as string]: round.ideas.length > 1 ? 2 : 1 }}>
-              {round.ideas.map((idea) => (
+              {round.ideas.map((idea, i) => (
                 <button
                   key={idea.key}
                   type="button"
@@ -674,7 +674,7 @@ function IconGenerator({ project }: { project: UiProject }) {
                   onClick={() => setSelected(idea.key)}
                   onDoubleClick={() => setFinished([idea])}
                 >
-                  <img src={idea.url} alt="Idea" />
+                  <img src={idea.url} alt={`Idea ${i + 1}`} />
                 </button>
               ))}
             </div>

@@ -584,6 +584,7 @@ export function PlayReleasePanel({
                   <Button
                     variant="ghost"
                     size="sm"
+                    aria-label={`Open in Play Console: ${playTrackLabel(t.track)}`}
                     onClick={() => void openExternal(links.track(t.track))}
                   >
                     Open in Play Console

@@ -478,7 +478,7 @@ export function ScreenshotsPanel({
               <div className="st-device">
                 <span>{row.label}</span>
                 <span className="st-device-status">Not added</span>
-                <Button size="sm" variant="ghost" loading={addingTarget === row.targetId} onClick={() => onAdd(row.targetId)}>
+                <Button size="sm" variant="ghost" aria-label={`Add ${row.label} screenshots`} loading={addingTarget === row.targetId} onClick={() => onAdd(row.targetId)}>
                   Add
                 </Button>
               </div>

@@ -1,7 +1,7 @@
 // The project views on their own, as inside the application (./projectBridge), with the
 // in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view.
 import { LEFT_UPLOAD_ID, releaseControl, SAMPLE_LOGO } from "./projectBridge";
-import { StrictMode } from "react";
+import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
 import "../../src/frame/frame.css";
@@ -14,6 +14,7 @@ import { ReleasePage } from "../../src/release/ReleasePage";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
 import "../../src/creative/designer/SplashDesigner";
 import { uiStore } from "../../src/store/uiStore";
+import { useFocusKeeper } from "../../src/kit/focusKeeper";
 
 const view = new URLSearchParams(location.search).get("view");
 const backend = createRecordsBackend({
@@ -73,8 +74,14 @@ window.projectTest = {
   runs: () => backend.query("syncRuns:history", { projectId: "p1" }),
 };
 
+/** The focus keeper the app's frame installs around every view. */
+function Framed({ children }: { children: ReactNode }) {
+  useFocusKeeper();
+  return <>{children}</>;
+}
+
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <BackendContext.Provider value={backend}>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : <SplashEditorPage />}</BackendContext.Provider>
+    <BackendContext.Provider value={backend}><Framed>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : <SplashEditorPage />}</Framed></BackendContext.Provider>
   </StrictMode>,
 );

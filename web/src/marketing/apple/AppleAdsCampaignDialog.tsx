@@ -1,10 +1,10 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import { Dialog, Field, Section, SegmentedControl, Select, TextInput } from "../../kit";
 import { CheckboxGroup, FormFooter } from "../pieces";
 import { limitText } from "../format";
 import type { AdCampaignRecord, StoredKeyword } from "../records";
 import { KeywordListEditor } from "./KeywordListEditor";
-import { COUNTRIES, PLACEMENTS, checkDialog, initialDialogValues, type DialogValues, type Placement } from "./appleAds";
+import { COUNTRIES, PLACEMENTS, budgetProblem, checkDialog, initialDialogValues, type DialogValues, type Placement } from "./appleAds";
 
 export interface AppleAdsCampaignDialogProps {
   projectName: string;
@@ -25,12 +25,16 @@ export function AppleAdsCampaignDialog(props: AppleAdsCampaignDialogProps) {
   const set = (patch: Partial<DialogValues>) => setValues((v) => ({ ...v, ...patch }));
   const problem = checkDialog(values, limitMicros);
   const message = problem ?? error;
+  const messageId = useId();
+  // The footer's message, when it is about the budget, is that field's error too.
+  const budgetInvalid = problem !== null && problem === budgetProblem(values.budget, limitMicros);
   const limit = limitText(limitMicros);
   const negatives = values.negativeKeywords.length;
 
   const footer = (
     <FormFooter
       message={message}
+      messageId={messageId}
       saving={saving}
       primary={record ? "Save" : "Create paused"}
       primaryDisabled={problem !== null}
@@ -51,7 +55,15 @@ export function AppleAdsCampaignDialog(props: AppleAdsCampaignDialogProps) {
         </div>
         <div className="mk-grid-3">
           <Field label={`Daily budget (${currency})`} hint={`Most it can spend per day. The project limit is ${limit} ${currency}.`}>
-            <TextInput type="number" min={0.01} step={0.01} value={values.budget} onChange={(e) => set({ budget: e.target.value })} />
+            <TextInput
+              type="number"
+              min={0.01}
+              step={0.01}
+              value={values.budget}
+              aria-invalid={budgetInvalid || undefined}
+              aria-describedby={budgetInvalid ? messageId : undefined}
+              onChange={(e) => set({ budget: e.target.value })}
+            />
           </Field>
           <Field label={`Default bid (${currency})`} hint="Price per tap for keywords without their own bid.">
             <TextInput type="number" min={0.01} step={0.01} value={values.defaultBid} onChange={(e) => set({ defaultBid: e.target.value })} />

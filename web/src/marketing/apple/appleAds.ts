@@ -254,12 +254,19 @@ function keywordProblem(list: readonly DialogKeyword[], withBids: boolean): stri
 }
 
 /** The first failed check of the dialog, or null. `limitMicros` 0 means no limit. */
+/** What is wrong with the daily budget alone, or null. */
+export function budgetProblem(budget: string, limitMicros: number): string | null {
+  if (!isAmount(budget)) return "Enter a valid daily budget.";
+  if (limitMicros > 0 && exactMicros(budget) > limitMicros) return `The daily budget is above the project limit of ${limitText(limitMicros)}.`;
+  if (!(amountValue(budget) > 0)) return "Enter a positive daily budget.";
+  return null;
+}
+
 export function checkDialog(v: DialogValues, limitMicros: number): string | null {
   if (v.name.trim().length < 2) return "Enter a campaign name.";
-  if (!isAmount(v.budget)) return "Enter a valid daily budget.";
-  if (limitMicros > 0 && exactMicros(v.budget) > limitMicros) return `The daily budget is above the project limit of ${limitText(limitMicros)}.`;
+  const budget = budgetProblem(v.budget, limitMicros);
+  if (budget) return budget;
   if (!isAmount(v.defaultBid)) return "Enter a valid default bid.";
-  if (!(amountValue(v.budget) > 0)) return "Enter a positive daily budget.";
   if (!(amountValue(v.defaultBid) > 0)) return "Enter a positive default bid.";
   if (amountValue(v.defaultBid) > amountValue(v.budget)) return "The default bid cannot exceed the daily budget.";
   if (v.countries.length === 0) return "Choose at least one country.";

@@ -1,0 +1,152 @@
+import { useEffect } from "react";
+import { focusableIn } from "./focusable";
+
+// When the focused control leaves the page (its view re-rendered it, a confirmation removed it, an
+// action disabled it) the browser drops the focus to the page body, where a keyboard user has lost
+// their place. The keeper notices that and puts the focus back on the control that replaced it, or
+// else on the nearest control still there.
+
+/** How long a lost control's place is kept while its replacement may still be on its way. */
+const WAIT_MS = 3000;
+
+let lastFocused: HTMLElement | null = null;
+let pending: { lost: HTMLElement; until: number } | null = null;
+let scheduled = false;
+let installs = 0;
+let observer: MutationObserver | null = null;
+
+const nameOf = (el: Element) => (el.getAttribute("aria-label") ?? el.textContent ?? "").trim();
+
+const isSame = (a: Element, b: Element) =>
+  a.tagName === b.tagName && a.getAttribute("role") === b.getAttribute("role") && a.id === b.id && nameOf(a) === nameOf(b);
+
+const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]");
+
+/** Each focused control's ancestors with the sibling after each, noted while it is on the page. */
+const places = new WeakMap<HTMLElement, { node: HTMLElement; next: Element | null }[]>();
+
+function notePlace(el: HTMLElement) {
+  const path: { node: HTMLElement; next: Element | null }[] = [];
+  for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement) path.push({ node, next: node.nextElementSibling });
+  places.set(el, path);
+}
+
+/** The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus or not. */
+function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undefined {
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost));
+}
+
+/**
+ * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
+ * stood (same kind, role and name), else the control that followed it in its nearest remaining
+ * container (the one before it when it was last), else the dialog it was in; null when only the
+ * whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
+ */
+export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
+  const path = places.get(lost) ?? [{ node: lost, next: null }];
+  const at = path.findIndex((step) => step.node.isConnected);
+  // Disabled while it works: it gets the focus back when done.
+  if (lost.isConnected && patient) return "wait";
+  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost);
+  if (same && canTakeFocus(same)) return same;
+  if (same && patient) return "wait";
+  if (at < 0) return null;
+  // Widens to the enclosing containers until one holds a control (the page itself does not count).
+  for (let i = at; i < path.length; i++) {
+    const scope = path[i]!.node;
+    const controls = focusableIn(scope).filter((el) => el !== lost);
+    const next = i > 0 ? path[i - 1]!.next : null;
+    const after = next?.isConnected
+      ? controls.find((el) => next === el || next.contains(el) || next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)
+      : undefined;
+    const found = after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
+    if (found) return found;
+  }
+  return null;
+}
+
+/** The focus is on the page itself, or on a control that can no longer take it (disabled, hidden). */
+function focusIsLost(): boolean {
+  const active = document.activeElement;
+  if (!active || active === document.body || active === document.documentElement) return true;
+  return active instanceof HTMLElement && !canTakeFocus(active);
+}
+
+function mend() {
+  scheduled = false;
+  if (!focusIsLost()) {
+    pending = null;
+    return;
+  }
+  const active = document.activeElement;
+  const lost = active instanceof HTMLElement && active !== document.body ? active : (pending?.lost ?? lastFocused);
+  if (!lost) return;
+  const waiting = pending?.lost === lost;
+  if (canTakeFocus(lost)) {
+    // Back from its work; a control left otherwise was left on purpose (a click on the page).
+    if (waiting) {
+      pending = null;
+      lost.focus({ preventScroll: true });
+    }
+    return;
+  }
+  const target = focusTargetFor(lost, !waiting || pending!.until > Date.now());
+  if (target === "wait" || target === null) {
+    if (!waiting) wait(lost);
+    return;
+  }
+  pending = null;
+  target.focus({ preventScroll: true });
+}
+
+function schedule() {
+  if (scheduled) return;
+  scheduled = true;
+  // After the current task: a dialog's own hand-back of the focus goes first.
+  setTimeout(mend, 0);
+}
+
+function wait(lost: HTMLElement) {
+  pending = { lost, until: Date.now() + WAIT_MS };
+  // Looked at again when the wait is over, even if nothing changes meanwhile.
+  setTimeout(schedule, WAIT_MS + 10);
+}
+
+/** The control that had the focus last, while the focus is lost (on the page body); else null. */
+export function lostFocusOwner(): HTMLElement | null {
+  return focusIsLost() ? (pending?.lost ?? lastFocused) : null;
+}
+
+/** Asks the keeper to find `lost` a replacement once the page has changed. */
+export function keepFocusPlaceOf(lost: HTMLElement): void {
+  wait(lost);
+  schedule();
+}
+
+const onFocusIn = (e: FocusEvent) => {
+  if (!(e.target instanceof HTMLElement)) return;
+  lastFocused = e.target;
+  notePlace(e.target);
+  pending = null;
+};
+
+/** Keeps the focus off the page body while any component calling this is mounted. */
+export function useFocusKeeper(): void {
+  useEffect(() => {
+    if (installs++ === 0) {
+      document.addEventListener("focusin", onFocusIn, true);
+      observer = new MutationObserver(() => {
+        if (focusIsLost()) schedule();
+      });
+      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert"] });
+    }
+    return () => {
+      if (--installs > 0) return;
+      document.removeEventListener("focusin", onFocusIn, true);
+      observer?.disconnect();
+      observer = null;
+      lastFocused = null;
+      pending = null;
+    };
+  }, []);
+}
