@@ -2,6 +2,7 @@ import { lazy, Suspense, useEffect } from "react";
 import { automationUserOn } from "../backend/automation";
 import { EyedropperContext } from "../kit/ColorPicker";
 import { hasNativeBridge } from "../native/bridge";
+import { SignInView } from "../auth/SignInView";
 import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "./QuitListener";
@@ -17,7 +18,6 @@ import { ProjectsPage } from "./projects/ProjectsPage";
 import { ProjectsSync } from "./projects/ProjectsSync";
 import { MinimumVersionDialog, UpdateNotice } from "./UpdateNotice";
 
-const SignInView = lazy(() => import("../auth/SignInView").then((m) => ({ default: m.SignInView })));
 const AccountPage = lazy(() => import("../auth/AccountPage").then((m) => ({ default: m.AccountPage })));
 const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 
@@ -72,11 +72,8 @@ export function AppRoot() {
   const native = hasNativeBridge();
 
   if (!user || view === "auth") {
-    return (
-      <Suspense fallback={<WorkspaceLoading />}>
-        <SignInView />
-      </Suspense>
-    );
+    // In the first script: the sign-in view is a first screen.
+    return <SignInView />;
   }
 
   return (
