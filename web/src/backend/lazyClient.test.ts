@@ -34,11 +34,13 @@ describe("backend client loaded on first use", () => {
     expect(load).not.toHaveBeenCalled();
   });
 
-  it("loads once and passes the calls made meanwhile on in order", async () => {
+  it("loads once, passes the calls made meanwhile on in order and the loaded connection state to its listeners", async () => {
     const calls: string[] = [];
     const load = vi.fn(async () => recordingClient(calls));
     const client = createLazyBackendClient(load);
     const updates: unknown[] = [];
+    const states: unknown[] = [];
+    client.subscribeConnection((state) => states.push(state));
     client.setAuth(async () => "token", () => {});
     const pages = client.watchPaginated("items:list", {}, 10, () => {});
     pages.loadMore(5);
@@ -50,6 +52,7 @@ describe("backend client loaded on first use", () => {
     expect(load).toHaveBeenCalledOnce();
     expect(calls).toEqual(["setAuth", "paginate items:list", "more 5", "watch items:get", "clearAuth", "query items:count"]);
     expect(updates).toEqual(["live"]);
+    expect(states).toEqual([{ connected: true, everConnected: true }]);
     expect(client.connectionState()).toEqual({ connected: true, everConnected: true });
     pages.stop();
     expect(calls.at(-1)).toBe("stop pages");

@@ -63,7 +63,12 @@ export function createLazyBackendClient(load: () => Promise<BackendClient>): Bac
     watch: (ref, args, onUpdate, onError) => later((client) => client.watch(ref, args, onUpdate, onError), onError),
     watchPaginated,
     connectionState: () => (loaded ? loaded.connectionState() : { ...NOT_CONNECTED }),
-    subscribeConnection: (listener) => later((client) => client.subscribeConnection(listener)),
+    subscribeConnection: (listener) =>
+      later((client) => {
+        const stop = client.subscribeConnection(listener);
+        listener(client.connectionState()); // the state read before the load was a stand-in
+        return stop;
+      }),
     setAuth: (fetcher, onChange) =>
       void ready().then(
         (client) => client.setAuth(fetcher, onChange),

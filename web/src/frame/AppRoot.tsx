@@ -8,7 +8,6 @@ import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "./QuitListener";
 import { AiJobNotices } from "../project/AiJobNotices";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
-import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
 import { LoadingGate } from "../shared/ui/connection";
 import { ProjectView } from "./ProjectView";
@@ -58,9 +57,15 @@ function CurrentView({ view }: { view: View }) {
 /** Outside the application the projects come from the demonstration data, once per sign-in. */
 function DemoProjects() {
   useEffect(() => {
-    if (uiStore.getState().projects.length === 0) {
-      uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
-    }
+    let live = true;
+    void import("../backend/demoBackend").then(({ sampleProjectRecords }) => {
+      if (live && uiStore.getState().projects.length === 0) {
+        uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
+      }
+    });
+    return () => {
+      live = false;
+    };
   }, []);
   return null;
 }
