@@ -71,9 +71,9 @@ function reportUser(id: string | null | undefined): void {
 let stop: (() => void) | null = null;
 
 /**
- * Starts crash reporting once (the entry does it after the first paint, see ./crashReports): the client with the options above,
- * the report's user following the signed-in user, and the errors that boundaries elsewhere
- * announce on the window. Returns what stops following the user and the window (tests).
+ * Starts crash reporting once (the entry does it after the first paint, see ./crashReports): the
+ * client with the options above, the report's user following the signed-in user, and the errors
+ * that boundaries elsewhere announce on the window. Returns what stops following the user and the window (tests).
  */
 export function startCrashReporting(store: StoreApi<UiStore> = uiStore, settings: CrashSettings = buildSettings): () => void {
   if (stop) return stop;
