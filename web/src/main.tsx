@@ -5,13 +5,18 @@ import "./frame/frame.css";
 import "./creative/fonts";
 import { getAccessToken } from "./auth/authGateway";
 import { TalvoyConvexProvider } from "./backend/TalvoyConvexProvider";
-import { backendClient } from "./backend/instance";
+import { backendClient, preloadConvexBackend } from "./backend/instance";
 import { CrashScreenBoundary } from "./crash/CrashScreen";
-import { startCrashReporting } from "./crash/crashReporting";
+import { startCrashReportingAfter } from "./crash/crashReports";
+import { afterFirstPaint } from "./frame/afterFirstPaint";
 import { AppRoot, startAutomationUser, WorkspaceLoading } from "./frame/AppRoot";
 import { hasNativeBridge } from "./native/bridge";
 
-startCrashReporting();
+// The first script holds only what the first screen needs; the crash reporter and the hosted
+// backend's client load after the first paint (the client at once if a view uses it earlier).
+const firstPaint = afterFirstPaint();
+void startCrashReportingAfter(firstPaint);
+if (hasNativeBridge()) void firstPaint.then(preloadConvexBackend).catch(() => {});
 const automationUser = startAutomationUser();
 
 const container = document.getElementById("root");

@@ -3,7 +3,7 @@ import { Button } from "../kit/Button";
 import { HelpHint } from "../kit/inputs";
 import { openExternal } from "../errors/openExternal";
 import { reloadWithGuard } from "../shared/ui/unsavedWork";
-import { reportCrash, SUPPORT_EMAIL } from "./crashReporting";
+import { reportCrash, SUPPORT_EMAIL } from "./crashReports";
 import "./crashScreen.css";
 
 export const CRASH_TITLE = "Something went wrong";

@@ -1,12 +1,13 @@
 import * as Sentry from "@sentry/browser";
 import type { Breadcrumb, BrowserOptions, ErrorEvent } from "@sentry/browser";
 import { deploymentUrl } from "../backend/deployment";
-import { appKey, AppIdentity } from "../store/identity";
 import { uiStore, type UiStore } from "../store/uiStore";
 import type { StoreApi } from "zustand";
+import { BOUNDARY_ERROR_EVENT, connectCrashReporter } from "./crashReports";
 import { scrubPaths } from "./scrubPaths";
 
 export { scrubPaths } from "./scrubPaths";
+export { BOUNDARY_ERROR_EVENT, SUPPORT_EMAIL } from "./crashReports";
 
 /** The crash-report service's address; a build setting (VITE_TALVOY_CRASH_DSN), empty switches reporting off. */
 const DSN: string =
@@ -15,8 +16,6 @@ const DSN: string =
 const PRODUCTION_DEPLOYMENT: string = import.meta.env.VITE_TALVOY_PRODUCTION_DEPLOYMENT || "talvoy-app";
 
 export const CRASH_RELEASE = "talvoy-desktop@0.4.0";
-/** Window event through which boundaries that live apart from this module report what they caught. */
-export const BOUNDARY_ERROR_EVENT = appKey("boundary-error");
 
 export function crashEnvironment(backendUrl: string, productionDeployment: string): "production" | "development" {
   return productionDeployment !== "" && backendUrl.includes(productionDeployment) ? "production" : "development";
@@ -72,9 +71,9 @@ function reportUser(id: string | null | undefined): void {
 let stop: (() => void) | null = null;
 
 /**
- * Starts crash reporting once, before anything is rendered: the client with the options above,
- * the report's user following the signed-in user, and the errors that boundaries elsewhere
- * announce on the window. Returns what stops following the user and the window (tests).
+ * Starts crash reporting once (the entry does it after the first paint, see ./crashReports): the
+ * client with the options above, the report's user following the signed-in user, and the errors
+ * that boundaries elsewhere announce on the window. Returns what stops following the user and the window (tests).
  */
 export function startCrashReporting(store: StoreApi<UiStore> = uiStore, settings: CrashSettings = buildSettings): () => void {
   if (stop) return stop;
@@ -90,7 +89,9 @@ export function startCrashReporting(store: StoreApi<UiStore> = uiStore, settings
     reportCrash(detail?.error, detail?.boundary);
   };
   window.addEventListener(BOUNDARY_ERROR_EVENT, onBoundaryError);
+  connectCrashReporter(reportCrash);
   stop = () => {
+    connectCrashReporter(null);
     unsubscribe();
     window.removeEventListener(BOUNDARY_ERROR_EVENT, onBoundaryError);
     stop = null;
@@ -105,6 +106,3 @@ export const initCrashReporting = startCrashReporting;
 export function reportCrash(error: unknown, boundary?: string): void {
   Sentry.captureException(error, boundary ? { tags: { boundary } } : undefined);
 }
-
-/** Where "Contact support" writes to; a build setting (VITE_TALVOY_SUPPORT_EMAIL). */
-export const SUPPORT_EMAIL: string = import.meta.env.VITE_TALVOY_SUPPORT_EMAIL || `support@${AppIdentity.domain}`;

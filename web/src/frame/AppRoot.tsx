@@ -2,12 +2,12 @@ import { lazy, Suspense, useEffect } from "react";
 import { automationUserOn } from "../backend/automation";
 import { EyedropperContext } from "../kit/ColorPicker";
 import { hasNativeBridge } from "../native/bridge";
+import { SignInView } from "../auth/SignInView";
 import type { AuthUser } from "../native/types/shared";
 import { pickColorWithEyedropper } from "../settings/canvasEyedropper";
 import { QuitListener } from "./QuitListener";
 import { AiJobNotices } from "../project/AiJobNotices";
 import { uiStore, useUiStore, type View } from "../store/uiStore";
-import { sampleProjectRecords } from "../backend/demoBackend";
 import { AppLayout } from "./AppLayout";
 import { LoadingGate } from "../shared/ui/connection";
 import { ProjectView } from "./ProjectView";
@@ -17,7 +17,6 @@ import { ProjectsPage } from "./projects/ProjectsPage";
 import { ProjectsSync } from "./projects/ProjectsSync";
 import { MinimumVersionDialog, UpdateNotice } from "./UpdateNotice";
 
-const SignInView = lazy(() => import("../auth/SignInView").then((m) => ({ default: m.SignInView })));
 const AccountPage = lazy(() => import("../auth/AccountPage").then((m) => ({ default: m.AccountPage })));
 const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 
@@ -58,9 +57,15 @@ function CurrentView({ view }: { view: View }) {
 /** Outside the application the projects come from the demonstration data, once per sign-in. */
 function DemoProjects() {
   useEffect(() => {
-    if (uiStore.getState().projects.length === 0) {
-      uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
-    }
+    let live = true;
+    void import("../backend/demoBackend").then(({ sampleProjectRecords }) => {
+      if (live && uiStore.getState().projects.length === 0) {
+        uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
+      }
+    });
+    return () => {
+      live = false;
+    };
   }, []);
   return null;
 }
@@ -72,11 +77,8 @@ export function AppRoot() {
   const native = hasNativeBridge();
 
   if (!user || view === "auth") {
-    return (
-      <Suspense fallback={<WorkspaceLoading />}>
-        <SignInView />
-      </Suspense>
-    );
+    // In the first script: the sign-in view is a first screen.
+    return <SignInView />;
   }
 
   return (

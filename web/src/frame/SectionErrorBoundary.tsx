@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { reportCrash } from "../crash/crashReporting";
+import { reportCrash } from "../crash/crashReports";
 import { Button } from "../kit/Button";
 import { reloadWithGuard } from "../shared/ui/unsavedWork";
 

@@ -1,6 +1,5 @@
 import { hasNativeBridge, nativeBridge } from "./bridge";
-import { createCommandClient } from "./commandClient";
-import { createDemoBackend } from "./demoBackend";
+import { createCommandClient, createLazyCommandClient } from "./commandClient";
 import type { CommandOperations } from "./operations";
 
 export { hasNativeBridge };
@@ -8,8 +7,8 @@ export type { CommandOperations };
 
 /**
  * The one client every view imports. Chosen once, when this module loads: the native side
- * inside the application, sample data in an ordinary browser.
+ * inside the application, sample data in an ordinary browser (loaded on first use).
  */
 export const client: CommandOperations = hasNativeBridge()
   ? createCommandClient(nativeBridge)
-  : createDemoBackend();
+  : createLazyCommandClient(() => import("./demoBackend").then((m) => m.createDemoBackend()));

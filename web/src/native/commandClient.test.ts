@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { TalvoyBridge } from "./bridge";
-import { createCommandClient } from "./commandClient";
+import { createCommandClient, createLazyCommandClient } from "./commandClient";
 import { createDemoBackend } from "./demoBackend";
 import { OPERATIONS, type CommandOperations } from "./operations";
 import { base64Utf8 } from "./invoke";
@@ -70,6 +70,20 @@ describe("CommandClient argument shapes", () => {
     expect(Object.keys(OPERATIONS)).toHaveLength(82);
     expect(Object.keys(demo).sort()).toEqual(Object.keys(OPERATIONS).sort());
     expect(new Set(Object.values(OPERATIONS).map(([command]) => command)).size).toBe(82);
+  });
+});
+
+describe("the stand-in client loaded on first use", () => {
+  it("loads the stand-in once, at the first call, and answers from it", async () => {
+    const demo = createDemoBackend({ now: () => 0 });
+    const load = vi.fn(async () => demo);
+    const client = createLazyCommandClient(load);
+    expect(Object.keys(client).sort()).toEqual(Object.keys(OPERATIONS).sort());
+    expect(load).not.toHaveBeenCalled();
+    const [jobs, again] = await Promise.all([client.listJobs(), client.listJobs()]);
+    expect(jobs).toEqual(await demo.listJobs());
+    expect(again).toEqual(jobs);
+    expect(load).toHaveBeenCalledOnce();
   });
 });
 

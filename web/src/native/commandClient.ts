@@ -20,3 +20,20 @@ export function createCommandClient(bridge: () => TalvoyBridge): CommandOperatio
   }
   return client as unknown as CommandOperations;
 }
+
+/**
+ * The client outside the application, loaded on first use: every operation waits for `load` (once)
+ * and then calls the loaded client's, so the stand-in's sample data stays out of the first script.
+ */
+export function createLazyCommandClient(load: () => Promise<CommandOperations>): CommandOperations {
+  let loading: Promise<CommandOperations> | null = null;
+  const client: Record<string, (...args: unknown[]) => Promise<unknown>> = {};
+  for (const name of Object.keys(OPERATIONS) as OperationName[]) {
+    client[name] = async (...args: unknown[]) => {
+      loading ??= load();
+      const loaded = (await loading) as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
+      return loaded[name]!(...args);
+    };
+  }
+  return client as unknown as CommandOperations;
+}
