@@ -51,6 +51,17 @@ protected:
     }
     std::string link_folder(const fs::path& folder) { return pick(Json::array({folder.native()}), "pick_project_folder"); }
     std::string root_of(const char* name) const { return (work_ / name).native(); }
+    // Sends a raw body to `command` and waits up to 10 s for its answer.
+    std::optional<platform::Answer> invoke_raw(const char* command, platform::Bytes body) {
+        const int id = shell_->invoke(command, std::move(body), {});
+        std::optional<platform::Answer> answer;
+        for (int i = 0; i < 2000 && !answer; ++i) {
+            shell_->drain_main();
+            answer = shell_->answer(id);
+            if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return answer;
+    }
 
     fs::path work_;
     std::shared_ptr<Rescriptable> picker_ = std::make_shared<Rescriptable>();
@@ -196,13 +207,7 @@ TEST_F(ProjectCommandsTest, SplashFilesAreWrittenThenTheGeneratorRunsThroughTheL
 
 TEST_F(ProjectCommandsTest, OptimizeImageTakesOnlyRawBodies) {
     EXPECT_EQ(call("optimize_image", Json::object()), "failure: Image optimization expects a raw image body");
-    const int id = shell_->invoke("optimize_image", platform::Bytes{'n', 'o', 't'}, {});
-    std::optional<platform::Answer> answer;
-    for (int i = 0; i < 2000 && !answer; ++i) {
-        shell_->drain_main();
-        answer = shell_->answer(id);
-        if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto answer = invoke_raw("optimize_image", platform::Bytes{'n', 'o', 't'});
     ASSERT_TRUE(answer.has_value());
     const auto* bytes = std::get_if<platform::Bytes>(&answer->value);
     ASSERT_NE(bytes, nullptr);
@@ -226,13 +231,7 @@ TEST_F(ProjectCommandsTest, OptimizeImageLoadsThePictureLibraryOnFirstUse) {
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
         EXPECT_FALSE(libvips_mapped());
     }
-    const int id = shell_->invoke("optimize_image", platform::Bytes(png->begin(), png->end()), {});
-    std::optional<platform::Answer> answer;
-    for (int i = 0; i < 2000 && !answer; ++i) {
-        shell_->drain_main();
-        answer = shell_->answer(id);
-        if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto answer = invoke_raw("optimize_image", platform::Bytes(png->begin(), png->end()));
     ASSERT_TRUE(answer.has_value());
     const auto* bytes = std::get_if<platform::Bytes>(&answer->value);
     ASSERT_NE(bytes, nullptr);

@@ -1,9 +1,6 @@
 #include "base/hash.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -18,32 +15,6 @@ namespace talvoy::base {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first word that `sha256sum <path>` prints, run without a shell.
-std::string sha256sum_of(const fs::path& path) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    std::string file = path.string();
-    char program[] = "sha256sum";
-    char* argv[] = {program, file.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "sha256sum", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    if (spawned != 0) return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out.substr(0, out.find(' '));
-}
 
 TEST(Digests, MatchKnownVectors) {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -72,7 +43,7 @@ TEST(FileSha256, EqualsSha256sumForAFileLargerThanOneBlock) {
     auto digest = file_sha256(path);
     ASSERT_TRUE(digest) << digest.error();
     EXPECT_EQ(*digest, sha256_hex(content));
-    EXPECT_EQ(*digest, sha256sum_of(path));
+    EXPECT_EQ(*digest, base::testing::tool_digest("sha256sum", path));
     fs::remove(path);
 }
 

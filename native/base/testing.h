@@ -1,8 +1,12 @@
 // Test helpers: a private temporary folder, environment variables set for one scope and restored
-// after it, a wait for a condition, and whether a missing tool fails a test instead of skipping it.
+// after it, a wait for a condition, whether a missing tool fails a test instead of skipping it,
+// and the digest a command-line tool prints for a file.
 #pragma once
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -91,6 +95,31 @@ inline bool test_tools_required() {
     const char* ci = std::getenv("CI");
     const char* required = std::getenv("TALVOY_REQUIRE_TEST_TOOLS");
     return (ci && std::string(ci) == "true") || (required && std::string(required) == "1");
+}
+
+// The first word that `<program> <path>` prints (md5sum, sha256sum), run without a shell.
+inline std::string tool_digest(const char* program, const std::filesystem::path& path) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::string name = program;
+    std::string file = path.string();
+    char* argv[] = {name.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    if (spawned != 0) return {};
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out.substr(0, out.find(' '));
 }
 
 }  // namespace talvoy::base::testing

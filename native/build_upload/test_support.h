@@ -25,30 +25,7 @@ namespace talvoy::build_upload::testing {
 namespace fs = std::filesystem;
 using json::Json;
 
-// The first word that `<program> <path>` prints (md5sum, sha256sum), run without a shell.
-inline std::string tool_digest(const char* program, const fs::path& path) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    std::string name = program;
-    std::string file = path.string();
-    char* argv[] = {name.data(), file.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, nullptr);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    if (spawned != 0) return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out.substr(0, out.find(' '));
-}
+using base::testing::tool_digest;
 
 class UploadTest : public ::testing::Test {
 protected:
