@@ -66,7 +66,7 @@ describe("the App Store listing editor in demonstration mode", () => {
     expect(addNames.length).toBeGreaterThan(1);
     expect(new Set(addNames).size).toBe(addNames.length);
     for (const name of addNames) expect(await page.getByRole("button", { name: name!, exact: true }).count()).toBe(1);
-    expect(addNames).toContain("Add iPhone Dynamic Island (large) screenshots");
+    expect(addNames).toContain("Add iPhone Dynamic Island (medium) screenshots");
     await shot("editor");
 
     // Too long: the counter turns red and nothing is saved.
