@@ -146,6 +146,7 @@ describe("the campaign dialog", () => {
     ["an over-limit budget with a bad bid", { budget: "25", defaultBid: "x" }, "The daily budget is above the project limit of 20."],
     ["a bad default bid", { defaultBid: "1." }, "Enter a valid default bid."],
     ["a zero budget", { budget: "0" }, "Enter a positive daily budget."],
+    ["a zero budget with a bad default bid", { budget: "0", defaultBid: "1." }, "Enter a valid default bid."],
     ["a zero default bid", { defaultBid: "0" }, "Enter a positive default bid."],
     ["a bid above the budget", { budget: "2", defaultBid: "3" }, "The default bid cannot exceed the daily budget."],
     ["no country", { countries: [] }, "Choose at least one country."],

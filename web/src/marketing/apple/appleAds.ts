@@ -253,8 +253,7 @@ function keywordProblem(list: readonly DialogKeyword[], withBids: boolean): stri
   return null;
 }
 
-/** The first failed check of the dialog, or null. `limitMicros` 0 means no limit. */
-/** What is wrong with the daily budget alone, or null. */
+/** What is wrong with the daily budget alone, or null: marks the budget field. */
 export function budgetProblem(budget: string, limitMicros: number): string | null {
   if (!isAmount(budget)) return "Enter a valid daily budget.";
   if (limitMicros > 0 && exactMicros(budget) > limitMicros) return `The daily budget is above the project limit of ${limitText(limitMicros)}.`;
@@ -262,11 +261,13 @@ export function budgetProblem(budget: string, limitMicros: number): string | nul
   return null;
 }
 
+/** The first failed check of the dialog, or null. `limitMicros` 0 means no limit. */
 export function checkDialog(v: DialogValues, limitMicros: number): string | null {
   if (v.name.trim().length < 2) return "Enter a campaign name.";
-  const budget = budgetProblem(v.budget, limitMicros);
-  if (budget) return budget;
+  if (!isAmount(v.budget)) return "Enter a valid daily budget.";
+  if (limitMicros > 0 && exactMicros(v.budget) > limitMicros) return `The daily budget is above the project limit of ${limitText(limitMicros)}.`;
   if (!isAmount(v.defaultBid)) return "Enter a valid default bid.";
+  if (!(amountValue(v.budget) > 0)) return "Enter a positive daily budget.";
   if (!(amountValue(v.defaultBid) > 0)) return "Enter a positive default bid.";
   if (amountValue(v.defaultBid) > amountValue(v.budget)) return "The default bid cannot exceed the daily budget.";
   if (v.countries.length === 0) return "Choose at least one country.";
