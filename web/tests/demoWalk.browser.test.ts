@@ -1,10 +1,15 @@
-import { describe, expect, it } from "vitest";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { afterAll, describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 const session = startBrowser({ width: 1480, height: 960 });
+const folder = mkdtempSync(join(tmpdir(), "talvoy-demo-"));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 /** What a section shows when it fell over or never finished loading. */
 const BROKEN = /Something went wrong|This is taking longer than usual|Loading connections…/;
@@ -52,4 +57,61 @@ describe("the demonstration mode", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, 180_000);
+
+  /** Store Media of the first sample project, with nothing sent beyond the page. */
+  async function openStoreMedia(): Promise<Page> {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await page.goto(`${session.address()}/`);
+    // The browser profile is shared by the tests: start without the project an earlier one left open.
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Store Media" }).click();
+    return page;
+  }
+
+  it("shows a picture uploaded in Store Media from the page's own copy", async () => {
+    const page = await openStoreMedia();
+    await page.getByRole("button", { name: "Assets", exact: true }).click();
+    const panel = page.getByRole("region", { name: "Assets" });
+    await panel.getByText("Images", { exact: true }).click();
+    const png = await page.evaluate(async () => {
+      const canvas = new OffscreenCanvas(40, 30);
+      const context = canvas.getContext("2d")!;
+      context.fillStyle = "#0ea5e9";
+      context.fillRect(0, 0, 40, 30);
+      return [...new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer())];
+    });
+    await panel.getByTestId("asset-upload").setInputFiles({ name: "sky.png", mimeType: "image/png", buffer: Buffer.from(png) });
+    const tile = panel.getByRole("button", { name: /^sky\./ });
+    await tile.waitFor();
+    // The tile's picture is the uploaded file, not an address that cannot load.
+    await expect.poll(() => tile.locator("img").evaluate((img: HTMLImageElement) => [img.src.slice(0, 5), img.naturalWidth])).toEqual(["blob:", 40]);
+    await page.close();
+  }, 60_000);
+
+  it("plays a clip imported into a video in its preview, without a console error", async () => {
+    const clip = join(folder, "clip.mp4");
+    execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=2", "-pix_fmt", "yuv420p", clip]);
+    const page = await openStoreMedia();
+    const errors = collectErrors(page, "failed-requests");
+    await page.getByRole("combobox", { name: "Media type" }).click();
+    await page.getByRole("option", { name: "Ad videos" }).click();
+    await page.getByRole("button", { name: "Add scene" }).first().click();
+    await page.getByRole("dialog").locator("input[type=file]").setInputFiles(clip);
+    await page.getByRole("heading", { name: "Scene 1" }).waitFor();
+    // The test picture's colour bars reach the preview: the clip was kept with its content.
+    const colourful = () =>
+      page.getByRole("img", { name: "Live preview" }).or(page.locator("canvas[aria-label='Live preview']")).first().evaluate((canvas: HTMLCanvasElement) => {
+        const { data } = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height);
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (Math.max(data[i]!, data[i + 1]!, data[i + 2]!) - Math.min(data[i]!, data[i + 1]!, data[i + 2]!) > 150) count++;
+        return count;
+      });
+    await expect.poll(colourful, { timeout: 20_000 }).toBeGreaterThan(1000);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 60_000);
 });

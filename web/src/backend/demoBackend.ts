@@ -213,9 +213,9 @@ export function createRecordsBackend(records: BackendRecords): FakeBackend {
         (forAgents.actions!["r2:mediaUploadParts"]!(args) as { number: number }[]).map(({ number }) => ({ number })),
       "r2:createUpload": (args) => {
         const headers = { contentType: String(args.mimeType), cacheControl: "no-store" };
-        if (!records.storage) return { objectKey: `demo/${String(args.fileName)}`, headers };
         // Numbered, so two files of one name stay two objects.
         const objectKey = `uploads/${String(args.projectId)}/${++uploads}/${String(args.fileName)}`;
+        if (!records.storage) return { objectKey, headers };
         return { objectKey, uploadUrl: records.storage.uploadUrl(objectKey), headers };
       },
       "r2:completeUpload": () => null,

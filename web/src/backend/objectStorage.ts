@@ -1,3 +1,5 @@
+import { pageFileUrl } from "../uploads/pageFiles";
+
 /** The address of a stored file, by its object key. */
 export type FileUrl = (objectKey: string) => string;
 
@@ -27,7 +29,11 @@ export function objectStorageAt(base: unknown): ObjectStorage | null {
   return { uploadUrl: signed("upload"), fileUrl: signed("read") };
 }
 
-/** The file address of an object key when the backend has object storage; `otherwise` when not. */
+/**
+ * The file address of an object key: in the backend's object storage when it has one, else the
+ * page's own copy of an upload that was not sent anywhere, else `otherwise`.
+ */
 export function storedAt(fileUrl: FileUrl | undefined, objectKey: unknown, otherwise: string): string {
-  return fileUrl && typeof objectKey === "string" && objectKey !== "" ? fileUrl(objectKey) : otherwise;
+  if (typeof objectKey !== "string" || objectKey === "") return otherwise;
+  return fileUrl ? fileUrl(objectKey) : (pageFileUrl(objectKey) ?? otherwise);
 }

@@ -1,6 +1,7 @@
 import { hasNativeBridge } from "../native/bridge";
 import { optimizeImage } from "../native/rawCommands";
 import { browserCodec, type ImageCodec } from "./imageCodec";
+import { keepPageFile } from "./pageFiles";
 
 export interface UploadGrant {
   objectKey: string;
@@ -169,7 +170,10 @@ async function putObject(
   const size = body.size;
   const grant = await storage.createUpload({ projectId, fileName, mimeType, size, checksum });
   const stored: StoredObject = { objectKey: grant.objectKey, fileName, mimeType, size, checksum };
-  if (!grant.uploadUrl) return stored;
+  if (!grant.uploadUrl) {
+    keepPageFile(grant.objectKey, body);
+    return stored;
+  }
   const headers: Record<string, string> = {
     "Content-Type": grant.headers.contentType,
     "Cache-Control": grant.headers.cacheControl,

@@ -1,5 +1,7 @@
 // @vitest-environment node
+import { resolveObjectURL } from "node:buffer";
 import { describe, expect, it, vi } from "vitest";
+import { storedAt } from "../backend/objectStorage";
 import { uploadAiImage } from "./aiUploads";
 import type { ImageCodec } from "./imageCodec";
 import { thumbnailSize, uploadToStorage, webpName, type StorageFunctions } from "./r2Uploads";
@@ -130,12 +132,17 @@ describe("uploadToStorage", () => {
     expect(fallback.size).toBe(1000);
   });
 
-  it("stops after the grant when it has no upload address", async () => {
+  it("keeps the file in the page after a grant without an upload address, sending nothing", async () => {
     const { storage, send, sendMock } = fakeStorage(null);
-    const stored = await uploadToStorage(storage, { projectId: "p", fileName: "a.png", mimeType: "image/png", body: blob(10, "image/png"), optimize: false }, { fetch: send });
+    const body = new Blob(["first picture"], { type: "image/png" });
+    const stored = await uploadToStorage(storage, { projectId: "p", fileName: "a.png", mimeType: "image/png", body, optimize: false }, { fetch: send });
     expect(stored.objectKey).toBe("k/a.png");
     expect(sendMock).not.toHaveBeenCalled();
     expect(storage.completeUpload).not.toHaveBeenCalled();
+    const shown = storedAt(undefined, "k/a.png", "https://nowhere.example/a.png");
+    expect(await resolveObjectURL(shown)?.text()).toBe("first picture");
+    expect(storedAt(undefined, "k/other.png", "https://nowhere.example/other.png")).toBe("https://nowhere.example/other.png");
+    expect(storedAt(() => "https://storage.example/k/a.png", "k/a.png", "x")).toBe("https://storage.example/k/a.png");
   });
 
   it("fails with the status of a refused PUT and does not complete", async () => {

@@ -1,5 +1,6 @@
 // Media files chosen in the interface: their basic properties, and their upload
 // into the project's asset library in resumable parts.
+import { keepPageFile } from "../../uploads/pageFiles";
 import { blobSha256Hex } from "../../uploads/r2Uploads";
 
 export interface MediaProperties {
@@ -41,6 +42,8 @@ export function mediaUploader(
         onProgress?.((index + 1) / parts.length);
       }
       const finished = await backend.finishMediaUpload({ id });
+      // No part had an address to go to: the file stays in the page (the demonstration).
+      if (parts.every((part) => !part.url) && typeof finished.objectKey === "string") keepPageFile(finished.objectKey, file);
       return backend.register({ projectId, fileName, ...finished, ...extra });
     },
   };
