@@ -19,16 +19,9 @@ import { appStoreLocaleName, APP_STORE_LOCALES } from "../shared/stores/appStore
 import { allowance, DRIFT, eligibleAssets, LOCALIZATION_LINK, placementsShape, readyMaterials, specMappings, visibleLibrary, type CreativesTab, type SelectedPage } from "./assetLibraryModel";
 import { deviceLabel, designerSection, PLACEMENT_TYPES, placementTypeLabel, stateLabel, thumbnailUrl } from "./creativeLabels";
 import { assetErrorTexts, assetFitsPlacement, assetSpecifications, dataList, linkage, posterTimeCode, request, specAcceptsFile, specsForPlacement, submitForReview, upload, validTraffic, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
+import { ascAppPage } from "../shared/stores/consoleLinks";
 import { useProjectMedia, type Material } from "./useProjectMedia";
 import "./creatives.css";
-
-/** The App Store Connect web site. */
-export const APP_STORE_CONNECT_URL = "https://appstoreconnect.apple.com";
-
-/** A page of App Store Connect about the app; null unless the app id is 1 to 30 digits, as every console link checks. */
-export function appConsolePage(app: string, page: (id: string) => string): string | null {
-  return /^\d{1,30}$/.test(app) ? `${APP_STORE_CONNECT_URL}${page(app)}` : null;
-}
 
 const TITLES: Record<CreativesTab, string> = { main: "Header and Search Results", custom: "Custom Pages", tests: "A/B Tests", library: "Asset Library" };
 const NOT_CONNECTED = "Connect this project to App Store Connect on Main Page first.";
@@ -53,8 +46,8 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
   const backend = useBackend();
   const setProjectTab = useUiStore((s) => s.setProjectTab);
   const media = useProjectMedia(project.id);
-  const consolePage = appConsolePage(app, (id) => `/apps/${id}/distribution`);
-  const resultsPage = appConsolePage(app, (id) => `/analytics/app/${id}/acquisition/product-pages`);
+  const consolePage = ascAppPage(app, (id) => `/apps/${id}/distribution`);
+  const resultsPage = ascAppPage(app, (id) => `/analytics/app/${id}/acquisition/product-pages`);
 
   const [credential, setCredential] = useState("");
   const [specs, setSpecs] = useState<AssetSpecifications | null>(null);

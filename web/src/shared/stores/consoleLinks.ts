@@ -19,6 +19,11 @@ export interface AscConsoleLinks {
 const DIGITS_1_30 = /^\d{1,30}$/;
 const BUILD_ID = /^[A-Za-z0-9_-]{1,255}$/;
 
+/** A page of App Store Connect about an app, at the path `page` makes of its id; null unless the id is 1 to 30 digits. */
+export function ascAppPage(appId: string | null | undefined, page: (id: string) => string): string | null {
+  return appId && DIGITS_1_30.test(appId) ? `${ASC_CONSOLE_ORIGIN}${page(appId)}` : null;
+}
+
 /** Pages of App Store Connect for an app, or null when the app id is not 1 to 30 digits. */
 export function ascConsoleLinks(appId: string | null | undefined): AscConsoleLinks | null {
   if (!appId || !DIGITS_1_30.test(appId)) return null;

@@ -1,12 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { appConsolePage } from "./AscAssetLibraryPanel";
+import { ascAppPage } from "./consoleLinks";
 
-describe("the creatives panel's App Store Connect pages", () => {
+describe("App Store Connect pages of an app", () => {
   it.each([
     ["6450000001", "https://appstoreconnect.apple.com/apps/6450000001/distribution"],
     ["demo-app", null],
     ["", null],
+    [null, null],
     ["123/../../evil", null],
     ["1".repeat(31), null],
-  ])("app %s opens %s", (app, address) => expect(appConsolePage(app, (id) => `/apps/${id}/distribution`)).toBe(address));
+  ])("app %s opens %s", (app, address) => expect(ascAppPage(app, (id) => `/apps/${id}/distribution`)).toBe(address));
 });
