@@ -23,6 +23,16 @@ describe("ProgressMeter", () => {
     expect(screen.getByText("37%")).toBeTruthy();
   });
 
+  it("inside a region that is already live adds its words to it instead of a second live region", () => {
+    render(
+      <div role="status">
+        <ProgressMeter share={0.4} label="Uploading" announce={false} />
+      </div>,
+    );
+    expect(document.querySelectorAll("[aria-live]")).toHaveLength(0);
+    expect(screen.getByRole("status").textContent).toContain("Uploading, 40%");
+  });
+
   it("adds the bytes when they are known", () => {
     render(<ProgressMeter share={0.25} bytes="12 MB of 48 MB" label="Uploading" />);
     expect(screen.getByText("25% · 12 MB of 48 MB")).toBeTruthy();

@@ -178,12 +178,15 @@ export function ProgressMeter({
   phase,
   bytes,
   label,
+  announce = true,
   className,
 }: {
   share: number;
   phase?: ReactNode;
   bytes?: string | undefined;
   label: string;
+  /** False inside a region that is already live: its words are then read as part of that region. */
+  announce?: boolean;
   className?: string;
 }) {
   const percent = sharePercent(share);
@@ -198,7 +201,7 @@ export function ProgressMeter({
           {percent}%{bytes ? ` · ${bytes}` : ""}
         </span>
       </div>
-      <span className="u-sr-only" aria-live="polite" aria-atomic="true">
+      <span className="u-sr-only" {...(announce ? { "aria-live": "polite" as const, "aria-atomic": true } : {})}>
         {spoken}
       </span>
     </div>

@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { useQuery } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
 import { Button } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
 import { Dialog } from "../kit/Dialog";
@@ -18,19 +19,33 @@ function normalise(asset: ListedAsset, kind: string): ProjectAsset | null {
   return { ...asset, assetId, kind: asset.kind ?? kind };
 }
 
+export interface SiteAssets {
+  assets: ProjectAsset[];
+  /** Why the images or videos could not be read, with a fresh try; null when both were read. */
+  failure: { message: string; retry: () => void } | null;
+}
+
 /** The project's images and the site's videos, as the website editor offers them. */
-export function useSiteAssets(projectId: string): ProjectAsset[] {
-  const images = useQuery<ListedAsset[]>("assets:listEditorAssets", {
+export function useSiteAssets(projectId: string): SiteAssets {
+  const images = useQueryState<ListedAsset[]>("assets:listEditorAssets", {
     projectId,
   });
-  const videos = useQuery<ListedAsset[]>("sites:videos", { projectId });
-  return useMemo(
+  const videos = useQueryState<ListedAsset[]>("sites:videos", { projectId });
+  const failed = [images, videos].find((q) => q.error !== undefined);
+  const assets = useMemo(
     () => [
-      ...(images ?? []).flatMap((a) => normalise(a, "image") ?? []),
-      ...(videos ?? []).flatMap((a) => normalise(a, "video") ?? []),
+      ...(images.data ?? []).flatMap((a) => normalise(a, "image") ?? []),
+      ...(videos.data ?? []).flatMap((a) => normalise(a, "video") ?? []),
     ],
-    [images, videos],
+    [images.data, videos.data],
   );
+  const failure = failed
+    ? {
+        message: failureMessage(failed.error),
+        retry: () => [images, videos].forEach((q) => q.error !== undefined && q.retry()),
+      }
+    : null;
+  return { assets, failure };
 }
 
 /** The project's assets to choose from, up to the room left. */

@@ -6,7 +6,8 @@ import { Field, TextArea, TextInput } from "../kit/inputs";
 import { AppIdentity } from "../store/identity";
 import { SITE_LIMITS, type SiteSettings } from "../shared/website/websiteModel";
 import { FormGroup } from "./formPieces";
-import { AssetThumb, useSiteAssets } from "./SiteAssets";
+import { AssetThumb } from "./SiteAssets";
+import type { ProjectAsset } from "./siteImages";
 import { siteAddress } from "./sitePreview";
 import type { DraftBody } from "./siteSaving";
 import type { useSiteEditor } from "./useSiteEditor";
@@ -33,7 +34,7 @@ export interface SiteSeoGroupProps {
   locale: string;
   editDraft: ReturnType<typeof useSiteEditor>["editDraft"];
   seo: SiteSettings["seo"];
-  assets: ReturnType<typeof useSiteAssets>;
+  assets: readonly ProjectAsset[];
   onPickShareImage: () => void;
   setSeo: (change: Partial<NonNullable<SiteSettings["seo"]>>) => void;
   open: boolean;

@@ -6,13 +6,14 @@ import type { UiProject } from "../store/uiStore";
 import { FONT_LABELS, SITE_FONTS, type SiteFont, type SiteTheme } from "../shared/website/websiteModel";
 import { FormGroup } from "./formPieces";
 import { LogoRow } from "./LogoRow";
-import { BackgroundControl, useSiteAssets } from "./SiteAssets";
+import { BackgroundControl } from "./SiteAssets";
+import type { ProjectAsset } from "./siteImages";
 import type { useSiteEditor } from "./useSiteEditor";
 
 export interface SiteStyleGroupProps {
   project: UiProject;
   theme: SiteTheme;
-  assets: ReturnType<typeof useSiteAssets>;
+  assets: readonly ProjectAsset[];
   editSettings: ReturnType<typeof useSiteEditor>["editSettings"];
   open: boolean;
   onToggle: (open: boolean) => void;

@@ -274,6 +274,25 @@ describe("the website form", () => {
     ).toBeTruthy();
   });
 
+  it("keeps the editor when the project's images cannot be read, and reads them on Try again", async () => {
+    let failing = true;
+    backend.handle({
+      queries: {
+        "assets:listEditorAssets": () => {
+          if (failing) throw new Error("Assets are unavailable right now.");
+          return ASSETS;
+        },
+      },
+    });
+    await mount();
+    const failed = (await screen.findByText("The project's images and videos could not load")).closest("[role=alert]") as HTMLElement;
+    expect(failed.textContent).toContain("Assets are unavailable right now.");
+    expect(screen.getByText("Website", { selector: "h2" })).toBeTruthy();
+    failing = false;
+    fireEvent.click(within(failed).getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(screen.queryByText("The project's images and videos could not load")).toBeNull());
+  });
+
   it("opens the group or section a click in the preview names", async () => {
     await mount();
     const frame = (await screen.findByTitle(

@@ -6,6 +6,7 @@ import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { Button, CopyButton } from "../kit/Button";
 import { Toolbar } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Select } from "../kit/Select";
 import { SaveStatusIndicator, useSaveStatus } from "../project/public";
 import { AppIdentity } from "../store/identity";
@@ -82,7 +83,7 @@ export function WebsiteEditor({
   identity: PageIdentity | undefined;
 }) {
   const editor = useSiteEditor(project.id);
-  const assets = useSiteAssets(project.id);
+  const { assets, failure: assetsFailure } = useSiteAssets(project.id);
   const uploads = useSiteUploads(project.id);
   const { state: tracker } = useSaveStatus();
   const languages = useMemo(() => siteLanguages(project), [project]);
@@ -510,6 +511,13 @@ export function WebsiteEditor({
         <p role="alert" className="pages-warning">
           {banner}
         </p>
+      )}
+      {assetsFailure && (
+        <FailedPanel
+          title="The project's images and videos could not load"
+          message={assetsFailure.message}
+          onRetry={assetsFailure.retry}
+        />
       )}
       <ViewPanes
         view={view}

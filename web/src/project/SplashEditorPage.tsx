@@ -1,5 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useBackend, useMutation, useQuery } from "../backend/hooks";
+import { useBackend, useMutation } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
+import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { Button } from "../kit/Button";
 import { ColorField } from "../kit/ColorPicker";
@@ -7,6 +9,7 @@ import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
 import { Checkbox, SegmentedControl, Slider, ToggleChip } from "../kit/controls";
 import { Field } from "../kit/inputs";
 import { EmptyState, PanelSection, Toolbar } from "../kit/layout";
+import { FailedPanel } from "../kit/panelStates";
 import { Tooltip } from "../kit/Tooltip";
 import { hasNativeBridge } from "../native/bridge";
 import type { UiProject } from "../store/uiStore";
@@ -63,11 +66,15 @@ function SplashEditor({ project }: { project: UiProject }) {
   const { detection, rescan } = useFolderDetection(project.folderPath);
   const folderLogo = detection?.folderLogo ?? undefined;
   const { record, settings, update, saveError, flush } = useSplashSettings(project.id, detection, project.logoUrl);
-  const editorAssets = useQuery<{ assetId: string; url?: string; fileName?: string; displayType?: string }[]>(
+  // The uploaded logos and brand images only fill the pickers: a failed read shows above them.
+  const editorAssetsRead = useQueryState<{ assetId: string; url?: string; fileName?: string; displayType?: string }[]>(
     "assets:listEditorAssets",
     { projectId: project.id, uploadedOnly: true },
   );
-  const icons = useQuery<{ assetId: string; isLogo?: boolean }[]>("assets:listIcons", { projectId: project.id });
+  const iconsRead = useQueryState<{ assetId: string; isLogo?: boolean }[]>("assets:listIcons", { projectId: project.id });
+  const editorAssets = editorAssetsRead.data;
+  const icons = iconsRead.data;
+  const picturesFailed = [editorAssetsRead, iconsRead].find((q) => q.error !== undefined);
   const urls = useMemo(() => createObjectUrls(), []);
   useEffect(() => () => urls.revokeAll(), [urls]);
   const [uploaded, setUploaded] = useState<Uploaded>({});
@@ -343,6 +350,13 @@ function SplashEditor({ project }: { project: UiProject }) {
         />
         <aside className="pj-splash-panel" aria-label="Splash settings">
           {(saveError != null || error != null) && <ErrorNotice error={error ?? saveError} onRetry={saveError != null ? () => void flush() : undefined} />}
+          {picturesFailed && (
+            <FailedPanel
+              title="The uploaded logos and images could not load"
+              message={failureMessage(picturesFailed.error)}
+              onRetry={() => [editorAssetsRead, iconsRead].forEach((q) => q.error !== undefined && q.retry())}
+            />
+          )}
           <PanelSection title="Logo">
             <OptionSelect
               aria-label="Logo"

@@ -93,7 +93,11 @@ describe("BuildUploadDialog", () => {
     // The share follows the job record and is announced politely.
     expect(bar().getAttribute("aria-valuenow")).toBe("90");
     expect(screen.getByText("90%")).toBeTruthy();
-    expect(document.querySelector("[aria-live=polite]")?.textContent).toBe("Uploading to App Store Connect, 90%");
+    // One polite region, the card's own: it reads the phase line and the share.
+    expect(document.querySelectorAll("[aria-live]")).toHaveLength(0);
+    const card = screen.getByRole("status");
+    expect(card.textContent).toContain("1.3.0 (54) · Apple is checking the build");
+    expect(card.textContent).toContain("Uploading to App Store Connect, 90%");
     await tick();
     expect(screen.getByText("Uploaded")).toBeTruthy();
     expect(onUploaded).toHaveBeenCalledTimes(1);

@@ -1,7 +1,7 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorAsset, TargetDesigns } from "../backend/storeRecords";
-import type { AscVersionSummary } from "../native/types";
+import type { EditorAsset, SyncRun, TargetDesigns } from "../backend/storeRecords";
+import type { AscVersionSummary, NativeJob } from "../native/types";
 import { uiStore } from "../store/uiStore";
 import { AscListingEditor } from "./AscListingEditor";
 import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "./storeTesting";
@@ -11,12 +11,17 @@ afterEach(() => vi.useRealTimers());
 
 const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
 
-async function openEditor(options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[]; designTargets?: TargetDesigns[] } = {}) {
-  const { commands } = await boundCommands();
+async function openEditor(
+  options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[]; designTargets?: TargetDesigns[]; jobs?: NativeJob[]; syncRuns?: SyncRun[] } = {},
+) {
+  const { commands } = await boundCommands(options.jobs);
   if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
   const pull = vi.spyOn(commands, "pullAscProject");
   const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
-  const backend = storeBackendWith({ storeListings: options.rows ?? [listingRow(validListing())], assets: options.assets ?? [], designTargets: { p1: options.designTargets ?? [] } }, record);
+  const backend = storeBackendWith(
+    { storeListings: options.rows ?? [listingRow(validListing())], assets: options.assets ?? [], designTargets: { p1: options.designTargets ?? [] }, syncRuns: options.syncRuns ?? [] },
+    record,
+  );
   const project = uiProject(record);
   uiStore.setState({ projects: [project], activeProjectId: project.id });
   renderWith(backend, <AscListingEditor project={project} commands={commands} />);
@@ -177,5 +182,30 @@ describe("AscListingEditor", () => {
       [1290, 2796],
     ]);
     expect(screen.getByText("Copied 3 screens from Android phone. Edit them in the Screenshots tab.")).toBeTruthy();
+  });
+
+  it("lists a publish an earlier start left failed, with its text and Retry, and keeps the editor when side reads fail", async () => {
+    const failedJob: NativeJob = { id: "j1", type: "asc_publish", status: "failed", phase: "uploading", progress: 0.4, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "The publish stopped when Talvoy closed." };
+    const run: SyncRun = { _id: "r1", projectId: "p1", kind: "publish_listing", provider: "apple", status: "running", summary: "Publishing to App Store Connect", nativeJobId: "j1", createdAt: 1, updatedAt: 1 };
+    const { backend } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
+    const jobs = screen.getByRole("region", { name: "Jobs" });
+    expect(within(jobs).getByText("Publishing to App Store Connect")).toBeTruthy();
+    expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
+    expect(within(jobs).getByRole("button", { name: "Retry" })).toBeTruthy();
+
+    let failing = true;
+    const unavailable = () => {
+      if (failing) throw new Error("Unavailable right now.");
+      return [];
+    };
+    backend.handle({ queries: { "syncRuns:history": unavailable, "designs:listTargets": unavailable } });
+    await advance();
+    expect(within(screen.getByRole("region", { name: "History" })).getByRole("alert").textContent).toContain("Unavailable right now.");
+    const media = screen.getByText("The designs and pictures could not load").closest("[role=alert]") as HTMLElement;
+    expect(field("Name").value).toBe(validListing().name);
+    failing = false;
+    fireEvent.click(within(media).getByRole("button", { name: "Try again" }));
+    await advance();
+    expect(screen.queryByText("The designs and pictures could not load")).toBeNull();
   });
 });

@@ -2,13 +2,16 @@
 // conflicts, languages, AI texts, pulls, screenshots per device, history and the way to publish.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
-import { useBackend, useQuery } from "../backend/hooks";
+import { useBackend } from "../backend/hooks";
+import { useQueryState } from "../backend/queryState";
 import type { EditorAsset, PagesList, SyncRun, TargetDesigns } from "../backend/storeRecords";
+import { failureMessage } from "../errors/failure";
 import { openExternal } from "../errors/openExternal";
 import { TranslateDialog } from "../shared/ui/TranslateDialog";
 import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { ContextMenu } from "../kit/ContextMenu";
+import { FailedPanel } from "../kit/panelStates";
 import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
@@ -17,6 +20,9 @@ import type { ListingLocale } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { findTarget } from "../shared/design/targets";
+import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
+import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
@@ -51,7 +57,7 @@ import {
   listingIssues,
   type ListingField,
 } from "../shared/stores/listingRules";
-import { lastPublishedAt, publishErrorText } from "./publishShared";
+import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "./publishShared";
 import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../shared/stores/storeLocales";
 
 /** The theme a copied design starts from when its source keeps none. */
@@ -68,6 +74,8 @@ export interface AscListingEditorProps {
   now?: () => number;
 }
 
+const NONE: never[] = [];
+
 const sameLinks = (a: ListingLocale, b: ListingLocale) => a.supportUrl === b.supportUrl && a.marketingUrl === b.marketingUrl;
 
 function artboardCount(document: unknown): number {
@@ -79,11 +87,21 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
   const projectId = project.id;
-  const runs = useQuery<SyncRun[]>(api.syncRuns.history, { projectId }) ?? [];
-  const pages = useQuery<PagesList>(api.pages.list, { projectId });
-  const targetDesigns = useQuery<TargetDesigns[]>(api.designs.listTargets, { projectId }) ?? [];
-  const listedAssets = useQuery<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
-  const assets = useMemo(() => listedAssets ?? [], [listedAssets]);
+  // Everything but the listing itself is a side panel's: a failed read shows in that panel, and
+  // the hosted pages only feed the link hints, which a failed read leaves out.
+  const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
+  const runs = history.data ?? NONE;
+  const pages = useQueryState<PagesList>(api.pages.list, { projectId }).data;
+  const designsState = useQueryState<TargetDesigns[]>(api.designs.listTargets, { projectId });
+  const assetsState = useQueryState<EditorAsset[]>(api.assets.listEditorAssets, { projectId });
+  const targetDesigns = designsState.data ?? NONE;
+  const listedAssets = assetsState.data;
+  const assets = useMemo(() => listedAssets ?? NONE, [listedAssets]);
+  const mediaFailure = [designsState, assetsState].find((q) => q.error !== undefined);
+  const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
+  // Publishes that an earlier start left running or failed, shown above the form after a restart.
+  const pullRef = useRef<(afterPublish: boolean) => Promise<void>>(async () => {});
+  const publishes = useProjectJobs({ projectId, types: JOB_TYPES.applePublish, active: true, commands, onCompleted: () => void pullRef.current(true) });
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -187,6 +205,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       setPullProgress(null);
     }
   };
+  pullRef.current = (afterPublish) => pull({}, afterPublish);
   pullNow.current = pull;
 
   // Connection.
@@ -466,6 +485,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         notices={
           <>
             <MessageNotice message={message} onDismiss={() => setMessage(null)} />
+            <ProjectJobsList jobs={publishes} phaseLabel={publishPhaseLabel} />
             {guidance && (guidance.locked || dismissed !== guidance.text) && (
               <Notice
                 tone={guidance.locked ? "warning" : "info"}
@@ -545,6 +565,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               remoteLabel="Use Apple"
               onResolve={(field, resolution) => void resolve(field, resolution)}
             />
+            {mediaFailure && <FailedPanel title="The designs and pictures could not load" message={failureMessage(mediaFailure.error)} onRetry={retryMedia} />}
             <ScreenshotsPanel
               store="App Store"
               rows={deviceRows}
@@ -559,7 +580,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               onCopy={() => void copyPlayDesign()}
               phoneDesigned={phoneDesigned}
             />
-            <HistoryPanel runs={runs} />
+            <HistoryPanel runs={runs} failure={history.error !== undefined ? { message: failureMessage(history.error), retry: history.retry } : undefined} />
           </>
         }
       />

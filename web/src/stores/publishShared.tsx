@@ -528,7 +528,7 @@ export function PublishJobView({
       <span className="st-job-icon">{state === "running" ? <SpinnerIcon /> : state === "done" ? <CheckCircleIcon /> : <AlertIcon />}</span>
       <h3 className="st-job-title">{title}</h3>
       {detail !== undefined && <p className="st-job-detail">{detail}</p>}
-      {state !== "failed" && <ProgressMeter share={progress} label="Publish progress" />}
+      {state !== "failed" && <ProgressMeter share={progress} label="Publish progress" announce={false} />}
       {error && <pre className="st-job-error">{error}</pre>}
       {actions && <div className="st-job-actions">{actions}</div>}
     </div>
@@ -582,7 +582,6 @@ export function ProgressCard({
   title,
   detail,
   progress,
-  bytes,
   error,
   actions,
 }: {
@@ -590,8 +589,6 @@ export function ProgressCard({
   title: ReactNode;
   detail?: ReactNode;
   progress?: number;
-  /** The bytes done of the whole, when the caller knows them ("12 MB of 48 MB"). */
-  bytes?: string | undefined;
   error?: string | null;
   actions?: ReactNode;
 }) {
@@ -601,7 +598,7 @@ export function ProgressCard({
       <div className={`ps-progress-icon ps-progress-icon-${state}`}>{icon}</div>
       <p className="ps-progress-title">{title}</p>
       {detail && <p className="ps-progress-detail">{detail}</p>}
-      {state !== "failed" && <ProgressMeter share={progress ?? 0} bytes={bytes} label={typeof title === "string" ? title : "Progress"} />}
+      {state !== "failed" && <ProgressMeter share={progress ?? 0} label={typeof title === "string" ? title : "Progress"} announce={false} />}
       {error && <pre className="ps-progress-error">{error}</pre>}
       {actions && <div className="tv-actions ps-progress-actions">{actions}</div>}
     </div>

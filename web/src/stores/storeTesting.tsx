@@ -8,7 +8,7 @@ import type { StoreSeed } from "../backend/fakeStores";
 import { BackendContext } from "../backend/hooks";
 import type { StoreListingRow } from "../backend/storeRecords";
 import { createDemoBackend } from "../native/demoBackend";
-import type { ListingLocale } from "../native/types";
+import type { ListingLocale, NativeJob } from "../native/types";
 import type { UiProject } from "../store/uiStore";
 
 export const validListing = (locale = "en-US", changes: Partial<ListingLocale> = {}): ListingLocale => ({
@@ -60,8 +60,8 @@ export function uiProject(record: ProjectRecord = PROJECT, extra: Partial<UiProj
 }
 
 /** A demonstration command client with a configured App Store key bound to the project. */
-export async function boundCommands() {
-  const commands = createDemoBackend();
+export async function boundCommands(jobs?: NativeJob[]) {
+  const commands = createDemoBackend(jobs ? { jobs } : {});
   const key = await commands.saveAscCredential({ label: "Team", keyId: "K", privateKeyPem: "pem" });
   await commands.bindAscProject({ projectId: "p1", credentialId: key.id });
   return { commands, credentialId: key.id };
