@@ -4,7 +4,7 @@ import { initialUiState, uiStore } from "../../store/uiStore";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { createMcpStore } from "../service/operations";
 import { AssistantSettings } from "./AssistantSettings";
-import { actionFailureText, agentOf, sinceText, type McpConnection, type McpStatus } from "./texts";
+import { actionFailureText, agentOf, lastUsedText, sinceText, type McpConnection, type McpStatus } from "./texts";
 
 const connection = (over: Partial<McpConnection>): McpConnection => ({ id: "mcp:1", name: "Codex", setupOk: true, connected: false, ...over });
 
@@ -81,7 +81,7 @@ describe("assistant settings", () => {
       connections: [connection({ id: "a", name: "Codex", assistant: "codex", lastUsedAt: null }), connection({ id: "b", name: "Claude Code", assistant: "claude", lastUsedAt: Date.now() - 5 * 60_000 })],
     };
     await show();
-    expect(within(rowOf("Codex")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · Not used yet");
+    expect(within(rowOf("Codex")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · not used since Talvoy started");
     expect(within(rowOf("Claude Code")).getByText(/^Set up/, { selector: ".tv-small" }).textContent).toBe("Set up · last used 5 min ago");
   });
 
@@ -145,4 +145,11 @@ describe("assistant rules", () => {
       "just now", "1 min ago", "59 min ago", "1 h ago", "23 h ago",
     ]);
   });
+
+  it.each([
+    [null, "not used since Talvoy started"],
+    [0, "not used since Talvoy started"],
+    [Number.NaN, "not used since Talvoy started"],
+    [10 * 86_400_000 - 120_000, "last used 2 min ago"],
+  ])("says when a connection last used at %s was used", (at, text) => expect(lastUsedText(at, 10 * 86_400_000)).toBe(text));
 });

@@ -17,7 +17,7 @@ export const ASSISTANT_TEXTS = {
   setupMissing: "Setup missing",
   setupMissingHint: "{agent} no longer has Talvoy in its settings. Set it up again to reconnect.",
   lastUsed: "last used {when}",
-  notUsedYet: "Not used yet",
+  notUsedSinceStart: "not used since Talvoy started",
   justNow: "just now",
   minutesAgo: "{n} min ago",
   hoursAgo: "{n} h ago",
@@ -95,10 +95,12 @@ export function actionFailureText(text: string): string {
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 
-/** How long ago a connection was last used. */
-/** When a connection was last used, or that it has not been (a missing or zero time). */
+/**
+ * When a connection was last used; a missing or zero time means no request since the program
+ * started (the server keeps no earlier use), and says so.
+ */
 export function lastUsedText(lastUsedAt: number | null, now: number): string {
-  if (lastUsedAt === null || !Number.isFinite(lastUsedAt) || lastUsedAt <= 0) return ASSISTANT_TEXTS.notUsedYet;
+  if (lastUsedAt === null || !Number.isFinite(lastUsedAt) || lastUsedAt <= 0) return ASSISTANT_TEXTS.notUsedSinceStart;
   return ASSISTANT_TEXTS.lastUsed.replace("{when}", sinceText(lastUsedAt, now));
 }
 
@@ -107,6 +109,7 @@ export function newestFirst<R extends { createdAt: number }>(records: readonly R
   return [...records].sort((a, b) => b.createdAt - a.createdAt);
 }
 
+/** How long ago a moment was. */
 export function sinceText(at: number, now: number): string {
   const ago = now - at;
   if (ago < MINUTE) return ASSISTANT_TEXTS.justNow;
