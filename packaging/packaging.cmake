@@ -40,8 +40,9 @@ set(embedded
   --embedded "studio3d/Inter*" ${inter_copyright} "*"
              "The 3D studio's fonts, made at build time and embedded in the web interface."
   --embedded "boost/*" ${boost_copyright} "*,libs/asio/*,libs/beast/*"
-             "Boost.Asio and Boost.Beast with the Boost headers they include (header-only), compiled into talvoy's MCP server."
-  --embedded "nlohmann/*" ${json_copyright} "*,include/nlohmann/detail/conversions/to_chars.hpp,include/nlohmann/detail/output/serializer.hpp"
+             "Boost.Asio, Boost.Beast and the Boost headers they include, compiled into talvoy's MCP server."
+  --embedded "nlohmann/*" ${json_copyright}
+             "*,include/nlohmann/detail/conversions/to_chars.hpp,include/nlohmann/detail/output/serializer.hpp"
              "nlohmann/json (header-only), compiled into talvoy, talvoy-images.so and clipwright.")
 add_custom_command(
   OUTPUT ${package_docs}/copyright

@@ -68,7 +68,7 @@ class CopyrightHolders(unittest.TestCase):
             ("copyright notice and this permission notice", []),
             ("(c) You must retain, in the Source form of any Derivative Works", []),
             ("COPYRIGHT (C) 2019 ACME CORP", ["2019 ACME CORP"]),
-            ("Copyright JS Foundation and other contributors, https://js.foundation", ["JS Foundation and other contributors, https://js.foundation"]),
+            ("Copyright JS Foundation and other contributors", ["JS Foundation and other contributors"]),
             ("Copyright (c) Meta Platforms, Inc. and affiliates.", ["Meta Platforms, Inc. and affiliates."]),
             ("Copyright © 2020 Name", ["2020 Name"]),
             ("(c) 2019 Name", ["2019 Name"]),
@@ -84,16 +84,19 @@ class CopyrightHolders(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             root = Path(tmp)
             modules = root / "node_modules"
-            mit, font, apache = modules / "demo-mit", modules / "@fontsource-variable/demo-font", modules / "demo-apache"
+            mit, apache = modules / "demo-mit", modules / "demo-apache"
+            font = modules / "@fontsource-variable/demo-font"
             write(mit / "package.json", json.dumps({"name": "demo-mit", "version": "1.0.0", "license": "MIT"}))
-            write(mit / "LICENSE", "MIT License\n\nCopyright (c) 2020 Jane Doe\n\n" + (TESTDATA / "MIT.txt").read_text())
+            mit_text = (TESTDATA / "MIT.txt").read_text()
+            write(mit / "LICENSE", f"MIT License\n\nCopyright (c) 2020 Jane Doe\n\n{mit_text}")
             write(font / "package.json", json.dumps({"name": "@fontsource-variable/demo-font", "version": "5.0.0",
                                                      "license": "OFL-1.1"}))
             notice = "Copyright 2014 The Demo Project Authors (https://example.org)"
             write(font / "LICENSE", f"{notice} Demo-Italic.ttf: {notice}\n\n" + (TESTDATA / "OFL-1.1.txt").read_text())
-            write(apache / "package.json", json.dumps({"name": "demo-apache", "version": "2.0.0", "license": "Apache-2.0",
+            write(apache / "package.json", json.dumps({"name": "demo-apache", "version": "2.0.0",
+                                                       "license": "Apache-2.0",
                                                        "author": "Ann Author <ann@example.org>"}))
-            write(apache / "LICENSE", "Copyright [yyyy] [name of copyright owner]\n\nLicensed under the Apache License.")
+            write(apache / "LICENSE", "Copyright [yyyy] [name of copyright owner]\n\nApache License text.")
             write(root / "bundled.json", json.dumps([str(mit), str(font), str(apache)]))
             library = root / "doc/demo-json-dev/copyright"
             write(library, HEADER_LIBRARY_COPYRIGHT)
@@ -114,7 +117,8 @@ class CopyrightHolders(unittest.TestCase):
         self.assertEqual(files["demo/*"]["License"], "Expat")
         self.assertIn("From Debian's demo-json-dev", files["demo/*"]["Comment"])
 
-        licences = {p["License"].partition("\n")[0]: p["License"] for p in paragraphs if "Files" not in p and "License" in p}
+        licences = {p["License"].partition("\n")[0]: p["License"]
+                    for p in paragraphs if "Files" not in p and "License" in p}
         self.assertEqual(sorted(licences), ["Apache-2.0", "Expat", "MIT", "OFL-1.1", "proprietary"])
         self.assertIn("/usr/share/common-licenses/Apache-2.0", licences["Apache-2.0"])
         self.assertIn("Permission is hereby granted", licences["MIT"])  # the package's text, not the Debian file's
@@ -141,7 +145,8 @@ class UpdatePackage(unittest.TestCase):
         for name, mode in (("talvoy", 0o755), ("talvoy-images.so", 0o755), ("clipwright", 0o755), ("NOTES", 0o600)):
             write(self.root / "build" / name, f"{name} bytes")
             os.chmod(self.root / "build" / name, mode)
-        self.key = "linux-" + {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine().lower(), platform.machine())
+        machine = platform.machine()
+        self.key = "linux-" + {"amd64": "x86_64", "arm64": "aarch64"}.get(machine.lower(), machine)
         self.zip_name = f"talvoy-0.5.0-{self.key}.zip"
 
     def tearDown(self):
@@ -153,7 +158,8 @@ class UpdatePackage(unittest.TestCase):
                                *[self.root / "build" / name for name in names]], capture_output=True, text=True)
 
     def test_the_program_and_its_image_module_are_required_once(self):
-        for names in (["talvoy", "clipwright"], ["talvoy-images.so", "clipwright"], ["talvoy", "talvoy-images.so", "talvoy"]):
+        for names in (["talvoy", "clipwright"], ["talvoy-images.so", "clipwright"],
+                      ["talvoy", "talvoy-images.so", "talvoy"]):
             with self.subTest(names=names):
                 run = self.make(names)
                 self.assertNotEqual(run.returncode, 0)
