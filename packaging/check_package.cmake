@@ -10,6 +10,7 @@ execute_process(COMMAND dpkg-deb -I ${packages} OUTPUT_VARIABLE info)
 foreach(entry
     "-rwxr-xr-x .* ./usr/lib/talvoy/talvoy\n"
     "-rwxr-xr-x .* ./usr/lib/talvoy/clipwright\n"
+    "./usr/lib/talvoy/talvoy-images.so\n"
     "./usr/bin/talvoy -> ../lib/talvoy/talvoy\n"
     "./usr/share/applications/com.brenvaltiko.talvoy.desktop"
     "./usr/share/metainfo/com.brenvaltiko.talvoy.metainfo.xml"
@@ -46,6 +47,17 @@ foreach(package IN LISTS bundled)
     message(FATAL_ERROR "the copyright file does not name web/${package}")
   endif()
 endforeach()
+# ... and the header-only C++ libraries compiled into the programs; no holder is a licence sentence.
+foreach(paragraph IN ITEMS "boost/*" "nlohmann/*")
+  string(FIND "${copyright}" "\nFiles: ${paragraph}\nCopyright: " at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the copyright file does not name ${paragraph}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "\nCopyright:[^\n]*(\n [^\n]*)*" holders "${copyright}")
+if(holders MATCHES "LIABLE|[Ll]iable")
+  message(FATAL_ERROR "a Copyright field of the copyright file holds a licence sentence:\n${holders}")
+endif()
 if(NOT bundled OR NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
   message(FATAL_ERROR "unexpected copyright file:\n${copyright}")
 endif()

@@ -2,10 +2,18 @@
 """Writes the Debian package's copyright file in the machine-readable format: the program's own
 licence, then each npm package the web build bundled (the list the build writes, see
 web/scripts/bundledPackages.ts) with its licence from its package.json and its copyright
-lines from its licence file, then the fonts the 3D studio makes from Debian's Inter.
+lines from its licence file, then what the programs embed from Debian packages (the fonts the
+3D studio makes from Debian's Inter, the header-only C++ libraries compiled in), each from that
+package's own copyright file.
 
   make_copyright.py --bundled web-bundled-packages.json \\
-      --font-copyright /usr/share/doc/fonts-inter-variable/copyright --out copyright"""
+      --embedded 'studio3d/Inter*' /usr/share/doc/fonts-inter-variable/copyright '*' \\
+          "The 3D studio's fonts, embedded in the web interface." \\
+      --out copyright
+
+--embedded takes the paragraph's Files pattern, the Debian copyright file, the comma-separated
+Files patterns of that file whose holders count (a pattern's own paragraph only, not the
+paragraphs of single files under it) and a comment."""
 import argparse
 import json
 import os
@@ -16,9 +24,13 @@ FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # Licences whose text every Debian system has; the copyright file points there.
 COMMON_LICENSES = {"Apache-2.0", "MPL-2.0", "MPL-1.1", "CC0-1.0", "GPL-2", "GPL-3", "LGPL-2.1", "LGPL-3"}
 LICENSE_FILE = re.compile(r"^(licen[cs]e|copying)(\..*)?$", re.IGNORECASE)
-# "Copyright 2019 Name", "Copyright (c) Name", "(c) 2019 Name", "© Name"; not the lower-case
-# "copyright" of licence texts, nor their enumerated "(c) You must retain".
-COPYRIGHT_LINE = re.compile(r"^\s*(?:(?:Copyright|COPYRIGHT)\s*(?:\([cC]\)|©)?|\([cC]\)(?=\s*\d)|©)\s*(?P<holder>[0-9A-Z].*)$")
+# "Copyright 2019 Name", "Copyright (c) Name", "(c) 2019 Name", "© Name", "Copyright Name"; not the
+# lower-case "copyright" of licence texts, nor their enumerated "(c) You must retain".
+COPYRIGHT_LINE = re.compile(r"^\s*(?:(?P<word>Copyright|COPYRIGHT)\s*(?P<sign>\([cC]\)|©)?|\([cC]\)(?=\s*\d)|©)\s*"
+                            r"(?P<holder>[0-9A-Z].*)$")
+# Licence texts speak of the holder without naming one: "COPYRIGHT HOLDER BE LIABLE",
+# "Copyright Holder(s) and the Author(s)", "Copyright [yyyy] [name of copyright owner]".
+LICENCE_SENTENCE = re.compile(r"^(?:holders?|holder\(s\)|owners?)\b|\[yyyy\]", re.IGNORECASE)
 # Font licences name each font file's notice on one line: "… Foo-Italic.ttf: Copyright 2014 …".
 FILE_NOTICE = re.compile(r"\s+\S+\.(?:ttf|otf|woff2?):\s+Copyright\s+")
 
@@ -61,18 +73,26 @@ def read(path):
         return f.read()
 
 
+def statement_holders(line):
+    """The holders a copyright statement names; none for any other line. A statement gives a
+    year or a sign (©, (c)), or is a plain "Copyright" followed by a name: a licence's
+    all-capitals "COPYRIGHT" without either is one of its disclaimers."""
+    match = COPYRIGHT_LINE.match(line)
+    if not match:
+        return []
+    dated = match.group("sign") or not match.group("word") or match.group("holder")[:1].isdigit()
+    if not dated and match.group("word") != "Copyright":
+        return []
+    holders = (holder.strip() for holder in FILE_NOTICE.split(match.group("holder")))
+    return [holder for holder in holders if holder and not LICENCE_SENTENCE.search(holder)]
+
+
 def copyright_lines(texts):
     holders = []
     for text in texts:
         for line in text.splitlines():
-            match = COPYRIGHT_LINE.match(line)
-            if not match:
-                continue
-            for holder in FILE_NOTICE.split(match.group("holder")):
-                holder = holder.strip()
-                # Licence texts: "Copyright [yyyy] [name of copyright owner]", "Copyright Holder(s)".
-                template = "[yyyy]" in holder or holder.startswith(("Holder", "Owner"))
-                if holder and not template and holder not in holders:
+            for holder in statement_holders(line):
+                if holder not in holders:
                     holders.append(holder)
     return holders
 
@@ -90,7 +110,7 @@ def licence_body(text):
     while paragraphs:
         lines = [line.strip() for line in paragraphs[0].splitlines() if line.strip()]
         title = len(lines) == 1 and len(lines[0]) < 60 and not lines[0].endswith(".")
-        notices = all(COPYRIGHT_LINE.match(line) or line.lower().startswith("all rights reserved") for line in lines)
+        notices = all(statement_holders(line) or line.lower().startswith("all rights reserved") for line in lines)
         if not (title or notices):
             break
         paragraphs.pop(0)
@@ -126,33 +146,49 @@ def deb_paragraphs(text):
     return paragraphs
 
 
-def font_paragraph(copyright_path, texts):
+def embedded_paragraph(files, copyright_path, sections, comment, texts):
+    """The paragraph of something embedded from a Debian package: the holders of the paragraphs
+    of its copyright file whose Files name one of `sections`, their licence, and the texts of
+    that licence's names into `texts`."""
     paragraphs = deb_paragraphs(read(copyright_path))
-    main = next(p for p in paragraphs if p.get("Files", "").strip() == "*")
+    chosen = [p for p in paragraphs if set(p.get("Files", "").split()) & set(sections)]
+    licences = {p["License"].splitlines()[0].strip() for p in chosen}
+    if not chosen or len(licences) != 1:
+        sys.exit(f"make_copyright: {copyright_path} has no single licence for {', '.join(sections)}: {licences}")
+    licence = licences.pop()
+    holders = []
+    for paragraph in chosen:
+        holders += [line.strip() for line in paragraph["Copyright"].splitlines()
+                    if line.strip() and line.strip() not in holders]
+    wanted = set(license_names(licence))
     for paragraph in paragraphs:
         if "License" in paragraph and "Files" not in paragraph:
             name, _, body = paragraph["License"].partition("\n")
-            texts.setdefault(name.strip(), "\n".join(line[1:] if line.startswith(" ") else line
-                                                      for line in body.splitlines()).replace("\n.\n", "\n\n"))
-    copyright_field = main["Copyright"].replace("\n", "\n ")
-    return (f"Files: studio3d/Inter*\n"
-            f"Copyright: {copyright_field}\n"
-            f"License: {main['License'].splitlines()[0].strip()}\n"
-            f"Comment: The 3D studio's fonts, made at build time from Debian's fonts-inter-variable\n"
-            f" ({copyright_path}) and embedded in the web interface.")
+            if name.strip() in wanted:
+                texts.setdefault(name.strip(), "\n".join(line[1:] if line.startswith(" ") else line
+                                                          for line in body.splitlines()).replace("\n.\n", "\n\n"))
+    package = os.path.basename(os.path.dirname(copyright_path))
+    holders_field = "\n ".join(holders)
+    return (f"Files: {files}\n"
+            f"Copyright: {holders_field}\n"
+            f"License: {licence}\n"
+            f"Comment: {comment}\n"
+            f" From Debian's {package} ({copyright_path}).")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bundled", required=True, help="JSON list of the bundled package folders")
-    parser.add_argument("--font-copyright", required=True)
+    parser.add_argument("--embedded", nargs=4, action="append", default=[],
+                        metavar=("FILES", "DEBIAN_COPYRIGHT", "SECTIONS", "COMMENT"))
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     with open(args.bundled, encoding="utf-8") as f:
         folders = json.load(f)
 
     texts = {}  # licence name -> text
-    font = font_paragraph(args.font_copyright, texts)
+    embedded = [embedded_paragraph(files, path, sections.split(","), comment, texts)
+                for files, path, sections, comment in args.embedded]
     packages = sorted((npm_package(folder) for folder in folders), key=lambda p: p["name"])
     out = [f"Format: {FORMAT}\nUpstream-Name: Talvoy\nUpstream-Contact: Talvoy <support@talvoy.app>", PROJECT]
     for package in packages:
@@ -164,10 +200,11 @@ def main():
         names = license_names(package["license"])
         if len(names) == 1 and package["texts"]:
             texts.setdefault(names[0], licence_body(package["texts"][0]))
-    out.append(font)
+    out += embedded
 
     used = sorted({name for p in packages for name in license_names(p["license"])} |
-                  set(license_names(re.search(r"^License: (.*)$", font, re.M).group(1))))
+                  {name for paragraph in embedded
+                   for name in license_names(re.search(r"^License: (.*)$", paragraph, re.M).group(1))})
     for name in used:
         if name in COMMON_LICENSES:
             body = (f"On Debian systems, the complete text of this licence is in\n"

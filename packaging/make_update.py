@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Makes an update for the updater: the zip package of the program files and its latest.json.
+The package holds the program `talvoy` and the image module talvoy-images.so, which the program
+loads from its own folder and which has to come from the same build, and the renderer:
 
   packaging/make_update.py --version 0.5.0 --url-base https://download.talvoy.app \\
       --signature talvoy-0.5.0-linux-x86_64.zip.minisig --out dist build/release/native/app/talvoy \\
-      build/release/renderer/clipwright
+      build/release/native/image_module/talvoy-images.so build/release/renderer/clipwright
 
 Without --signature it writes only the zip and prints the command that signs it:
 `minisign -S -s <secret key> -m <zip> -t "version:<v> platform:<p> file:<zip name>"`. The
@@ -21,6 +23,7 @@ import sys
 import zipfile
 
 FIXED_TIME = (2020, 1, 1, 0, 0, 0)  # entries carry no build time, so the zip is reproducible
+REQUIRED = {"talvoy", "talvoy-images.so"}
 
 
 def make_zip(path, files):
@@ -47,8 +50,8 @@ def main():
     if not args.url_base.startswith("https://"):
         sys.exit("make_update: --url-base must be an https address")
     names = [os.path.basename(f) for f in args.files]
-    if "talvoy" not in names or len(set(names)) != len(names):
-        sys.exit("make_update: give the talvoy program and each other file once")
+    if not REQUIRED <= set(names) or len(set(names)) != len(names):
+        sys.exit("make_update: give the talvoy program, its image module talvoy-images.so and each other file once")
 
     key = "linux-" + {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine().lower(), platform.machine())
     os.makedirs(args.out, exist_ok=True)

@@ -26,16 +26,30 @@ foreach(icon IN ITEMS "32x32" "128x128" "128x128@2x")
 endforeach()
 
 # The documents Debian expects: the copyright file (made from the licences of what the web build
-# bundled, native/assets writes that list), the changelog and the manual page, both compressed
-# without a time stamp.
+# bundled, native/assets writes that list, and of what the programs embed from Debian packages),
+# the changelog and the manual page, both compressed without a time stamp.
 set(package_docs ${PROJECT_BINARY_DIR}/packaging)
 set(bundled_packages ${PROJECT_BINARY_DIR}/native/assets/web-bundled-packages.json)
+# Embedded from Debian packages: Files pattern, that package's copyright file, the Files patterns
+# there whose holders count, a comment. The header-only C++ libraries are compiled into the
+# programs; every other library they use is linked as a shared library (a dependency).
 set(inter_copyright /usr/share/doc/fonts-inter-variable/copyright)
+set(boost_copyright /usr/share/doc/libboost1.81-dev/copyright)
+set(json_copyright /usr/share/doc/nlohmann-json3-dev/copyright)
+set(embedded
+  --embedded "studio3d/Inter*" ${inter_copyright} "*"
+             "The 3D studio's fonts, made at build time and embedded in the web interface."
+  --embedded "boost/*" ${boost_copyright} "*,libs/asio/*,libs/beast/*"
+             "Boost.Asio, Boost.Beast and the Boost headers they include, compiled into talvoy's MCP server."
+  --embedded "nlohmann/*" ${json_copyright}
+             "*,include/nlohmann/detail/conversions/to_chars.hpp,include/nlohmann/detail/output/serializer.hpp"
+             "nlohmann/json (header-only), compiled into talvoy, talvoy-images.so and clipwright.")
 add_custom_command(
   OUTPUT ${package_docs}/copyright
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/make_copyright.py --bundled ${bundled_packages}
-          --font-copyright ${inter_copyright} --out ${package_docs}/copyright
-  DEPENDS ${bundled_packages} ${inter_copyright} ${CMAKE_CURRENT_LIST_DIR}/make_copyright.py
+          ${embedded} --out ${package_docs}/copyright
+  DEPENDS ${bundled_packages} ${inter_copyright} ${boost_copyright} ${json_copyright}
+          ${CMAKE_CURRENT_LIST_DIR}/make_copyright.py
   COMMENT "Writing the package's copyright file"
   VERBATIM)
 foreach(document IN ITEMS changelog talvoy.1)
@@ -90,6 +104,9 @@ if(NOT DEFINED CPACK_DEBIAN_COMPRESSION_TYPE)
 endif()
 include(CPack)
 
+# The scripts that write the copyright file and the update package, on small fixtures.
+add_test(NAME packaging_scripts COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scripts_test.py)
+set_tests_properties(packaging_scripts PROPERTIES LABELS "packaging")
 # Need everything built (the test run builds everything first). Each test makes its own package
 # in a folder of its own.
 add_test(NAME packaging_deb
