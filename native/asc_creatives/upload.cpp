@@ -137,7 +137,7 @@ Result<std::optional<Json>> Run::read_journaled() {
     auto answer = client_.request("GET", path);
     if (!answer.ok()) {
         if (answer.failure().status != 404) return fail(answer.failure().message);
-        for (const char* key : {"id", "reservation", "committed", "sent"}) journal_.erase(key);
+        for (const char* key : {"id", "reservation", "committed"}) journal_.erase(key);
         return std::optional<Json>();
     }
     const std::string state = state_of(answer.value());
@@ -173,18 +173,9 @@ Result<void> Run::reserve() {
     data["attributes"] = std::move(attributes);
     data["relationships"] = {{"assetLibrary", {{"data", {{"type", "appAssetLibraries"}, {"id", library_}}}}}};
     TALVOY_TRY(auto answer, client_.json("POST", "/v1/" + resource_, Json{{"data", std::move(data)}}));
-    journal_.erase("sent");
     journal_["id"] = member(answer, "data").value("id", Json());
     journal_["reservation"] = member(answer, "data");
     return write_journal(files_.journal, journal_);
-}
-
-// The part a journal names as sent: its offset and length.
-Json sent_part(const Json& operation) { return Json::array({member(operation, "offset"), member(operation, "length")}); }
-
-bool already_sent(const Json& journal, const Json& operation) {
-    const Json& sent = member(journal, "sent");
-    return sent.is_array() && std::find(sent.begin(), sent.end(), sent_part(operation)) != sent.end();
 }
 
 Result<http::Request> Run::part_request(int fd, std::uint64_t size, const Json& operation) {
@@ -222,30 +213,26 @@ Result<void> Run::commit() {
     TALVOY_TRY(const auto path, asset_path());
     const Json body = {{"data", {{"type", resource_}, {"id", journal_["id"]}, {"attributes", {{"uploaded", true}}}}}};
     TALVOY_CHECK(client_.json("PATCH", path, body));
-    journal_.erase("sent");
     journal_["committed"] = true;
     return write_journal(files_.journal, journal_);
 }
 
-// Apple's upload operations are independent: up to kPartsInFlight go out at once. Each part
-// that arrived is journaled, so a later run sends only the others.
+// Apple's upload operations are independent: up to kPartsInFlight go out at once. Nothing is
+// recorded per part: a later run reads the asset again and sends every part of the reservation
+// Apple answers then, since a fresh reservation may carry new upload operations.
 Result<void> Run::send_parts(const std::shared_ptr<const http::Client>& uploads) {
     if (!has_id()) return fail("Missing Apple upload ID");
     if (member(journal_, "committed") == true) return {};
-    // A copy: the journal grows while the parts go out.
-    const Json operations = member(member(member(journal_, "reservation"), "attributes"), "uploadOperations");
+    const Json& operations = member(member(member(journal_, "reservation"), "attributes"), "uploadOperations");
     if (!operations.is_array()) return fail("Apple is processing the upload. Refresh Asset Library and retry shortly.");
     TALVOY_TRY(const auto size, staged_size(files_.staged));
     const int fd = ::open(files_.staged.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("Cannot open creative");
-    std::vector<const Json*> missing;
-    for (const auto& operation : operations)
-        if (!already_sent(journal_, operation)) missing.push_back(&operation);
     base::BoundedRun run;
-    run.count = missing.size();
+    run.count = operations.size();
     run.in_flight = kPartsInFlight;
     run.prepare = [&](std::size_t index) -> Result<base::Piece> {
-        TALVOY_TRY(auto request, part_request(fd, size, *missing[index]));
+        TALVOY_TRY(auto request, part_request(fd, size, operations[index]));
         return base::Piece([uploads, request = std::move(request)](const std::atomic<bool>& stopping) -> Result<void> {
             http::Watch watch;
             watch.abort = [&stopping] { return stopping.load(); };
@@ -254,11 +241,6 @@ Result<void> Run::send_parts(const std::shared_ptr<const http::Client>& uploads)
             if (outcome.response().status >= 400) return fail("Apple refused an upload part. Retry to refresh the reservation.");
             return {};
         });
-    };
-    run.finished = [&](std::size_t index) -> Result<void> {
-        if (!journal_["sent"].is_array()) journal_["sent"] = Json::array();
-        journal_["sent"].push_back(sent_part(*missing[index]));
-        return write_journal(files_.journal, journal_);
     };
     const auto sent = base::run_bounded(base::Executor::shared(), run);
     ::close(fd);

@@ -1,7 +1,7 @@
 // One exported creative put into the app's asset library in App Store Connect, run so that it
 // survives interruption: the file is staged under a key made from the input, a journal records
-// what Apple already holds (the asset, each part that arrived, the commit), and a later run with
-// the same input resumes after the last finished step. The calls block their thread: run them on the blocking pool.
+// what Apple already holds (the asset and the commit), and a later run with the same input
+// resumes after the last finished step. The calls block their thread: run them on the blocking pool.
 #pragma once
 
 #include <cstddef>

@@ -238,7 +238,7 @@ TEST_F(CreativeUploadTest, ResumesAfterTheLastFinishedStep) {
     EXPECT_EQ(clock_.sleeps().size(), static_cast<std::size_t>(kMaxPolls));
 }
 
-TEST_F(CreativeUploadTest, ARetrySendsOnlyThePartsThatDidNotArrive) {
+TEST_F(CreativeUploadTest, ARetrySendsEveryPartOfTheFreshReservationAgainOverKeptConnections) {
     bytes_ = "0123456789abcdefghijklmnopqrstuv";  // eight parts
     uploads_.serve("/exports/shot.png", bytes_);
     const Upload in = input();
@@ -246,20 +246,28 @@ TEST_F(CreativeUploadTest, ARetrySendsOnlyThePartsThatDidNotArrive) {
     const auto refused = run(in);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Apple refused an upload part. Retry to refresh the reservation.");
-    const Json journaled = json::parse(journal(in)).value_or(Json());
-    EXPECT_LT(journaled["sent"].size(), 8u);  // the refusal stopped the run before every part was sent
+    EXPECT_FALSE(json::parse(journal(in)).value_or(Json()).contains("committed"));
 
+    // The retry reads the asset again and sends each part of what Apple answers once, whichever
+    // arrived before; four are on their way together.
+    fake_.server().clear_log();
+    fake_.server().gather("PUT", "/assets/*/*", kPartsInFlight, kParts);
     const auto resumed = run(in);
     ASSERT_TRUE(resumed) << resumed.error();
     const std::string id = (*resumed)["data"]["id"];
     EXPECT_EQ(received(id), bytes_);
     std::map<std::string, int> sends;
     for (const auto& r : fake_.server().requests())
-        if (r.host == kParts && r.answered_status == 200) ++sends[r.path];
+        if (r.host == kParts) sends[r.path] += r.answered_status == 200 ? 1 : 100;
     EXPECT_EQ(sends.size(), 8u);
     for (const auto& [part, count] : sends) EXPECT_EQ(count, 1) << part;
+    const auto log = calls();
+    EXPECT_EQ(log.at(1), "GET " + kApi + kImages + "/" + id);  // the fresh reservation, before any part
+    EXPECT_THAT(log, ::testing::Not(::testing::Contains("POST " + kApi + kImages)));
+    // One kept connection for each part in flight, reused by the next parts; one to the API.
+    EXPECT_EQ(fake_.server().connection_count(kParts), kPartsInFlight);
+    EXPECT_EQ(fake_.server().connection_count(kApi), 1u);
     const Json done = json::parse(journal(in)).value_or(Json());
-    EXPECT_FALSE(done.contains("sent"));
     EXPECT_EQ(done["committed"], true);
 }
 

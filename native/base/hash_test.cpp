@@ -34,7 +34,7 @@ TEST(Digests, MatchKnownVectors) {
     EXPECT_EQ(pieces.finish_hex(), md5_hex("abc"));
 }
 
-TEST(FileSha256, EqualsSha256sumForAFileLargerThanOneBlock) {
+TEST(FileDigests, EqualSha256sumAndMd5sumForAFileLargerThanOneBlock) {
     const base::testing::TempFolder folder("talvoy-hash");
     const fs::path path = folder / "input.bin";
     std::string content;
@@ -44,6 +44,9 @@ TEST(FileSha256, EqualsSha256sumForAFileLargerThanOneBlock) {
     ASSERT_TRUE(digest) << digest.error();
     EXPECT_EQ(*digest, sha256_hex(content));
     EXPECT_EQ(*digest, base::testing::tool_digest("sha256sum", path));
+    auto md5 = file_md5(path);
+    ASSERT_TRUE(md5) << md5.error();
+    EXPECT_EQ(*md5, base::testing::tool_digest("md5sum", path));
     fs::remove(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "asc/guards.h"
@@ -132,17 +133,19 @@ struct Uploader {
             TALVOY_CHECK(stop_if_cancelled(jobs_db, job_id));
             const Json& operation = operations[index];
             TALVOY_TRY(const auto range, asc::upload_operation_range(operation, stored.size));
-            TALVOY_TRY(auto request, part_request(operation, range));
+            TALVOY_TRY(auto made, part_request(operation, range));
+            // The part's bytes are shared by its sending and the MD5 thread, never copied.
+            const auto request = std::make_shared<const http::Request>(std::move(made));
             in_order = in_order && range.start == hashed;
             if (in_order) {
-                md5.add(*request.body);
+                md5.add(std::shared_ptr<const std::string>(request, &*request->body));
                 hashed = range.end;
             }
             lengths[index] = range.end - range.start;
-            return base::Piece([http, request = std::move(request)](const std::atomic<bool>& stopping) -> Result<void> {
+            return base::Piece([http, request](const std::atomic<bool>& stopping) -> Result<void> {
                 http::Watch watch;
                 watch.abort = [&stopping] { return stopping.load(); };
-                const auto outcome = http->send(request, watch);
+                const auto outcome = http->send(*request, watch);
                 if (!outcome.ok()) return fail("The upload was interrupted. Try again");
                 const long status = outcome.response().status;
                 if (status < 200 || status > 299) return fail("The upload was refused (HTTP " + std::to_string(status) + ")");

@@ -183,6 +183,7 @@ TEST_F(AppleUploadTest, AFailedPartStopsTheOthersAndTheRetrySendsEachPartOnce) {
     EXPECT_LT(first_run.size(), fs::file_size(path) / 16);
 
     fake_.server().clear_log();
+    fake_.server().gather("PUT", "/parts/*/*", kPartsInFlight, fakes::kAscUploadHost);
     ASSERT_TRUE(jobs::retry(db_, started.job.id));
     execute_job(env(), db_, started.job.id);
     EXPECT_EQ(job(started.job.id).status, "completed");
@@ -194,8 +195,23 @@ TEST_F(AppleUploadTest, AFailedPartStopsTheOthersAndTheRetrySendsEachPartOnce) {
     EXPECT_TRUE(file.committed);  // the fake checks the parts joined against the committed MD5
     const auto commit = log().at(log().size() - 2);
     EXPECT_EQ(commit.json()["data"]["attributes"]["sourceFileChecksums"]["file"]["hash"], tool_digest("md5sum", path));
-    // Connections are kept: one to the API host, and one for each part in flight at most.
-    EXPECT_LE(fake_.server().connection_count(), 1 + kPartsInFlight);
+    // Every one of the thirty-odd parts went over one of four kept connections, one for each part
+    // in flight (the fake had the first four wait for each other), and the API calls over one.
+    EXPECT_GE(file.parts.size(), 30u);
+    EXPECT_EQ(fake_.server().connection_count(fakes::kAscUploadHost), kPartsInFlight);
+    EXPECT_EQ(fake_.server().connection_count(fakes::kAscHost), 1u);
+}
+
+TEST_F(AppleUploadTest, OperationsOutOfOrderGetTheMd5OfTheWholeFile) {
+    const auto path = ipa("Demo.ipa", "7", 5000);
+    uploads_.set_part_size(1024);
+    uploads_.set_operations_reversed(true);
+    EXPECT_EQ(run(path).status, "completed");
+    const auto requests = log();
+    const auto commit = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.method == "PATCH"; });
+    ASSERT_NE(commit, requests.end());
+    EXPECT_EQ(commit->json()["data"]["attributes"]["sourceFileChecksums"]["file"]["hash"], tool_digest("md5sum", path));
+    EXPECT_TRUE(uploads_.files().at(0).committed);
 }
 
 TEST_F(AppleUploadTest, FailuresSayWhatWentWrong) {

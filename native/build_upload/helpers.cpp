@@ -26,7 +26,7 @@ struct BackgroundMd5::State {
     static constexpr std::size_t kMostWaiting = 4;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::string> waiting;
+    std::deque<std::shared_ptr<const std::string>> waiting;
     bool closed = false;
     bool done = false;
     std::string digest;
@@ -39,11 +39,11 @@ BackgroundMd5::BackgroundMd5() : state_(std::make_shared<State>()) {
         for (;;) {
             state->changed.wait(lock, [&] { return state->closed || !state->waiting.empty(); });
             if (state->waiting.empty()) break;
-            std::string piece = std::move(state->waiting.front());
+            const auto piece = std::move(state->waiting.front());
             state->waiting.pop_front();
             lock.unlock();
             state->changed.notify_all();
-            md5.update(piece);
+            md5.update(*piece);
             lock.lock();
         }
         state->digest = md5.finish_hex();
@@ -56,7 +56,7 @@ BackgroundMd5::~BackgroundMd5() {
     if (!finished_) (void)finish_hex();
 }
 
-void BackgroundMd5::add(std::string piece) {
+void BackgroundMd5::add(std::shared_ptr<const std::string> piece) {
     std::unique_lock lock(state_->mutex);
     if (state_->waiting.size() >= State::kMostWaiting) {
         lock.unlock();

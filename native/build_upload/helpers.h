@@ -28,7 +28,8 @@ Result<std::string> file_md5(const std::filesystem::path& path);
 Result<std::string> read_range(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length);
 
 // MD5 of the pieces handed to it, in the order given, taken on a thread of the blocking pool while
-// the caller goes on sending them. At most a few pieces wait; add() waits when more would.
+// the caller goes on sending them. A piece is shared, not copied: it must not change once added.
+// At most a few pieces wait; add() waits when more would.
 class BackgroundMd5 {
 public:
     BackgroundMd5();
@@ -36,7 +37,7 @@ public:
     BackgroundMd5(const BackgroundMd5&) = delete;
     BackgroundMd5& operator=(const BackgroundMd5&) = delete;
 
-    void add(std::string piece);
+    void add(std::shared_ptr<const std::string> piece);
     // 32 lower-case hex characters of everything added; call once.
     std::string finish_hex();
 

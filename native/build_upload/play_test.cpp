@@ -110,8 +110,11 @@ TEST_F(PlayUploadTest, SendsTheBundleInChunksAndLeavesADraftOnTheTrack) {
     ASSERT_NE(track_write, log.end());
     EXPECT_EQ(track_write->body, R"({"track":"internal","releases":[{"versionCodes":["1"],"status":"draft"}]})");
     ASSERT_EQ(fake_.app(kPackage).bundles.size(), 1u);
-    EXPECT_EQ(fake_.app(kPackage).bundles[0]["sha256"], *base::file_sha256(path));
+    EXPECT_EQ(fake_.app(kPackage).bundles[0]["sha256"], base::testing::tool_digest("sha256sum", path));
     EXPECT_EQ(fake_.commits(), 1);
+    // Google's resumable upload is sequential: the session, every chunk and the edit's calls
+    // went over one kept connection.
+    EXPECT_EQ(fake_.server().connection_count(fakes::kPlayApiHost), 1u);
 }
 
 TEST_F(PlayUploadTest, FollowsWhatGoogleConfirms) {

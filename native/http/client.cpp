@@ -457,7 +457,10 @@ void close_idle_connections() { HandlePool::shared().clear(); }
 
 Outcome Client::send(const Request& original, const Watch& watch) const {
     const auto started = Clock::now();
-    Request request = original;
+    // The caller's request is sent as it is; a copy is made only when a redirect changes it, so
+    // a large body is never copied on its way out.
+    std::optional<Request> changed;
+    const Request* request = &original;
     std::vector<std::string> visited;
     for (;;) {
         std::optional<std::chrono::milliseconds> remaining;
@@ -467,8 +470,8 @@ Outcome Client::send(const Request& original, const Watch& watch) const {
             if (remaining->count() <= 0)
                 return TransportError{TransportError::Kind::no_response, "time limit reached"};
         }
-        visited.push_back(request.url);
-        auto hop = send_once(settings_, request, watch, remaining);
+        visited.push_back(request->url);
+        auto hop = send_once(settings_, *request, watch, remaining);
         if (hop.error) return std::move(*hop.error);
         Response& response = *hop.response;
         response.visited = visited;
@@ -476,25 +479,30 @@ Outcome Client::send(const Request& original, const Watch& watch) const {
         const std::string* location = response.header("Location");
         if (!is_redirect(response.status) || location == nullptr || !settings_.redirects)
             return std::move(response);
-        const std::string target = resolve_location(request.url, *location);
+        const std::string target = resolve_location(request->url, *location);
         if (target.empty() || !settings_.redirects(target, visited)) return std::move(response);
 
-        const auto from = origin_of(request.url);
+        if (!changed) {
+            changed = original;
+            request = &*changed;
+        }
+        Request& next = *changed;
+        const auto from = origin_of(next.url);
         const auto to = origin_of(target);
         if (!from || !to || from->host != to->host || from->port != to->port) {
-            for (const auto name : kCredentialHeaders) remove_header(request.headers, name);
+            for (const auto name : kCredentialHeaders) remove_header(next.headers, name);
         }
         const bool becomes_get =
-            response.status == 303 ? request.method != "HEAD"
+            response.status == 303 ? next.method != "HEAD"
                                    : (response.status == 301 || response.status == 302) &&
-                                         request.method == "POST";
+                                         next.method == "POST";
         if (becomes_get) {
-            request.method = "GET";
-            request.body.reset();
-            remove_header(request.headers, "Content-Type");
-            remove_header(request.headers, "Content-Length");
+            next.method = "GET";
+            next.body.reset();
+            remove_header(next.headers, "Content-Type");
+            remove_header(next.headers, "Content-Length");
         }
-        request.url = target;
+        next.url = target;
     }
 }
 

@@ -38,10 +38,10 @@ class Row:
         return "met" if met else "missed"
 
 
-def run(command, timeout, env=None):
+def run(command, timeout, env=None, cwd=ROOT):
     """Runs a command, its output captured; raises with the end of its errors when it fails."""
     started = time.monotonic()
-    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout, cwd=ROOT,
+    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout, cwd=cwd,
                           env={**os.environ, **(env or {})})
     if done.returncode != 0:
         raise RuntimeError(f"{os.path.basename(command[0])} failed: {(done.stderr or done.stdout).strip()[-300:]}")
@@ -147,8 +147,25 @@ def mcp(build):
                 found["node_ms"] / found["talvoy_ms"])]
 
 
-def missing(_build):
-    return [Row("designer: open and export, drag frame rate in Chromium", note="no benchmark yet")]
+DESIGNER_ROWS = ["designer: open a design of five screens and export its files, in Chromium",
+                 "designer: drag frame rate in Chromium"]
+
+
+@guarded(DESIGNER_ROWS)
+def designer(_build):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        run(["npx", "vitest", "run", "--project", "bench", "tests/designer.bench.browser.ts"], 600,
+            {"TALVOY_BENCH": "1", "TALVOY_BENCH_JSON": out.name}, cwd=os.path.join(ROOT, "web"))
+        found = json.load(open(out.name))
+    ours, bare = found["designer"], found["bare"]
+    return [
+        Row(DESIGNER_ROWS[0], f"{ours['open_and_export_ms']:.0f} ms (medians: open {ours['open_ms']:.0f}, export {ours['export_ms']:.0f})",
+            f"bare canvas page drawing and encoding the same: {bare['open_and_export_ms']:.0f} ms",
+            bare["open_and_export_ms"] / ours["open_and_export_ms"]),
+        Row(DESIGNER_ROWS[1], f"{ours['drag_fps']:.1f} frames/s",
+            f"bare canvas drag loop redrawing the same view: {bare['drag_fps']:.1f} frames/s",
+            ours["drag_fps"] / bare["drag_fps"]),
+    ]
 
 
 def markdown(rows):
@@ -165,7 +182,7 @@ def main():
     build = os.path.abspath(args.build)
     started = time.monotonic()
     rows = []
-    for step in (startup, upload, project, sha256, renderer, mcp, missing):
+    for step in (startup, upload, project, sha256, renderer, mcp, designer):
         print(f"{step.__name__} …", file=sys.stderr)
         rows += step(build)
     table = markdown(rows)

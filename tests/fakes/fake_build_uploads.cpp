@@ -39,6 +39,11 @@ void FakeBuildUploads::set_part_size(std::uint64_t size) {
     part_size_ = std::max<std::uint64_t>(1, size);
 }
 
+void FakeBuildUploads::set_operations_reversed(bool reversed) {
+    std::lock_guard lock(mutex_);
+    reversed_ = reversed;
+}
+
 void FakeBuildUploads::set_processing(int pending_polls, std::string final_state, Json errors) {
     std::lock_guard lock(mutex_);
     pending_polls_ = pending_polls;
@@ -120,6 +125,7 @@ Answer FakeBuildUploads::reserve(const RecordedRequest& request) {
                                Json::array({{{"name", "Content-Type"}, {"value", "application/octet-stream"}},
                                             {{"name", "X-Apple-Upload-Part"}, {"value", std::to_string(index)}}})}});
     }
+    if (reversed_) std::reverse(operations.begin(), operations.end());
     files_.push_back(file);
     return Answer::json(201, {{"data",
                                {{"type", "buildUploadFiles"},

@@ -35,6 +35,8 @@ public:
 
     // Bytes per upload operation of a new reservation.
     void set_part_size(std::uint64_t size);
+    // Lists a new reservation's operations last part first (Apple promises no order).
+    void set_operations_reversed(bool reversed);
     // How many polls answer "PROCESSING" after a commit, and the state that follows with its
     // errors (Apple's {"code", "description"} objects).
     void set_processing(int pending_polls, std::string final_state = "COMPLETE",
@@ -53,6 +55,7 @@ private:
 
     mutable std::mutex mutex_;
     std::uint64_t part_size_ = 5 * 1024 * 1024;
+    bool reversed_ = false;
     int pending_polls_ = 0;
     std::string final_state_ = "COMPLETE";
     json::Json final_errors_ = json::Json::array();

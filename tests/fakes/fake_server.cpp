@@ -107,8 +107,9 @@ FakeServer::FakeServer(const TestAuthority& authority, std::vector<std::string> 
         request.body = req.body;
         {
             std::lock_guard lock(mutex_);
-            connections_.emplace(req.remote_addr, req.remote_port);
+            connections_.emplace(req.remote_addr, req.remote_port, request.host);
         }
+        wait_if_gathered(request);
 
         std::size_t index = 0;
         const Answer answer = this->answer(request, index);
@@ -256,6 +257,24 @@ void FakeServer::release_held() {
     stopping_changed_.notify_all();
 }
 
+void FakeServer::gather(const std::string& method, const std::string& path, std::size_t count,
+                        const std::string& host) {
+    std::lock_guard lock(mutex_);
+    gathered_ = Rule{method, host, split_path(path), path == "*", {}, nullptr};
+    gather_count_ = count;
+    gather_arrived_ = 0;
+}
+
+void FakeServer::wait_if_gathered(const RecordedRequest& request) {
+    std::unique_lock lock(mutex_);
+    std::vector<std::string> captures;
+    if (!gathered_ || gather_arrived_ >= gather_count_ || !matches(*gathered_, request, captures)) return;
+    ++gather_arrived_;
+    stopping_changed_.notify_all();
+    stopping_changed_.wait_for(lock, std::chrono::minutes(1),
+                               [this] { return stopping_ || gather_arrived_ >= gather_count_; });
+}
+
 void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
@@ -366,7 +385,15 @@ std::size_t FakeServer::request_count() const {
 
 std::size_t FakeServer::connection_count() const {
     std::lock_guard lock(mutex_);
-    return connections_.size();
+    std::set<std::pair<std::string, int>> clients;
+    for (const auto& [address, port, host] : connections_) clients.emplace(address, port);
+    return clients.size();
+}
+
+std::size_t FakeServer::connection_count(const std::string& host) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(connections_.begin(), connections_.end(),
+                         [&](const auto& connection) { return std::get<2>(connection) == host; });
 }
 
 void FakeServer::clear_log() {

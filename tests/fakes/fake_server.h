@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/json.h"
@@ -124,14 +125,22 @@ public:
                   const std::string& path = "");
     // Lets every request held so far go on with its answer.
     void release_held();
+    // Keeps the first `count` requests with this method and path waiting until `count` of them
+    // are on their way at once, then answers them as usual (for tests of parallel requests). A
+    // client that never sends that many together is answered after a minute, so its test fails
+    // on what it checks instead of hanging.
+    void gather(const std::string& method, const std::string& path, std::size_t count,
+                const std::string& host = "");
     // Told of every request once it is answered (or, when held, once it arrived), on the
     // server's thread.
     void on_request(std::function<void(const RecordedRequest&)> observer);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
-    // How many client connections the requests so far came over (cleared with the log).
+    // How many client connections the requests so far came over (cleared with the log); with a
+    // host, those that carried requests for that host.
     std::size_t connection_count() const;
+    std::size_t connection_count(const std::string& host) const;
     void clear_log();
 
 private:
@@ -149,6 +158,7 @@ private:
                         std::vector<std::string>& captures);
     Answer answer(RecordedRequest& request, std::size_t& index);
     Answer answer_now(RecordedRequest& request, std::size_t& index);
+    void wait_if_gathered(const RecordedRequest& request);
 
     std::vector<std::string> hosts_;
     Identity identity_;
@@ -169,7 +179,11 @@ private:
     std::vector<Rule> scripted_;
     std::vector<Rule> routes_;
     std::vector<RecordedRequest> log_;
-    std::set<std::pair<std::string, int>> connections_;  // the clients' addresses and ports
+    // The clients' addresses and ports, with the hosts their requests named.
+    std::set<std::tuple<std::string, int, std::string>> connections_;
+    std::optional<Rule> gathered_;  // what gather() waits for
+    std::size_t gather_count_ = 0;
+    std::size_t gather_arrived_ = 0;
 };
 
 }  // namespace talvoy::fakes

@@ -167,6 +167,22 @@ def kill_and_resume(call, fakes_program, home, name, hold):
     check(f"{name}: one file is committed", len(commits) == 1, calls)
     check(f"{name}: no part is sent after the commit",
           commits and not any(c[0] == "PUT" for c in calls[commits[0]:]), calls)
+    check_parts_once(name, calls, calls[commits[0]][1].rsplit("/", 1)[1] if commits else None)
+
+
+def check_parts_once(name, calls, committed):
+    """Per file, how often each part arrived: never twice, and the committed file's every part once."""
+    arrived = {}
+    for method, path, status in calls:
+        if method == "PUT" and path.startswith("/parts/") and status == 200:
+            file_id, index = path.split("/")[2:4]
+            arrived.setdefault(file_id, {}).setdefault(int(index), 0)
+            arrived[file_id][int(index)] += 1
+    twice = {f: parts for f, parts in arrived.items() if any(n > 1 for n in parts.values())}
+    check(f"{name}: no file gets a part twice", not twice, twice)
+    parts = arrived.get(committed, {})
+    check(f"{name}: the committed file got each of its parts once",
+          parts and sorted(parts) == list(range(len(parts))) and set(parts.values()) == {1}, arrived)
 
 
 def on_bus(call, fakes_program, home):

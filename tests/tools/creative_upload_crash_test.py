@@ -17,6 +17,7 @@ from tools_test import (  # noqa: E402
 from checks import check  # noqa: E402
 
 APP_ID = "6446000001"
+PART_SIZE = 4096
 CREATIVE = os.urandom(10 * 1024)  # three parts of 4 KiB
 ASSETS = "/v1/appAssetLibraryImages"
 # Where the first run is killed: ("hold-once", pattern) is held unanswered; ("apply-and-hold", n)
@@ -42,7 +43,7 @@ def kill_and_call_again(call, fakes_program, home, name, point):
     log = os.path.join(home, "requests.jsonl")
     with open(state, "w") as f:
         json.dump({"app_store_connect": {
-            "keys": [{"key_id": KEY_ID, "pem": pem}], "asset_part_size": 4096,
+            "keys": [{"key_id": KEY_ID, "pem": pem}], "asset_part_size": PART_SIZE,
             "creatives": [{"path": "/exports/shot.png", "base64": base64.b64encode(CREATIVE).decode()}]}}, f)
     kind, where = point
     extra = ["--hold-once", where] if kind == "hold-once" else []
@@ -83,6 +84,20 @@ def kill_and_call_again(call, fakes_program, home, name, point):
     check(f"{name}: no part is sent after the commit",
           commits and not any(c[0] == "PUT" for c in calls[commits[0]:]), calls)
     check(f"{name}: no part is refused", not any(c[0] == "PUT" and c[2] != 200 and c[2] is not None for c in calls), calls)
+    # The second call starts with its own read of the asset library; from there it reads the
+    # asset again and sends every part of that reservation, each once.
+    starts = [i for i, c in enumerate(calls) if c[:2] == ("GET", f"/v1/apps/{APP_ID}/assetLibrary")]
+    check(f"{name}: each call reads the asset library once", len(starts) == 2, calls)
+    resumed = calls[starts[-1]:]
+    parts = {}
+    for method, path, status in resumed:
+        if method == "PUT" and path.startswith("/assets/"):
+            parts[path] = parts.get(path, 0) + 1
+            check(f"{name}: {path} is taken", status == 200, resumed)
+    expected = -(-len(CREATIVE) // PART_SIZE)
+    check(f"{name}: after the resume every part arrives once",
+          len(parts) == expected and set(parts.values()) == {1}
+          and len({p.split("/")[2] for p in parts}) == 1, resumed)
 
 
 def on_bus(call, fakes_program, home):

@@ -14,6 +14,7 @@ import { confirmLeave } from "../../src/shared/ui/unsavedWork";
 import { uiStore } from "../../src/store/uiStore";
 import { decoration, device, textBlock } from "../../src/creative/starterParts";
 import { targetOrFallback } from "../../src/shared/design/targets";
+import { createFromTemplate, templateOrFirst } from "../../src/creative/templates";
 import { installed, written, type WrittenFile } from "./designerBridge";
 
 const params = new URLSearchParams(location.search);
@@ -79,7 +80,20 @@ const backend = createFakeBackend({
 });
 // "?logo" gives the project a logo; "?empty" starts without a stored design.
 if (params.has("logo")) handlers.mutations!["assets:register"]!({ projectId: "p1", kind: "image", fileName: "logo.png", logo: true });
-if (!params.has("empty")) handlers.mutations!["designs:create"]!({
+// "?template=<id>" stores that template's design for the target instead: five screens, each with
+// its headline and a device showing the picture "template-shot" (1290 × 2796 bands of colour).
+const template = params.get("template");
+if (template) {
+  const shot = Object.assign(document.createElement("canvas"), { width: 1290, height: 2796 });
+  const bands = shot.getContext("2d")!;
+  for (let y = 0; y < 2796; y += 60) {
+    bands.fillStyle = `hsl(${(y / 2796) * 360}, 70%, 55%)`;
+    bands.fillRect(0, y, 1290, 60);
+  }
+  rows.assets.set("template-shot", { _id: "template-shot", projectId: "p1", kind: "image", fileName: "shot.png", width: 1290, height: 2796, createdAt: 1, url: shot.toDataURL("image/png") });
+  const made = createFromTemplate(templateOrFirst(template), { projectId: "p1", locale: "en-US", headlines: [], screenshotAssetIds: ["template-shot"], target, artboardCount: 5 });
+  handlers.mutations!["designs:create"]!({ projectId: "p1", name: "Demo", document: made });
+} else if (!params.has("empty")) handlers.mutations!["designs:create"]!({
   projectId: "p1",
   name: "Demo",
   document: {

@@ -7,8 +7,14 @@ import type { TalvoyBridge } from "../../src/native/bridge";
 export interface WrittenFile {
   folder: string;
   name: string;
+  /** The file's bytes (left out on the benchmark's "?bench" page, which only times the writes). */
   bytes: number[];
+  size: number;
+  /** performance.now() when the file was handed over. */
+  at: number;
 }
+
+const keepBytes = !new URLSearchParams(location.search).has("bench");
 
 export const written: WrittenFile[] = [];
 export const installed: { root: string; files: { path: string; text?: string }[] }[] = [];
@@ -31,7 +37,7 @@ window.designerBridge = {
     }
     if (command === "write_export_file") {
       const bytes = new Uint8Array(payload as ArrayBuffer);
-      written.push({ folder: fromBase64(headers?.["x-export-folder"] ?? ""), name: fromBase64(headers?.["x-export-name"] ?? ""), bytes: [...bytes] });
+      written.push({ folder: fromBase64(headers?.["x-export-folder"] ?? ""), name: fromBase64(headers?.["x-export-name"] ?? ""), bytes: keepBytes ? [...bytes] : [], size: bytes.length, at: performance.now() });
       return "/exports/file";
     }
     return null;
