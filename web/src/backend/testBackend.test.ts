@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../testing/fakeBridge";
+import { keepPageFile, pageFileUrl } from "../uploads/pageFiles";
 import { AUTOMATION_USER_KEY, TEST_BACKEND_KEY } from "./automation";
 import type { ProjectRecord } from "./demoBackend";
 import { createTestBackend, readTestBackendSeed, TEST_BACKEND_STATE_KEY } from "./testBackend";
@@ -89,6 +90,17 @@ describe("the test backend's object storage", () => {
       expect((await upload(backend, "a.png")).uploadUrl).toBeUndefined();
     },
   );
+
+  it("without object storage gives the page's own copy of a file, and the placeholder for one it does not hold", async () => {
+    const backend = createTestBackend(SEED);
+    const { objectKey } = await upload(backend, "kept.png");
+    keepPageFile(objectKey, new Blob(["picture"], { type: "image/png" }));
+    const kept = await backend.mutation<string>("assets:register", { projectId: "p1", kind: "screenshot", objectKey, fileName: "kept.png", mimeType: "image/png", size: 7 });
+    const other = await backend.mutation<string>("assets:register", { projectId: "p1", kind: "screenshot", objectKey: "uploads/p1/9/none.png", fileName: "none.png", mimeType: "image/png", size: 7 });
+    const urls = await backend.query<Record<string, string | null>>("assets:getUrls", { assetIds: [kept, other] });
+    expect(urls[kept]).toBe(pageFileUrl(objectKey));
+    expect(urls[other]).not.toMatch(/^blob:/);
+  });
 });
 
 describe("the test backend's kept state", () => {

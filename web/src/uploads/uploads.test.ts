@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { resolveObjectURL } from "node:buffer";
 import { describe, expect, it, vi } from "vitest";
-import { storedAt } from "../backend/objectStorage";
+import { pageFileUrl } from "./pageFiles";
 import { uploadAiImage } from "./aiUploads";
 import type { ImageCodec } from "./imageCodec";
 import { thumbnailSize, uploadToStorage, webpName, type StorageFunctions } from "./r2Uploads";
@@ -139,10 +139,8 @@ describe("uploadToStorage", () => {
     expect(stored.objectKey).toBe("k/a.png");
     expect(sendMock).not.toHaveBeenCalled();
     expect(storage.completeUpload).not.toHaveBeenCalled();
-    const shown = storedAt(undefined, "k/a.png", "https://nowhere.example/a.png");
-    expect(await resolveObjectURL(shown)?.text()).toBe("first picture");
-    expect(storedAt(undefined, "k/other.png", "https://nowhere.example/other.png")).toBe("https://nowhere.example/other.png");
-    expect(storedAt(() => "https://storage.example/k/a.png", "k/a.png", "x")).toBe("https://storage.example/k/a.png");
+    expect(await resolveObjectURL(pageFileUrl("k/a.png")!)?.text()).toBe("first picture");
+    expect(pageFileUrl("k/other.png")).toBeUndefined();
   });
 
   it("fails with the status of a refused PUT and does not complete", async () => {
