@@ -248,6 +248,14 @@ class Session:
         self._request("POST", self.prefix + "/actions",
                       {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
 
+    def click_at(self, x, y):
+        """A mouse click with the primary button at (x, y) of the page's viewport, as a pointer
+        action: it reaches whatever is drawn there (a canvas, say), not a chosen element."""
+        steps = [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": int(x), "y": int(y)},
+                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self._request("POST", self.prefix + "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps}]})
+
     def find(self, css):
         """The first element matching the CSS selector, as the driver's element reference."""
         found = self._request("POST", self.prefix + "/element", {"using": "css selector", "value": css})

@@ -18,8 +18,8 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/hash.h"
 #include "base/json.h"
-#include "base/encoding.h"
 #include "base/utf8.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_apple_search_ads.h"
@@ -205,6 +205,8 @@ public:
         if (fd_ < 0) return;
         Json line = {{"method", request.method}, {"host", request.host}, {"path", request.path},
                      {"query", request.query}, {"body", request.body}};
+        // Tells the window's page (WebKit's agent) from the program's own clients.
+        if (const std::string agent = request.header("User-Agent"); !agent.empty()) line["user_agent"] = agent;
         if (!base::is_utf8(request.body)) {  // uploaded parts are bytes
             line.erase("body");
             line["body_base64"] = base::base64_encode(request.body);
@@ -227,10 +229,12 @@ private:
 };
 
 // The App Store listing as the fake holds it now: localizations, screenshot sets and their
-// screenshots in the order the set lists them.
-Json app_store_listing(const fakes::FakeAppStoreConnect& fake) {
+// screenshots in the order the set lists them, the asset library's placements in their order and
+// the images uploaded into the library, each with the size and SHA-256 of the bytes it received.
+Json app_store_listing(const fakes::FakeAppStoreConnect& fake, const fakes::FakeAssetUploads& library) {
     Json out = {{"app_info_localizations", Json::array()}, {"version_localizations", Json::array()},
-                {"screenshot_sets", Json::array()}, {"screenshots", Json::array()}};
+                {"screenshot_sets", Json::array()}, {"screenshots", Json::array()},
+                {"placements", Json::array()}, {"library_uploads", Json::array()}};
     for (const auto& l : fake.app_info_localizations())
         out["app_info_localizations"].push_back({{"id", l.id}, {"app_info_id", l.app_info_id}, {"attributes", l.attributes}});
     for (const auto& l : fake.version_localizations())
@@ -239,6 +243,16 @@ Json app_store_listing(const fakes::FakeAppStoreConnect& fake) {
         out["screenshot_sets"].push_back({{"id", set.id}, {"localization_id", set.localization_id}, {"attributes", set.attributes}});
     for (const auto& shot : fake.screenshots())
         out["screenshots"].push_back({{"id", shot.id}, {"set_id", shot.set_id}, {"attributes", shot.attributes}});
+    for (const auto& p : fake.placements())
+        out["placements"].push_back({{"id", p.id}, {"localization_id", p.localization_id}, {"attributes", p.attributes},
+                                     {"image_id", p.image_id ? Json(*p.image_id) : Json()}});
+    for (const auto& asset : library.assets()) {
+        std::string bytes;
+        for (const auto& [index, part] : asset.parts) bytes += part;
+        out["library_uploads"].push_back({{"id", asset.id}, {"video", asset.video}, {"state", asset.state},
+                                          {"committed", asset.committed}, {"attributes", asset.attributes},
+                                          {"size", bytes.size()}, {"sha256", base::sha256_hex(bytes)}});
+    }
     return out;
 }
 
@@ -248,13 +262,14 @@ Json app_store_listing(const fakes::FakeAppStoreConnect& fake) {
 // answers the App Store listing under "listing". Other lines are ignored.
 // Answers the acknowledgement: {"ok": true} and what was asked for, or {"error": complaint}.
 Json control(const std::vector<fakes::FakeServer*>& servers, const fakes::FakeAppStoreConnect& app_store_connect,
-             fakes::FakeAppleSearchAds& apple_search_ads, const std::string& line) {
+             const fakes::FakeAssetUploads& asset_uploads, fakes::FakeAppleSearchAds& apple_search_ads,
+             const std::string& line) {
     Json answer = {{"ok", true}};
     auto command = json::parse(line);
     if (!command || !command->is_object()) return answer;
     try {
         if (command->value("app_store_listing", false)) {
-            answer["listing"] = app_store_listing(app_store_connect);
+            answer["listing"] = app_store_listing(app_store_connect, asset_uploads);
         } else if (command->contains("apple_search_ads_client")) {
             // A key the program generated after the fakes started, as a user uploads it to Apple.
             const Json& client = command->at("apple_search_ads_client");
@@ -356,7 +371,7 @@ int serve(const Options& options) {
     // Each control line is answered on standard output once it is in force, so a test can wait
     // for it before starting the requests it counts.
     for (std::string line; std::getline(std::cin, line);) {
-        std::printf("%s\n", json::compact(control(servers, app_store_connect, apple_search_ads, line)).c_str());
+        std::printf("%s\n", json::compact(control(servers, app_store_connect, asset_uploads, apple_search_ads, line)).c_str());
         std::fflush(stdout);
     }
     for (auto* server : servers) server->on_request(nullptr);

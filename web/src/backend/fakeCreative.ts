@@ -20,6 +20,8 @@ interface ArtboardRowData {
   designId: string;
   documentId: string;
   revision: number;
+  /** When the artboard was made or last changed: the Stores view compares it with the last publish. */
+  updatedAt: number;
   document: { id: string } & Record<string, unknown>;
 }
 
@@ -176,7 +178,7 @@ export function createCreativeStore(
       ...(doc.theme ? { theme: doc.theme } : {}),
       name: String(args.name),
     });
-    const rows = doc.artboards.map((document) => ({ _id: newId("artboard"), designId, documentId: document.id, revision: 1, document }));
+    const rows = doc.artboards.map((document) => ({ _id: newId("artboard"), designId, documentId: document.id, revision: 1, updatedAt: now(), document }));
     store.artboards.set(designId, rows);
     return {
       designId,
@@ -197,6 +199,7 @@ export function createCreativeStore(
     if (!row) throw new Error("Artboard not found");
     if (row.revision !== args.expectedRevision) throw new Error(`REVISION_CONFLICT: artboard ${row._id} is at revision ${row.revision}`);
     row.revision += 1;
+    row.updatedAt = now();
     row.document = args.document as ArtboardRowData["document"];
     return { revision: row.revision };
   };
@@ -216,7 +219,7 @@ export function createCreativeStore(
     if (!store.designs.has(designId)) throw new Error("Design not found");
     const rows = [...rowsOf(designId)];
     const document = args.document as ArtboardRowData["document"];
-    const row = { _id: newId("artboard"), designId, documentId: document.id, revision: 1, document };
+    const row = { _id: newId("artboard"), designId, documentId: document.id, revision: 1, updatedAt: now(), document };
     rows.splice(Math.min(Number(args.order), rows.length), 0, row);
     store.artboards.set(designId, rows);
     return { artboardId: row._id, revision: row.revision };
@@ -263,10 +266,10 @@ export function createCreativeStore(
         continue;
       }
       if (at >= 0) {
-        rows[at] = { ...rows[at]!, revision: rows[at]!.revision + 1, document: change.document };
+        rows[at] = { ...rows[at]!, revision: rows[at]!.revision + 1, updatedAt: now(), document: change.document };
         revisions[change.id] = rows[at]!.revision;
       } else {
-        rows.push({ _id: newId("artboard"), designId, documentId: change.id, revision: 1, document: change.document });
+        rows.push({ _id: newId("artboard"), designId, documentId: change.id, revision: 1, updatedAt: now(), document: change.document });
         revisions[change.id] = 1;
       }
     }

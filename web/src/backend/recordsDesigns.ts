@@ -35,7 +35,7 @@ export function designRowHandlers(
         locale: design.locale,
         name: design.name,
         ...(design.theme ? { theme: design.theme } : {}),
-        artboards: (store.artboards.get(design._id) ?? []).map(({ _id, revision, document }) => ({ _id, revision, document })),
+        artboards: (store.artboards.get(design._id) ?? []).map(({ _id, revision, updatedAt, document }) => ({ _id, revision, updatedAt, document })),
       });
     }
     return targets;
