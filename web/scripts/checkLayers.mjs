@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Keeps the folders of src in one-way layers. A folder may import any folder of a lower layer; a
 // section imports another section only through that section's public modules (files at its root
-// named public*.ts); and the folders' import graph has no cycle. Tests are left out: a test may
-// build its fixture from anything.
+// named public*.ts); and the folders' import graph has no cycle. Tests and their fixtures keep the
+// same rules, and a module a test replaces (vi.mock) counts as imported: a test sits in the folder
+// of the highest layer it exercises, and a fixture where every test that uses it may import it.
 //   node scripts/checkLayers.mjs [source folder]   exits 1 and names each import that breaks a rule
 import { readdirSync, readFileSync } from "node:fs";
 import { basename, dirname, join, normalize, relative, sep } from "node:path";
@@ -21,13 +22,13 @@ export const LAYERS = [
   { name: "entry", folders: ["main.tsx", "gallery", "test-setup.ts"] },
 ];
 
-const IMPORT = /(?:from|import)\s*\(?\s*['"](\.[^'"]+)['"]/g;
+const IMPORT = /(?:from|import|importActual|mock|doMock)\s*\(?\s*['"](\.[^'"]+)['"]/g;
 
 function sourceFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
     const path = join(dir, entry.name);
     if (entry.isDirectory()) return sourceFiles(path);
-    return /\.(ts|tsx)$/.test(entry.name) && !entry.name.includes(".test.") ? [path] : [];
+    return /\.(ts|tsx)$/.test(entry.name) ? [path] : [];
   });
 }
 
@@ -79,7 +80,7 @@ export function checkLayers(src) {
   const layerOf = new Map(LAYERS.flatMap((layer, index) => layer.folders.map((folder) => [folder, index])));
   const problems = [];
   for (const entry of readdirSync(src, { withFileTypes: true })) {
-    const source = entry.isDirectory() || (/\.(ts|tsx)$/.test(entry.name) && !entry.name.includes(".test."));
+    const source = entry.isDirectory() || /\.(ts|tsx)$/.test(entry.name);
     if (source && !layerOf.has(entry.name))
       problems.push(`${entry.name} belongs to no layer: add it to LAYERS in scripts/checkLayers.mjs`);
   }

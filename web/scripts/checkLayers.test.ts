@@ -55,12 +55,35 @@ describe("the layering check of the lint step", () => {
       message: "the folders import each other in a circle",
     },
     {
+      name: "a test importing a folder above its own",
+      edit: (src: string) => appendFileSync(join(src, "shared", "ui", "unsavedWork.test.tsx"), '\nimport "../../frame/QuitListener";\n'),
+      message: "shared/ui/unsavedWork.test.tsx imports frame/QuitListener: frame (frame) is above shared (shared layer)",
+    },
+    {
+      name: "a test replacing a sibling section's module",
+      edit: (src: string) => appendFileSync(join(src, "mcp", "service", "designTools.test.ts"), '\nvi.mock("../../creative/frames");\n'),
+      message: "mcp/service/designTools.test.ts imports creative/frames: a section reaches another only through its public modules",
+    },
+    {
+      name: "a test fixture kept in a section and used below it",
+      edit: (src: string) => {
+        writeFileSync(join(src, "stores", "listingFixture.ts"), "export const listing = 1;\n");
+        appendFileSync(join(src, "shared", "stores", "listingRules.test.ts"), '\nimport "../../stores/listingFixture";\n');
+      },
+      message: "shared/stores/listingRules.test.ts imports stores/listingFixture: stores (sections) is above shared (shared layer)",
+    },
+    {
       name: "a folder placed in no layer",
       edit: (src: string) => {
         mkdirSync(join(src, "widgets"));
         writeFileSync(join(src, "widgets", "Widget.tsx"), "export const Widget = 1;\n");
       },
       message: "widgets belongs to no layer",
+    },
+    {
+      name: "a test placed beside the entry in no layer",
+      edit: (src: string) => writeFileSync(join(src, "everything.test.ts"), 'import "./frame/AppRoot";\n'),
+      message: "everything.test.ts belongs to no layer",
     },
   ])("fails on $name", ({ edit, message }) => {
     const result = checkCopy(edit);

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { mediaUploader } from "../shared/media/mediaImport";
 import { createDemoBackendClient } from "./demoBackend";
 
 describe("agent functions of the records backend", () => {
@@ -63,34 +62,6 @@ describe("agent functions of the records backend", () => {
     expect(parts.map((p) => p.number)).toEqual([1, 2, 3]);
     expect(await backend.action("r2:finishMediaUpload", { id: started.id })).toMatchObject({ size: 25 * 1024 * 1024, mimeType: "video/mp4" });
     await expect(backend.action("r2:startMediaUpload", { projectId: "someone-elses", fileName: "x", mimeType: "video/mp4", size: 1, checksum: "c" })).rejects.toThrow("Project not found");
-  });
-
-  it("imports a recording into the project's media without sending anything out of the page", async () => {
-    const backend = createDemoBackendClient(0);
-    const projectId = "demo-project-1";
-    const send = async (): Promise<Response> => {
-      throw new Error("nothing may be sent");
-    };
-    const uploader = mediaUploader(
-      projectId,
-      {
-        startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
-        mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
-        finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
-        register: (a) => backend.mutation("assets:register", a),
-      },
-      send,
-    );
-    const progress: number[] = [];
-    const id = await uploader.upload(new Blob(["frames"], { type: "video/mp4" }), "walkthrough.mp4", { kind: "video", duration: 12 }, (f) => progress.push(f));
-    expect(progress).toEqual([1]);
-    const browsed = await backend.query<{ page: { _id: string; fileName: string; duration?: number }[] }>("creatives:browseMedia", {
-      projectId,
-      search: "",
-      kind: "video",
-      paginationOpts: { numItems: 40, cursor: null },
-    });
-    expect(browsed.page).toEqual([expect.objectContaining({ _id: id, fileName: "walkthrough.mp4", duration: 12 })]);
   });
 
   it("replaces and removes a library file", async () => {

@@ -4,7 +4,7 @@ import { createCreativeStore } from "../backend/fakeCreative";
 import { assembleDesign } from "./assemble";
 import { DESIGN_DELETED, designSceneLoader, NO_DESIGN } from "./designScenes";
 import { creativeVideoDocument } from "./videoDocument";
-import { artboard, design, imageLayer, run, textLayer } from "./testFixtures";
+import { artboard, design, imageLayer, run, textLayer } from "../shared/design/testFixtures";
 
 function setup() {
   const { store, handlers } = createCreativeStore({ partSize: 10 });

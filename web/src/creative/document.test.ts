@@ -17,7 +17,7 @@ import {
 } from "./document";
 import { artboard as artboardSchema, designDocument, easing } from "../shared/design/schema";
 import { plainText, replaceText, runAt, styleRange } from "./textRuns";
-import { artboard, box, design, frameLayer, imageLayer, run, textLayer } from "./testFixtures";
+import { artboard, box, design, frameLayer, imageLayer, run, textLayer } from "../shared/design/testFixtures";
 
 const bold = { fontWeight: 700 };
 

@@ -14,7 +14,7 @@ import {
   shrunkSize,
   type StoreGraphicClient,
 } from "./imageExport";
-import { artboard } from "./testFixtures";
+import { artboard } from "../shared/design/testFixtures";
 
 function chunk(type: string, data: Uint8Array): Uint8Array {
   const out = new Uint8Array(12 + data.length);

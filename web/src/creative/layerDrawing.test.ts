@@ -8,7 +8,7 @@ import { screenDensity, settleAll } from "./artboardRenderer";
 import { isNeutral, NEUTRAL_EFFECT, revealShape } from "./postEffects";
 import type { Element } from "../shared/design/schema";
 import { opaqueBounds } from "./snapshot";
-import { run, textLayer } from "./testFixtures";
+import { run, textLayer } from "../shared/design/testFixtures";
 
 const box = { x: 0, y: 0, width: 100, height: 100, rotation: 0, opacity: 1 };
 const base = { name: "L", transform: box, locked: false, hidden: false };

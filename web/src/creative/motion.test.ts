@@ -14,7 +14,7 @@ import {
 import { mixOklab } from "./oklab";
 import { mulberry32 } from "./random";
 import type { Artboard, Element, LayerAnimation } from "../shared/design/schema";
-import { artboard, imageLayer } from "./testFixtures";
+import { artboard, imageLayer } from "../shared/design/testFixtures";
 
 const withAnimation = (id: string, animation?: LayerAnimation, depth?: number): Element => ({
   ...imageLayer(id, "a"),

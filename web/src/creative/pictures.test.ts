@@ -4,7 +4,7 @@ import { createFakeBackend } from "../backend/fakeBackend";
 import { createCreativeStore } from "../backend/fakeCreative";
 import { colorAt, cropFor, cssBackground, fullPictureBox, linearGradientLine } from "./fills";
 import { loadPictureFile, PictureCache, resolveAssetUrls } from "./pictures";
-import { artboard, design, imageLayer } from "./testFixtures";
+import { artboard, design, imageLayer } from "../shared/design/testFixtures";
 
 function fakeFetch(failing: (url: string) => boolean = () => false) {
   const requests: string[] = [];

@@ -3,7 +3,7 @@ import { convertDocument, retargetContext, syncDesigns, textSignature } from "./
 import type { Element } from "../shared/design/schema";
 import { findFrame } from "./frames";
 import { targetOrFallback, type DesignTarget } from "../shared/design/targets";
-import { artboard, design, frameLayer, run, textLayer } from "./testFixtures";
+import { artboard, design, frameLayer, run, textLayer } from "../shared/design/testFixtures";
 import { plainText } from "./textRuns";
 
 const T = targetOrFallback;

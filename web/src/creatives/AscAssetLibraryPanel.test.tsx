@@ -8,7 +8,7 @@ import { installFakeBridge } from "../testing/fakeBridge";
 import { AscAssetLibraryPanel } from "./AscAssetLibraryPanel";
 import { readyMaterials } from "./assetLibraryModel";
 import type { CreativeRequest, Resource } from "../shared/sync/syncSource";
-import { REF_DATA } from "./testRefData";
+import { REF_DATA } from "../shared/sync/testRefData";
 
 const headerImage = (id: string, state = "COMPLETE"): Resource => ({
   type: "appAssetLibraryImages",

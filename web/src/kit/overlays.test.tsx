@@ -4,7 +4,6 @@ import { useState } from "react";
 import { Dialog } from "./Dialog";
 import { ContextMenu } from "./ContextMenu";
 import { confirmDialog, promptDialog } from "./imperative";
-import { ErrorNotice } from "../errors/ErrorNotice";
 import { Tooltip, TOOLTIP_DELAY_MS, TOOLTIP_LEAVE_GRACE_MS } from "./Tooltip";
 
 /** A button that opens a dialog (with a field that takes the focus), which can ask a confirmation. */
@@ -243,17 +242,5 @@ describe("Tooltip", () => {
     } finally {
       vi.useRealTimers();
     }
-  });
-});
-
-describe("ErrorNotice", () => {
-  it("shows the mapped message with Try again only when a retry is given", () => {
-    const retry = vi.fn();
-    const { rerender } = render(<ErrorNotice error={{ data: "RATE_LIMITED:90000" }} onRetry={retry} />);
-    expect(screen.getByRole("alert").textContent).toContain("Too many requests. Try again in 2 min.");
-    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
-    expect(retry).toHaveBeenCalled();
-    rerender(<ErrorNotice error="Forbidden" />);
-    expect(screen.queryByRole("button")).toBeNull();
   });
 });

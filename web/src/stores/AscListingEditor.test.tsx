@@ -4,7 +4,7 @@ import type { EditorAsset, SyncRun, TargetDesigns } from "../backend/storeRecord
 import type { AscVersionSummary, NativeJob } from "../native/types";
 import { uiStore } from "../store/uiStore";
 import { AscListingEditor } from "./AscListingEditor";
-import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "./storeTesting";
+import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "../shared/stores/storeTesting";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

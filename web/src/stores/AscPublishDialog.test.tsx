@@ -6,7 +6,7 @@ import type { NativeJob } from "../native/types";
 import { AscPublishDialog } from "./AscPublishDialog";
 import type { DesignServices } from "./designServices";
 import { designServices } from "./designServices";
-import { advance, boundCommands, until, listingRow, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, validListing } from "./storeTesting";
+import { advance, boundCommands, until, listingRow, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, validListing } from "../shared/stores/storeTesting";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -5,7 +5,7 @@ import type { StoredObject } from "../uploads/r2Uploads";
 import { pullAscListing, pullSummaries } from "./ascPull";
 import { blankListing } from "../shared/stores/listingRules";
 import { storeBackend, storageFunctions } from "../shared/stores/storeBackend";
-import { drainHeld } from "./storeTesting";
+import { drainHeld } from "../shared/stores/storeTesting";
 
 const shot = (order: number, locale = "en-US"): RemoteScreenshot => ({
   id: `s${order}-${locale}`,

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { artboard } from "../testFixtures";
+import { artboard } from "../../shared/design/testFixtures";
 import { AnimationBar } from "./AnimationBar";
 import { AnimationClock } from "./animation";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { addSuggestionsToShelf, applySuggestions, applyTranslations, NO_TEXT_TO_TRANSLATE, textColors, textsToTranslate } from "./aiText";
 import { baseScale, slotLayout } from "./layout";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../shared/design/schema";
-import { artboard, run, textLayer } from "../testFixtures";
+import { artboard, run, textLayer } from "../../shared/design/testFixtures";
 import { addKeyframeAt, AnimationClock, poseMoves, withDepth, withLength } from "./animation";
 
 const layer = (extra: Partial<Element> = {}) => textLayer([run("Hi")], { transform: { x: 100, y: 100, width: 200, height: 100, rotation: 0, opacity: 1 }, ...extra } as never);

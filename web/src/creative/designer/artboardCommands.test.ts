@@ -3,7 +3,7 @@ import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
 import type { Artboard } from "../../shared/design/schema";
-import { artboard, design } from "../testFixtures";
+import { artboard, design } from "../../shared/design/testFixtures";
 import { ArtboardCommands, deletionQuestion, keepsActive } from "./artboardCommands";
 import { DesignerSession } from "./session";
 

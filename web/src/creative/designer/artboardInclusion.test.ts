@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { targetOrFallback } from "../../shared/design/targets";
-import { artboard, design } from "../testFixtures";
+import { artboard, design } from "../../shared/design/testFixtures";
 import { headerParts, includedPositions, setIncluded, sparesAllowed, useOnly } from "./artboardInclusion";
 
 const phone = targetOrFallback("iphone-69-portrait"); // the store takes 10, a design holds 20

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../shared/design/schema";
-import { artboard, frameLayer, imageLayer } from "../testFixtures";
+import { artboard, frameLayer, imageLayer } from "../../shared/design/testFixtures";
 import { mockupAt, sceneDrop } from "./assetDrops";
 
 const frame = (id: string, rotation: number, hidden = false): Element =>

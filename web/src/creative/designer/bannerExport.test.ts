@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard } from "../testFixtures";
+import { artboard } from "../../shared/design/testFixtures";
 import { checkCreativeVideo } from "../videoDocument";
 import { ANIMATE_FIRST, bannerFilm, bannerPurpose } from "./bannerExport";
 

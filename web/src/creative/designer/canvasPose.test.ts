@@ -1,7 +1,7 @@
 import { Rect } from "fabric";
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../shared/design/schema";
-import { artboard, imageLayer } from "../testFixtures";
+import { artboard, imageLayer } from "../../shared/design/testFixtures";
 import { poseSurface, restSurface } from "./canvasPose";
 
 describe("posing canvas objects", () => {

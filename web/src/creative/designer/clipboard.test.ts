@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../shared/design/schema";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { copyElements, deleteElements, duplicateElements, pasteElements } from "./clipboard";
 
 const at = (id: string, x: number, y: number): Element => textLayer([run("Hi")], { id, name: id, transform: { x, y, width: 10, height: 10, rotation: 0, opacity: 1 } });

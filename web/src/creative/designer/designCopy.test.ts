@@ -3,7 +3,7 @@ import { convertDocument } from "../retarget";
 import { targetOrFallback as T } from "../../shared/design/targets";
 import { TEMPLATES } from "../templates";
 import { plainText } from "../textRuns";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { applyChanges, designChanges, groupChanges, replaceTexts, restyle } from "./designCopy";
 
 let n = 0;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { findFrame } from "../frames";
 import type { Element } from "../../shared/design/schema";
 import { targetOrFallback } from "../../shared/design/targets";
-import { artboard, design, imageLayer } from "../testFixtures";
+import { artboard, design, imageLayer } from "../../shared/design/testFixtures";
 import { align, distribute, moveToIndex, restack, toggleFlag } from "./arrange";
 import { insertElement, newDeviceFrame, newImageFromAsset, newMotionLayer, newShape, newVideo, recipeName, shelfPlacement, withMotion, type Placement, type ShapeKind } from "./elementTools";
 import { slotLayout } from "./layout";

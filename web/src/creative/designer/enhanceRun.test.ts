@@ -3,7 +3,7 @@ import type { BackendClient } from "../../backend/client";
 import { createFakeBackend } from "../../backend/fakeBackend";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
-import { artboard, design, imageLayer, run, textLayer } from "../testFixtures";
+import { artboard, design, imageLayer, run, textLayer } from "../../shared/design/testFixtures";
 import { DEVICES_STAY, EDITOR_CLOSED, imageScreens, RUN_FAILED, RUN_GONE, runEnhance, type EnhanceChoices, type EnhanceRunDeps } from "./enhanceRun";
 
 const hidden = (e: Element): Element => ({ ...e, hidden: true });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { run, textLayer } from "../testFixtures";
+import { run, textLayer } from "../../shared/design/testFixtures";
 import { snapBox, snapThreshold, textsOutside } from "./guides";
 
 describe("guides", () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { DesignDocument } from "../../shared/design/schema";
-import { artboard, design } from "../testFixtures";
+import { artboard, design } from "../../shared/design/testFixtures";
 import { EditHistory, UNDO_LIMIT, type HistoryHost } from "./history";
 
 const version = (n: number) => design([{ ...artboard("a1"), revision: n }]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { findTarget } from "../../shared/design/targets";
 import { baseScale, dropSurface, fitViewport, rotatedBounds, slotLayout, snapRotation } from "./layout";
 import { freeSpot, moveElementsBetween, newTextElement, NEW_TEXT } from "./operations";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { device } from "../starterParts";
 import { STORE_DEVICE_TARGET_IDS, targetOrFallback } from "../../shared/design/targets";
-import { artboard, design, imageLayer } from "../testFixtures";
+import { artboard, design, imageLayer } from "../../shared/design/testFixtures";
 import { addableTargets, artCopySources, copySourcesFor, canAddDevice, coverAssetOf, deleteQuestion, reuseSource, reuseVerdict, screenshotCopySources, showsEmptyState, targetsWith, videosWarning } from "./lifecycle";
 
 const frame = (id: string, shot?: string, hidden = false) => ({ ...device("builtin:iphone-frame", id, { x: 0, y: 0, width: 400 }, shot), hidden });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, imageLayer, textLayer, run } from "../testFixtures";
+import { artboard, design, imageLayer, textLayer, run } from "../../shared/design/testFixtures";
 import type { Artboard, Element } from "../../shared/design/schema";
 import { BaseCache } from "./baseCache";
 import { canonicalJson, mergeArtboard, mergeRemote, type LocalState, type RemoteSnapshot } from "./merge";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard } from "../testFixtures";
+import { artboard } from "../../shared/design/testFixtures";
 import { screenshotFileNames } from "./output";
 
 describe("screenshot file names", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { keptSelection, keptSurface } from "./selectionRepair";
 
 describe("the selection after the document changed", () => {

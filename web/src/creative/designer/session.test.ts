@@ -4,7 +4,7 @@ import { createCreativeStore } from "../../backend/fakeCreative";
 import { createUiStore } from "../../store/uiStore";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { device } from "../starterParts";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { AUTOSAVE_DELAY_MS, DesignerSession } from "./session";
 
 const TARGET = "iphone-69-portrait";

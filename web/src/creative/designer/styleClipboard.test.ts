@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, run, textLayer } from "../testFixtures";
+import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
 import { copyHighlight, copyStyle, pasteHighlight, pasteOnSelectedTexts, pasteStyle } from "./styleClipboard";
 
 const bold = { fontWeight: 800, fill: { kind: "solid" as const, color: "#ff0000" } };

@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { artboard, design, imageLayer } from "../testFixtures";
+import { artboard, design, imageLayer } from "../../shared/design/testFixtures";
 import { useDocumentAssetUrls } from "./useDocumentAssetUrls";
 
 type Answer = (assetIds: string[]) => Promise<unknown>;

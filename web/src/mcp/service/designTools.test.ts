@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
-import { artboard, imageLayer, run as textRun, textLayer } from "../../creative/testFixtures";
+import { artboard, imageLayer, run as textRun, textLayer } from "../../shared/design/testFixtures";
 import { DEFAULT_THEME } from "../../shared/design/schema";
 import { createToolRegistry } from "./registry";
 import { failure, testExecutor } from "./testExecutor";

@@ -3,7 +3,7 @@ import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
 import type { Artboard, DesignDocument, Element } from "../../shared/design/schema";
 import { DEFAULT_THEME } from "../../shared/design/schema";
-import { artboard, run as textRun, textLayer } from "../../creative/testFixtures";
+import { artboard, run as textRun, textLayer } from "../../shared/design/testFixtures";
 import type { ExportFile } from "../../shared/media/exportImages";
 import { clampRegion, pictureGeometry, sheetSize, type DesignRenders } from "./designRenders";
 import { checkMotion } from "./motionCheck";

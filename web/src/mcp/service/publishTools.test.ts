@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { OperationRecord } from "../storeTools";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { DEFAULT_THEME, type Artboard } from "../../shared/design/schema";
-import { artboard } from "../../creative/testFixtures";
+import { artboard } from "../../shared/design/testFixtures";
 import { createScreenshotStaging } from "./publishScreenshots";
 import { createPublishTools, listingProblems, type PublishDeps } from "./publishTools";
 import { failure, testExecutor } from "./testExecutor";

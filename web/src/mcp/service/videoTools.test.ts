@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createCreativeStore } from "../../backend/fakeCreative";
 import { createFakeBackend, type FakeHandlers } from "../../backend/fakeBackend";
 import { DEFAULT_THEME, type Artboard } from "../../shared/design/schema";
-import { artboard } from "../../creative/testFixtures";
+import { artboard } from "../../shared/design/testFixtures";
 import { createToolRegistry } from "./registry";
 import { failure, testExecutor } from "./testExecutor";
 import type { Args } from "./tools";

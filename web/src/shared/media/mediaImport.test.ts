@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
+import { createDemoBackendClient } from "../../backend/demoBackend";
 import { mediaUploader, type MediaUploadFunctions } from "./mediaImport";
 
 const MiB = 1024 * 1024;
@@ -58,5 +59,35 @@ describe("multipart media upload", () => {
     await expect(mediaUploader("p1", functions, send).upload(file, "clip.mp4")).rejects.toThrow(
       "Media upload failed (503). Import the same file to resume.",
     );
+  });
+});
+
+describe("media import into the records backend", () => {
+  it("imports a recording into the project's media without sending anything out of the page", async () => {
+    const backend = createDemoBackendClient(0);
+    const projectId = "demo-project-1";
+    const send = async (): Promise<Response> => {
+      throw new Error("nothing may be sent");
+    };
+    const uploader = mediaUploader(
+      projectId,
+      {
+        startMediaUpload: (a) => backend.action("r2:startMediaUpload", a),
+        mediaUploadParts: (a) => backend.action("r2:mediaUploadParts", a),
+        finishMediaUpload: (a) => backend.action("r2:finishMediaUpload", a),
+        register: (a) => backend.mutation("assets:register", a),
+      },
+      send,
+    );
+    const progress: number[] = [];
+    const id = await uploader.upload(new Blob(["frames"], { type: "video/mp4" }), "walkthrough.mp4", { kind: "video", duration: 12 }, (f) => progress.push(f));
+    expect(progress).toEqual([1]);
+    const browsed = await backend.query<{ page: { _id: string; fileName: string; duration?: number }[] }>("creatives:browseMedia", {
+      projectId,
+      search: "",
+      kind: "video",
+      paginationOpts: { numItems: 40, cursor: null },
+    });
+    expect(browsed.page).toEqual([expect.objectContaining({ _id: id, fileName: "walkthrough.mp4", duration: 12 })]);
   });
 });

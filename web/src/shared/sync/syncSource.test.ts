@@ -17,7 +17,7 @@ import {
   type Resource,
   type Spec,
 } from "./syncSource";
-import { REF_DATA } from "../../creatives/testRefData";
+import { REF_DATA } from "./testRefData";
 
 const image = (id: string, attributes: Record<string, unknown>): Resource => ({ type: "appAssetLibraryImages", id, attributes });
 

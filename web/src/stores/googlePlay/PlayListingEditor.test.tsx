@@ -7,7 +7,7 @@ import { samplePlayListing } from "../../native/demoSamples";
 import { selectActiveProject, uiStore, useUiStore } from "../../store/uiStore";
 import type { CommandOperations } from "../../native/operations";
 import { sha256Hex } from "../publishShared";
-import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../storeTesting";
+import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../../shared/stores/storeTesting";
 import type { ImageMeasurer } from "./FeatureGraphicPanel";
 import { PlayListingEditor, type PlayListingEditorProps } from "./PlayListingEditor";
 

@@ -7,7 +7,7 @@ import { samplePlayListing } from "../../native/demoSamples";
 import type { NativeJob, PlayListingLocale } from "../../native/types";
 import { designServices, type DesignServices } from "../designServices";
 import { sha256Hex } from "../publishShared";
-import { advance, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, until } from "../storeTesting";
+import { advance, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, until } from "../../shared/stores/storeTesting";
 import { endedRunSummary, PlayPublishDialog } from "./PlayPublishDialog";
 
 beforeEach(() => vi.useFakeTimers());

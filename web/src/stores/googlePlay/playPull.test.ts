@@ -3,7 +3,7 @@ import { createRecordsBackend } from "../../backend/demoBackend";
 import type { PlayPullResult, PlayRemoteImage } from "../../native/types";
 import { sha256Hex } from "../publishShared";
 import { storeBackend, storageFunctions } from "../../shared/stores/storeBackend";
-import { drainHeld } from "../storeTesting";
+import { drainHeld } from "../../shared/stores/storeTesting";
 import type { StoredObject } from "../../uploads/r2Uploads";
 import { newPlayListing } from "../../shared/stores/playListingRules";
 import { playPullSummaries, pullPlayListing } from "./playPull";

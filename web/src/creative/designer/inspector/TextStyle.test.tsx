@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { RichTextElement } from "../../../shared/design/schema";
-import { run, textLayer } from "../../testFixtures";
+import { run, textLayer } from "../../../shared/design/testFixtures";
 import { EditHistory } from "../history";
 import { TextStyleEditor } from "./TextStyle";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../../shared/design/schema";
-import { imageLayer } from "../../testFixtures";
+import { imageLayer } from "../../../shared/design/testFixtures";
 import { addCameraKey, addElementKey, changeKey, chooseEnter, chooseExit, chooseLoop, withAnimation, withCamera } from "./animationEdits";
 
 describe("animation edits", () => {

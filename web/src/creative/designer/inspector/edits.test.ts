@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { findFrame } from "../../frames";
 import type { ElementOf, Fill } from "../../../shared/design/schema";
-import { frameLayer } from "../../testFixtures";
+import { frameLayer } from "../../../shared/design/testFixtures";
 import { addStop, changeStop, colourAt, removeStop, setFadeLength, switchFillKind, toggleFadeSide, widestGapMiddle, withFrame } from "./edits";
 
 type Gradient = Exclude<Fill, { kind: "solid" }>;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Element } from "../../../shared/design/schema";
-import { artboard, design, frameLayer } from "../../testFixtures";
+import { artboard, design, frameLayer } from "../../../shared/design/testFixtures";
 import { assignScreenshot, batchDeletion, measureForUpload, moreActions, pastedName, primaryAction, runLimited, singleDeletion, tileSelection, uploadBatchProblem, usageLine, type EditorAsset } from "./assetRules";
 import { clickSelection } from "./LayersPanel";
 import { storeGroups, storeKindOf } from "./storeImages";

@@ -3,13 +3,13 @@
 import { act, render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { vi } from "vitest";
-import { createRecordsBackend, type ProjectRecord } from "../backend/demoBackend";
-import type { StoreSeed } from "../backend/fakeStores";
-import { BackendContext } from "../backend/hooks";
-import type { StoreListingRow } from "../backend/storeRecords";
-import { createDemoBackend } from "../native/demoBackend";
-import type { ListingLocale, NativeJob } from "../native/types";
-import type { UiProject } from "../store/uiStore";
+import { createRecordsBackend, type ProjectRecord } from "../../backend/demoBackend";
+import type { StoreSeed } from "../../backend/fakeStores";
+import { BackendContext } from "../../backend/hooks";
+import type { StoreListingRow } from "../../backend/storeRecords";
+import { createDemoBackend } from "../../native/demoBackend";
+import type { ListingLocale, NativeJob } from "../../native/types";
+import type { UiProject } from "../../store/uiStore";
 
 export const validListing = (locale = "en-US", changes: Partial<ListingLocale> = {}): ListingLocale => ({
   locale,

@@ -1,6 +1,6 @@
-// Small builders for tests of the creative modules.
-import type { Artboard, DesignDocument, Element, ElementOf, RichTextElement, TextRun } from "../shared/design/schema";
-import { DEFAULT_THEME } from "../shared/design/schema";
+// Small builders of design documents for tests: the designer's, the agent tools' and the design rows'.
+import type { Artboard, DesignDocument, Element, ElementOf, RichTextElement, TextRun } from "./schema";
+import { DEFAULT_THEME } from "./schema";
 
 export const box = { x: 10, y: 20, width: 300, height: 100, rotation: 0, opacity: 1 };
 

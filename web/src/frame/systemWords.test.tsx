@@ -1,11 +1,11 @@
 import { act, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { KEYCHAIN_NOTE } from "../../auth/SignInView";
-import { client } from "../../native/client";
-import { SettingsPage } from "../../settings/SettingsPage";
+import { KEYCHAIN_NOTE } from "../auth/SignInView";
+import { client } from "../native/client";
+import { SettingsPage } from "../settings/SettingsPage";
 
 /** The interface's own sources, without tests. */
-const sources = import.meta.glob(["../../**/*.{ts,tsx}", "!../../**/*.test.{ts,tsx}", "!../../test-setup.ts"], {
+const sources = import.meta.glob(["../**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}", "!../test-setup.ts"], {
   query: "?raw",
   import: "default",
   eager: true,
@@ -47,7 +47,7 @@ describe("texts that speak of this computer's facilities", () => {
 
   it("no text of the built views names another system's facilities", () => {
     const files = Object.keys(sources);
-    expect(files).toContain("../../settings/SettingsPage.tsx");
+    expect(files).toContain("../settings/SettingsPage.tsx");
     const found = files.flatMap((file) =>
       shownLines(sources[file] ?? "").filter((line) => OTHER_SYSTEMS_WORDS.test(line)).map((line) => `${file}: ${line.trim()}`),
     );

@@ -1,4 +1,4 @@
-import type { AssetSpecifications } from "../shared/sync/syncSource";
+import type { AssetSpecifications } from "./syncSource";
 
 /** Reference data shaped like App Store Connect's appAssetLibraryRefData answer. */
 export const REF_DATA: AssetSpecifications = {
