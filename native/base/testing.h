@@ -1,6 +1,6 @@
 // Test helpers: a private temporary folder, environment variables set for one scope and restored
 // after it, a wait for a condition, whether a missing tool fails a test instead of skipping it,
-// and the digest a command-line tool prints for a file.
+// the digest a command-line tool prints for a file, and the programs built beside the test.
 #pragma once
 
 #include <spawn.h>
@@ -120,6 +120,16 @@ inline std::string tool_digest(const char* program, const std::filesystem::path&
     int status = 0;
     ::waitpid(pid, &status, 0);
     return out.substr(0, out.find(' '));
+}
+
+// A program the build puts beside the running test program (a probe it starts, the image module).
+// Found there rather than through a path compiled in, so the test's files compile the same in a
+// clone at any path and come from the compiler cache.
+inline std::filesystem::path beside_test(const std::string& name) {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
+    return program.parent_path() / name;
 }
 
 }  // namespace talvoy::base::testing

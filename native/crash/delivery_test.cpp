@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 constexpr const char* kHost = "o1.ingest.sentry.io";
 constexpr const char* kDsn = "https://0a1b2c3d4e5f60718293a4b5c6d7e8f9@o1.ingest.sentry.io/42";
 
+std::string probe() { return base::testing::beside_test("crash_probe").string(); }
+
 struct Envelope {
     json::Json header, item, event;
 };
@@ -66,7 +68,7 @@ protected:
     }
 
     // Runs the probe program (a copy of it at `program`, with `environment`) and returns its wait status.
-    int run_probe(const std::string& dsn, const std::string& how, const std::string& program = TALVOY_CRASH_PROBE,
+    int run_probe(const std::string& dsn, const std::string& how, const std::string& program = probe(),
                   char** environment = environ) {
         const std::string port = std::to_string(server_.port());
         const std::string ca = authority_->ca_file().string();
@@ -260,7 +262,7 @@ TEST_F(Delivery, ThePlaceOfTheProgramAndTheXdgFoldersAreScrubbed) {
     for (const fs::path& program : {config / "apps" / "crash_probe", root / "tools of owner" / "crash_probe"}) {
         SCOPED_TRACE(program);
         fs::create_directories(program.parent_path());
-        fs::copy_file(TALVOY_CRASH_PROBE, program, fs::copy_options::overwrite_existing);
+        fs::copy_file(probe(), program, fs::copy_options::overwrite_existing);
         server_.clear_log();
         ASSERT_TRUE(WIFSIGNALED(run_probe(kDsn, "throw", program.string(), environment.data())));
         client().send_pending();

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "base/testing.h"
+
 namespace talvoy::image_library {
 namespace {
 
@@ -35,7 +37,7 @@ TEST(ImageCallsTest, AModuleThatCannotBeUsedIsRefusedWithTheSentence) {
 }
 
 TEST(ImageCallsTest, TheModuleDoesThePictureWork) {
-    auto calls = load_image_calls(TALVOY_IMAGE_MODULE);
+    auto calls = load_image_calls(base::testing::beside_test(kModuleFile));
     ASSERT_TRUE(calls.ok()) << calls.error();
     // Noise, so that the PNG is larger than its lossy WebP.
     VIPS_INIT("image_calls_test");

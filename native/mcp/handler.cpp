@@ -7,9 +7,8 @@ using json::member;
 
 json::Json list_tools(const McpState& state, const EmitRequest& emit, const Connection& caller,
                       const json::Json& id, const json::Json& params, const std::shared_ptr<CancelToken>& abandon) {
-    // The whole catalogue comes in one page, so no cursor was ever handed out.
-    const json::Json* cursor = member(params, "cursor");
-    if (cursor && !cursor->is_null()) return error_message(id, {kInvalidParams, "Invalid params: unknown cursor"});
+    // The whole catalogue comes in one page, so no cursor was ever handed out; null is none either.
+    if (member(params, "cursor")) return error_message(id, {kInvalidParams, "Invalid params: unknown cursor"});
     auto authorized = dispatch(state, emit, caller, "__authorize", json::Json::object(), abandon);
     if (!authorized) return error_message(id, {kInvalidRequest, authorized.error()});
     auto tools = state.with([](const Inner& inner) { return inner.tools; });

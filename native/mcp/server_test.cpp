@@ -374,13 +374,15 @@ TEST_F(ServerTest, ProtocolFaultsAnswerTheirJsonRpcErrorsWithoutReachingThePage)
     const std::string session = initialize(a_.token);
     const std::string not_object =
         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: arguments must be an object"}})";
+    const std::string unknown_cursor =
+        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: unknown cursor"}})";
     const std::pair<std::string, std::string> cases[] = {
         {rpc(2, "tools/call", {{"name", "t"}, {"arguments", Json::array({1, 2})}}), not_object},
         {rpc(2, "tools/call", {{"name", "t"}, {"arguments", "s"}}), not_object},
         {rpc(2, "tools/call", {{"name", "t"}, {"arguments", 5}}), not_object},
         {rpc(2, "tools/call", {{"name", "t"}, {"arguments", nullptr}}), not_object},
-        {rpc(2, "tools/list", {{"cursor", "never-issued"}}),
-         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: unknown cursor"}})"},
+        {rpc(2, "tools/list", {{"cursor", "never-issued"}}), unknown_cursor},
+        {rpc(2, "tools/list", {{"cursor", nullptr}}), unknown_cursor},
         {rpc(2, "nope/nothing"),
          R"({"jsonrpc":"2.0","id":2,"error":{"code":-32601,"message":"Method not found","data":"nope/nothing"}})"},
     };

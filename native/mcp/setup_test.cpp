@@ -226,7 +226,7 @@ TEST_F(ConfigureAtTest, AKillAtAnyStepLeavesTheOldOrTheNewFile) {
         const std::string old_text = std::string(assistant) == "claude" ? "{\"keep\": 1}" : "keep = 1\n";
         for (const auto& [step, nth] : steps) {
             put(file, old_text);
-            std::vector<std::string> argv = {TALVOY_SETUP_PROBE, assistant, file.native(), "4123", step, nth};
+            std::vector<std::string> argv = {base::testing::beside_test("mcp_setup_probe").string(), assistant, file.native(), "4123", step, nth};
             std::vector<char*> args;
             for (auto& arg : argv) args.push_back(arg.data());
             args.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/testing.h"
 #include "project/test_support.h"
 
 extern char** environ;
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 class CrashSafetyTest : public TempTree {
 protected:
     pid_t start(std::vector<std::string> argv) {
-        argv.insert(argv.begin(), TALVOY_WRITE_PROBE);
+        argv.insert(argv.begin(), base::testing::beside_test("project_write_probe").string());
         std::vector<char*> args;
         for (auto& arg : argv) args.push_back(arg.data());
         args.push_back(nullptr);

@@ -90,10 +90,17 @@ ProcessResult run(const std::vector<std::string>& argv, const std::function<void
     return result;
 }
 
-std::string clipwright_path() { return CLIPWRIGHT_BIN; }
+std::string clipwright_path() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
+    return (program.parent_path() / "clipwright").string();
+}
 
 void ignore_library_leaks() {
-    std::string options = std::string("suppressions=") + CLIPWRIGHT_SOURCE_DIR + "/test_support/lsan.supp:print_suppressions=0";
+    const char* source = std::getenv("TALVOY_SOURCE_DIR");
+    if (source == nullptr) throw std::runtime_error("TALVOY_SOURCE_DIR is not set (CTest sets it)");
+    std::string options = std::string("suppressions=") + source + "/renderer/test_support/lsan.supp:print_suppressions=0";
     setenv("LSAN_OPTIONS", options.c_str(), 1);
 }
 

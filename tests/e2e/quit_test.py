@@ -4,7 +4,9 @@ A page that never answers "quit-requested" keeps the application at the first Ct
 second one pressed at once, and lets it end with status 0 at a press three seconds (on the page's
 own record of the first request) after the first; the window's close button does the same with a
 page that never answers its close requests. A page that acknowledges every request keeps
-it running; `plugin:process|exit` with code 0 ends it with status 0.
+it running; `plugin:process|exit` with code 0 ends it with status 0. The end of a WebDriver
+session closes the window, signed in or not, and the program ends by itself with status 0 even
+while the driver still waits on a script (then the driver never kills it).
 
     quit_test.py <path of talvoy>
 """
@@ -13,7 +15,7 @@ import sys
 import tempfile
 
 from x11 import Display
-from webdriver import Session, cleanup, private_home, wait_until
+from webdriver import Session, cleanup, private_home, sign_in_automation_user, stop_program, wait_until
 from checks import check, summary
 
 
@@ -144,6 +146,28 @@ def acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder):
         run.close()
 
 
+def a_session_end_closes_the_window_by_itself(binary, env, folder):
+    # WebKitWebDriver kills the program it started only when it drops its session, which it does
+    # not while a command still waits for an answer; the harness then stops the driver.
+    for signed_in in (False, True):
+        status_file = os.path.join(folder, f"status-session-end-{signed_in}")
+        session = Session(status_recording_binary(folder),
+                          dict(env, TALVOY_E2E_PROGRAM=binary, TALVOY_E2E_STATUS=status_file))
+        try:
+            if signed_in:
+                sign_in_automation_user(session, {"projects": []})
+            else:
+                session.wait_for('return document.readyState === "complete";')
+            session.leave_a_script_waiting()
+        finally:
+            session.close()
+        status = wait_until(lambda: read_status(status_file), 60)
+        where = "signed in" if signed_in else "at sign-in"
+        check(f"a session's end with a script still waiting ends the program {where} by itself with status 0",
+              status == "0", status)
+        stop_program(binary, env["HOME"])
+
+
 def main():
     binary = sys.argv[1]
     home, env = private_home()
@@ -152,6 +176,7 @@ def main():
         unanswered_requests_force_the_quit(binary, env, folder)
         unanswered_close_requests_force_the_quit(binary, env, folder)
         acknowledged_requests_keep_it_and_exit_ends_it(binary, env, folder)
+        a_session_end_closes_the_window_by_itself(binary, env, folder)
     finally:
         cleanup(home)
         cleanup(folder)

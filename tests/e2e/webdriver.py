@@ -236,6 +236,16 @@ class Session:
             return last[0]
         return wait_until(attempt, seconds, interval=0)
 
+    def leave_a_script_waiting(self):
+        """Starts a page script that never finishes and stops waiting for it after 2 s: the driver
+        still waits for its answer (up to a script limit of 120 s), as for an answer that was lost."""
+        self._request("POST", self.prefix + "/timeouts", {"script": 120000})
+        try:
+            self._request("POST", self.prefix + "/execute/async", {"script": "", "args": []}, timeout=2)
+        except WebDriverError:
+            return
+        raise WebDriverError("a script that never finishes was answered")
+
     def window_rect(self):
         return self._request("GET", self.prefix + "/window/rect")
 
