@@ -93,14 +93,14 @@ def send_to_production(journey):
 
 
 def production_track(journey):
-    """The production track as the last committed edit wrote it to Google Play (the fake's log)."""
+    """The production track as the last committed edit wrote it to Google Play (the fake's log);
+    {} when no committed edit wrote one."""
     requests = journey.requests()
     committed = {r["path"][:-len(":commit")] for r in requests
                  if r["method"] == "POST" and r["path"].endswith(":commit") and r.get("status") == 200}
     writes = [r for r in requests if r["method"] in ("PUT", "PATCH") and r.get("status") == 200
               and r["path"].endswith("/tracks/production") and r["path"][:-len("/tracks/production")] in committed]
-    return json.loads(writes[-1]["body"]) if writes else [(r["method"], r["path"], r.get("status")) for r in requests
-                                                          if r["host"] == API]
+    return json.loads(writes[-1]["body"]) if writes else {}
 
 
 def journey_play(binary, fakes_program, results):
@@ -119,10 +119,10 @@ def journey_play(binary, fakes_program, results):
         check("play: the publish and the release each committed one edit", len(commits) == 2,
               [(r["method"], r["path"]) for r in journey.requests() if r["host"] == API])
         track = production_track(journey)
-        staged = [r for r in (track.get("releases", []) if isinstance(track, dict) else []) if [str(c) for c in r.get("versionCodes", [])] == ["22"]]
-        check("play: the fake's production track holds the bundle in progress for a tenth of the users",
+        staged = [r for r in track.get("releases", []) if [str(c) for c in r.get("versionCodes", [])] == ["22"]]
+        check("play: the production track Google Play committed holds the bundle in progress for a tenth of the users",
               len(staged) == 1 and staged[0].get("status") == "inProgress" and staged[0].get("userFraction") == 0.1,
-              track)
+              track or [(r["method"], r["path"], r.get("status")) for r in journey.requests() if r["host"] == API])
     finally:
         journey.close()
 
