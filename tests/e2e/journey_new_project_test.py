@@ -41,6 +41,18 @@ def flutter_app(home):
     return app
 
 
+def next_step(session):
+    """Presses the wizard's forward button (Create project on the last step, Skip or Continue on
+    the others) once it is enabled; answers its label."""
+    return session.wait_for("""
+        const forward = [...document.querySelectorAll("[role=dialog] button")].find(
+            b => ["Create project", "Skip", "Continue"].includes(b.textContent.trim()));
+        if (!forward || forward.disabled) return null;
+        const label = forward.textContent.trim();  // the next step may reuse the button with its own label
+        forward.click();
+        return label;""")
+
+
 def wizard(journey, app):
     session = journey.session
     check("new project: the empty start offers a new project", click(session, "New project"))
@@ -57,10 +69,9 @@ def wizard(journey, app):
         return path ? path.textContent : null;""", 30)
     check("new project: the chosen Flutter folder is linked", linked == "tide_app", [linked, dialog_text(session)])
     journey.screenshot("folder-linked")
-    for _ in range(6):
-        if click(session, "Create project", "[role=dialog] button"):
+    for _ in range(6):  # the steps after the folder, to the last one's Create project
+        if next_step(session) == "Create project":
             break
-        click(session, "Skip", "[role=dialog] button") or click(session, "Continue", "[role=dialog] button")
     check("new project: the wizard closes with the project made",
           wait_until(lambda: not session.run("return Boolean(document.querySelector('[role=dialog]'));"), 60),
           dialog_text(session))

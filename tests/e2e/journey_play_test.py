@@ -58,7 +58,6 @@ def save_key_in_settings(journey, pem):
     credential = next((c["id"] for c in listed if c.get("kind") == "google_play"), "")
     bound = journey.invoke("bind_play_project", {"input": {"projectId": PROJECT["_id"], "credentialId": credential}})
     check("play: the project is linked to the saved key", "ok" in bound, bound)
-    return credential
 
 
 def pull_edit_publish(journey):
@@ -76,14 +75,13 @@ def pull_edit_publish(journey):
     check("play: the dialog is the Google Play publish", wait_dialog_text(session, "Publish to Google Play"))
     publish_in_dialog(journey, "Google Play")
     journey.screenshot("published")
-    click(session, "Done", "[role=dialog] button") or click(session, "Close", "[role=dialog] button")
+    check("play: the publish dialog closes", click(session, "Close", "[role=dialog] button"))
 
 
 def send_to_production(journey):
     session = journey.session
     check("play: the Builds section opens", click(session, "Builds"))
-    check("play: the new bundle is chosen", choose_option(session, "Bundle", "Version code 22")
-          or choose_option(session, "Bundle", "2.2.0"))
+    check("play: the new bundle is chosen", choose_option(session, "Bundle", "2.2.0 (22)"))
     check("play: production is chosen", choose_option(session, "Track", "Production"))
     check("play: 10 % is chosen", choose_option(session, "Rollout", "10%"))
     journey.screenshot("release-chosen")
@@ -94,11 +92,15 @@ def send_to_production(journey):
     journey.screenshot("sent-to-production")
 
 
-def production_track(journey, credential):
-    """The production track as Google Play (the fake) holds it now, read through a new edit."""
-    status = journey.invoke("get_play_release_status", {"input": {"credentialId": credential, "packageName": PACKAGE}})
-    tracks = status.get("ok", {}).get("tracks", [])
-    return next((t for t in tracks if t.get("track") == "production"), status)
+def production_track(journey):
+    """The production track as the last committed edit wrote it to Google Play (the fake's log);
+    {} when no committed edit wrote one."""
+    requests = journey.requests()
+    committed = {r["path"][:-len(":commit")] for r in requests
+                 if r["method"] == "POST" and r["path"].endswith(":commit") and r.get("status") == 200}
+    writes = [r for r in requests if r["method"] in ("PUT", "PATCH") and r.get("status") == 200
+              and r["path"].endswith("/tracks/production") and r["path"][:-len("/tracks/production")] in committed]
+    return json.loads(writes[-1]["body"]) if writes else {}
 
 
 def journey_play(binary, fakes_program, results):
@@ -106,7 +108,7 @@ def journey_play(binary, fakes_program, results):
     journey = Journey("google-play", binary, fakes_program, results, fakes_state(pem))
     try:
         journey.start({"projects": [PROJECT]})
-        credential = save_key_in_settings(journey, pem)
+        save_key_in_settings(journey, pem)
         pull_edit_publish(journey)
         listings = [r for r in journey.requests() if r["method"] in ("PUT", "PATCH")
                     and r["path"].endswith("/listings/en-US") and NEW_TITLE in r.get("body", "")]
@@ -116,11 +118,11 @@ def journey_play(binary, fakes_program, results):
                    and r["path"].endswith(":commit") and r.get("status") == 200]
         check("play: the publish and the release each committed one edit", len(commits) == 2,
               [(r["method"], r["path"]) for r in journey.requests() if r["host"] == API])
-        track = production_track(journey, credential)
+        track = production_track(journey)
         staged = [r for r in track.get("releases", []) if [str(c) for c in r.get("versionCodes", [])] == ["22"]]
-        check("play: the fake's production track holds the bundle in progress for a tenth of the users",
+        check("play: the production track Google Play committed holds the bundle in progress for a tenth of the users",
               len(staged) == 1 and staged[0].get("status") == "inProgress" and staged[0].get("userFraction") == 0.1,
-              track)
+              track or [(r["method"], r["path"], r.get("status")) for r in journey.requests() if r["host"] == API])
     finally:
         journey.close()
 

@@ -1,19 +1,22 @@
 """A user's journey through the real window: an .ipa and an .aab from Downloads are uploaded from
 the Builds section; the program is killed (SIGKILL) while talvoy-fakes holds the .aab's second
-chunk and started again; the upload goes on by itself (or shows as failed with Retry) and Google
-Play gets exactly one commit, App Store Connect one build, nothing twice.
+chunk and started again. The upload handed back at the start fails once at Google Play (the fake
+answers its first chunk with 503), Builds shows it with that text and Retry, and Retry takes it to
+its end: Google Play gets exactly one commit and one track write, App Store Connect one build,
+nothing twice.
 
     journey_uploads_test.py <talvoy> <talvoy-fakes> <build folder's test-results>
 """
 import json
 import os
+import sqlite3
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from build_upload_crash_test import write_aab, write_ipa  # noqa: E402
 from checks import check, summary  # noqa: E402
 from journeys import Journey, choose_menu_item, dialog_text, key_texts, wait_dialog_text  # noqa: E402
-from stores_window_test import click, text_shown  # noqa: E402
+from stores_window_test import click  # noqa: E402
 from webdriver import open_project, wait_until  # noqa: E402
 
 KEY_ID = "2X9R4HXF34"
@@ -69,6 +72,41 @@ def job_of(journey, job_type):
     return next((j for j in jobs if j.get("type") == job_type), None)
 
 
+# Google Play's answer to the resumed upload's first chunk, once.
+UNAVAILABLE = "The service is currently unavailable."
+FAILURE_TEXT = f"Google Play 503: {UNAVAILABLE}"
+
+
+def kept_state_on_disk(home):
+    """The test backend's kept writes as WebKit has written them to the profile's local storage
+    (a kill loses what is only in memory)."""
+    path = os.path.join(home, "data", "com.brenvaltiko.talvoy", "webview", "localstorage",
+                        "talvoy-app_localhost_0.localstorage")
+    try:
+        with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5) as db:
+            row = db.execute("SELECT value FROM ItemTable WHERE key = 'talvoy:test-backend-state'").fetchone()
+    except sqlite3.Error:
+        return ""
+    return row[0].decode("utf-16-le", errors="replace") if row else ""
+
+
+def jobs_region_text(session, seconds=60):
+    """The shown "Jobs" region of the Builds view once it lists a failed job: its text as the user reads it."""
+    return session.wait_for("""
+        const region = [...document.querySelectorAll("section[aria-label=Jobs]")].find(r => r.offsetParent !== null);
+        return region?.querySelector("[role=alert]") ? region.innerText : null;""", seconds)
+
+
+def choose_play_panel(session):
+    """The Builds view's Store choice set to Google Play."""
+    return session.wait_for("""
+        const option = [...document.querySelectorAll("[aria-label=Store] input[type=radio]")]
+            .find(o => o.offsetParent !== null || o.closest("label")?.offsetParent)
+            ?.closest("[role=radiogroup]")?.querySelectorAll("input[type=radio]")[1];
+        if (option) option.click();
+        return Boolean(option);""")
+
+
 def journey_uploads(binary, fakes_program, results):
     rsa, p8 = key_texts(KEY_ID)
     journey = Journey("uploads", binary, fakes_program, results, fakes_state(p8, rsa), secret_service=True)
@@ -90,37 +128,44 @@ def journey_uploads(binary, fakes_program, results):
         click(session, "Done", "[role=dialog] button")
 
         # The .aab to Google Play; its second chunk is held at the fake and the program killed there.
-        check("uploads: the Google Play panel opens", session.wait_for("""
-            const option = [...document.querySelectorAll("[aria-label=Store] input[type=radio]")]
-                .find(o => o.offsetParent !== null || o.closest("label")?.offsetParent)
-                ?.closest("[role=radiogroup]")?.querySelectorAll("input[type=radio]")[1];
-            if (option) option.click();
-            return Boolean(option);"""))
+        check("uploads: the Google Play panel opens", choose_play_panel(session))
         check("uploads: the fake holds the second chunk",
               journey.control({"hold_nth": 2, "host": PLAY_API, "match": f"PUT:{BUNDLES}"}) == {"ok": True})
         upload_from_downloads(journey, "Upload bundle…", "Tide.aab")
         held = journey.wait_for_request(lambda r: r.get("held"))
         check("uploads: the .aab's second chunk reached the fake and is held", held, journey.requests()[-5:])
         journey.screenshot("aab-second-chunk-held")
+        # Builds finds the job after the restart through the sync run naming it: the kill waits until
+        # WebKit has written that run to the profile.
+        job = job_of(journey, "play_bundle_upload") or {}
+        kept = wait_until(lambda: job.get("id") and job["id"] in kept_state_on_disk(journey.home), 30, interval=0.2)
+        check("uploads: the run naming the upload's job is on disk before the kill", kept, job)
         journey.kill()
 
+        check("uploads: the fake will refuse the resumed upload's first chunk once", journey.control({
+            "answer_next": {"status": 503, "body": {"error": {"code": 503, "message": UNAVAILABLE, "status": "UNAVAILABLE"}}},
+            "host": PLAY_API, "match": f"PUT:{BUNDLES}"}) == {"ok": True})
         session = journey.start(seed)
         check("uploads: the project opens after the restart", open_project(session, "Tide"))
         check("uploads: the Builds section opens after the restart", click(session, "Builds"))
-        journey.screenshot("after-restart")
-        shown = session.run("return document.querySelector('.rl-page')?.innerText ?? '';")
-        print(f"     what the Builds view shows after the restart: {shown[:400]!r}")
+        check("uploads: the Google Play panel opens after the restart", choose_play_panel(session))
+        shown = jobs_region_text(session, 150)
+        journey.screenshot("aab-failed-after-restart")
+        check("uploads: Builds shows the interrupted upload as failed, with Google Play's answer and Retry",
+              shown is not None and "Uploading Tide.aab" in shown and "Failed" in shown and FAILURE_TEXT in shown
+              and "Retry" in shown, [shown, session.run("return document.querySelector('.rl-page')?.innerText ?? '';")])
+        check("uploads: Retry sends the upload again", click(session, "Retry", "section[aria-label=Jobs] button"))
 
-        def ended():
-            job = job_of(journey, "play_bundle_upload") or {}
-            return job if job.get("status") in ("completed", "failed", "cancelled") else None
-        job = wait_until(ended, 150, interval=1)
-        if (job or {}).get("status") == "failed":
-            check("uploads: the failed upload offers Retry", text_shown(session, "Retry"), shown)
-            click(session, "Retry")
-            job = wait_until(ended, 150, interval=1)
-        check("uploads: the interrupted upload resumes and completes", (job or {}).get("status") == "completed", job)
-        journey.screenshot("aab-resumed")
+        # Until the retry is under way the job still reads failed: wait for its end, not for any end.
+        completed = wait_until(lambda: (job_of(journey, "play_bundle_upload") or {}).get("status") == "completed", 150, interval=1)
+        check("uploads: the retried upload completes", completed, job_of(journey, "play_bundle_upload"))
+        cleared = session.wait_for("""
+            const regions = [...document.querySelectorAll("section[aria-label=Jobs]")].filter(r => r.offsetParent !== null);
+            const page = document.querySelector(".rl-page")?.innerText ?? "";
+            return (!regions.some(r => r.innerText.includes("Uploading Tide.aab")) && page.includes("Version code 2")) || null;""")
+        journey.screenshot("aab-retried")
+        check("uploads: once it is done Builds lists the upload no more and offers its bundle, version code 2", cleared,
+              session.run("return document.querySelector('.rl-page')?.innerText ?? '';"))
 
         requests = journey.requests()
         commits = [r for r in requests if r["host"] == PLAY_API and r["path"].endswith(":commit") and r.get("status") == 200]

@@ -134,17 +134,18 @@ def open_marketing(session):
 
 
 def save_window(session, x, path):
-    """Saves the window once the page has drawn two more frames and two captures agree."""
+    """Saves the window once the page has drawn two more frames and two captures agree; a window
+    that keeps moving (a spinner, a progress bar) is saved as it is after a few seconds."""
     session.run("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));")
     window = x.find_window("Talvoy")
     last = [screenshot.capture(x, window)]
 
     def settled():
         image = screenshot.capture(x, window)
-        same = image.rows == last[0].rows
+        same = image.rgb == last[0].rgb
         last[0] = image
         return same
-    wait_until(settled, seconds=30)
+    wait_until(settled, seconds=5)
     last[0].save_png(path)
 
 

@@ -38,16 +38,28 @@ _ALL_PLANES = 0xFFFFFFFF
 
 
 class Image:
-    """Rows of (red, green, blue) tuples."""
+    """The pixels as red, green, blue bytes, row by row (`rgb`); `rows` gives them as lists of
+    (red, green, blue) tuples."""
 
-    def __init__(self, width, height, rows):
-        self.width, self.height, self.rows = width, height, rows
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+        self._rows = None
+
+    @property
+    def rows(self):
+        if self._rows is None:
+            stride = self.width * 3
+            self._rows = [[tuple(self.rgb[i:i + 3]) for i in range(y * stride, (y + 1) * stride, 3)]
+                          for y in range(self.height)]
+        return self._rows
 
     def pixel(self, x, y):
-        return self.rows[y][x]
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
 
     def save_png(self, path):
-        raw = b"".join(b"\x00" + bytes(channel for pixel in row for channel in pixel) for row in self.rows)
+        stride = self.width * 3
+        raw = b"".join(b"\x00" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))
 
         def chunk(kind, data):
             return (struct.pack(">I", len(data)) + kind + data
@@ -78,15 +90,27 @@ def capture(display, window, area=None):
         if img.bits_per_pixel != 32:
             raise RuntimeError(f"unexpected {img.bits_per_pixel} bits per pixel")
         data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-        shifts = [_shift(img.red_mask), _shift(img.green_mask), _shift(img.blue_mask)]
-        rows = []
-        for y in range(img.height):
-            words = struct.unpack_from(f"<{img.width}I", data, y * img.bytes_per_line)
-            rows.append([tuple((word >> s) & 0xFF for s in shifts) for word in words])
-        return Image(img.width, img.height, rows)
+        return Image(img.width, img.height, _rgb(data, img))
     finally:
         _x11.XFree(ctypes.cast(image.contents.data, ctypes.c_void_p))
         _x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+
+def _rgb(data, img):
+    """The red, green and blue bytes of 32-bit little-endian pixels, row by row."""
+    shifts = [_shift(img.red_mask), _shift(img.green_mask), _shift(img.blue_mask)]
+    width, stride = img.width, img.bytes_per_line
+    out = bytearray(width * img.height * 3)
+    if all(s % 8 == 0 for s in shifts):  # each channel a whole byte of the word: copied by slices
+        for y in range(img.height):
+            row = data[y * stride:y * stride + width * 4]
+            for channel, s in enumerate(shifts):
+                out[y * width * 3 + channel:(y + 1) * width * 3:3] = row[s // 8::4]
+        return out
+    for y in range(img.height):
+        words = struct.unpack_from(f"<{width}I", data, y * stride)
+        out[y * width * 3:(y + 1) * width * 3] = bytes((word >> s) & 0xFF for word in words for s in shifts)
+    return out
 
 
 def _shift(mask):

@@ -2,7 +2,7 @@
 
 Starts WebKitWebDriver, which launches the program with automation allowed
 (TALVOY_AUTOMATION=1) in a private HOME, and runs script in the page of its window.
-The caller runs under a display (xvfb-run) and a private session bus (dbus-run-session).
+The caller runs under a display (on_xvfb.py) and a private session bus (dbus-run-session).
 """
 import json
 import os

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -256,8 +258,27 @@ Json app_store_listing(const fakes::FakeAppStoreConnect& fake, const fakes::Fake
     return out;
 }
 
+// "METHOD:PATH-PATTERN" as its two parts; both empty without a colon.
+std::pair<std::string, std::string> method_and_path(const std::string& match) {
+    const auto colon = match.find(':');
+    if (colon == std::string::npos) return {};
+    return {match.substr(0, colon), match.substr(colon + 1)};
+}
+
+// The servers that serve `host`, in the order the mappings list them (the first one owns it).
+std::vector<fakes::FakeServer*> serving(const std::vector<fakes::FakeServer*>& servers, const std::string& host) {
+    std::vector<fakes::FakeServer*> found;
+    for (auto* server : servers)
+        if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
+            found.push_back(server);
+    return found;
+}
+
 // A line of standard input: {"hold_nth": N, "host": H, "apply": bool, "match": "METHOD:PATH"} holds
 // the N-th request (matching, with "match") from now on at the server of host H; {"release": true} lets every held request go on;
+// {"answer_next": {"status": N, "body": JSON}, "host": H, "match": "METHOD:PATH"} answers the next
+// request to H that matches with that status and body (an App Store Connect-style error when the
+// body is left out), once, before the service's model sees it;
 // {"apple_search_ads_client": {...}} registers an Apple Ads client key; {"app_store_listing": true}
 // answers the App Store listing under "listing". Other lines are ignored.
 // Answers the acknowledgement: {"ok": true} and what was asked for, or {"error": complaint}.
@@ -276,16 +297,21 @@ Json control(const std::vector<fakes::FakeServer*>& servers, const fakes::FakeAp
             apple_search_ads.register_client(
                 {text(client, "client_id"), text(client, "team_id"), text(client, "key_id"), text(client, "public_key_pem")});
         } else if (command->contains("hold_nth")) {
-            const std::string host = text(*command, "host");
             // "match": "METHOD:PATH-PATTERN" counts only the matching requests.
-            const std::string match = text(*command, "match");
-            const auto colon = match.find(':');
-            const std::pair<std::string, std::string> counted =
-                colon == std::string::npos ? std::pair<std::string, std::string>() : std::pair(match.substr(0, colon), match.substr(colon + 1));
-            for (auto* server : servers)
-                if (std::find(server->hosts().begin(), server->hosts().end(), host) != server->hosts().end())
-                    server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false),
-                                     counted.first, counted.second);
+            const auto [method, path] = method_and_path(text(*command, "match"));
+            for (auto* server : serving(servers, text(*command, "host")))
+                server->hold_nth(command->at("hold_nth").get<std::size_t>(), command->value("apply", false), method, path);
+        } else if (command->contains("answer_next")) {
+            const auto [method, path] = method_and_path(text(*command, "match"));
+            if (method.empty()) throw std::invalid_argument("answer_next needs \"match\": \"METHOD:PATH-PATTERN\"");
+            const Json& given = command->at("answer_next");
+            const int status = given.at("status").get<int>();
+            const fakes::Answer answer = given.contains("body") ? fakes::Answer::json(status, given.at("body"))
+                                                                : fakes::Answer::error(status, "answered so by the test");
+            const std::string host = text(*command, "host");
+            const auto at = serving(servers, host);
+            if (at.empty()) throw std::invalid_argument("no fake serves " + host);
+            at.front()->script(method, path, answer, host);
         } else if (command->value("release", false)) {
             for (auto* server : servers) server->release_held();
         }

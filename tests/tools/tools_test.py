@@ -122,7 +122,8 @@ def save_key(caller, pem):
 
 
 def store_session(call, fakes_program, home):
-    """Saves a key, lists apps and creates a version against the fake, then reads its log."""
+    """Saves a key, lists apps (once refused by a control line) and creates a version against the
+    fake, then reads its log."""
     env = private_env(home)
     pem = new_p8_key(home, KEY_ID)
     state = os.path.join(home, "state.json")
@@ -138,6 +139,14 @@ def store_session(call, fakes_program, home):
         saved = save_key(caller, pem)
         credential = saved.get("ok", {}).get("id", "")
         check("the key is saved through the credential command", credential.startswith("asc:"), saved)
+        refused = fakes.control({"answer_next": {"status": 409}, "host": "api.appstoreconnect.apple.com",
+                                 "match": "GET:/v1/apps"})
+        lost = fakes.control({"answer_next": {"status": 409}, "host": "nowhere.example", "match": "GET:/v1/apps"})
+        check("a control line makes the fake answer the next matching request with a status, and an unserved "
+              "host is refused", refused == {"ok": True} and "no fake serves nowhere.example" in lost.get("error", ""),
+              [refused, lost])
+        once = caller.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
+        check("that request gets the status", once == {"error": "App Store Connect 409: answered so by the test"}, once)
         apps = caller.send({"command": "list_asc_apps", "args": {"input": {"credentialId": credential}}})
         check("list_asc_apps answers the fake's apps", apps == {"ok": [
             {"id": "6446000001", "name": "Tide", "bundleId": "com.example.tide", "platform": "IOS"},
@@ -155,7 +164,8 @@ def store_session(call, fakes_program, home):
 
     requests = logged(log)
     seen = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests]
-    check("the fake's log holds the two requests in order", seen == [
+    check("the fake's log holds the three requests in order", seen == [
+        ("GET", "api.appstoreconnect.apple.com", "/v1/apps", 409),
         ("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
         ("POST", "api.appstoreconnect.apple.com", "/v1/appStoreVersions", 201)], seen)
     body = json.loads(requests[-1]["body"]) if requests else {}
