@@ -328,7 +328,8 @@ export function createCreativeStore(
       ),
       "designs:listDeleted": logged("designs:listDeleted", listDeleted),
       "designs:listDesignedTargets": logged("designs:listDesignedTargets", (args) =>
-        [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ targetId: d.target, locale: d.locale })),
+        // The designer reads the target as `targetId`, the video editor's media picker as `target` with its design id.
+        [...store.designs.values()].filter((d) => d.projectId === args.projectId).map((d) => ({ designId: d._id, target: d.target, targetId: d.target, locale: d.locale })),
       ),
       "designs:videosUsingTarget": logged("designs:videosUsingTarget", (args) => store.videoUses.get(`${String(args.projectId)}/${String(args.target)}`) ?? 0),
       "ai/screenshots:unappliedEnhanceJobs": logged("ai/screenshots:unappliedEnhanceJobs", (args) =>
