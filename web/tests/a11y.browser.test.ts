@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { expectFocusOn, expectFocusWithin, press, tabThroughAll, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -25,65 +26,6 @@ async function openApp(page: Page) {
 async function signIn(page: Page) {
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
-}
-
-/** Waits until the focus is on `target`; the failure names where the focus is instead. */
-async function expectFocusOn(page: Page, target: Locator, what: string) {
-  const handle = await target.elementHandle({ timeout: 5000 });
-  try {
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
-  } catch {
-    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
-    throw new Error(`The focus should be on ${what}, but is on ${actual}`);
-  }
-}
-
-/** The focused element's accessible name, as the browser's accessibility tree gives it. */
-async function focusedName(page: Page): Promise<string> {
-  const focused = page.locator(":focus");
-  if ((await focused.count()) === 0) return "(nothing)";
-  const snapshot = await focused.first().ariaSnapshot();
-  return /^- [\w-]+ "((?:[^"\\]|\\.)*)"/.exec(snapshot)?.[1] ?? snapshot.split("\n")[0]!;
-}
-
-/**
- * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
- * visually hidden radio is shown by its label, so the label's box counts.
- */
-async function focusClip(page: Page) {
-  return page.evaluate(() => {
-    const el = document.activeElement as HTMLElement;
-    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
-    const r = shown.getBoundingClientRect();
-    const x = Math.max(0, r.left - 8);
-    const y = Math.max(0, r.top - 8);
-    return { x, y, width: r.width + 16, height: r.height + 16 };
-  });
-}
-
-/** Checks that the focused element shows its focus: the pixels around it change once it loses it. */
-async function expectVisibleFocus(page: Page) {
-  const name = await focusedName(page);
-  const clip = await focusClip(page);
-  const focused = await page.screenshot({ clip, animations: "disabled" });
-  const element = await page.evaluateHandle(() => {
-    const el = document.activeElement as HTMLElement;
-    el.blur();
-    return el;
-  });
-  const unfocused = await page.screenshot({ clip, animations: "disabled" });
-  await element.evaluate((el) => el.focus());
-  expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
-}
-
-/** Presses a key and checks where the focus lands and that it can be seen there. */
-async function press(page: Page, key: string, expected: string | RegExp) {
-  await page.keyboard.press(key);
-  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
-  const name = await focusedName(page);
-  if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
-  else expect(name, `after ${key}`).toMatch(expected);
-  await expectVisibleFocus(page);
 }
 
 describe("the accessibility check", () => {
@@ -302,51 +244,6 @@ describe("accessibility of the frame in demonstration mode", () => {
   }, 120_000);
 });
 
-/** What a control looks like at the focus: whether it lies in the viewport, is on top and shows its whole text. */
-async function focusedPlacement(page: Page) {
-  return page.evaluate(() => {
-    const el = document.activeElement as HTMLElement;
-    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
-    const r = shown.getBoundingClientRect();
-    const inside = r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
-    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
-    return { inside, onTop, whole };
-  });
-}
-
-/**
- * Tabs through every control from the current focus until the focus comes back round, checking
- * that each one can be seen; returns the names in order.
- */
-async function tabThroughAll(page: Page, within: string): Promise<string[]> {
-  const names: string[] = [];
-  for (let step = 0; step < 80; step++) {
-    await page.keyboard.press("Tab");
-    const inside = await page.evaluate((selector) => document.activeElement?.closest(selector) != null, within);
-    if (!inside) continue;
-    const name = await focusedName(page);
-    if (names.includes(name)) break;
-    names.push(name);
-    const placement = await focusedPlacement(page);
-    expect(placement, `"${name}" at 200 % zoom`).toEqual({ inside: true, onTop: true, whole: true });
-  }
-  return names;
-}
-
-/** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
-async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
-  const handle = await container.elementHandle({ timeout: 5000 });
-  try {
-    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
-  } catch {
-    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
-    throw new Error(`The focus should be within ${what}, but is on ${actual}`);
-  }
-  return focusedName(page);
-}
-
 describe("the focus after confirming, cancelling and deleting", () => {
   it("stays on the opener or its successor, never the page body", async () => {
     const page = await session.newPage();
@@ -441,9 +338,7 @@ describe("a 1100 × 720 window at 200 % zoom", () => {
     const page = await session.newPage();
     // 200 % zoom of a 1100 × 720 window: 550 × 360 CSS pixels, drawn at twice the density (the
     // density may fall back to 1 when the page is captured; the layout is the same).
-    await page.setViewportSize({ width: 550, height: 360 });
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 550, height: 360, deviceScaleFactor: 2, mobile: false });
+    await zoomTo200(page, 550, 360);
     await openApp(page);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in.png") });
     expect(await page.evaluate(() => window.innerWidth)).toBe(550);

@@ -688,7 +688,7 @@ describe("designer", () => {
     await page.getByRole("button", { name: "Layers", exact: true }).click();
     const rows = page.getByRole("list", { name: "Layers" }).getByRole("listitem");
     await expect.poll(() => rows.allInnerTexts().then((t) => t.map((r) => r.split("\n").find((l) => l === "Rectangle" || l === "New text")))).toEqual(["New text", "Rectangle"]);
-    const grip = (await rows.nth(1).getByLabel("Drag to reorder").boundingBox())!;
+    const grip = (await rows.nth(1).getByRole("button", { name: "Reorder Rectangle" }).boundingBox())!;
     const top = (await rows.nth(0).boundingBox())!;
     await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
     await page.mouse.down();

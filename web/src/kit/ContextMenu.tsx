@@ -35,10 +35,12 @@ export interface ContextMenuProps {
   x: number;
   y: number;
   actions: MenuAction[];
+  /** The menu's accessible name, when it has one. */
+  label?: string;
   onClose: () => void;
 }
 
-export function ContextMenu({ x, y, actions, onClose }: ContextMenuProps) {
+export function ContextMenu({ x, y, actions, label, onClose }: ContextMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const returnTo = useReturnFocus(menuRef);
   const position = contextMenuPosition(x, y, actions, viewport());
@@ -87,6 +89,7 @@ export function ContextMenu({ x, y, actions, onClose }: ContextMenuProps) {
     <div
       ref={menuRef}
       role="menu"
+      aria-label={label}
       className="tv-menu"
       style={{ left: position.left, top: position.top, maxHeight: "calc(100vh - 32px)" }}
       onKeyDown={onKeyDown}

@@ -3,6 +3,7 @@ export { mergeClasses } from "./classes";
 export { ToneScope, CompactScope, useTone, useCompact, type Tone } from "./scopes";
 export { Tooltip } from "./Tooltip";
 export { ContextMenu, nextFocusTarget, type MenuAction } from "./ContextMenu";
+export { MenuButton, type MenuButtonProps } from "./MenuButton";
 export { Dialog, type DialogProps } from "./Dialog";
 export { useFocusKeeper } from "./focusKeeper";
 export { confirmDialog, promptDialog, type ConfirmOptions, type PromptOptions } from "./imperative";

@@ -22,6 +22,14 @@ export interface ArtboardHeadersProps {
   onActivate: (id: string) => void;
   onRename: (id: string, name: string) => void;
   onCommand: (id: string, command: ArtboardMenuCommand) => void;
+  /** Pans the view by (dx, dy) screen pixels: a focused header outside the canvas comes into sight. */
+  onReveal: (dx: number, dy: number) => void;
+}
+
+/** How far a box must move to lie inside a frame (8 px in from its edges), on each axis. */
+export function revealShift(box: DOMRect, frame: DOMRect): { dx: number; dy: number } {
+  const axis = (start: number, end: number, lo: number, hi: number) => (start < lo ? lo - start : end > hi ? Math.max(lo - start, hi - end) : 0);
+  return { dx: axis(box.left, box.right, frame.left + 8, frame.right - 8), dy: axis(box.top, box.bottom, frame.top + 8, frame.bottom - 8) };
 }
 
 export function ArtboardHeaders(props: ArtboardHeadersProps) {
@@ -30,7 +38,15 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
   const k = scale * viewport.zoom;
   return (
-    <div style={{ position: "absolute", inset: 0, pointerEvents: "none" }}>
+    <div
+      style={{ position: "absolute", inset: 0, pointerEvents: "none" }}
+      onFocus={(e) => {
+        const header = (e.target as HTMLElement).closest("[data-artboard-header]");
+        if (!header) return;
+        const { dx, dy } = revealShift(header.getBoundingClientRect(), e.currentTarget.getBoundingClientRect());
+        if (dx !== 0 || dy !== 0) props.onReveal(dx, dy);
+      }}
+    >
       {slots.map((slot, index) => {
         const board = artboards.find((a) => a.id === slot.id);
         if (!board) return null;

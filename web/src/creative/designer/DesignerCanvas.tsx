@@ -332,6 +332,12 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       if (muted.current) return;
       if (object.elementId) latest.current.onTextDraft(object.elementId, null);
       if (object.elementId && object.surfaceId) latest.current.onTextEdit(object.surfaceId, object.elementId, object.text ?? "");
+      // Typing ended from the keyboard (Escape) takes the hidden field, and the focus, away: the
+      // canvas holds it, so the designer's keys keep working on the selection.
+      requestAnimationFrame(() => {
+        const active = document.activeElement;
+        if (!active || active === document.body || !active.isConnected) host.focus({ preventScroll: true });
+      });
     });
 
     const onWheel = (e: WheelEvent) => {
@@ -637,7 +643,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     <>
       <div ref={gridRef} aria-hidden="true" style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }} />
       {props.underlay}
-      <div ref={hostRef} className="designer-canvas" style={{ position: "absolute", inset: 0 }} />
+      <div ref={hostRef} className="designer-canvas" role="group" aria-label="Canvas" tabIndex={-1} style={{ position: "absolute", inset: 0 }} />
       {props.overlay}
       {props.installerPreview}
     </>

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useBackend } from "../../backend/hooks";
 import { failureMessage } from "../../errors/failure";
 import { useUnsavedWork } from "../../shared/ui/unsavedWork";
-import { Button, confirmDialog, ContextMenu, SaveStateIndicator, Select, Toast, ToastStack, useCompactToolbar, type MenuAction } from "../../kit";
+import { Button, confirmDialog, ContextMenu, MenuButton, SaveStateIndicator, Select, Toast, ToastStack, useCompactToolbar, type MenuAction } from "../../kit";
 import { useStoreOutput } from "./useStoreOutput";
 import { hasStorePreview, StorePreview } from "./StorePreview";
 import { hasNativeBridge } from "../../native/bridge";
@@ -562,7 +562,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   );
 
   // Output ----------------------------------------------------------------------------
-  const { notice, setNotice, outputOpen, setOutputOpen, exportFiles, installIntoApp } = useWorkspaceOutput({
+  const { notice, setNotice, exportFiles, installIntoApp } = useWorkspaceOutput({
     session,
     busy: view.busy,
     document,
@@ -762,8 +762,11 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     if (restoredTarget === targetId) session.reload();
   };
 
+  const moreButton = useRef<HTMLButtonElement>(null);
   const undoDelete = async () => {
     const toast = deletedToast;
+    // The toast and its Undo go: the focus goes back to the menu the deletion came from.
+    moreButton.current?.focus();
     setDeletedToast(null);
     if (!toast) return;
     try {
@@ -841,6 +844,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
     { label: "Recently deleted", separated: true, run: () => setDialog("deleted") },
     ...(document && document.artboards.length > 1 ? [{ label: "Delete this screen", run: () => void deleteCurrent() }] : []),
     { label: fixed ? "Delete whole design" : `Delete ${target.label} design`, danger: true, disabled: !ready, run: () => setDialog("delete") },
+  ];
+
+  const outputActions: MenuAction[] = [
+    ...(!motionMode ? [{ label: downloadLabel(target), disabled: Boolean(view.busy), run: () => void exportFiles() }] : []),
+    ...banner.entries.map((entry) => ({ label: entry.label, disabled: Boolean(view.busy), run: entry.run })),
+    ...(variant === "installer" ? [{ label: "Install into app", disabled: !project.folderPath || Boolean(view.busy), run: () => void installIntoApp() }] : []),
   ];
 
   const selectedAsset = aiEditOf(findElement(document, selection[selection.length - 1]), editorAssets);
@@ -1059,39 +1068,9 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
           Store preview
         </Button>
       )}
-      <div style={{ position: "relative" }}>
-        <Button size="sm" aria-haspopup="menu" aria-expanded={outputOpen} onClick={() => setOutputOpen((o) => !o)} loading={view.busy === "export"} disabled={!ready || Boolean(view.busy)}>
-          {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
-        </Button>
-        {outputOpen && (
-          <div role="menu" style={{ position: "absolute", right: 0, top: "100%", zIndex: 10, background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4 }}>
-            {!motionMode && (
-              <button type="button" role="menuitem" disabled={Boolean(view.busy)} onClick={() => void exportFiles()}>
-                {downloadLabel(target)}
-              </button>
-            )}
-            {banner.entries.map((entry) => (
-              <button
-                key={entry.label}
-                type="button"
-                role="menuitem"
-                disabled={Boolean(view.busy)}
-                onClick={() => {
-                  setOutputOpen(false);
-                  entry.run();
-                }}
-              >
-                {entry.label}
-              </button>
-            ))}
-            {variant === "installer" && (
-              <button type="button" role="menuitem" disabled={!project.folderPath || Boolean(view.busy)} onClick={() => void installIntoApp()}>
-                Install into app
-              </button>
-            )}
-          </div>
-        )}
-      </div>
+      <MenuButton size="sm" menuLabel={motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton} actions={outputActions} loading={view.busy === "export"} disabled={!ready || Boolean(view.busy)}>
+        {motionMode ? STUDIO_TEXTS.exportVideo : STUDIO_TEXTS.outputButton}
+      </MenuButton>
       {view.status === "conflict" && (
         <>
           <Button variant="secondary" size="sm" onClick={takeCloud}>
@@ -1112,7 +1091,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         />
       )}
       {safeAreaBadge}
-      <MoreMenu actions={moreActions} />
+      <MoreMenu ref={moreButton} actions={moreActions} />
       {toolbarEnd}
     </div>
   );
@@ -1120,8 +1099,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   let body: ReactNode;
   if (document && ready) {
     body = (
-      <div style={{ display: "grid", gridTemplateColumns: "56px minmax(0, 1fr) 310px", minHeight: 0, flex: 1 }}>
-        <div role="toolbar" aria-label="Tools" aria-orientation="vertical" className="dz-rail" style={{ display: "flex", flexDirection: "column", gap: 4, padding: 4 }}>
+      <div className="dz-body">
+        <div role="toolbar" aria-label="Tools" aria-orientation="vertical" className="dz-rail">
           <ToolRail
             hasDevice={Boolean(target.defaultFrameAssetId)}
             layersOpen={layersOpen}
@@ -1163,82 +1142,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
             Move right
           </Button>
         </div>
-        <div ref={areaRef} style={{ position: "relative", overflow: "hidden" }}>
-          {veil.veiled && <ReadinessVeil />}
-          <DesignerCanvas
-            document={document}
-            locale={locale}
-            slots={slots}
-            scale={scale}
-            assetUrls={assetUrls}
-            selectedElementIds={selection}
-            editRequest={editRequest}
-            onEditRequestDone={() => setEditRequest(null)}
-            onSelect={(surface, ids) => {
-              if (surface) setActiveSurface(surface);
-              setSelection(ids);
-              setTextSelection((t) => (t && ids.length === 1 && ids[0] === t.elementId ? t : null));
-            }}
-            onTextSelection={setTextSelection}
-            onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
-            onTransforms={applyTransforms}
-            onMoveElements={moveElements}
-            onDropTarget={setDropTarget}
-            onTextEdit={editText}
-            viewportStore={viewportStore}
-            cornerRadius={surfaceRadius(variant, scale)}
-            underlay={
-              <ArtboardPlates
-                slots={slots}
-                viewport={viewport}
-                scale={scale}
-                store={viewportStore}
-                radius={surfaceRadius(variant, scale)}
-                activeId={fixedTargets(variant, motionMode) ? null : (currentArtboard?.id ?? null)}
-                dropTargetId={dropTarget}
-              />
-            }
-            overlay={
-              <CanvasVeils
-                slots={slots}
-                artboards={document.artboards}
-                viewport={viewport}
-                scale={scale}
-                store={viewportStore}
-                radius={surfaceRadius(variant, scale)}
-                safeArea={area && currentArtboard && showSafeArea ? { artboardId: currentArtboard.id, rect: area } : undefined}
-              />
-            }
-            installerPreview={
-              variant === "installer" && slots[0] && document.artboards[0] ? (
-                <InstallerPreview
-                  slot={slots[0]}
-                  artboardWidth={document.artboards[0].width}
-                  viewport={viewport}
-                  scale={scale}
-                  store={viewportStore}
-                  appName={project.name}
-                  appIconUrl={project.logoUrl ?? project.iconUrl}
-                />
-              ) : null
-            }
-            panning={panning}
-            onManualView={() => (autoFit.current = false)}
-            onContextMenu={(x, y) => setMenu({ x, y })}
-            onActivateSurface={(id) => {
-              // The shelf becomes active only when it holds something.
-              if (id === "shelf" && (session.document()?.shelf.elements.length ?? 0) === 0) return;
-              setActiveSurface(id);
-            }}
-            cropElementId={cropElementId}
-            onCrop={({ surfaceId, elementId, transform, crop }) =>
-              session.commitFromLatest((latest) =>
-                updateElements(latest, [elementId], (e) => (surfaceOfElement(latest, e.id) === surfaceId && CROPPABLE.has(e.type) ? ({ ...setBoxInLanguage(e, locale, latest.locale, transform), crop } as Element) : e)),
-              )
-            }
-            onRequestCrop={requestCrop}
-            motionClock={motionMode ? clock : null}
-          />
+        <div className="dz-stage">
           {assetsOpen && (
             <AssetsPanel
               projectId={projectId}
@@ -1284,92 +1188,174 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
               onMove={(id, index) => commit(moveToIndex(document, id, index))}
             />
           )}
-          {!fixedTargets(variant, motionMode) && (
-            <ArtboardHeaders
+          <div ref={areaRef} className="dz-canvas">
+            {veil.veiled && <ReadinessVeil />}
+            <DesignerCanvas
+              document={document}
+              locale={locale}
               slots={slots}
-              artboards={document.artboards}
-              viewport={viewport}
               scale={scale}
-              activeId={currentArtboard?.id ?? null}
-              checked={checkedArtboards}
-              positions={includedPositions(document)}
-              spares={sparesAllowed(target)}
-              canDuplicate={document.artboards.length < designLimit(target) && !view.busy}
-              onCheck={(id, on) => setCheckedArtboards((c) => (on ? [...c.filter((x) => x !== id), id] : c.filter((x) => x !== id)))}
-              onActivate={(id) => {
+              assetUrls={assetUrls}
+              selectedElementIds={selection}
+              editRequest={editRequest}
+              onEditRequestDone={() => setEditRequest(null)}
+              onSelect={(surface, ids) => {
+                if (surface) setActiveSurface(surface);
+                setSelection(ids);
+                setTextSelection((t) => (t && ids.length === 1 && ids[0] === t.elementId ? t : null));
+              }}
+              onTextSelection={setTextSelection}
+              onTextDraft={(elementId, text) => setTextDraft(text === null ? null : { elementId, text })}
+              onTransforms={applyTransforms}
+              onMoveElements={moveElements}
+              onDropTarget={setDropTarget}
+              onTextEdit={editText}
+              viewportStore={viewportStore}
+              cornerRadius={surfaceRadius(variant, scale)}
+              underlay={
+                <ArtboardPlates
+                  slots={slots}
+                  viewport={viewport}
+                  scale={scale}
+                  store={viewportStore}
+                  radius={surfaceRadius(variant, scale)}
+                  activeId={fixedTargets(variant, motionMode) ? null : (currentArtboard?.id ?? null)}
+                  dropTargetId={dropTarget}
+                />
+              }
+              overlay={
+                <CanvasVeils
+                  slots={slots}
+                  artboards={document.artboards}
+                  viewport={viewport}
+                  scale={scale}
+                  store={viewportStore}
+                  radius={surfaceRadius(variant, scale)}
+                  safeArea={area && currentArtboard && showSafeArea ? { artboardId: currentArtboard.id, rect: area } : undefined}
+                />
+              }
+              installerPreview={
+                variant === "installer" && slots[0] && document.artboards[0] ? (
+                  <InstallerPreview
+                    slot={slots[0]}
+                    artboardWidth={document.artboards[0].width}
+                    viewport={viewport}
+                    scale={scale}
+                    store={viewportStore}
+                    appName={project.name}
+                    appIconUrl={project.logoUrl ?? project.iconUrl}
+                  />
+                ) : null
+              }
+              panning={panning}
+              onManualView={() => (autoFit.current = false)}
+              onContextMenu={(x, y) => setMenu({ x, y })}
+              onActivateSurface={(id) => {
+                // The shelf becomes active only when it holds something.
+                if (id === "shelf" && (session.document()?.shelf.elements.length ?? 0) === 0) return;
                 setActiveSurface(id);
-                setSelection([]);
               }}
-              onRename={(id, name) => {
-                const latest = session.document();
-                const board = latest?.artboards.find((a) => a.id === id);
-                const renamed = board && renameArtboard(board, name);
-                if (latest && renamed && renamed !== board) commit({ ...latest, artboards: latest.artboards.map((a) => (a.id === id ? renamed : a)) });
-              }}
-              onCommand={artboardCommand}
+              cropElementId={cropElementId}
+              onCrop={({ surfaceId, elementId, transform, crop }) =>
+                session.commitFromLatest((latest) =>
+                  updateElements(latest, [elementId], (e) => (surfaceOfElement(latest, e.id) === surfaceId && CROPPABLE.has(e.type) ? ({ ...setBoxInLanguage(e, locale, latest.locale, transform), crop } as Element) : e)),
+                )
+              }
+              onRequestCrop={requestCrop}
+              motionClock={motionMode ? clock : null}
             />
-          )}
-          {checkedArtboards.length > 0 && (
-            <BatchBar
-              count={checkedArtboards.length}
-              total={document.artboards.length}
-              onDuplicate={() => void artboardCommands.duplicate(checkedArtboards).then((copies) => copies.length > 0 && setCheckedArtboards(copies))}
-              onDelete={() => void deleteArtboards(checkedArtboards)}
-              onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
-              onClear={() => setCheckedArtboards([])}
-            />
-          )}
-          {addingVideo && (
-            <AddVideoDialog
-              recordings={recordings}
-              error={recordingsError}
-              onClose={() => setAddingVideo(false)}
-              onPick={(recording) => {
-                setAddingVideo(false);
-                const board = currentArtboard;
-                const latest = session.document();
-                if (!board || !latest) return;
-                const video = newVideo(recording, board);
-                commit(withMotion(insertElement(latest, board.id, video), board.id));
-                setActiveSurface(board.id);
-                setSelection([video.id]);
-              }}
-            />
-          )}
-          {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
-          {animating && currentArtboard && (
-            <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
-              <AnimationBar
-                artboard={currentArtboard}
-                clock={clock}
-                record={record}
-                onRecord={setRecord}
-                onChange={(next, group) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) }, group)}
-                onEndGroup={() => session.history.endGroup()}
-                selectedIds={selection}
-                onSelect={(id) => {
-                  setSelection([id]);
-                  setTextSelection(null);
+            {!fixedTargets(variant, motionMode) && (
+              <ArtboardHeaders
+                slots={slots}
+                artboards={document.artboards}
+                viewport={viewport}
+                scale={scale}
+                activeId={currentArtboard?.id ?? null}
+                checked={checkedArtboards}
+                positions={includedPositions(document)}
+                spares={sparesAllowed(target)}
+                canDuplicate={document.artboards.length < designLimit(target) && !view.busy}
+                onCheck={(id, on) => setCheckedArtboards((c) => (on ? [...c.filter((x) => x !== id), id] : c.filter((x) => x !== id)))}
+                onActivate={(id) => {
+                  setActiveSurface(id);
+                  setSelection([]);
+                }}
+                onRename={(id, name) => {
+                  const latest = session.document();
+                  const board = latest?.artboards.find((a) => a.id === id);
+                  const renamed = board && renameArtboard(board, name);
+                  if (latest && renamed && renamed !== board) commit({ ...latest, artboards: latest.artboards.map((a) => (a.id === id ? renamed : a)) });
+                }}
+                onCommand={artboardCommand}
+                onReveal={(dx, dy) => {
+                  autoFit.current = false;
+                  const v = viewportStore.value;
+                  viewportStore.jump({ ...v, x: v.x + dx, y: v.y + dy });
                 }}
               />
-            </div>
-          )}
-          <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
-            <Button variant="secondary" size="sm" onClick={() => zoomBy(0.85)}>
-              Zoom out
-            </Button>
-            <span>{Math.round(viewport.zoom * 100)}%</span>
-            <Button variant="secondary" size="sm" onClick={() => zoomBy(1.15)}>
-              Zoom in
-            </Button>
-            <Button variant="secondary" size="sm" onClick={fit}>
-              Fit all
-            </Button>
-            {area && (
-              <Button variant="secondary" size="sm" onClick={() => setShowSafeArea((v) => !v)}>
-                {showSafeArea ? "Hide safe area" : "Show safe area"}
-              </Button>
             )}
+            {checkedArtboards.length > 0 && (
+              <BatchBar
+                count={checkedArtboards.length}
+                total={document.artboards.length}
+                onDuplicate={() => void artboardCommands.duplicate(checkedArtboards).then((copies) => copies.length > 0 && setCheckedArtboards(copies))}
+                onDelete={() => void deleteArtboards(checkedArtboards)}
+                onSelectAll={() => setCheckedArtboards(document.artboards.map((a) => a.id))}
+                onClear={() => setCheckedArtboards([])}
+              />
+            )}
+            {addingVideo && (
+              <AddVideoDialog
+                recordings={recordings}
+                error={recordingsError}
+                onClose={() => setAddingVideo(false)}
+                onPick={(recording) => {
+                  setAddingVideo(false);
+                  const board = currentArtboard;
+                  const latest = session.document();
+                  if (!board || !latest) return;
+                  const video = newVideo(recording, board);
+                  commit(withMotion(insertElement(latest, board.id, video), board.id));
+                  setActiveSurface(board.id);
+                  setSelection([video.id]);
+                }}
+              />
+            )}
+            {menu && <ContextMenu x={menu.x} y={menu.y} actions={menuActions} onClose={() => setMenu(null)} />}
+            {animating && currentArtboard && (
+              <div style={{ position: "absolute", bottom: 8, left: 8, background: "white", borderRadius: 8, padding: 4 }}>
+                <AnimationBar
+                  artboard={currentArtboard}
+                  clock={clock}
+                  record={record}
+                  onRecord={setRecord}
+                  onChange={(next, group) => commit({ ...document, artboards: document.artboards.map((a) => (a.id === next.id ? next : a)) }, group)}
+                  onEndGroup={() => session.history.endGroup()}
+                  selectedIds={selection}
+                  onSelect={(id) => {
+                    setSelection([id]);
+                    setTextSelection(null);
+                  }}
+                />
+              </div>
+            )}
+            <div style={{ position: "absolute", bottom: 8, right: 8, display: "flex", gap: 4, alignItems: "center" }}>
+              <Button variant="secondary" size="sm" onClick={() => zoomBy(0.85)}>
+                Zoom out
+              </Button>
+              <span>{Math.round(viewport.zoom * 100)}%</span>
+              <Button variant="secondary" size="sm" onClick={() => zoomBy(1.15)}>
+                Zoom in
+              </Button>
+              <Button variant="secondary" size="sm" onClick={fit}>
+                Fit all
+              </Button>
+              {area && (
+                <Button variant="secondary" size="sm" onClick={() => setShowSafeArea((v) => !v)}>
+                  {showSafeArea ? "Hide safe area" : "Show safe area"}
+                </Button>
+              )}
+            </div>
           </div>
         </div>
         <Inspector
@@ -1454,7 +1440,7 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
   }
 
   return (
-    <div className="editor-workspace" data-editor-keys style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+    <div className="editor-workspace" data-editor-keys>
       {toolbar}
       {notice && <NoticeToast title={notice} onGone={() => setNotice(null)} />}
       {view.error && (

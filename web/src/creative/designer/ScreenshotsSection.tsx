@@ -1,5 +1,5 @@
 // The project's store media section: picks what is being made and hands it to the designer.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { SegmentedControl, Select } from "../../kit";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../../shared/design/rememberedModes";
@@ -17,8 +17,11 @@ export function ScreenshotsSection() {
   const [modes, setModes] = useState<Record<string, ScreenshotsMode>>({});
   const [formats, setFormats] = useState<Record<string, ArtFormat>>({});
 
+  // A new mode mounts another editor with its own media type choice: the focus moves over to it.
+  const refocus = useRef(false);
   const chooseMode = (mode: ScreenshotsMode) => {
     if (!projectId) return;
+    refocus.current = document.activeElement?.getAttribute("aria-label") === STUDIO_TEXTS.mediaType;
     setModes((m) => ({ ...m, [projectId]: mode }));
     writeScreenshotsMode(projectId, mode);
   };
@@ -28,6 +31,12 @@ export function ScreenshotsSection() {
     // The request is the trigger; the chooser reads the current project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [requestedTarget]);
+
+  useEffect(() => {
+    if (!refocus.current) return;
+    refocus.current = false;
+    document.querySelector<HTMLElement>(`[role="combobox"][aria-label="${STUDIO_TEXTS.mediaType}"]`)?.focus();
+  });
 
   if (!projectId || !project) return null;
   const mode = shownMode({ targets: project.targets, requestedTarget, held: modes[projectId], remembered: readScreenshotsMode(projectId) });

@@ -1,6 +1,5 @@
 // The element tools of the designer's tool rail: Select, Text, Shape, Device, Assets and the Layers toggle.
-import { useState } from "react";
-import { Button } from "../../kit";
+import { Button, MenuButton, type MenuAction } from "../../kit";
 import { PARTICLE_RECIPES } from "../particleRecipes";
 import { SHADER_RECIPES } from "../shaderRecipes";
 import { withStableCallbacks } from "./stableCallbacks";
@@ -21,9 +20,12 @@ export interface ToolRailProps {
 }
 
 function ToolRailView({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDevice, onAssets, onMotion, onVideo, onLayers }: ToolRailProps) {
-  const [shapes, setShapes] = useState(false);
-  const [motion, setMotion] = useState(false);
-  const menu = { position: "absolute", left: "100%", top: 0, zIndex: 20, display: "grid", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: 4, whiteSpace: "nowrap" } as const;
+  const shapes: MenuAction[] = SHAPE_KINDS.map((kind) => ({ label: SHAPE_LABELS[kind], run: () => onShape(kind) }));
+  const motion: MenuAction[] = [
+    ...(Object.keys(PARTICLE_RECIPES) as ParticleRecipeKey[]).map((key) => ({ label: recipeName(key), run: () => onMotion({ particles: key }) })),
+    ...(Object.keys(SHADER_RECIPES) as ShaderRecipeKey[]).map((key, i) => ({ label: `${recipeName(key)} shader`, separated: i === 0, run: () => onMotion({ shader: key }) })),
+    { label: "Video", separated: true, run: onVideo },
+  ];
   return (
     <>
       <Button variant="secondary" size="sm" aria-pressed={true}>
@@ -32,57 +34,17 @@ function ToolRailView({ hasDevice, layersOpen, assetsOpen, onText, onShape, onDe
       <Button variant="secondary" size="sm" onClick={onText}>
         Text
       </Button>
-      <div style={{ position: "relative" }}>
-        <Button variant="secondary" size="sm" aria-haspopup="menu" aria-expanded={shapes} onClick={() => setShapes((s) => !s)}>
-          Shape
-        </Button>
-        {shapes && (
-          <div role="menu" aria-label="Shapes" style={menu}>
-            {SHAPE_KINDS.map((kind) => (
-              <button
-                key={kind}
-                type="button"
-                role="menuitem"
-                onClick={() => {
-                  setShapes(false);
-                  onShape(kind);
-                }}
-              >
-                {SHAPE_LABELS[kind]}
-              </button>
-            ))}
-          </div>
-        )}
-      </div>
+      <MenuButton variant="secondary" size="sm" side="right" menuLabel="Shapes" actions={shapes}>
+        Shape
+      </MenuButton>
       {hasDevice && (
         <Button variant="secondary" size="sm" onClick={onDevice}>
           Device
         </Button>
       )}
-      <div style={{ position: "relative" }}>
-        <Button variant="secondary" size="sm" aria-haspopup="menu" aria-expanded={motion} onClick={() => setMotion((m) => !m)}>
-          Motion
-        </Button>
-        {motion && (
-          <div role="menu" aria-label="Motion" style={menu}>
-            {(Object.keys(PARTICLE_RECIPES) as ParticleRecipeKey[]).map((key) => (
-              <button key={key} type="button" role="menuitem" onClick={() => (setMotion(false), onMotion({ particles: key }))}>
-                {recipeName(key)}
-              </button>
-            ))}
-            <hr style={{ width: "100%", margin: "2px 0" }} />
-            {(Object.keys(SHADER_RECIPES) as ShaderRecipeKey[]).map((key) => (
-              <button key={key} type="button" role="menuitem" onClick={() => (setMotion(false), onMotion({ shader: key }))}>
-                {`${recipeName(key)} shader`}
-              </button>
-            ))}
-            <hr style={{ width: "100%", margin: "2px 0" }} />
-            <button type="button" role="menuitem" onClick={() => (setMotion(false), onVideo())}>
-              Video
-            </button>
-          </div>
-        )}
-      </div>
+      <MenuButton variant="secondary" size="sm" side="right" menuLabel="Motion" actions={motion}>
+        Motion
+      </MenuButton>
       <Button variant="secondary" size="sm" aria-pressed={assetsOpen} onClick={onAssets}>
         Assets
       </Button>

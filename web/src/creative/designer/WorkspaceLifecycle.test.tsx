@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DeletedToast, NoticeToast } from "./WorkspaceLifecycle";
 
@@ -15,6 +15,31 @@ describe("the deleted-design toast", () => {
     render(<DeletedToast title="Design deleted" onUndo={undo} onGone={gone} />);
     act(() => screen.getByRole("button", { name: "Undo" }).click());
     expect(undo).toHaveBeenCalledTimes(1);
+    act(() => void vi.advanceTimersByTime(14_999));
+    expect(gone).not.toHaveBeenCalled();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(gone).toHaveBeenCalledTimes(1);
+  });
+
+  it("waits while Undo has the focus or the pointer is on the toast, then counts 15 s afresh", () => {
+    vi.useFakeTimers();
+    const gone = vi.fn();
+    render(<DeletedToast title="Design deleted" onUndo={() => {}} onGone={gone} />);
+    const undo = screen.getByRole("button", { name: "Undo" });
+    act(() => void vi.advanceTimersByTime(10_000));
+    act(() => undo.focus());
+    act(() => void vi.advanceTimersByTime(60_000));
+    expect(gone).not.toHaveBeenCalled();
+    // The focus moving to Dismiss stays inside the toast.
+    act(() => screen.getByRole("button", { name: "Dismiss" }).focus());
+    act(() => void vi.advanceTimersByTime(60_000));
+    expect(gone).not.toHaveBeenCalled();
+    const toast = screen.getByRole("status");
+    fireEvent.pointerEnter(toast);
+    act(() => screen.getByRole("button", { name: "Dismiss" }).blur());
+    act(() => void vi.advanceTimersByTime(60_000));
+    expect(gone).not.toHaveBeenCalled();
+    fireEvent.pointerLeave(toast);
     act(() => void vi.advanceTimersByTime(14_999));
     expect(gone).not.toHaveBeenCalled();
     act(() => void vi.advanceTimersByTime(1));

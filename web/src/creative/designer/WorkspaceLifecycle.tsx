@@ -1,9 +1,9 @@
 // The workspace's design lifecycle pieces: the More menu, adding a device, deleting a design
 // with its "Undo" toast, the "Recently deleted" dialog and the project cover.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { forwardRef, useEffect, useRef, useState, type ReactNode } from "react";
 import type { BackendClient } from "../../backend/client";
 import { failureMessage } from "../../errors/failure";
-import { Button, ContextMenu, Dialog, Toast, ToastStack, type MenuAction } from "../../kit";
+import { Button, Dialog, MenuButton, Toast, ToastStack, type MenuAction } from "../../kit";
 import { hasNativeBridge } from "../../native/bridge";
 import type { DesignDocument } from "../../shared/design/schema";
 import { coverAssetOf, COVER_DELAY_MS, DELETED_TOAST_MS, NOTICE_MS, deletedRowLabel, deleteQuestion, videosWarning, type DeviceGroup } from "./lifecycle";
@@ -36,29 +36,13 @@ export function useLive<T>(backend: BackendClient, name: string, args: Record<st
 }
 
 /** A toolbar button that opens a menu below it; "More editor actions" unless named otherwise. */
-export function MoreMenu({ actions, label = "More editor actions", title }: { actions: MenuAction[]; label?: string; title?: string }) {
-  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
-  const button = useRef<HTMLButtonElement>(null);
+export const MoreMenu = forwardRef<HTMLButtonElement, { actions: MenuAction[]; label?: string; title?: string }>(function MoreMenu({ actions, label = "More editor actions", title }, ref) {
   return (
-    <>
-      <Button
-        ref={button}
-        variant="secondary"
-        size="sm"
-        aria-haspopup="menu"
-        aria-expanded={at !== null}
-        {...(title ? { tooltip: title } : {})}
-        onClick={() => {
-          const box = button.current?.getBoundingClientRect();
-          setAt(box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 });
-        }}
-      >
-        {label}
-      </Button>
-      {at && <ContextMenu x={at.x} y={at.y} actions={actions} onClose={() => setAt(null)} />}
-    </>
+    <MenuButton ref={ref} variant="secondary" size="sm" menuLabel={label} actions={actions} {...(title ? { tooltip: title } : {})}>
+      {label}
+    </MenuButton>
   );
-}
+});
 
 export function AddDeviceDialog({ groups, onAdd, onClose }: { groups: DeviceGroup[]; onAdd: (id: string) => void; onClose: () => void }) {
   return (
@@ -118,29 +102,49 @@ export function DeleteDesignDialog(props: {
   );
 }
 
-/** A toast that goes away by itself after `ms`. */
-function TimedToast({ title, ms, action, onGone }: { title: string; ms: number; action?: ReactNode; onGone: () => void }) {
+/**
+ * A toast that goes away by itself after `ms`. With `holdable`, the time stops while the focus is in
+ * it or the pointer is over it, and starts again in full when both have left: its action is never
+ * taken away from under the user.
+ */
+function TimedToast({ title, ms, action, holdable = false, onGone }: { title: string; ms: number; action?: ReactNode; holdable?: boolean; onGone: () => void }) {
   const gone = useRef(onGone);
   gone.current = onGone;
+  const [focused, setFocused] = useState(false);
+  const [hovered, setHovered] = useState(false);
+  const held = holdable && (focused || hovered);
   useEffect(() => {
+    if (held) return;
     const timer = setTimeout(() => gone.current(), ms);
     return () => clearTimeout(timer);
-  }, [ms]);
+  }, [ms, held]);
+  const toast = <Toast tone="success" title={title} {...(action ? { action } : {})} onDismiss={onGone} />;
   return (
     <ToastStack>
-      <Toast tone="success" title={title} {...(action ? { action } : {})} onDismiss={onGone} />
+      {holdable ? (
+        <div
+          onFocus={() => setFocused(true)}
+          onBlur={(e) => !e.currentTarget.contains(e.relatedTarget as Node | null) && setFocused(false)}
+          onPointerEnter={() => setHovered(true)}
+          onPointerLeave={() => setHovered(false)}
+        >
+          {toast}
+        </div>
+      ) : (
+        toast
+      )}
     </ToastStack>
   );
 }
 
-/** The "Design deleted" toast; it goes away by itself after 15 s. */
+/** The "Design deleted" toast; it goes away by itself 15 s after the focus and the pointer have left it. */
 export function DeletedToast({ title, onUndo, onGone }: { title: string; onUndo: () => void; onGone: () => void }) {
   const undo = (
     <Button size="sm" variant="secondary" onClick={onUndo}>
       Undo
     </Button>
   );
-  return <TimedToast title={title} ms={DELETED_TOAST_MS} action={undo} onGone={onGone} />;
+  return <TimedToast title={title} ms={DELETED_TOAST_MS} action={undo} holdable onGone={onGone} />;
 }
 
 /** The notice of a finished export or install; it goes away by itself after 6 s. */

@@ -46,9 +46,7 @@ export function useWorkspaceOutput({
 }: WorkspaceOutputOptions) {
   const backend = useBackend();
   const [notice, setNotice] = useState<string | null>(null);
-  const [outputOpen, setOutputOpen] = useState(false);
   const exportFiles = async () => {
-    setOutputOpen(false);
     if (!document || busy) return;
     session.set({ busy: "export", error: null });
     setNotice(null);
@@ -69,7 +67,6 @@ export function useWorkspaceOutput({
   };
 
   const installIntoApp = async () => {
-    setOutputOpen(false);
     const folder = project.folderPath;
     const first = document?.artboards[0];
     if (!folder || !first || !document || busy) return;
@@ -88,5 +85,5 @@ export function useWorkspaceOutput({
     }
   };
 
-  return { notice, setNotice, outputOpen, setOutputOpen, exportFiles, installIntoApp };
+  return { notice, setNotice, exportFiles, installIntoApp };
 }

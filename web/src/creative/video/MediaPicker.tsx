@@ -103,7 +103,7 @@ export function MediaPicker(p: MediaPickerProps) {
             <li key={item._id}>
               <button
                 type="button"
-                aria-label={item.fileName}
+                {...(item.missing ? { "aria-label": `${item.fileName}: File unavailable` } : {})}
                 disabled={pickerItemDisabled(item, p.role, p.film, p.busy)}
                 onClick={() => p.onChoose(item)}
                 style={{ width: "100%" }}

@@ -122,7 +122,6 @@ export function TemplateWizard(p: TemplateWizardProps) {
                   <button
                     type="button"
                     aria-pressed={place >= 0}
-                    aria-label={item.fileName}
                     disabled={p.busy || !!item.missing || !item.url}
                     onClick={() => setChosen(toggleTemplateItem(chosen, item._id, style))}
                   >

@@ -54,6 +54,9 @@ async function fromMore(label: string) {
   await userEvent.click(screen.getByRole("menuitem", { name: label }));
 }
 
+/** What the tile of scene `n` shows, from its "Scene <n>" on. */
+const tileText = (n: number) => screen.getByRole("button", { name: new RegExp(`^Scene ${n}: `) }).closest("li")?.textContent;
+
 describe("VideoEditor", () => {
   it("shows the empty state of a new Google Play video with Save disabled", () => {
     show();
@@ -88,7 +91,7 @@ describe("VideoEditor", () => {
       }),
     );
     const { store, backend } = show();
-    expect(screen.getByText("Scene 1 · 5s")).toBeTruthy();
+    expect(tileText(1)).toMatch(/^Scene 1 · 5s/);
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy());
     expect(screen.getByText("Video 1", { selector: "strong" })).toBeTruthy();
@@ -103,7 +106,7 @@ describe("VideoEditor", () => {
     store.videos.set("video-1", { ...saved, name: "Elsewhere", revision: 7 });
     backend.refresh();
     await waitFor(() => expect(backend.calls.filter((c) => c.name === "creatives:current").length).toBeGreaterThan(0));
-    expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
+    expect(tileText(1)).toMatch(/^Scene 1 · 3s/);
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(screen.getByRole("button", { name: "Load latest" })).toBeTruthy());
     await userEvent.click(screen.getByRole("button", { name: "Save a copy" }));
@@ -113,7 +116,7 @@ describe("VideoEditor", () => {
   it("adds title cards to a promo video, and never to an App Store preview", async () => {
     show();
     await fromMore("Add title card");
-    expect(screen.getByText("Scene 1 · 3s")).toBeTruthy();
+    expect(tileText(1)).toMatch(/^Scene 1 · 3s/);
     await userEvent.keyboard("{Control>}z{/Control}");
     expect(screen.getByText("Make your first video")).toBeTruthy();
     cleanup();
@@ -259,7 +262,7 @@ describe("VideoEditor", () => {
     await userEvent.type(screen.getByLabelText("Final invitation"), "Get it now");
     await userEvent.click(screen.getByRole("button", { name: "Create video" }));
     expect(screen.getByText(/^Scenes 4/)).toBeTruthy();
-    expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => /^Scene \d · [\d.]+s/.exec(screen.getByLabelText(n).textContent ?? "")?.[0])).toEqual([
+    expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => /^Scene \d · [\d.]+s/.exec(screen.getByLabelText(n).closest("li")?.textContent ?? "")?.[0])).toEqual([
       "Scene 1 · 4s",
       "Scene 2 · 4s",
       "Scene 3 · 4s",

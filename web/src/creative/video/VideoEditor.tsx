@@ -13,14 +13,12 @@ import {
   confirmDialog,
   ContextMenu,
   EmptyState,
-  Field,
   IconButton,
   Notice,
   ProgressMeter,
   promptDialog,
   SaveStateIndicator,
   Select,
-  TextInput,
   Tooltip,
   useCompactToolbar,
   type MenuAction,
@@ -35,9 +33,11 @@ import { TextSuggestionDialog } from "./TextSuggestionDialog";
 import { editorExportSequence } from "./exportSequence";
 import { languageName } from "./fields";
 import { SceneInspector } from "./SceneInspector";
+import { SceneStrip } from "./SceneStrip";
+import { moveScene } from "./inspectorEdits";
 import { appleVideoFormats, type AppleFormat } from "./videoSettings";
 import { VideoSettingsDialog } from "./VideoSettingsDialog";
-import { videoLength, type VideoPurpose, type VideoScene } from "../videoDocument";
+import { videoLength, type VideoPurpose } from "../videoDocument";
 import { backendUploads } from "../videoExport";
 import {
   appearedVideo,
@@ -627,6 +627,7 @@ export function VideoEditor({
             }
             onLength={(n) => session.commit(setTotalLength(s.film, n))}
             onMove={(from, to) => session.commit(moveSceneBefore(s.film, from, to), from)}
+            onStep={(id, by) => session.commit(moveScene(s.film, id, by), id)}
           />
         </div>
         <div className="tv-video-side">
@@ -742,106 +743,5 @@ export function VideoEditor({
         />
       )}
     </div>
-  );
-}
-
-function sceneLabel(scene: VideoScene, media: readonly MediaItem[]): string {
-  if (scene.kind === "card") return "Title card";
-  if (scene.kind === "design") return "Design";
-  const item = media.find((m) => m._id === scene.assetId);
-  return item && !item.missing && item.url ? item.fileName : "File unavailable";
-}
-
-/** What a scene tile shows: a title card's text, a mark for a design or a recording, or the picture. */
-function TilePicture({ scene, media, language, primaryLanguage }: { scene: VideoScene; media: readonly MediaItem[]; language: string; primaryLanguage: string }) {
-  if (scene.kind === "card") return <small style={{ display: "block" }}>{scene.text[language] || scene.text[primaryLanguage] || "Title card"}</small>;
-  if (scene.kind === "design") return <small style={{ display: "block" }}>◧</small>;
-  if (scene.kind === "video") return <small style={{ display: "block" }}>🎞</small>;
-  const item = media.find((m) => m._id === (scene.localizedAssetIds?.[language] ?? scene.assetId));
-  return item?.url && !item.missing ? <img src={item.url} alt="" style={{ display: "block", width: 64, height: 40, objectFit: "cover" }} /> : null;
-}
-
-function SceneStrip({
-  state,
-  language,
-  primaryLanguage,
-  media,
-  total,
-  max,
-  onAdd,
-  onSelect,
-  onLength,
-  onMove,
-}: {
-  state: VideoSessionState;
-  language: string;
-  primaryLanguage: string;
-  media: readonly MediaItem[];
-  total: number;
-  max: number;
-  onAdd: () => void;
-  onSelect: (sceneId: string, playhead: number) => void;
-  onLength: (length: number) => void;
-  onMove: (dragged: string, target: string) => void;
-}) {
-  // The length is taken once typed (Enter or leaving the field), not per keystroke.
-  const commitLength = (text: string) => {
-    const value = Number(text);
-    if (text.trim() !== "" && Number.isFinite(value) && Math.abs(value - total) > 1e-9) onLength(value);
-  };
-  const scenes = state.film.scenes;
-  const appPreview = (state.film.store ?? "apple") === "apple" && state.film.purpose === "preview";
-  const starts = scenes.map((_, i) => scenes.slice(0, i).reduce((sum, s) => sum + s.duration, 0));
-  return (
-    <section aria-label="Scenes" style={{ padding: 8 }}>
-      <h2>
-        Scenes {scenes.length}{" "}
-        <Button size="sm" variant="secondary" disabled={state.busy || !canAddScene(state.film)} onClick={onAdd}>
-          Add scene
-        </Button>
-      </h2>
-      {scenes.length > 0 && (
-        <Field label="Length" className="tv-video-length">
-          <TextInput
-            key={total}
-            type="number"
-            step={0.5}
-            min={appPreview ? 15 : 0.5}
-            max={appPreview ? 30 : max}
-            title={appPreview ? "The App Store takes 15 to 30 seconds. The last scene grows or shrinks to fit." : undefined}
-            style={appPreview && (total < 15 || total > 30) ? { borderColor: "#d97706", background: "#fef3c7" } : undefined}
-            defaultValue={Math.round(total * 10) / 10}
-            onBlur={(e) => commitLength(e.currentTarget.value)}
-            onKeyDown={(e) => {
-              if (e.key === "Enter") commitLength(e.currentTarget.value);
-            }}
-          />
-        </Field>
-      )}
-      {scenes.length === 0 ? (
-        <p>Your scenes will appear here, in playback order.</p>
-      ) : (
-        <ol style={{ display: "flex", gap: 8, listStyle: "none", padding: 0 }}>
-          {scenes.map((scene, index) => (
-            <li
-              key={scene.id}
-              draggable={!state.busy}
-              aria-label={`Scene ${index + 1}: ${sceneLabel(scene, media)}`}
-              aria-current={scene.id === (state.activeSceneId ?? scenes[0]?.id) ? "true" : undefined}
-              onClick={() => onSelect(scene.id, starts[index]! + 0.35)}
-              onDragStart={(e) => e.dataTransfer.setData("text/plain", scene.id)}
-              onDragOver={(e) => e.preventDefault()}
-              onDrop={(e) => {
-                e.preventDefault();
-                if (!state.busy) onMove(e.dataTransfer.getData("text/plain"), scene.id);
-              }}
-            >
-              Scene {index + 1} · {scene.duration}s
-              <TilePicture scene={scene} media={media} language={language} primaryLanguage={primaryLanguage} />
-            </li>
-          ))}
-        </ol>
-      )}
-    </section>
   );
 }

@@ -288,7 +288,7 @@ const StableBody = withStableCallbacks(InspectorBody, [
 /** The inspector re-renders only when its data inputs change. */
 export function Inspector(props: InspectorProps) {
   return (
-    <aside aria-label="Inspector" className="dz-inspector" style={{ padding: 12, borderLeft: "1px solid #e2e8f0", display: "grid", gap: 10, alignContent: "start", overflowY: "auto", minHeight: 0 }}>
+    <aside aria-label="Inspector" className="dz-inspector">
       <StableBody {...props} />
     </aside>
   );

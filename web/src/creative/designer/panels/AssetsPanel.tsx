@@ -1,4 +1,4 @@
-// The floating assets panel: the project's uploaded screenshots, images and 3D renders as tiles
+// The assets panel beside the canvas: the project's uploaded screenshots, images and 3D renders as tiles
 // that run their primary action on a click and can be dragged onto the canvas; uploads (three at a
 // time), multi-selection and deletion.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
@@ -336,7 +336,7 @@ export function AssetsPanel(props: AssetsPanelProps) {
       data-asset-library
       data-own-wheel
       onWheel={(e) => e.stopPropagation()}
-      style={{ position: "absolute", left: 8, top: 8, bottom: 8, width: 320, overflowY: "auto", background: "white", border: "1px solid #cbd5e1", borderRadius: 10, padding: 10, zIndex: 6, display: "grid", gap: 8, alignContent: "start" }}
+      className="dz-panel dz-assets"
     >
       {storeView ? (
         <header style={{ display: "flex", alignItems: "center", gap: 6 }}>

@@ -1,6 +1,7 @@
-// The floating layers panel: the active surface's elements from top to bottom, with selection,
-// visibility, lock, delete and reordering by dragging a row.
-import { useRef, useState, type MouseEvent, type PointerEvent } from "react";
+// The layers panel beside the canvas: the active surface's elements from top to bottom, with selection, visibility,
+// lock, delete and reordering by dragging a row's grip or by the keyboard (the grip's arrows, or
+// Alt+Up and Alt+Down anywhere in the row).
+import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { Element, Fill } from "../../../shared/design/schema";
 import { plainText } from "../../textRuns";
 import { withStableCallbacks } from "../stableCallbacks";
@@ -30,6 +31,15 @@ export function clickSelection(rows: readonly string[], selection: readonly stri
   return [clicked];
 }
 
+/** The stack index (0 = bottom) a key asks to move a row's element to, or null. */
+export function keyedMove(e: Pick<KeyboardEvent, "key" | "altKey" | "ctrlKey" | "metaKey" | "shiftKey">, onGrip: boolean, row: number, rows: number): number | null {
+  if (e.ctrlKey || e.metaKey || e.shiftKey || !(e.altKey || onGrip)) return null;
+  const index = rows - 1 - row;
+  if (e.key === "ArrowUp") return row > 0 ? index + 1 : null;
+  if (e.key === "ArrowDown") return row < rows - 1 ? index - 1 : null;
+  return null;
+}
+
 const fillCss = (fill: Fill) => (fill.kind === "solid" ? fill.color : (fill.stops[0]?.color ?? "#3478f6"));
 
 function Thumbnail({ element, assetUrl }: { element: Element; assetUrl: LayersPanelProps["assetUrl"] }) {
@@ -49,6 +59,32 @@ function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onTog
   const list = useRef<HTMLUListElement>(null);
   const drag = useRef<{ id: string; startY: number; pointerId: number } | null>(null);
   const [insertAt, setInsertAt] = useState<number | null>(null);
+  const [moved, setMoved] = useState("");
+  // The control to focus once the rows have changed: the same control of a moved row, or of the
+  // row that takes a deleted row's place.
+  const refocus = useRef<{ id: string; control: string } | null>(null);
+  useLayoutEffect(() => {
+    const wanted = refocus.current;
+    if (!wanted) return;
+    refocus.current = null;
+    const row = list.current?.querySelector<HTMLElement>(`[data-layer-row="${CSS.escape(wanted.id)}"]`);
+    row?.querySelector<HTMLElement>(`[data-layer-control="${wanted.control}"]`)?.focus();
+  });
+  const controlOf = (target: EventTarget) => (target instanceof HTMLElement ? (target.closest<HTMLElement>("[data-layer-control]")?.dataset.layerControl ?? "name") : "name");
+  const moveByKey = (e: KeyboardEvent, element: Element, row: number) => {
+    const to = keyedMove(e, controlOf(e.target) === "grip", row, rows.length);
+    if (to === null) return;
+    e.preventDefault();
+    refocus.current = { id: element.id, control: controlOf(e.target) };
+    onMove(element.id, to);
+    onSelect([element.id]);
+    setMoved(`${element.name} moved to position ${rows.length - to} of ${rows.length}`);
+  };
+  const remove = (id: string, row: number) => {
+    const next = rows[row + 1] ?? rows[row - 1];
+    if (next) refocus.current = { id: next.id, control: "delete" };
+    onDelete(id);
+  };
 
   const rowUnder = (clientY: number): number => {
     const items = [...(list.current?.querySelectorAll<HTMLElement>("[data-layer-row]") ?? [])];
@@ -64,7 +100,7 @@ function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onTog
     <section
       aria-label="Layers"
       data-own-wheel
-      style={{ position: "absolute", left: 8, top: 8, width: 240, maxHeight: "70%", overflowY: "auto", background: "white", border: "1px solid #cbd5e1", borderRadius: 10, padding: 8, zIndex: 5 }}
+      className="dz-panel dz-layers"
     >
       <header style={{ display: "flex", gap: 6, alignItems: "baseline" }}>
         <h2 style={{ fontSize: 13, margin: 0 }}>Layers</h2>
@@ -74,21 +110,22 @@ function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onTog
         {rows.map((element, row) => (
           <li
             key={element.id}
-            data-layer-row
+            data-layer-row={element.id}
+            onKeyDown={(e) => moveByKey(e, element, row)}
+            className="dz-layer"
             style={{
-              display: "flex",
-              alignItems: "center",
-              gap: 6,
-              padding: "3px 4px",
-              borderRadius: 6,
               background: selection.includes(element.id) ? "rgba(251, 159, 33, 0.15)" : undefined,
               borderTop: insertAt === row ? "2px solid #6f52dc" : "2px solid transparent",
             }}
           >
-            <span
-              aria-label="Drag to reorder"
-              style={{ cursor: "grab", touchAction: "none" }}
-              onPointerDown={(e: PointerEvent<HTMLSpanElement>) => {
+            <button
+              type="button"
+              data-layer-control="grip"
+              aria-label={`Reorder ${element.name}`}
+              aria-keyshortcuts="Alt+ArrowUp Alt+ArrowDown"
+              title="Drag to reorder. Use arrow keys to move."
+              className="dz-layer-grip"
+              onPointerDown={(e: PointerEvent<HTMLButtonElement>) => {
                 e.currentTarget.setPointerCapture?.(e.pointerId);
                 drag.current = { id: element.id, startY: e.clientY, pointerId: e.pointerId };
               }}
@@ -112,28 +149,36 @@ function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onTog
               }}
             >
               ⠿
-            </span>
+            </button>
             <Thumbnail element={element} assetUrl={assetUrl} />
             <button
               type="button"
+              data-layer-control="name"
               aria-pressed={selection.includes(element.id)}
               onClick={(e: MouseEvent) => select(element.id, { toggle: e.ctrlKey || e.metaKey, range: e.shiftKey })}
-              style={{ flex: 1, fontSize: 12, textAlign: "left", background: "none", border: 0, padding: 0, textDecoration: element.hidden ? "line-through" : undefined, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}
+              className="dz-layer-name"
+              title={element.name}
+              style={element.hidden ? { textDecoration: "line-through" } : undefined}
             >
               {element.name}
             </button>
-            <button type="button" onClick={() => onToggle(element.id, "hidden")}>
-              {element.hidden ? "Show" : "Hide"}
-            </button>
-            <button type="button" onClick={() => onToggle(element.id, "locked")}>
-              {element.locked ? "Unlock" : "Lock"}
-            </button>
-            <button type="button" onClick={() => onDelete(element.id)}>
-              Delete
-            </button>
+            <span className="dz-layer-actions">
+              <button type="button" data-layer-control="hidden" onClick={() => onToggle(element.id, "hidden")}>
+                {element.hidden ? "Show" : "Hide"}
+              </button>
+              <button type="button" data-layer-control="locked" onClick={() => onToggle(element.id, "locked")}>
+                {element.locked ? "Unlock" : "Lock"}
+              </button>
+              <button type="button" data-layer-control="delete" onClick={() => remove(element.id, row)}>
+                Delete
+              </button>
+            </span>
           </li>
         ))}
       </ul>
+      <p className="u-sr-only" role="status">
+        {moved}
+      </p>
     </section>
   );
 }
