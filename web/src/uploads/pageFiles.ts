@@ -3,10 +3,11 @@
 
 const files = new Map<string, string>();
 
-/** Keeps `body` under `objectKey`, in place of an earlier file of that key. */
+/**
+ * Keeps `body` under `objectKey`, in place of an earlier file of that key. The earlier address is
+ * not revoked: a view may still show it.
+ */
 export function keepPageFile(objectKey: string, body: Blob): void {
-  const earlier = files.get(objectKey);
-  if (earlier) URL.revokeObjectURL(earlier);
   files.set(objectKey, URL.createObjectURL(body));
 }
 
