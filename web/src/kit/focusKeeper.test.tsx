@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { Dialog } from "./Dialog";
 import { useFocusKeeper } from "./focusKeeper";
 
@@ -40,6 +40,8 @@ function Rows() {
   );
 }
 
+afterEach(() => vi.useRealTimers());
+
 describe("the focus keeper", () => {
   it("moves the focus to a re-rendered control, to the control after a removed one, and back to one that was busy", async () => {
     render(<Rows />);
@@ -62,6 +64,48 @@ describe("the focus keeper", () => {
     act(() => renderButton.blur());
     await act(async () => screen.getByRole("button", { name: "Finish" }).click());
     await waitFor(() => expect(document.activeElement).toBe(renderButton));
+  });
+
+  it("keeps a busy control's place for as long as its work takes, a merely disabled one for a while", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    function Work() {
+      const [busy, setBusy] = useState<"" | "marked" | "plain">("");
+      return (
+        <Keeper>
+          <button type="button" disabled={busy === "marked"} aria-busy={busy === "marked" || undefined} onClick={() => setBusy("marked")}>
+            Export
+          </button>
+          <button type="button" disabled={busy === "plain"} onClick={() => setBusy("plain")}>
+            Send
+          </button>
+          <button type="button" onClick={() => setBusy("")}>
+            Next
+          </button>
+        </Keeper>
+      );
+    }
+    render(<Work />);
+    const exportButton = screen.getByRole("button", { name: "Export" });
+    act(() => {
+      exportButton.focus();
+      exportButton.click();
+      // A browser drops the focus of a control that disables itself; the test's document does not.
+      exportButton.blur();
+    });
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    expect(document.activeElement).toBe(document.body);
+    await act(async () => screen.getByRole("button", { name: "Next" }).click());
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(document.activeElement).toBe(exportButton);
+
+    const send = screen.getByRole("button", { name: "Send" });
+    act(() => {
+      send.focus();
+      send.click();
+      send.blur();
+    });
+    await act(() => vi.advanceTimersByTimeAsync(3_100));
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Next" }));
   });
 
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {

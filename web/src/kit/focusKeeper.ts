@@ -40,12 +40,15 @@ function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undef
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
  * stood (same kind, role and name), else the control that followed it in its nearest remaining
  * container (the one before it when it was last), else the dialog it was in; null when only the
- * whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
+ * whole page is left. "wait" while it is on the page and busy (aria-busy), or disabled or waited
+ * for and `patient`.
  */
 export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
   const path = places.get(lost) ?? [{ node: lost, next: null }];
   const at = path.findIndex((step) => step.node.isConnected);
-  // Disabled while it works: it gets the focus back when done.
+  // Busy with its work, as the kit marks it: it gets the focus back when done, however long it takes.
+  if (lost.isConnected && lost.getAttribute("aria-busy") === "true") return "wait";
+  // Disabled for another reason: kept for a while, since it may be working too.
   if (lost.isConnected && patient) return "wait";
   const same = successorIn(at < 0 ? document.body : path[at]!.node, lost);
   if (same && canTakeFocus(same)) return same;
@@ -138,7 +141,7 @@ export function useFocusKeeper(): void {
       observer = new MutationObserver(() => {
         if (focusIsLost()) schedule();
       });
-      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert"] });
+      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert", "aria-busy"] });
     }
     return () => {
       if (--installs > 0) return;
