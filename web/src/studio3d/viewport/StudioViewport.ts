@@ -7,7 +7,7 @@ import { Vector2, type Box3, type WebGLRenderer } from "three";
 import type { RenderHooks } from "../renderOutput";
 import type { SceneCamera } from "../sceneDocument";
 import { CameraRig } from "./cameraRig";
-import { renderPicture, renderScreenOverlayPicture, type PictureHost } from "./pictureRender";
+import { offScreen, renderPicture, renderScreenOverlayPicture, type PictureHost } from "./pictureRender";
 import { PostEffects } from "./postEffects";
 import { SceneSync } from "./sceneSync";
 import { ViewportHandles } from "./viewportHandles";
@@ -15,6 +15,7 @@ import { createRenderer, releaseRenderer } from "./viewportRenderer";
 import { nextFrame, type HandleConfig, type ViewportCallbacks, type ViewportInput } from "./viewportTypes";
 
 export { LAYER_CONTACT_SHADOW, LAYER_VIEW_ONLY } from "./viewportTypes";
+export { handBackCanvas, keptCanvas } from "./viewportRenderer";
 export type { HandleConfig, Selection, ViewportCallbacks, ViewportInput } from "./viewportTypes";
 
 export class StudioViewport {
@@ -32,11 +33,13 @@ export class StudioViewport {
   private firstContent = false;
   private readonly resizeObserver = new ResizeObserver(() => this.requestDraw());
 
+  /** Draws into `into` (the canvas from keptCanvas) or into a canvas of its own. */
   constructor(
     private readonly container: HTMLElement,
     private readonly callbacks: ViewportCallbacks = {},
+    into?: HTMLCanvasElement,
   ) {
-    this.renderer = createRenderer(container);
+    this.renderer = createRenderer(container, into);
     const canvas = this.renderer.domElement;
     canvas.addEventListener("webglcontextlost", this.contextLost);
     this.rig = new CameraRig(canvas, () => this.requestDraw(), () => this.reportCamera());
@@ -102,10 +105,10 @@ export class StudioViewport {
     this.requestDraw();
   }
 
-  /** Draws one frame now. */
+  /** Draws one frame now; nothing while the context is lost (the editor builds a new viewport). */
   draw() {
     const doc = this.input?.document;
-    if (!doc || this.disposed) return;
+    if (!doc || this.disposed || this.renderer.getContext().isContextLost()) return;
     const size = new Vector2();
     this.renderer.getSize(size);
     if (!this.rendering) {
@@ -192,12 +195,14 @@ export class StudioViewport {
       renderer: this.renderer,
       hooks,
       canDraw: () => !this.disposed && !!this.input,
-      hold: () => {
+      hold: async () => {
+        const show = await offScreen(this.renderer.domElement, nextFrame);
         this.rendering = true;
         const controls = this.rig.controls;
         if (controls) controls.enabled = false;
         this.effects.resize();
         return () => {
+          show();
           this.rendering = false;
           this.effects.resize();
           if (controls) controls.enabled = true;

@@ -33,6 +33,7 @@ export class SceneObjects {
   readonly group = new Group();
   private objects = new Map<string, ObjectEntry>();
   private document: SceneDocument | null = null;
+  private disposed = false;
 
   constructor(
     private readonly renderer: WebGLRenderer,
@@ -89,6 +90,7 @@ export class SceneObjects {
   }
 
   dispose() {
+    this.disposed = true;
     for (const entry of this.objects.values()) {
       this.group.remove(entry.group);
       entry.dispose();
@@ -133,8 +135,15 @@ export class SceneObjects {
 
   private buildModel(object: ModelObject, entry: ObjectEntry, assets: Record<string, string>, overlay: boolean, ready: () => void) {
     const url = object.displayAssetId ? assets[object.displayAssetId] : undefined;
-    Promise.all([prepareModel(object.catalogId, this.renderer), url ? loadPicture(url).then((t) => t.clone(), () => null) : Promise.resolve(null)])
+    // Read now: the renderer may be gone, and its canvas drawing for another, once the model is in.
+    const anisotropy = this.renderer.capabilities.getMaxAnisotropy();
+    Promise.all([prepareModel(object.catalogId, anisotropy), url ? loadPicture(url).then((t) => t.clone(), () => null) : Promise.resolve(null)])
       .then(([model, picture]) => {
+        if (this.disposed) {
+          model.dispose();
+          picture?.dispose();
+          return;
+        }
         if (picture?.image) picture.userData.average = averageColor(picture.image as CanvasImageSource);
         model.apply(object, picture, overlay);
         entry.model = model;
@@ -193,6 +202,7 @@ export class SceneObjects {
   private buildExtrudedText(object: Extract<SceneObject, { type: "text-extruded" }>, entry: ObjectEntry, ready: () => void) {
     loadTypeface(object.fontWeight === "bold" ? STUDIO_FONTS.extrudedBold : STUDIO_FONTS.extrudedRegular)
       .then((font) => {
+        if (this.disposed) return;
         const geometry = new TextGeometry(object.text, {
           font,
           size: object.size,
@@ -233,6 +243,7 @@ export class SceneObjects {
     if (!url) return ready();
     loadPicture(url).then(
       (texture) => {
+        if (this.disposed) return;
         const map = texture.clone();
         map.colorSpace = SRGBColorSpace;
         map.needsUpdate = true;
