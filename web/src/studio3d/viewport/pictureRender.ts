@@ -60,5 +60,8 @@ export async function offScreen(canvas: HTMLCanvasElement, nextFrame: () => Prom
   return () => {
     canvas.style.display = display;
     still.remove();
+    // Its pixels go now, not when the element is collected.
+    still.width = 0;
+    still.height = 0;
   };
 }
