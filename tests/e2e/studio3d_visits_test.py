@@ -115,9 +115,10 @@ def settled_pss_kib(home):
     return web_pss_kib(home)
 
 
-def visit(session, first):
+def visit(session, home, first):
     """Opens the 3D Studio and its scene (a new one the first time), renders it and leaves;
     answers what failed, or None."""
+    pages = web_processes(home)
     if not click(session, "3D Studio", 'nav[aria-label="Project sections"] button'):
         return "the 3D Studio tab did not open"
     if first:
@@ -142,6 +143,9 @@ def visit(session, first):
         return document.querySelector("[role=alert]")?.textContent ?? null;
     """, seconds=240)
     if rendered != "done":
+        # A page whose web process ended answers nothing more: the failure says so.
+        if web_processes(home) != pages:
+            return f"the page's web process {pages} ended during the render (now {web_processes(home)})"
         return f"the render did not finish: {rendered}"
     if not click(session, "General", 'nav[aria-label="Project sections"] button'):
         return "General did not open"
@@ -164,7 +168,7 @@ def main():
         # The update check's warning comes from the test's refusing update server, not the studio.
         session.run("window.__probe.problems.length = 0;")
         for n in range(VISITS):
-            failed = visit(session, first=n == 0)
+            failed = visit(session, home, first=n == 0)
             if failed:
                 failed = f"visit {n + 1}: {failed}"
                 break

@@ -9,7 +9,7 @@ import { NOT_READY } from "./renderOutput";
 import { devicePresetForTarget, MAX_LIGHTS, MAX_OBJECTS, newImage, newModel, OUTPUT_PROFILES, outputProfileById, type SceneDocument, type SceneObject } from "./sceneDocument";
 import type { SaveState } from "./session";
 import { Studio3dInspector, type EditorAsset, type EditorSelection } from "./Studio3dInspector";
-import { StudioViewport, type HandleConfig } from "./viewport/StudioViewport";
+import { handBackCanvas, keptCanvas, StudioViewport, type HandleConfig, type ViewportCallbacks } from "./viewport/StudioViewport";
 import type { Object3D } from "three";
 import { clearModelCache } from "./viewport/deviceModel";
 import "./studio3d.css";
@@ -66,6 +66,8 @@ export function Studio3dEditor(props: Props) {
   const [menu, setMenu] = useState<{ x: number; y: number; actions: MenuAction[] } | null>(null);
   const [viewportError, setViewportError] = useState<string | null>(null);
   const [rebuild, setRebuild] = useState(0);
+  // Counts the viewports made: the document and the handles go to each new one.
+  const [viewportReady, setViewportReady] = useState(0);
   const losses = useRef<number[]>([]);
   const host = useRef<HTMLDivElement>(null);
   const viewport = useRef<StudioViewport | null>(null);
@@ -95,32 +97,45 @@ export function Studio3dEditor(props: Props) {
   latest.current = props;
 
   useEffect(() => {
-    if (viewportError || !host.current) return;
-    let instance: StudioViewport;
-    try {
-      instance = new StudioViewport(host.current, {
-        onSelect: (s) => setSelection(s.kind === "floor" ? "stage" : { object: s.id }),
-        onCameraChange: (camera) => latest.current.onChange({ ...latest.current.scene, camera }),
-        onFirstContent: () => setLoading(false),
-        onObjectReady: (id, group) => noteGroup(`object:${id}`, group),
-        onLightReady: (id, group) => noteGroup(`light:${id}`, group),
-        onFloorReady: (group) => noteGroup("floor", group),
-        onError: (error) => setViewportError(error instanceof Error ? error.message : String(error)),
-        onContextLost: () => {
-          const outcome = contextLossOutcome(losses.current, Date.now());
-          losses.current = outcome.times;
-          if (outcome.giveUp) setViewportError("The graphics context was lost.");
-          else setTimeout(() => setRebuild((n) => n + 1), 250);
-        },
-      });
-    } catch (error) {
-      setViewportError(error instanceof Error ? error.message : String(error));
-      return;
-    }
-    viewport.current = instance;
+    const container = host.current;
+    if (viewportError || !container) return;
+    let instance: StudioViewport | null = null;
+    let closed = false;
+    const callbacks: ViewportCallbacks = {
+      onSelect: (s) => setSelection(s.kind === "floor" ? "stage" : { object: s.id }),
+      onCameraChange: (camera) => latest.current.onChange({ ...latest.current.scene, camera }),
+      onFirstContent: () => setLoading(false),
+      onObjectReady: (id, group) => noteGroup(`object:${id}`, group),
+      onLightReady: (id, group) => noteGroup(`light:${id}`, group),
+      onFloorReady: (group) => noteGroup("floor", group),
+      onError: (error) => setViewportError(error instanceof Error ? error.message : String(error)),
+      onContextLost: () => {
+        const outcome = contextLossOutcome(losses.current, Date.now());
+        losses.current = outcome.times;
+        if (outcome.giveUp) setViewportError("The graphics context was lost.");
+        else setTimeout(() => setRebuild((n) => n + 1), 250);
+      },
+    };
+    const open = (canvas?: HTMLCanvasElement) => {
+      try {
+        instance = new StudioViewport(container, callbacks, canvas);
+      } catch (error) {
+        setViewportError(error instanceof Error ? error.message : String(error));
+        return;
+      }
+      viewport.current = instance;
+      setViewportReady((n) => n + 1);
+    };
+    // The canvas of the last visit comes back with its context restored.
+    const restoring = keptCanvas();
+    if (restoring) void restoring.then((canvas) => !closed && open(canvas));
+    else open();
     return () => {
+      closed = true;
       viewport.current = null;
-      instance.dispose();
+      if (instance) instance.dispose();
+      // An editor closed before its canvas came gives it to the next one.
+      else if (restoring) handBackCanvas(restoring);
     };
   }, [rebuild, viewportError]);
 
@@ -139,7 +154,7 @@ export function Studio3dEditor(props: Props) {
     } catch (error) {
       setViewportError(error instanceof Error ? error.message : String(error));
     }
-  }, [scene, assetsKey, showMarkers, selectedLight, props.rendering, rebuild, viewportError]);
+  }, [scene, assetsKey, showMarkers, selectedLight, props.rendering, viewportReady]);
 
   // Handles on the selected object, light or floor (never while rendering).
   useEffect(() => {
@@ -206,7 +221,7 @@ export function Studio3dEditor(props: Props) {
       }
     }
     v.setHandle(config);
-  }, [selection, mode, space, snap, proportional, props.rendering, groupsVersion, scene]);
+  }, [selection, mode, space, snap, proportional, props.rendering, groupsVersion, scene, viewportReady]);
 
   useImperativeHandle(
     props.rendererRef,

@@ -24,7 +24,6 @@ import {
   type MeshStandardMaterial,
   type Object3D,
   type Texture,
-  type WebGLRenderer,
 } from "three";
 import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { catalogueEntry, studioFileUrl, type Axis, type CatalogueEntry } from "../catalogue";
@@ -165,8 +164,8 @@ function glossMaterial(): MeshPhysicalMaterial {
   return m;
 }
 
-/** Loads and prepares the model of a catalogue id. */
-export async function prepareModel(catalogId: string, renderer: WebGLRenderer): Promise<PreparedModel> {
+/** Loads and prepares the model of a catalogue id, its textures filtered with `anisotropy`. */
+export async function prepareModel(catalogId: string, anisotropy: number): Promise<PreparedModel> {
   const entry = catalogueEntry(catalogId);
   const gltf = await loadModel(studioFileUrl(entry.file));
   const root = gltf.scene.clone(true);
@@ -174,7 +173,6 @@ export async function prepareModel(catalogId: string, renderer: WebGLRenderer): 
   const inner = new Group();
   inner.add(root);
   group.add(inner);
-  const anisotropy = renderer.capabilities.getMaxAnisotropy();
   const screens: Mesh[] = [];
   const glassMeshes: Mesh[] = [];
   const others: { mesh: Mesh; material: MeshStandardMaterial; original: Remembered }[] = [];
