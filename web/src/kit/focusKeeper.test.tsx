@@ -64,6 +64,42 @@ describe("the focus keeper", () => {
     await waitFor(() => expect(document.activeElement).toBe(renderButton));
   });
 
+  it("after a row is removed, moves the focus into the next row, not to a like-named control of another row", async () => {
+    function LikeNamedRows() {
+      const [rows, setRows] = useState(["One", "Two", "Three"]);
+      const [round, setRound] = useState(0);
+      return (
+        <Keeper>
+          <ul>
+            {rows.map((row) => (
+              <li key={row === "One" ? `${row}-${round}` : row} aria-label={row}>
+                <span>{row}</span>
+                <button type="button" onClick={() => (row === "One" ? setRound((r) => r + 1) : setRows((r) => r.filter((x) => x !== row)))}>
+                  Delete
+                </button>
+              </li>
+            ))}
+          </ul>
+        </Keeper>
+      );
+    }
+    render(<LikeNamedRows />);
+    const deleteIn = (row: string) => screen.getByRole("listitem", { name: row }).querySelector("button")!;
+    await act(async () => {
+      deleteIn("Two").focus();
+      deleteIn("Two").click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(deleteIn("Three")));
+    // A row re-created in its place hands the focus to its own like-named control.
+    const old = deleteIn("One");
+    await act(async () => {
+      old.focus();
+      old.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(deleteIn("One")));
+    expect(deleteIn("One")).not.toBe(old);
+  });
+
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {
     function Opener() {
       const [open, setOpen] = useState(false);

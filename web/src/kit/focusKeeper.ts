@@ -22,18 +22,38 @@ const isSame = (a: Element, b: Element) =>
 
 const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]");
 
-/** Each focused control's ancestors with the sibling after each, noted while it is on the page. */
-const places = new WeakMap<HTMLElement, { node: HTMLElement; next: Element | null }[]>();
+interface Step {
+  node: HTMLElement;
+  prev: Element | null;
+  next: Element | null;
+}
+
+/** Each focused control's ancestors with the siblings before and after each, noted while it is on the page. */
+const places = new WeakMap<HTMLElement, Step[]>();
 
 function notePlace(el: HTMLElement) {
-  const path: { node: HTMLElement; next: Element | null }[] = [];
-  for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement) path.push({ node, next: node.nextElementSibling });
+  const path: Step[] = [];
+  for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement)
+    path.push({ node, prev: node.previousElementSibling, next: node.nextElementSibling });
   places.set(el, path);
 }
 
-/** The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus or not. */
-function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undefined {
-  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost));
+/** Whether `el` stands between the siblings that enclosed the removed part (those still on the page). */
+function inGap(el: HTMLElement, gap: Step | undefined): boolean {
+  if (!gap) return true;
+  const { prev, next } = gap;
+  if (prev?.isConnected && (prev.contains(el) || !(prev.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING))) return false;
+  if (next?.isConnected && (next.contains(el) || !(next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING))) return false;
+  return true;
+}
+
+/**
+ * The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus
+ * or not. It must stand where the removed part stood (`gap`): a like-named control of another row
+ * (each row's "Delete") is a neighbour, not a replacement.
+ */
+function successorIn(scope: HTMLElement, lost: HTMLElement, gap?: Step): HTMLElement | undefined {
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && inGap(el, gap));
 }
 
 /**
@@ -43,11 +63,11 @@ function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undef
  * whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
  */
 export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
-  const path = places.get(lost) ?? [{ node: lost, next: null }];
+  const path = places.get(lost) ?? [{ node: lost, prev: null, next: null }];
   const at = path.findIndex((step) => step.node.isConnected);
   // Disabled while it works: it gets the focus back when done.
   if (lost.isConnected && patient) return "wait";
-  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost);
+  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost, at > 0 ? path[at - 1] : undefined);
   if (same && canTakeFocus(same)) return same;
   if (same && patient) return "wait";
   if (at < 0) return null;
