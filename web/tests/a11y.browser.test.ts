@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { expectFocusOn, expectNoSidewaysScroll, focusedName, tabThroughAll, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -25,25 +26,6 @@ async function openApp(page: Page) {
 async function signIn(page: Page) {
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
-}
-
-/** Waits until the focus is on `target`; the failure names where the focus is instead. */
-async function expectFocusOn(page: Page, target: Locator, what: string) {
-  const handle = await target.elementHandle({ timeout: 5000 });
-  try {
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
-  } catch {
-    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
-    throw new Error(`The focus should be on ${what}, but is on ${actual}`);
-  }
-}
-
-/** The focused element's accessible name, as the browser's accessibility tree gives it. */
-async function focusedName(page: Page): Promise<string> {
-  const focused = page.locator(":focus");
-  if ((await focused.count()) === 0) return "(nothing)";
-  const snapshot = await focused.first().ariaSnapshot();
-  return /^- [\w-]+ "((?:[^"\\]|\\.)*)"/.exec(snapshot)?.[1] ?? snapshot.split("\n")[0]!;
 }
 
 /**
@@ -302,39 +284,6 @@ describe("accessibility of the frame in demonstration mode", () => {
   }, 120_000);
 });
 
-/** What a control looks like at the focus: whether it lies in the viewport, is on top and shows its whole text. */
-async function focusedPlacement(page: Page) {
-  return page.evaluate(() => {
-    const el = document.activeElement as HTMLElement;
-    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
-    const r = shown.getBoundingClientRect();
-    const inside = r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
-    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
-    return { inside, onTop, whole };
-  });
-}
-
-/**
- * Tabs through every control from the current focus until the focus comes back round, checking
- * that each one can be seen; returns the names in order.
- */
-async function tabThroughAll(page: Page, within: string): Promise<string[]> {
-  const names: string[] = [];
-  for (let step = 0; step < 80; step++) {
-    await page.keyboard.press("Tab");
-    const inside = await page.evaluate((selector) => document.activeElement?.closest(selector) != null, within);
-    if (!inside) continue;
-    const name = await focusedName(page);
-    if (names.includes(name)) break;
-    names.push(name);
-    const placement = await focusedPlacement(page);
-    expect(placement, `"${name}" at 200 % zoom`).toEqual({ inside: true, onTop: true, whole: true });
-  }
-  return names;
-}
-
 /** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
 async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
   const handle = await container.elementHandle({ timeout: 5000 });
@@ -436,17 +385,14 @@ describe("a 1100 × 720 window", () => {
   });
 });
 
-describe("a 1100 × 720 window at 200 % zoom", () => {
-  it("lets every control of the sign-in view and of the App Store Connect form be reached and seen", async () => {
+describe("a 1280 × 800 window at 200 % zoom", () => {
+  it("lets every control of the sign-in view, the projects list, the App Store Connect form and the MCP settings be reached and seen", async () => {
     const page = await session.newPage();
-    // 200 % zoom of a 1100 × 720 window: 550 × 360 CSS pixels, drawn at twice the density (the
-    // density may fall back to 1 when the page is captured; the layout is the same).
-    await page.setViewportSize({ width: 550, height: 360 });
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 550, height: 360, deviceScaleFactor: 2, mobile: false });
+    await zoomTo200(page);
     await openApp(page);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in.png") });
-    expect(await page.evaluate(() => window.innerWidth)).toBe(550);
+    expect(await page.evaluate(() => window.innerWidth)).toBe(640);
+    await expectNoSidewaysScroll(page, "the sign-in view");
     const signInControls = await tabThroughAll(page, "main");
     expect(signInControls).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-end.png") });
@@ -459,13 +405,26 @@ describe("a 1100 × 720 window at 200 % zoom", () => {
     await page.getByRole("button", { name: "Continue with Google" }).click();
     await page.getByRole("heading", { name: "Projects" }).waitFor();
     expect(await page.locator(".fr-layout").getAttribute("data-collapsed")).toBe("true");
+    await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+    await page.screenshot({ path: join(resultsDir, "zoom-200-projects.png") });
+    await expectNoSidewaysScroll(page, "the projects list");
+    const listControls = await tabThroughAll(page, "main");
+    for (const name of ["New project", "Search", "More for Habit Garden", "More for Trail Notes"]) expect(listControls).toContain(name);
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
     await page.screenshot({ path: join(resultsDir, "zoom-200-settings.png") });
+    await expectNoSidewaysScroll(page, "the settings");
     const settingsControls = await tabThroughAll(page, "main");
     for (const name of ["Setup guide", "Name", "Key type", "Key ID", "Issuer ID", "Choose .p8 file"]) expect(settingsControls).toContain(name);
     await page.getByRole("textbox", { name: "Issuer ID" }).focus();
     await page.screenshot({ path: join(resultsDir, "zoom-200-settings-form.png") });
+
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: "MCP" }).click();
+    await page.getByText("Ready", { exact: true }).waitFor();
+    await expectNoSidewaysScroll(page, "the MCP settings");
+    const mcpControls = await tabThroughAll(page, "main");
+    for (const name of ["Enable MCP", "Connect"]) expect(mcpControls).toContain(name);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-mcp.png") });
     await page.close();
   }, 120_000);
 });
