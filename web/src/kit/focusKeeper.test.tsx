@@ -100,6 +100,31 @@ describe("the focus keeper", () => {
     expect(deleteIn("One")).not.toBe(old);
   });
 
+  it("keeps the focus on the chosen radio of a group that a new view shows again, told apart by its label", async () => {
+    function Modes() {
+      const [mode, setMode] = useState("Native");
+      const group = (
+        <div role="radiogroup" aria-label="Splash type">
+          {["Native", "Custom"].map((m) => (
+            <label key={m}>
+              <input type="radio" name="mode" checked={mode === m} onChange={() => setMode(m)} />
+              {m}
+            </label>
+          ))}
+        </div>
+      );
+      return <Keeper>{mode === "Native" ? <section key="native">{group}</section> : <div key="custom">{group}</div>}</Keeper>;
+    }
+    render(<Modes />);
+    const custom = screen.getByRole("radio", { name: "Custom" });
+    await act(async () => {
+      custom.focus();
+      custom.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("radio", { name: "Custom" })));
+    expect(screen.getByRole("radio", { name: "Custom" })).not.toBe(custom);
+  });
+
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {
     function Opener() {
       const [open, setOpen] = useState(false);

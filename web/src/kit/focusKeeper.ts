@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { focusableIn } from "./focusable";
+import { FOCUSABLE, focusableIn } from "./focusable";
 
 // When the focused control leaves the page (its view re-rendered it, a confirmation removed it, an
 // action disabled it) the browser drops the focus to the page body, where a keyboard user has lost
@@ -15,10 +15,18 @@ let scheduled = false;
 let installs = 0;
 let observer: MutationObserver | null = null;
 
-const nameOf = (el: Element) => (el.getAttribute("aria-label") ?? el.textContent ?? "").trim();
+/** A control's name: its aria-label, else its labels' text (a field, a radio), else its own text. */
+function nameOf(el: Element): string {
+  const labels = (el as HTMLInputElement).labels;
+  const text = el.getAttribute("aria-label") ?? (labels && labels.length > 0 ? Array.from(labels, (l) => l.textContent).join(" ") : el.textContent);
+  return (text ?? "").trim();
+}
 
-const isSame = (a: Element, b: Element) =>
-  a.tagName === b.tagName && a.getAttribute("role") === b.getAttribute("role") && a.id === b.id && nameOf(a) === nameOf(b);
+/** The names of focused controls, noted while they are on the page (a removed field no longer finds its label). */
+const names = new WeakMap<Element, string>();
+
+const isSame = (a: Element, lost: Element) =>
+  a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
 
 const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]");
 
@@ -36,6 +44,7 @@ function notePlace(el: HTMLElement) {
   for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement)
     path.push({ node, prev: node.previousElementSibling, next: node.nextElementSibling });
   places.set(el, path);
+  names.set(el, nameOf(el));
 }
 
 /** Whether `el` stands between the siblings that enclosed the removed part (those still on the page). */
@@ -56,11 +65,29 @@ function successorIn(scope: HTMLElement, lost: HTMLElement, gap?: Step): HTMLEle
   return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && inGap(el, gap));
 }
 
+const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;
+
+/**
+ * The control of what now stands where the removed part (`gap.node`) stood, a view that replaced
+ * it: the one of `lost`'s kind (tag and role) at the place `lost` had among the removed part's
+ * controls of that kind; else, by place among all its controls; else the replacement's last.
+ */
+function replacementOf(lost: HTMLElement, gap: Step, controls: HTMLElement[]): HTMLElement | undefined {
+  const standing = controls.filter((el) => inGap(el, gap));
+  if (standing.length === 0) return undefined;
+  const at = (list: HTMLElement[], place: number) => list[Math.min(Math.max(0, place), list.length - 1)];
+  // The removed part is off the page but whole: where `lost` stood in it can still be read.
+  const removed = Array.from(gap.node.querySelectorAll<HTMLElement>(FOCUSABLE));
+  const alike = standing.filter((el) => kindOf(el) === kindOf(lost));
+  if (alike.length > 0) return at(alike, removed.filter((el) => kindOf(el) === kindOf(lost)).indexOf(lost));
+  return at(standing, removed.indexOf(lost));
+}
+
 /**
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
- * stood (same kind, role and name), else the control that followed it in its nearest remaining
- * container (the one before it when it was last), else the dialog it was in; null when only the
- * whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
+ * stood (same kind, role and name), else the control at its place in what replaced its part, else the
+ * control that followed it in its nearest remaining container (the one before it when it was
+ * last), else the dialog it was in; null when only the whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
  */
 export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
   const path = places.get(lost) ?? [{ node: lost, prev: null, next: null }];
@@ -79,7 +106,8 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
     const after = next?.isConnected
       ? controls.find((el) => next === el || next.contains(el) || next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)
       : undefined;
-    const found = after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
+    const inPlace = i === at && i > 0 ? replacementOf(lost, path[i - 1]!, controls) : undefined;
+    const found = inPlace ?? after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
     if (found) return found;
   }
   return null;
