@@ -13,6 +13,16 @@ export async function zoomTo200(page: Page, width = 640, height = 400): Promise<
   await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 2, mobile: false });
 }
 
+/**
+ * For `page.addInitScript`: the browser's pages share one profile, so a page starts by clearing the
+ * storage an earlier test left (the project it had open), once, not on its own reloads.
+ */
+export function clearStorageOnce(): void {
+  if (sessionStorage.getItem("fresh-start") !== null) return;
+  localStorage.clear();
+  sessionStorage.setItem("fresh-start", "done");
+}
+
 /** The focused element's accessible name, as the browser's accessibility tree gives it. */
 export async function focusedName(page: Page): Promise<string> {
   const focused = page.locator(":focus");
