@@ -66,7 +66,9 @@ export async function press(page: Page, key: string): Promise<string> {
 export async function tabTo(page: Page, name: string | RegExp, { back = false, limit = 120 } = {}): Promise<void> {
   const passed: string[] = [];
   for (let i = 0; i < limit; i++) {
-    const now = await press(page, back ? "Shift+Tab" : "Tab");
+    // Past the first or last control the focus leaves the page for a stop: that is no failure here.
+    await page.keyboard.press(back ? "Shift+Tab" : "Tab");
+    const now = await focusedName(page);
     if (typeof name === "string" ? now === name : name.test(now)) return;
     passed.push(now);
   }

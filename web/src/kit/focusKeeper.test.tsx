@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it } from "vitest";
 import { Dialog } from "./Dialog";
@@ -123,6 +123,45 @@ describe("the focus keeper", () => {
     });
     await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("radio", { name: "Custom" })));
     expect(screen.getByRole("radio", { name: "Custom" })).not.toBe(custom);
+  });
+
+  it("moves the focus from a control whose panel was hidden to its like in the panel shown instead", async () => {
+    function Panels() {
+      const [store, setStore] = useState("apple");
+      const switcher = (
+        <div role="group" aria-label="Store">
+          {["apple", "play"].map((s) => (
+            <button key={s} type="button" aria-pressed={store === s} onClick={() => setStore(s)}>
+              {s}
+            </button>
+          ))}
+        </div>
+      );
+      return (
+        <Keeper>
+          <div hidden={store !== "apple"} data-testid="apple">
+            {switcher}
+            <button type="button">Send to review</button>
+          </div>
+          <div hidden={store !== "play"} data-testid="play">
+            {switcher}
+          </div>
+        </Keeper>
+      );
+    }
+    render(<Panels />);
+    const play = within(screen.getByTestId("apple")).getByRole("button", { name: "play" });
+    await act(async () => {
+      play.focus();
+      play.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("play")).getByRole("button", { name: "play" })));
+    const apple = within(screen.getByTestId("play")).getByRole("button", { name: "apple" });
+    await act(async () => {
+      apple.focus();
+      apple.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("apple")).getByRole("button", { name: "apple" })));
   });
 
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {

@@ -62,7 +62,8 @@ function inGap(el: HTMLElement, gap: Step | undefined): boolean {
  * (each row's "Delete") is a neighbour, not a replacement.
  */
 function successorIn(scope: HTMLElement, lost: HTMLElement, gap?: Step): HTMLElement | undefined {
-  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && inGap(el, gap));
+  const alike = Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).filter((el) => el !== lost && isSame(el, lost) && inGap(el, gap));
+  return alike.find(canTakeFocus) ?? alike[0];
 }
 
 const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;
@@ -83,18 +84,25 @@ function replacementOf(lost: HTMLElement, gap: Step, controls: HTMLElement[]): H
   return at(standing, removed.indexOf(lost));
 }
 
+/** On the page and shown: not removed, not inside a hidden or inert part. */
+const standing = (node: Element) => node.isConnected && !node.closest("[hidden],[inert]");
+
 /**
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
- * stood (same kind, role and name), else the control at its place in what replaced its part, else the
- * control that followed it in its nearest remaining container (the one before it when it was
- * last), else the dialog it was in; null when only the whole page is left. "wait" when the successor is there but busy (disabled) and `patient`.
+ * stood (same kind, role and name; for a part that was hidden rather than removed, anywhere around
+ * it, as a panel shown in its stead), else the control at its place in what replaced its removed
+ * part, else the control that followed it in its nearest remaining container (the one before it
+ * when it was last), else the dialog it was in; null when only the whole page is left. "wait" when
+ * it or its successor is there but busy (disabled) and `patient`.
  */
 export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
   const path = places.get(lost) ?? [{ node: lost, prev: null, next: null }];
-  const at = path.findIndex((step) => step.node.isConnected);
+  const at = path.findIndex((step) => standing(step.node));
   // Disabled while it works: it gets the focus back when done.
-  if (lost.isConnected && patient) return "wait";
-  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost, at > 0 ? path[at - 1] : undefined);
+  if (at === 0 && patient) return "wait";
+  const part = at > 0 ? path[at - 1] : undefined;
+  const removed = part !== undefined && !part.node.isConnected;
+  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost, removed ? part : undefined);
   if (same && canTakeFocus(same)) return same;
   if (same && patient) return "wait";
   if (at < 0) return null;
@@ -106,7 +114,7 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
     const after = next?.isConnected
       ? controls.find((el) => next === el || next.contains(el) || next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)
       : undefined;
-    const inPlace = i === at && i > 0 ? replacementOf(lost, path[i - 1]!, controls) : undefined;
+    const inPlace = i === at && removed ? replacementOf(lost, part, controls) : undefined;
     const found = inPlace ?? after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
     if (found) return found;
   }
