@@ -75,18 +75,27 @@ export async function tabTo(page: Page, name: string | RegExp, { back = false, l
   throw new Error(`No control named ${String(name)} within ${limit} stops: ${passed.join(" | ")}`);
 }
 
-/** What the focused control looks like: whether it lies in the viewport, is on top at its centre and shows its whole text. */
+/**
+ * What the focused control looks like: whether its centre lies in the viewport (and none of it past
+ * the sides), whether it is on top there, and whether it shows its whole text.
+ */
 export function focusedPlacement(page: Page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
+    // Measured once the page has drawn what the focus scrolled to.
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     const el = document.activeElement as HTMLElement;
     // A visually hidden radio or checkbox is shown by its label.
     const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
     const r = shown.getBoundingClientRect();
-    const inside = r.left >= -0.5 && r.top >= -0.5 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    // The browser scrolls a focused control into view only until part of it shows: its centre must.
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const inside = x >= 0 && y >= 0 && x <= window.innerWidth && y <= window.innerHeight && r.left >= -0.5 && r.right <= window.innerWidth + 0.5;
+    const hit = document.elementFromPoint(x, y);
     const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
     const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
-    return { inside, onTop, whole };
+    const at = `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}×${Math.round(r.height)}`;
+    const over = onTop || !hit ? "" : ` under ${hit.tagName.toLowerCase()}.${String(hit.className)} "${(hit.textContent ?? "").trim().slice(0, 40)}"`;
+    return { inside, onTop, whole, where: `${at}${over}` };
   });
 }
 
@@ -113,7 +122,8 @@ export async function tabThroughAll(page: Page, within: string, limit = 200): Pr
     if (stop === "outside") continue;
     const name = await focusedName(page);
     names.push(name);
-    expect(await focusedPlacement(page), `"${name}" at its place`).toEqual({ inside: true, onTop: true, whole: true });
+    const { where, ...placement } = await focusedPlacement(page);
+    expect(placement, `"${name}" at ${where}`).toEqual({ inside: true, onTop: true, whole: true });
   }
   return names;
 }
