@@ -130,8 +130,8 @@ export async function tabThroughAll(page: Page, within: string, limit = 200): Pr
 
 /**
  * What makes the page wider than its window: every shown element wider than the viewport or reaching
- * past its left or right edge, outside `exempt` (a strip that scrolls sideways on purpose: by
- * default the project's section bar, with its scroll cues).
+ * past its left or right edge (unless a box that fits the window cuts it off), outside `exempt` (a
+ * strip that scrolls sideways on purpose: by default the project's section bar, with its scroll cues).
  */
 export function sidewaysOverflow(page: Page, exempt = 'nav[aria-label="Project sections"]'): Promise<string[]> {
   return page.evaluate((exempt) => {
@@ -142,7 +142,15 @@ export function sidewaysOverflow(page: Page, exempt = 'nav[aria-label="Project s
       if (r.width === 0 || r.height === 0 || el.closest(exempt)) continue;
       if (r.width <= width + 0.5 && r.left >= -0.5 && r.right <= width + 0.5) continue;
       const style = getComputedStyle(el);
-      if (style.visibility === "hidden" || style.position === "fixed" && style.opacity === "0") continue;
+      if (style.visibility === "hidden") continue;
+      // Cut off by a box that fits the window (a visually hidden text, a clipped strip): nothing to scroll to.
+      let clipped = false;
+      for (let up = el.parentElement; up && up !== document.body && !clipped; up = up.parentElement) {
+        const overflow = getComputedStyle(up).overflowX;
+        const box = up.getBoundingClientRect();
+        clipped = (overflow === "hidden" || overflow === "clip") && box.left >= -0.5 && box.right <= width + 0.5;
+      }
+      if (clipped) continue;
       const name = `${el.tagName.toLowerCase()}${el.className && typeof el.className === "string" ? `.${el.className.trim().split(/\s+/).join(".")}` : ""}`;
       out.push(`${name} "${(el.getAttribute("aria-label") ?? el.innerText ?? "").trim().slice(0, 30)}" ${Math.round(r.left)}–${Math.round(r.right)}`);
     }
