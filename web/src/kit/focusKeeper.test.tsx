@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Dialog } from "./Dialog";
 import { useFocusKeeper } from "./focusKeeper";
 
@@ -162,6 +162,41 @@ describe("the focus keeper", () => {
       apple.click();
     });
     await waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("apple")).getByRole("button", { name: "apple" })));
+  });
+
+  it("waits for a control marked busy as long as it works, not only for a while", async () => {
+    function Busy() {
+      const [busy, setBusy] = useState(false);
+      return (
+        <Keeper>
+          <button type="button" aria-busy={busy || undefined} disabled={busy} onClick={() => setBusy(true)}>
+            Render
+          </button>
+          <button type="button" onClick={() => setBusy(false)}>
+            Finish
+          </button>
+          <span data-testid="progress" />
+        </Keeper>
+      );
+    }
+    render(<Busy />);
+    const renderButton = screen.getByRole("button", { name: "Render" });
+    act(() => {
+      renderButton.focus();
+      renderButton.click();
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    // A minute on, the page changes while the render still runs: the focus is kept for Render.
+    const now = Date.now();
+    vi.spyOn(Date, "now").mockReturnValue(now + 60_000);
+    act(() => {
+      screen.getByTestId("progress").textContent = "50%";
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(document.activeElement).not.toBe(screen.getByRole("button", { name: "Finish" }));
+    await act(async () => screen.getByRole("button", { name: "Finish" }).click());
+    await waitFor(() => expect(document.activeElement).toBe(renderButton));
+    vi.restoreAllMocks();
   });
 
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {

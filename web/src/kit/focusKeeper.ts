@@ -6,7 +6,7 @@ import { FOCUSABLE, focusableIn } from "./focusable";
 // their place. The keeper notices that and puts the focus back on the control that replaced it, or
 // else on the nearest control still there.
 
-/** How long a lost control's place is kept while its replacement may still be on its way. */
+/** How long a lost control's place is kept while its replacement may still be on its way (a busy one: while it is busy). */
 const WAIT_MS = 3000;
 
 let lastFocused: HTMLElement | null = null;
@@ -146,7 +146,9 @@ function mend() {
     }
     return;
   }
-  const target = focusTargetFor(lost, !waiting || pending!.until > Date.now());
+  // A control marked busy (a render, an upload) is waited for as long as it works; others for a while.
+  const busy = lost.isConnected && lost.getAttribute("aria-busy") === "true";
+  const target = focusTargetFor(lost, busy || !waiting || pending!.until > Date.now());
   if (target === "wait" || target === null) {
     if (!waiting) wait(lost);
     return;
