@@ -22,7 +22,7 @@ function nameOf(el: Element): string {
   return (text ?? "").trim();
 }
 
-/** The names of focused controls, noted while they are on the page (a removed field no longer finds its label). */
+/** The names of focused fields, noted while they are on the page: a removed field no longer finds its label. */
 const names = new WeakMap<Element, string>();
 
 const isSame = (a: Element, lost: Element) =>
@@ -44,7 +44,7 @@ function notePlace(el: HTMLElement) {
   for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement)
     path.push({ node, prev: node.previousElementSibling, next: node.nextElementSibling });
   places.set(el, path);
-  names.set(el, nameOf(el));
+  if ((el as HTMLInputElement).labels?.length) names.set(el, nameOf(el));
 }
 
 /** Whether `el` stands between the siblings that enclosed the removed part (those still on the page). */
