@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { expectFocusOn, expectFocusWithin, press, tabThroughAll, zoomTo200 } from "./keyboard";
+import { expectFocusOn, expectNoSidewaysScroll, focusedName, tabThroughAll, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -26,6 +26,46 @@ async function openApp(page: Page) {
 async function signIn(page: Page) {
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+}
+
+/**
+ * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
+ * visually hidden radio is shown by its label, so the label's box counts.
+ */
+async function focusClip(page: Page) {
+  return page.evaluate(() => {
+    const el = document.activeElement as HTMLElement;
+    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
+    const r = shown.getBoundingClientRect();
+    const x = Math.max(0, r.left - 8);
+    const y = Math.max(0, r.top - 8);
+    return { x, y, width: r.width + 16, height: r.height + 16 };
+  });
+}
+
+/** Checks that the focused element shows its focus: the pixels around it change once it loses it. */
+async function expectVisibleFocus(page: Page) {
+  const name = await focusedName(page);
+  const clip = await focusClip(page);
+  const focused = await page.screenshot({ clip, animations: "disabled" });
+  const element = await page.evaluateHandle(() => {
+    const el = document.activeElement as HTMLElement;
+    el.blur();
+    return el;
+  });
+  const unfocused = await page.screenshot({ clip, animations: "disabled" });
+  await element.evaluate((el) => el.focus());
+  expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
+}
+
+/** Presses a key and checks where the focus lands and that it can be seen there. */
+async function press(page: Page, key: string, expected: string | RegExp) {
+  await page.keyboard.press(key);
+  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
+  const name = await focusedName(page);
+  if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
+  else expect(name, `after ${key}`).toMatch(expected);
+  await expectVisibleFocus(page);
 }
 
 describe("the accessibility check", () => {
@@ -244,6 +284,18 @@ describe("accessibility of the frame in demonstration mode", () => {
   }, 120_000);
 });
 
+/** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
+async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
+  const handle = await container.elementHandle({ timeout: 5000 });
+  try {
+    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
+  } catch {
+    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
+    throw new Error(`The focus should be within ${what}, but is on ${actual}`);
+  }
+  return focusedName(page);
+}
+
 describe("the focus after confirming, cancelling and deleting", () => {
   it("stays on the opener or its successor, never the page body", async () => {
     const page = await session.newPage();
@@ -333,15 +385,14 @@ describe("a 1100 × 720 window", () => {
   });
 });
 
-describe("a 1100 × 720 window at 200 % zoom", () => {
-  it("lets every control of the sign-in view and of the App Store Connect form be reached and seen", async () => {
+describe("a 1280 × 800 window at 200 % zoom", () => {
+  it("lets every control of the sign-in view, the projects list, the App Store Connect form and the MCP settings be reached and seen", async () => {
     const page = await session.newPage();
-    // 200 % zoom of a 1100 × 720 window: 550 × 360 CSS pixels, drawn at twice the density (the
-    // density may fall back to 1 when the page is captured; the layout is the same).
-    await zoomTo200(page, 550, 360);
+    await zoomTo200(page);
     await openApp(page);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in.png") });
-    expect(await page.evaluate(() => window.innerWidth)).toBe(550);
+    expect(await page.evaluate(() => window.innerWidth)).toBe(640);
+    await expectNoSidewaysScroll(page, "the sign-in view");
     const signInControls = await tabThroughAll(page, "main");
     expect(signInControls).toEqual(["Continue with Apple", "Continue with Google", "Continue with GitHub", "Terms", "Privacy Policy"]);
     await page.screenshot({ path: join(resultsDir, "zoom-200-sign-in-end.png") });
@@ -354,13 +405,26 @@ describe("a 1100 × 720 window at 200 % zoom", () => {
     await page.getByRole("button", { name: "Continue with Google" }).click();
     await page.getByRole("heading", { name: "Projects" }).waitFor();
     expect(await page.locator(".fr-layout").getAttribute("data-collapsed")).toBe("true");
+    await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
+    await page.screenshot({ path: join(resultsDir, "zoom-200-projects.png") });
+    await expectNoSidewaysScroll(page, "the projects list");
+    const listControls = await tabThroughAll(page, "main");
+    for (const name of ["New project", "Search", "More for Habit Garden", "More for Trail Notes"]) expect(listControls).toContain(name);
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await expectFocusOn(page, page.getByRole("heading", { name: "Settings", level: 1 }), "the settings heading");
     await page.screenshot({ path: join(resultsDir, "zoom-200-settings.png") });
+    await expectNoSidewaysScroll(page, "the settings");
     const settingsControls = await tabThroughAll(page, "main");
     for (const name of ["Setup guide", "Name", "Key type", "Key ID", "Issuer ID", "Choose .p8 file"]) expect(settingsControls).toContain(name);
     await page.getByRole("textbox", { name: "Issuer ID" }).focus();
     await page.screenshot({ path: join(resultsDir, "zoom-200-settings-form.png") });
+
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: "MCP" }).click();
+    await page.getByText("Ready", { exact: true }).waitFor();
+    await expectNoSidewaysScroll(page, "the MCP settings");
+    const mcpControls = await tabThroughAll(page, "main");
+    for (const name of ["Enable MCP", "Connect"]) expect(mcpControls).toContain(name);
+    await page.screenshot({ path: join(resultsDir, "zoom-200-mcp.png") });
     await page.close();
   }, 120_000);
 });

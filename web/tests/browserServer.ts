@@ -1,5 +1,5 @@
 // Global set-up of the browser tests: builds the pages they open (the interface, the component
-// gallery, the sign-in test page) once into a throw-away folder and serves that one bundle from
+// gallery, the test pages) once into a throw-away folder and serves that one bundle from
 // one static server on a loopback port for every test file of the run.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -40,6 +40,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
           studio3d: join(webDir, "tests/pages/studio3d.html"),
           sitePreview: join(webDir, "tests/pages/site-preview.html"),
           pagesSection: join(webDir, "tests/pages/pages-section.html"),
+          app: join(webDir, "tests/pages/app.html"),
         },
       },
     },

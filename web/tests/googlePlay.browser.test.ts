@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { expectFocusOn } from "./sectionKeys";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -39,6 +40,8 @@ describe("the Google Play views in demonstration mode", () => {
     await connect.getByRole("textbox", { name: "Package name" }).fill("app.demo");
     await connect.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
+    // The editor and its toolbar took the place of the view that held Connect: the toolbar's first control has the focus.
+    await expectFocusOn(page, page.getByRole("toolbar", { name: "Store listing" }).getByRole("button", { name: "More" }), "the editor's More after connecting");
     await settled(page);
     await expectAccessible(page, "the Google Play listing editor");
     await shot("editor");
@@ -86,13 +89,14 @@ describe("the Google Play views in demonstration mode", () => {
     const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
     await page.getByText(/sent to Production\.$/).waitFor();
-    // The confirmation's opener gave way to the new release: the focus stays in the section.
-    await page.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
+    // The confirmation's opener was drawn again for the new release: the focus is back on it.
+    await expectFocusOn(page, page.getByRole("button", { name: "Send to Production" }), "Send to Production after sending");
     await page.getByRole("button", { name: "Rollout" }).click();
     await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
     await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();
     await page.getByText(/raise to 50%\.$/).waitFor();
     await page.getByRole("listitem", { name: "Production" }).getByText("50%").waitFor();
+    await expectFocusOn(page, page.getByRole("button", { name: "Rollout" }), "the Rollout menu's button after raising");
     await shot("rollout");
 
     expect(errors).toEqual([]);

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -112,4 +113,81 @@ describe("the Marketing section in demonstration mode", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+});
+
+const SIZES = [
+  { name: "1480 × 960", width: 1480, height: 960, zoom: false },
+  { name: "1280 × 800", width: 1280, height: 800, zoom: false },
+  { name: "640 × 400 at 200 %", width: 640, height: 400, zoom: true },
+] as const;
+
+describe("the Marketing section with the keyboard alone", () => {
+  for (const size of SIZES) {
+    it(`connects Apple Ads, creates a campaign, opens it, changes its budget and saves at ${size.name}, the campaign card inside the window`, async () => {
+      const page = await session.newPage();
+      if (size.zoom) await zoomTo200(page, size.width, size.height);
+      else await page.setViewportSize({ width: size.width, height: size.height });
+      await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+      await page.addInitScript(clearStorageOnce);
+      const errors = collectErrors(page, "failed-requests");
+      await connectNetworks(page);
+      await openMarketing(page);
+      const main = page.getByRole("main");
+
+      await page.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+      await tabTo(page, "Find accounts");
+      await page.keyboard.press("Enter");
+      await page.getByRole("radio", { name: /Sandbox Org/ }).waitFor();
+      // The account list took the place of "Find accounts": its Connect has the focus.
+      await expectFocusOn(page, main.getByRole("button", { name: "Connect", exact: true }), "Connect once the accounts are found");
+      await page.keyboard.press("Enter");
+      await page.getByText("No campaigns yet").waitFor();
+      await expectFocusOn(page, page.getByRole("button", { name: /New campaign/ }), "New campaign once connected");
+
+      await page.keyboard.press("Enter");
+      const create = page.getByRole("dialog", { name: "New campaign" });
+      await create.getByRole("button", { name: "Create paused" }).waitFor();
+      await tabTo(page, "Create paused");
+      await page.keyboard.press("Enter");
+      await create.waitFor({ state: "detached" });
+      const row = page.locator(".mk-row", { hasText: "Habit Garden – App Store Search" });
+      await row.waitFor();
+      await expectFocusOn(page, page.getByRole("button", { name: /New campaign/ }), "New campaign after creating one");
+
+      // Open the campaign from its name, change the budget, save: the focus is back on the name.
+      const open = row.getByRole("button", { name: "Habit Garden – App Store Search" });
+      await tabTo(page, "Habit Garden – App Store Search");
+      await page.keyboard.press("Enter");
+      const edit = page.getByRole("dialog", { name: "Habit Garden – App Store Search" });
+      const budget = edit.getByRole("spinbutton", { name: "Daily budget (EUR)", exact: true });
+      await budget.waitFor();
+      await tabTo(page, "Daily budget (EUR)");
+      await page.keyboard.press("ControlOrMeta+A");
+      await page.keyboard.type("15");
+      if (size.zoom) {
+        await page.screenshot({ path: join(resultsDir, "marketing-keys-dialog-zoom.png") });
+        expect(await tabThroughAll(page, "[role=dialog]")).toContain("Save");
+      }
+      await tabTo(page, "Save");
+      await page.keyboard.press("Enter");
+      await edit.waitFor({ state: "detached" });
+      await row.getByText("€15.00/day", { exact: false }).waitFor();
+      await expectFocusOn(page, open, "the campaign's name after saving");
+      expect(await press(page, "Tab")).toBe("Refresh stats");
+
+      await page.screenshot({ path: join(resultsDir, `marketing-keys-${size.width}.png`) });
+      await expectNoSidewaysScroll(page, "the Apple Ads campaigns");
+      for (const name of ["Refresh stats", "Edit", "Enable"]) {
+        const box = (await row.getByRole("button", { name, exact: true }).boundingBox())!;
+        expect(box.x + box.width, `${name}'s right edge`).toBeLessThanOrEqual(size.width);
+      }
+      if (size.zoom) {
+        await page.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+        const controls = await tabThroughAll(page, ".fr-project-content");
+        for (const name of ["New campaign", "Refresh stats", "Edit", "Enable"]) expect(controls.some((c) => c.includes(name))).toBe(true);
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    }, 120_000);
+  }
 });

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -216,4 +217,76 @@ describe("a stored document nested deeper than the renderer takes", () => {
     ).toBe(0);
     expect(errors).toEqual([]);
   });
+});
+
+describe("the Pages section with the keyboard alone", () => {
+  for (const zoom of [false, true]) {
+    it(`adds a section, removes one and generates a privacy policy${zoom ? " at 640 × 400 and 200 % zoom" : ""}, the focus never on the page body`, async () => {
+      const page = await session.newPage();
+      if (zoom) await zoomTo200(page);
+      await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+      await page.addInitScript(clearStorageOnce);
+      const errors = collectErrors(page, "failed-requests");
+      await openPages(page);
+      const order = () => page.locator("[data-section]").evaluateAll((cards) => cards.map((c) => c.querySelector("strong")?.textContent));
+      expect(await order()).toEqual(["Hero", "Features", "Questions", "Download banner"]);
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "pages-keys-website-zoom.png") });
+        await expectNoSidewaysScroll(page, "the website editor");
+      }
+
+      // A section from the menu: the focus is back on "Add section" and the new section is last.
+      const add = page.getByRole("button", { name: "Add section" });
+      await add.focus();
+      await page.keyboard.press("Enter");
+      await page.getByRole("menu").waitFor();
+      const added = await focusedName(page);
+      await page.keyboard.press("Enter");
+      await expectFocusOn(page, add, "Add section after adding one");
+      await expect.poll(async () => (await order()).length).toBe(5);
+
+      // Removing the second section hands the focus to the one after it, not to another's like-named control.
+      await page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }).focus();
+      await page.keyboard.press("Enter");
+      expect(await press(page, "End")).toBe("Remove section");
+      await page.keyboard.press("Enter");
+      await expect.poll(order).toEqual(["Hero", "Questions", "Download banner", expect.stringContaining(added.replace(/^\W+\s*/, ""))]);
+      await expectFocusOn(page, page.locator("[data-section]").nth(1).getByRole("button", { name: "Drag to reorder. Use arrow keys to move." }), "the next section's first control after removing one");
+
+      if (zoom) {
+        await page.getByRole("heading", { name: "Website", level: 2 }).scrollIntoViewIfNeeded();
+        await page.locator(".pages-website").getByRole("button", { name: "Undo (Ctrl+Z)" }).focus();
+        const controls = await tabThroughAll(page, ".pages-website");
+        for (const name of ["Side by side", "Copy URL", "Change address", "Heading", "Add section", "Computer"]) expect(controls).toContain(name);
+      }
+
+      // Generate: the dialog has the focus, then the draft's text.
+      await page.getByRole("navigation", { name: "Pages" }).getByRole("button", { name: /Privacy Policy/ }).focus();
+      await page.keyboard.press("Enter");
+      await tabTo(page, "Generate with AI");
+      await page.keyboard.press("Enter");
+      const dialog = page.getByRole("dialog", { name: "Generate Privacy Policy" });
+      await expectFocusOn(page, dialog, "the generate dialog");
+      if (zoom) expect(await tabThroughAll(page, "[role=dialog]")).toContain("Generate");
+      await tabTo(page, "Generate");
+      await page.keyboard.press("Enter");
+      await page.locator(".pages-document a.pages-fill").first().waitFor();
+      await expectFocusOn(page, page.getByRole("textbox", { name: "Markdown" }), "the written text");
+      // Written again from the toolbar: Escape gives the focus back to "Regenerate…".
+      await tabTo(page, "Regenerate…", { back: true });
+      await page.keyboard.press("Enter");
+      await page.getByRole("dialog", { name: "Regenerate Privacy Policy" }).waitFor();
+      expect(await press(page, "Escape")).toBe("Regenerate…");
+
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "pages-keys-document-zoom.png") });
+        await expectNoSidewaysScroll(page, "the document editor");
+        await page.getByRole("textbox", { name: "Title" }).focus();
+        const controls = await tabThroughAll(page, ".pages-website");
+        for (const name of ["Title", "Regenerate…", "Markdown"]) expect(controls).toContain(name);
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    }, 120_000);
+  }
 });

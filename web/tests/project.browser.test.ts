@@ -3,11 +3,13 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
-async function open(path: string): Promise<{ page: Page; errors: string[] }> {
+async function open(path: string, zoom = false): Promise<{ page: Page; errors: string[] }> {
   const page = await session.newPage();
+  if (zoom) await zoomTo200(page);
   await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
   const errors = collectErrors(page, "failed-requests");
   await page.goto(`${session.address()}${path}`);
@@ -150,5 +152,117 @@ describe("project views", () => {
     await expectAccessible(page, "the Logo section");
     expect(errors).toEqual([]);
     await page.close();
+  });
+});
+
+describe("the project views with the keyboard alone", () => {
+  for (const zoom of [false, true]) {
+    const at = zoom ? " at 640 × 400 and 200 % zoom" : "";
+    it(`opens the Logo menu under its button and uses an idea as the app icon${at}`, async () => {
+      const { page, errors } = await open("/tests/pages/project.html?view=logo", zoom);
+      await page.getByRole("button", { name: "Idea 1", exact: true }).waitFor();
+      const more = page.getByRole("region", { name: "App icon" }).getByRole("button", { name: "More" });
+      await page.getByRole("radio", { name: "App icon" }).focus();
+      await tabTo(page, "More");
+      await page.keyboard.press("Enter");
+      const menu = page.getByRole("menu");
+      await expectFocusOn(page, menu.getByRole("menuitem").first(), "the menu's first item");
+      // Opened from the keyboard, the menu stands under its button, not in the window's corner.
+      const [button, list] = [(await more.boundingBox())!, (await menu.boundingBox())!];
+      expect(Math.abs(list.x - button.x)).toBeLessThan(2);
+      expect(list.y).toBeGreaterThanOrEqual(button.y + button.height);
+      expect(await press(page, "Escape")).toBe("More");
+
+      await tabTo(page, "Idea 2");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.getByRole("button", { name: "Idea 2", exact: true }).getAttribute("aria-pressed")).toBe("true");
+      const use = page.getByRole("button", { name: "Use as app icon" });
+      await tabTo(page, "Use as app icon");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.evaluate(() => window.projectTest.calls.some((c) => c.name === "assets:register"))).toBe(true);
+      await expectFocusOn(page, use, "Use as app icon once used");
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "project-keys-logo-zoom.png") });
+        await expectNoSidewaysScroll(page, "the Logo section");
+        await page.getByRole("radio", { name: "App icon" }).focus();
+        const controls = await tabThroughAll(page, "body");
+        for (const name of ["Change", "More", "Prompt", "Generate", "Idea 1", "Idea 4", "Use as app icon"]) expect(controls).toContain(name);
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    });
+
+    it(`switches the splash from Native to Custom and back and installs it${at}, the focus never on the page body`, async () => {
+      const { page, errors } = await open("/tests/pages/project.html?view=splash", zoom);
+      await page.getByTestId("splash-preview").waitFor();
+      await page.getByRole("radio", { name: "Native" }).focus();
+      // The designer replaces the whole view: its own "Custom" radio has the focus.
+      expect(await press(page, "ArrowRight")).toBe("Custom");
+      await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "Install" }).waitFor();
+      await expectFocusOn(page, page.getByRole("toolbar", { name: "Designer" }).getByRole("radio", { name: "Custom" }), "the designer's Custom radio");
+      expect(await press(page, "ArrowLeft")).toBe("Native");
+      await page.getByTestId("splash-preview").waitFor();
+      await expectFocusOn(page, page.getByRole("radio", { name: "Native" }), "the Native radio back in the splash editor");
+
+      const install = page.getByRole("button", { name: "Install" });
+      await tabTo(page, "Install");
+      await page.keyboard.press("Enter");
+      const dialog = page.getByRole("dialog", { name: "Install into Flutter app" });
+      await dialog.getByText("Add flutter_native_splash to dev_dependencies first.").waitFor();
+      await expectFocusOn(page, dialog, "the install confirmation");
+      if (zoom) expect(await tabThroughAll(page, "[role=dialog]")).toContain("Install");
+      expect(await press(page, "Escape")).toBe("Install");
+      await page.keyboard.press("Enter");
+      await dialog.getByText("Add flutter_native_splash to dev_dependencies first.").waitFor();
+      await tabTo(page, "Install");
+      await page.keyboard.press("Enter");
+      const done = page.getByRole("dialog", { name: "Installed" });
+      await done.waitFor();
+      await tabTo(page, "Done");
+      await page.keyboard.press("Enter");
+      await expectFocusOn(page, install, "Install after the installation");
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "project-keys-splash-zoom.png") });
+        await expectNoSidewaysScroll(page, "the splash editor");
+        await page.getByRole("radio", { name: "Native" }).focus();
+        const controls = await tabThroughAll(page, "body");
+        for (const name of ["Install", "More", "Logo", "Rounded corners"]) expect(controls).toContain(name);
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    });
+  }
+
+  it("lets every control of General and of the new-project wizard be reached and seen at 640 × 400 and 200 % zoom", async () => {
+    const { page, errors } = await open("/tests/pages/project.html?view=wizard", true);
+    const dialog = page.getByRole("dialog");
+    await dialog.getByPlaceholder("App name").fill("Moon Journal");
+    for (const step of ["App", "Brief", "Stores"]) {
+      await expectNoSidewaysScroll(page, `the wizard's ${step} step`);
+      const controls = await tabThroughAll(page, "[role=dialog]");
+      expect(controls).toContain("Close");
+      await page.screenshot({ path: join(resultsDir, `project-keys-wizard-${step.toLowerCase()}-zoom.png`) });
+      if (step === "Brief") await dialog.getByRole("button", { name: "Skip" }).click();
+      else if (step === "App") await dialog.getByRole("button", { name: "Continue" }).click();
+    }
+    await page.close();
+
+    const general = await session.newPage();
+    await zoomTo200(general);
+    await general.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await general.addInitScript(clearStorageOnce);
+    const generalErrors = collectErrors(general, "failed-requests");
+    await general.goto(`${session.address()}/`);
+    await general.getByRole("button", { name: "Continue with Google" }).click();
+    await general.locator(".fr-grid").getByText("Habit Garden").click();
+    await general.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "General" }).click();
+    await general.getByRole("heading", { name: "General" }).waitFor();
+    await general.screenshot({ path: join(resultsDir, "project-keys-general-zoom.png") });
+    await expectNoSidewaysScroll(general, "General");
+    await general.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+    const controls = await tabThroughAll(general, ".fr-project-content");
+    for (const name of ["Name", "Unlink folder", "Android phone"]) expect(controls).toContain(name);
+    expect([...errors, ...generalErrors]).toEqual([]);
+    await general.close();
   });
 });

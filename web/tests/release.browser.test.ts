@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -108,4 +109,81 @@ describe("the Builds section after a restart", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, 120_000);
+});
+
+describe("the Builds section with the keyboard alone", () => {
+  for (const zoom of [false, true]) {
+    it(`switches the store, sends the version to review and cancels the review${zoom ? " at 640 × 400 and 200 % zoom" : ""}, the focus never on the page body`, async () => {
+      const page = await session.newPage();
+      if (zoom) await zoomTo200(page);
+      await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+      await page.addInitScript(clearStorageOnce);
+      const errors = collectErrors(page, "failed-requests");
+      await page.goto(`${session.address()}/`);
+      await page.getByRole("button", { name: "Continue with Google" }).click();
+      await page.getByRole("button", { name: "Settings", exact: true }).click();
+      await page.getByRole("textbox", { name: "Key ID" }).fill("ABC1234567");
+      await page.getByRole("textbox", { name: "Issuer ID" }).fill("69a6de70-03db-47e3-e053-5b8c7c11a4d1");
+      await page.locator("[data-testid=asc-private-key-file] input[type=file]").setInputFiles({ name: "AuthKey_ABC1234567.p8", mimeType: "application/pkcs8", buffer: Buffer.from(P8) });
+      await page.getByRole("button", { name: "Save", exact: true }).click();
+      await page.getByText("Saved in keyring").waitFor();
+      await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+      await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Builds" }).click();
+      await page.getByRole("radiogroup", { name: "Build" }).waitFor();
+
+      // The store switch: an arrow changes the store and keeps the focus on the radio it chose.
+      const store = page.getByRole("radiogroup", { name: "Store" });
+      await page.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+      await tabTo(page, /^App Store/);
+      expect(await press(page, "ArrowRight")).toMatch(/^Google Play/);
+      await page.getByText("Connect to Google Play").waitFor();
+      await expectFocusOn(page, store.getByRole("radio", { name: "Google Play" }), "the Google Play radio");
+      expect(await press(page, "ArrowLeft")).toMatch(/^App Store/);
+      await page.getByRole("radiogroup", { name: "Build" }).waitFor();
+      await expectFocusOn(page, store.getByRole("radio", { name: "App Store" }), "the App Store radio");
+
+      // Send to review: Escape gives the focus back to the button, sending moves it to the review's "Cancel review".
+      const send = page.getByRole("button", { name: "Send to review" });
+      await tabTo(page, "Send to review");
+      await page.keyboard.press("Enter");
+      const dialog = page.getByRole("dialog", { name: "Send to review" });
+      await expectFocusOn(page, dialog, "the send to review dialog");
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "release-keys-send-zoom.png") });
+        expect(await tabThroughAll(page, "[role=dialog]")).toContain("Send");
+      }
+      expect(await press(page, "Escape")).toBe("Send to review");
+      await dialog.waitFor({ state: "detached" });
+      await expectFocusOn(page, send, "Send to review after Escape");
+      await page.keyboard.press("Enter");
+      await tabTo(page, "Send");
+      await page.keyboard.press("Enter");
+      await page.getByText("1.4.0 is waiting for App Review.").waitFor();
+      const cancelReview = page.getByRole("button", { name: "Cancel review" });
+      await expectFocusOn(page, cancelReview, "Cancel review, which took the place of Send to review");
+
+      // Cancelling the review asks first (its confirmation has the focus), then the draft's Send to review has it.
+      await page.keyboard.press("Enter");
+      const ask = page.getByRole("dialog", { name: "Cancel the review?" });
+      await expectFocusOn(page, ask.getByRole("button", { name: "Cancel review" }), "the confirmation's Cancel review");
+      expect(await press(page, "Escape")).toBe("Cancel review");
+      await expectFocusOn(page, cancelReview, "Cancel review after keeping the review");
+      await page.keyboard.press("Enter");
+      await ask.getByRole("button", { name: "Cancel review" }).waitFor();
+      await page.keyboard.press("Enter");
+      await page.getByText("Review cancelled.").waitFor();
+      await expectFocusOn(page, send, "Send to review once the review is cancelled");
+
+      if (zoom) {
+        await page.screenshot({ path: join(resultsDir, "release-keys-zoom.png") });
+        await expectNoSidewaysScroll(page, "the Builds section");
+        await page.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+        const controls = await tabThroughAll(page, ".fr-project-content");
+        for (const name of ["More", "Send to review"]) expect(controls).toContain(name);
+        expect(controls.some((name) => name.startsWith("App Store"))).toBe(true);
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    }, 120_000);
+  }
 });

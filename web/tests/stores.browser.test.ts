@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -101,4 +102,85 @@ describe("the App Store listing editor in demonstration mode", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, 120_000);
+});
+
+/** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
+async function openWithKey(page: Page) {
+  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+  await page.addInitScript(clearStorageOnce);
+  await page.goto(`${session.address()}/`);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.getByRole("button", { name: "Settings", exact: true }).click();
+  await page.getByRole("textbox", { name: "Key ID" }).fill("ABCDE12345");
+  await page.getByRole("textbox", { name: "Issuer ID" }).fill("00000000-0000-0000-0000-000000000000");
+  await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(PRIVATE_KEY) });
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Saved in keyring").waitFor();
+  await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
+  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+  await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
+}
+
+const SIZES = [
+  { name: "1480 × 960", zoom: false },
+  { name: "640 × 400 at 200 %", zoom: true },
+] as const;
+
+describe("the App Store listing editor with the keyboard alone", () => {
+  for (const size of SIZES) {
+    it(`connects, edits the name and opens and cancels the publish dialog at ${size.name}, the focus never on the page body`, async () => {
+      const page = await session.newPage();
+      if (size.zoom) await zoomTo200(page);
+      const errors = collectErrors(page, "failed-requests");
+      const shot = (name: string) => page.screenshot({ path: join(resultsDir, `stores-keys-${name}-${size.zoom ? "zoom" : "1480"}.png`) });
+      await openWithKey(page);
+
+      const main = page.getByRole("main");
+      await main.getByRole("button", { name: "Connect", exact: true }).focus();
+      await page.keyboard.press("Enter");
+      const connect = page.getByRole("dialog", { name: "Connect to App Store" });
+      await connect.getByText("Northstar · com.example.northstar").first().waitFor();
+      await tabTo(page, "Connect");
+      await page.keyboard.press("Enter");
+      await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
+      // The editor took the place of the view that held Connect: its first control has the focus.
+      await expectFocusOn(page, main.getByRole("button", { name: "Add language" }), "the editor's first control after connecting");
+
+      await tabTo(page, "Name");
+      await page.keyboard.press("ControlOrMeta+A");
+      await page.keyboard.type("Northstar Notes");
+      await page.getByText("15/30").waitFor();
+      const publish = page.getByRole("button", { name: "Publish", exact: true });
+      await expect.poll(() => publish.isEnabled(), { timeout: 10_000 }).toBe(true);
+      await tabTo(page, "Publish", { back: true });
+      await page.keyboard.press("Enter");
+      const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
+      await dialog.getByText("Texts only").waitFor();
+      await expectFocusOn(page, dialog, "the publish dialog once open");
+      if (size.zoom) {
+        await shot("publish");
+        const inDialog = await tabThroughAll(page, "[role=dialog]");
+        for (const name of ["Close", "Check changes", "Cancel"]) expect(inDialog).toContain(name);
+      }
+      await tabTo(page, "Cancel");
+      await page.keyboard.press("Enter");
+      await dialog.waitFor({ state: "detached" });
+      await expectFocusOn(page, publish, "Publish after cancelling its dialog");
+      await page.keyboard.press("Enter");
+      await dialog.getByText("Texts only").waitFor();
+      expect(await press(page, "Escape")).toBe("Publish");
+      await dialog.waitFor({ state: "detached" });
+
+      if (size.zoom) {
+        await shot("editor");
+        await expectNoSidewaysScroll(page, "the listing editor");
+        await page.getByRole("heading", { name: "Trail Notes", level: 1 }).focus();
+        const controls = await tabThroughAll(page, ".fr-project-content");
+        for (const name of ["Publish", "Name", "Subtitle", "Promotional text", "Description", "Keywords"]) expect(controls).toContain(name);
+        expect(await focusedName(page)).not.toBe("(nothing)");
+      }
+      expect(errors).toEqual([]);
+      await page.close();
+    }, 120_000);
+  }
 });

@@ -4,6 +4,7 @@ import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
 import { out, startStudioBrowser } from "./studio3dPage";
 
 const session = startStudioBrowser();
@@ -40,8 +41,8 @@ describe("the 3D studio in demonstration mode", () => {
     await app.getByRole("button", { name: "Render", exact: true }).click();
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
     await notice.waitFor({ timeout: 90_000 });
-    // Render disabled itself while it worked: the focus stayed in the studio, not on the page body.
-    await app.waitForFunction(() => document.activeElement !== document.body && !!document.querySelector("main")?.contains(document.activeElement));
+    // Render disabled itself while it worked: the focus is back on it.
+    await expectFocusOn(app, app.getByRole("button", { name: "Render", exact: true }), "Render once the render is saved");
     expect(await notice.textContent()).toContain("studio-iphone-2.png");
     await app.screenshot({ path: join(out, "demo-editor.png") });
 
@@ -90,5 +91,74 @@ describe("the 3D studio in demonstration mode", () => {
     expect(projectId).toBe("talvoy:open-assets-tab:demo-project-1");
     expect(await app.evaluate((k) => sessionStorage.getItem(k), projectId!)).toBe("render");
     expect(appErrors).toEqual([]);
+    await app.close();
   }, 600_000);
 });
+
+describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", () => {
+  it("creates a scene, chooses the device, moves it and renders, every control in view and the focus never on the page body", async () => {
+    const app = await session.newPage();
+    await zoomTo200(app);
+    app.setDefaultTimeout(90_000);
+    await app.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await app.addInitScript(clearStorageOnce);
+    const errors = collectErrors(app, "failed-requests");
+    await app.goto(`${session.address()}/`);
+    await app.getByRole("button", { name: "Continue with Google" }).click();
+    await app.locator(".fr-grid").getByText("Habit Garden").click();
+    await app.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "3D Studio" }).click();
+    await app.getByText("No scenes yet").waitFor();
+
+    await app.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
+    await tabTo(app, "New scene");
+    await app.keyboard.press("Enter");
+    const dialog = app.getByRole("dialog", { name: "New scene" });
+    await expectFocusOn(app, dialog, "the New scene dialog");
+    await expectAccessible(app, "the New scene dialog");
+    expect(await tabThroughAll(app, "[role=dialog]")).toContain("Studio iPhone");
+    await out3d(app, "keys-new-scene");
+    expect(await press(app, "Escape")).toBe("New scene");
+    await app.keyboard.press("Enter");
+    await tabTo(app, "Studio iPhone");
+    await app.keyboard.press("Enter");
+    const name = app.getByRole("textbox", { name: "Scene name" });
+    await name.waitFor();
+    // The editor took the library's place: its first control has the focus.
+    await expectFocusOn(app, app.getByRole("button", { name: "Scenes" }), "the editor's Scenes button");
+
+    await tabTo(app, "iPhone 15");
+    await app.keyboard.press("Enter");
+    const x = app.getByRole("spinbutton", { name: "Position X" });
+    await x.waitFor();
+    await expect.poll(() => app.locator(".studio3d-left .is-selected").textContent()).toContain("iPhone 15");
+    await tabTo(app, "Position X");
+    await app.keyboard.press("ControlOrMeta+A");
+    await app.keyboard.type("0.25");
+    await expect.poll(() => x.inputValue()).toBe("0.25");
+    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+
+    const render = app.getByRole("button", { name: "Render", exact: true });
+    await tabTo(app, "Render", { back: true });
+    await app.keyboard.press("Enter");
+    const notice = app.getByRole("status").filter({ hasText: "Render saved" });
+    await notice.waitFor({ timeout: 90_000 });
+    await expectFocusOn(app, render, "Render once the render is saved");
+    await expectAccessible(app, "the 3D studio with its render notice");
+    await out3d(app, "keys-rendered");
+    // The notice stands above the editor: dismissed, the focus goes on to the editor's first control.
+    await tabTo(app, "Dismiss", { back: true });
+    await app.keyboard.press("Enter");
+    await notice.waitFor({ state: "detached" });
+    expect(await focusedName(app)).toBe("Scenes");
+
+    await expectNoSidewaysScroll(app, "the 3D studio");
+    const controls = await tabThroughAll(app, ".fr-project-content");
+    for (const control of ["Scene name", "Duplicate scene", "Render", "Add", "iPhone 15", "Transform", "Position X", "Position Z"]) expect(controls).toContain(control);
+    expect(errors).toEqual([]);
+    await app.close();
+  }, 600_000);
+});
+
+async function out3d(page: import("playwright-core").Page, name: string) {
+  await page.screenshot({ path: join(out, `${name}.png`) });
+}

@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Dialog } from "./Dialog";
@@ -106,6 +106,141 @@ describe("the focus keeper", () => {
     });
     await act(() => vi.advanceTimersByTimeAsync(3_100));
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Next" }));
+  });
+
+  it("after a row is removed, moves the focus into the next row, not to a like-named control of another row", async () => {
+    function LikeNamedRows() {
+      const [rows, setRows] = useState(["One", "Two", "Three"]);
+      const [round, setRound] = useState(0);
+      return (
+        <Keeper>
+          <ul>
+            {rows.map((row) => (
+              <li key={row === "One" ? `${row}-${round}` : row} aria-label={row}>
+                <span>{row}</span>
+                <button type="button" onClick={() => (row === "One" ? setRound((r) => r + 1) : setRows((r) => r.filter((x) => x !== row)))}>
+                  Delete
+                </button>
+              </li>
+            ))}
+          </ul>
+        </Keeper>
+      );
+    }
+    render(<LikeNamedRows />);
+    const deleteIn = (row: string) => screen.getByRole("listitem", { name: row }).querySelector("button")!;
+    await act(async () => {
+      deleteIn("Two").focus();
+      deleteIn("Two").click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(deleteIn("Three")));
+    // A row re-created in its place hands the focus to its own like-named control.
+    const old = deleteIn("One");
+    await act(async () => {
+      old.focus();
+      old.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(deleteIn("One")));
+    expect(deleteIn("One")).not.toBe(old);
+  });
+
+  it("keeps the focus on the chosen radio of a group that a new view shows again, told apart by its label", async () => {
+    function Modes() {
+      const [mode, setMode] = useState("Native");
+      const group = (
+        <div role="radiogroup" aria-label="Splash type">
+          {["Native", "Custom"].map((m) => (
+            <label key={m}>
+              <input type="radio" name="mode" checked={mode === m} onChange={() => setMode(m)} />
+              {m}
+            </label>
+          ))}
+        </div>
+      );
+      return <Keeper>{mode === "Native" ? <section key="native">{group}</section> : <div key="custom">{group}</div>}</Keeper>;
+    }
+    render(<Modes />);
+    const custom = screen.getByRole("radio", { name: "Custom" });
+    await act(async () => {
+      custom.focus();
+      custom.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("radio", { name: "Custom" })));
+    expect(screen.getByRole("radio", { name: "Custom" })).not.toBe(custom);
+  });
+
+  it("moves the focus from a control whose panel was hidden to its like in the panel shown instead", async () => {
+    function Panels() {
+      const [store, setStore] = useState("apple");
+      const switcher = (
+        <div role="group" aria-label="Store">
+          {["apple", "play"].map((s) => (
+            <button key={s} type="button" aria-pressed={store === s} onClick={() => setStore(s)}>
+              {s}
+            </button>
+          ))}
+        </div>
+      );
+      return (
+        <Keeper>
+          <div hidden={store !== "apple"} data-testid="apple">
+            {switcher}
+            <button type="button">Send to review</button>
+          </div>
+          <div hidden={store !== "play"} data-testid="play">
+            {switcher}
+          </div>
+        </Keeper>
+      );
+    }
+    render(<Panels />);
+    const play = within(screen.getByTestId("apple")).getByRole("button", { name: "play" });
+    await act(async () => {
+      play.focus();
+      play.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("play")).getByRole("button", { name: "play" })));
+    const apple = within(screen.getByTestId("play")).getByRole("button", { name: "apple" });
+    await act(async () => {
+      apple.focus();
+      apple.click();
+    });
+    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("apple")).getByRole("button", { name: "apple" })));
+  });
+
+  it("waits for a control marked busy as long as it works, not only for a while", async () => {
+    function Busy() {
+      const [busy, setBusy] = useState(false);
+      return (
+        <Keeper>
+          <button type="button" aria-busy={busy || undefined} disabled={busy} onClick={() => setBusy(true)}>
+            Render
+          </button>
+          <button type="button" onClick={() => setBusy(false)}>
+            Finish
+          </button>
+          <span data-testid="progress" />
+        </Keeper>
+      );
+    }
+    render(<Busy />);
+    const renderButton = screen.getByRole("button", { name: "Render" });
+    act(() => {
+      renderButton.focus();
+      renderButton.click();
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    // A minute on, the page changes while the render still runs: the focus is kept for Render.
+    const now = Date.now();
+    vi.spyOn(Date, "now").mockReturnValue(now + 60_000);
+    act(() => {
+      screen.getByTestId("progress").textContent = "50%";
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(document.activeElement).not.toBe(screen.getByRole("button", { name: "Finish" }));
+    await act(async () => screen.getByRole("button", { name: "Finish" }).click());
+    await waitFor(() => expect(document.activeElement).toBe(renderButton));
+    vi.restoreAllMocks();
   });
 
   it("gives a dialog's focus to the successor of its opener when the opener was re-rendered meanwhile", async () => {

@@ -1,12 +1,12 @@
 import { useEffect } from "react";
-import { focusableIn } from "./focusable";
+import { FOCUSABLE, focusableIn } from "./focusable";
 
 // When the focused control leaves the page (its view re-rendered it, a confirmation removed it, an
 // action disabled it) the browser drops the focus to the page body, where a keyboard user has lost
 // their place. The keeper notices that and puts the focus back on the control that replaced it, or
 // else on the nearest control still there.
 
-/** How long a lost control's place is kept while its replacement may still be on its way. */
+/** How long a lost control's place is kept while its replacement may still be on its way (a busy one: while it is busy). */
 const WAIT_MS = 3000;
 
 let lastFocused: HTMLElement | null = null;
@@ -15,42 +15,94 @@ let scheduled = false;
 let installs = 0;
 let observer: MutationObserver | null = null;
 
-const nameOf = (el: Element) => (el.getAttribute("aria-label") ?? el.textContent ?? "").trim();
+/** A control's name: its aria-label, else its labels' text (a field, a radio), else its own text. */
+function nameOf(el: Element): string {
+  const labels = (el as HTMLInputElement).labels;
+  const text = el.getAttribute("aria-label") ?? (labels && labels.length > 0 ? Array.from(labels, (l) => l.textContent).join(" ") : el.textContent);
+  return (text ?? "").trim();
+}
 
-const isSame = (a: Element, b: Element) =>
-  a.tagName === b.tagName && a.getAttribute("role") === b.getAttribute("role") && a.id === b.id && nameOf(a) === nameOf(b);
+/** The names of focused fields, noted while they are on the page: a removed field no longer finds its label. */
+const names = new WeakMap<Element, string>();
+
+const isSame = (a: Element, lost: Element) =>
+  a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
 
 const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]");
 
-/** Each focused control's ancestors with the sibling after each, noted while it is on the page. */
-const places = new WeakMap<HTMLElement, { node: HTMLElement; next: Element | null }[]>();
-
-function notePlace(el: HTMLElement) {
-  const path: { node: HTMLElement; next: Element | null }[] = [];
-  for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement) path.push({ node, next: node.nextElementSibling });
-  places.set(el, path);
+interface Step {
+  node: HTMLElement;
+  prev: Element | null;
+  next: Element | null;
 }
 
-/** The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus or not. */
-function successorIn(scope: HTMLElement, lost: HTMLElement): HTMLElement | undefined {
-  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost));
+/** Each focused control's ancestors with the siblings before and after each, noted while it is on the page. */
+const places = new WeakMap<HTMLElement, Step[]>();
+
+function notePlace(el: HTMLElement) {
+  const path: Step[] = [];
+  for (let node: HTMLElement | null = el; node && node !== document.body; node = node.parentElement)
+    path.push({ node, prev: node.previousElementSibling, next: node.nextElementSibling });
+  places.set(el, path);
+  if ((el as HTMLInputElement).labels?.length) names.set(el, nameOf(el));
+}
+
+/** Whether `el` stands between the siblings that enclosed the removed part (those still on the page). */
+function inGap(el: HTMLElement, gap: Step | undefined): boolean {
+  if (!gap) return true;
+  const { prev, next } = gap;
+  if (prev?.isConnected && (prev.contains(el) || !(prev.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING))) return false;
+  if (next?.isConnected && (next.contains(el) || !(next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING))) return false;
+  return true;
 }
 
 /**
+ * The control of `scope` that stands for `lost` (same kind, role and name), able to take the focus
+ * or not. It must stand where the removed part stood (`gap`): a like-named control of another row
+ * (each row's "Delete") is a neighbour, not a replacement.
+ */
+function successorIn(scope: HTMLElement, lost: HTMLElement, gap?: Step): HTMLElement | undefined {
+  const alike = Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).filter((el) => el !== lost && isSame(el, lost) && inGap(el, gap));
+  return alike.find(canTakeFocus) ?? alike[0];
+}
+
+const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;
+
+/**
+ * The control of what now stands where the removed part (`gap.node`) stood, a view that replaced
+ * it: the one of `lost`'s kind (tag and role) at the place `lost` had among the removed part's
+ * controls of that kind; else, by place among all its controls; else the replacement's last.
+ */
+function replacementOf(lost: HTMLElement, gap: Step, controls: HTMLElement[]): HTMLElement | undefined {
+  const standing = controls.filter((el) => inGap(el, gap));
+  if (standing.length === 0) return undefined;
+  const at = (list: HTMLElement[], place: number) => list[Math.min(Math.max(0, place), list.length - 1)];
+  // The removed part is off the page but whole: where `lost` stood in it can still be read.
+  const removed = Array.from(gap.node.querySelectorAll<HTMLElement>(FOCUSABLE));
+  const alike = standing.filter((el) => kindOf(el) === kindOf(lost));
+  if (alike.length > 0) return at(alike, removed.filter((el) => kindOf(el) === kindOf(lost)).indexOf(lost));
+  return at(standing, removed.indexOf(lost));
+}
+
+/** On the page and shown: not removed, not inside a hidden or inert part. */
+const standing = (node: Element) => node.isConnected && !node.closest("[hidden],[inert]");
+
+/**
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
- * stood (same kind, role and name), else the control that followed it in its nearest remaining
- * container (the one before it when it was last), else the dialog it was in; null when only the
- * whole page is left. "wait" while it is on the page and busy (aria-busy), or disabled or waited
- * for and `patient`.
+ * stood (same kind, role and name; for a part that was hidden rather than removed, anywhere around
+ * it, as a panel shown in its stead), else the control at its place in what replaced its removed
+ * part, else the control that followed it in its nearest remaining container (the one before it
+ * when it was last), else the dialog it was in; null when only the whole page is left. "wait" when
+ * it or its successor is there but busy (disabled) and `patient`.
  */
 export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement | "wait" | null {
-  const path = places.get(lost) ?? [{ node: lost, next: null }];
-  const at = path.findIndex((step) => step.node.isConnected);
-  // Busy with its work, as the kit marks it: it gets the focus back when done, however long it takes.
-  if (lost.isConnected && lost.getAttribute("aria-busy") === "true") return "wait";
-  // Disabled for another reason: kept for a while, since it may be working too.
-  if (lost.isConnected && patient) return "wait";
-  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost);
+  const path = places.get(lost) ?? [{ node: lost, prev: null, next: null }];
+  const at = path.findIndex((step) => standing(step.node));
+  // Disabled while it works: it gets the focus back when done.
+  if (at === 0 && patient) return "wait";
+  const part = at > 0 ? path[at - 1] : undefined;
+  const removed = part !== undefined && !part.node.isConnected;
+  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost, removed ? part : undefined);
   if (same && canTakeFocus(same)) return same;
   if (same && patient) return "wait";
   if (at < 0) return null;
@@ -62,7 +114,8 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
     const after = next?.isConnected
       ? controls.find((el) => next === el || next.contains(el) || next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)
       : undefined;
-    const found = after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
+    const inPlace = i === at && removed ? replacementOf(lost, part, controls) : undefined;
+    const found = inPlace ?? after ?? controls[controls.length - 1] ?? (scope.getAttribute("role") === "dialog" ? scope : undefined);
     if (found) return found;
   }
   return null;
@@ -93,7 +146,9 @@ function mend() {
     }
     return;
   }
-  const target = focusTargetFor(lost, !waiting || pending!.until > Date.now());
+  // A control marked busy (a render, an upload) is waited for as long as it works; others for a while.
+  const busy = lost.isConnected && lost.getAttribute("aria-busy") === "true";
+  const target = focusTargetFor(lost, busy || !waiting || pending!.until > Date.now());
   if (target === "wait" || target === null) {
     if (!waiting) wait(lost);
     return;
@@ -141,7 +196,7 @@ export function useFocusKeeper(): void {
       observer = new MutationObserver(() => {
         if (focusIsLost()) schedule();
       });
-      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert", "aria-busy"] });
+      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert"] });
     }
     return () => {
       if (--installs > 0) return;

@@ -1,4 +1,5 @@
-const FOCUSABLE = [
+/** What can take the focus, by its markup alone (visibility is not looked at). */
+export const FOCUSABLE = [
   "a[href]",
   "button:not(:disabled)",
   "input:not(:disabled)",

@@ -157,6 +157,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [error, setError] = useState<string | null>(null);
   const [htmlOffer, setHtmlOffer] = useState<string | null>(null);
   const [writing, setWriting] = useState<{ existing?: string } | null>(null);
+  // A written draft takes the focus to its text, also when what opened the dialog has gone with the empty page.
+  const focusText = useRef(false);
+  useEffect(() => {
+    if (!focusText.current) return;
+    focusText.current = false;
+    markdownArea.current?.focus();
+  });
   const [syncOpen, setSyncOpen] = useState(false);
   const [promptOpen, setPromptOpen] = useState(false);
   const reviewPage = useAction("ai/policyPages:reviewPage");
@@ -558,6 +565,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
             setWriting(null);
             setHtmlOffer(null);
             setView("split");
+            focusText.current = true;
           }}
         />
       )}

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend, type FakeBackend } from "../backend/fakeBackend";
 import { BackendContext } from "../backend/hooks";
@@ -64,6 +64,17 @@ describe("Logo section", () => {
     act(() => backend.refresh());
     await waitFor(() => expect(screen.getAllByAltText(/^Idea \d$/).map((img) => img.getAttribute("alt"))).toEqual(["Idea 1", "Idea 2"]));
     expect(screen.getByRole("button", { name: "Use as app icon" })).toBeTruthy();
+  });
+
+  it("offers a card's More only when its menu has actions", async () => {
+    const { unmount } = mount();
+    const card = async (name: string) => within(await screen.findByRole("region", { name }));
+    expect((await card("App icon")).queryByRole("button", { name: "More" })).toBeNull();
+    unmount();
+    act(() => uiStore.getState().updateProject("p1", { logoUrl: "https://cdn.example/icon.png" }));
+    mount();
+    fireEvent.click((await card("App icon")).getByRole("button", { name: "More" }));
+    expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toContain("Remove app icon");
   });
 
   it("generates with the composed prompt, the chosen quality and count, transparent in logo mode", async () => {

@@ -95,6 +95,22 @@ function OptionSelect({ label, value, onChange, options }: { label: string; valu
   );
 }
 
+/** Where a menu opened from `button` goes: under its left edge, also when a key opened it. */
+const menuPlace = (button: HTMLElement) => {
+  const box = button.getBoundingClientRect();
+  return { x: box.left, y: box.bottom + 4 };
+};
+
+/** A card's "More": shown only when its menu has something to offer; the menu opens under it. */
+function MoreButton({ actions, onOpen }: { actions: MenuAction[]; onOpen: (menu: { x: number; y: number; actions: MenuAction[] }) => void }) {
+  if (actions.length === 0) return null;
+  return (
+    <Button variant="ghost" size="sm" aria-haspopup="menu" onClick={(e) => onOpen({ ...menuPlace(e.currentTarget), actions })}>
+      More
+    </Button>
+  );
+}
+
 function PickerDialog({
   title,
   project,
@@ -419,9 +435,9 @@ function IconGenerator({ project }: { project: UiProject }) {
       setBusy(null);
     }
   };
-  const exportMenu = (x: number, y: number, url: string) => {
+  const exportMenu = (button: HTMLElement, url: string) => {
     if (formats.length === 1) return void exportFormat(formats[0]!, url);
-    setMenu({ x, y, actions: formats.map((f) => ({ label: f.label, run: () => void exportFormat(f, url) })) });
+    setMenu({ ...menuPlace(button), actions: formats.map((f) => ({ label: f.label, run: () => void exportFormat(f, url) })) });
   };
 
   const iconCard = (
@@ -442,27 +458,18 @@ function IconGenerator({ project }: { project: UiProject }) {
             {currentIcon ? "Change" : "Choose"}
           </Button>
         )}
-        <Button
-          variant="ghost"
-          size="sm"
-          onClick={(e) =>
-            setMenu({
-              x: e.clientX,
-              y: e.clientY,
-              actions: [
-                ...(!currentIcon && iconCandidate ? [{ label: "Choose an image", run: () => setPicker("icon") }] : []),
-                ...(currentIcon
-                  ? [
-                      ...formats.map((f) => ({ label: `Export ${f.label}`, run: () => void exportFormat(f, currentIcon) })),
-                      { label: "Remove app icon", danger: true, run: () => choose("icon", null, undefined) },
-                    ]
-                  : []),
-              ],
-            })
-          }
-        >
-          More
-        </Button>
+        <MoreButton
+          actions={[
+            ...(!currentIcon && iconCandidate ? [{ label: "Choose an image", run: () => setPicker("icon") }] : []),
+            ...(currentIcon
+              ? [
+                  ...formats.map((f) => ({ label: `Export ${f.label}`, run: () => void exportFormat(f, currentIcon) })),
+                  { label: "Remove app icon", danger: true, run: () => choose("icon", null, undefined) },
+                ]
+              : []),
+          ]}
+          onOpen={setMenu}
+        />
       </div>
       <EarlierPictures items={(icons ?? []).filter((i) => !i.isLogo)} alt="Earlier app icon" onUse={(id, url) => choose("icon", id, url)} />
       {mode === "icon" && cardError != null && <ErrorNotice error={cardError} onDismiss={() => setCardError(null)} />}
@@ -488,27 +495,14 @@ function IconGenerator({ project }: { project: UiProject }) {
             Make from app icon
           </Button>
         )}
-        <Button
-          variant="ghost"
-          size="sm"
-          onClick={(e) =>
-            setMenu({
-              x: e.clientX,
-              y: e.clientY,
-              actions: [
-                ...(currentLogo && logoSource ? [{ label: "Make from app icon", run: () => void makeLogo() }] : []),
-                ...(!currentLogo && logoSource ? [{ label: "Choose an image", run: () => setPicker("logo") }] : []),
-                ...(currentLogo
-                  ? [
-                      { label: "Remove logo", danger: true, run: () => choose("logo", null, undefined) },
-                    ]
-                  : []),
-              ],
-            })
-          }
-        >
-          More
-        </Button>
+        <MoreButton
+          actions={[
+            ...(currentLogo && logoSource ? [{ label: "Make from app icon", run: () => void makeLogo() }] : []),
+            ...(!currentLogo && logoSource ? [{ label: "Choose an image", run: () => setPicker("logo") }] : []),
+            ...(currentLogo ? [{ label: "Remove logo", danger: true, run: () => choose("logo", null, undefined) }] : []),
+          ]}
+          onOpen={setMenu}
+        />
       </div>
       <EarlierPictures items={(marks ?? []).filter((m) => !m.isCurrent)} alt="Earlier logo" checker onUse={(id, url) => choose("logo", id, url)} />
       {mode === "logo" && cardError != null && <ErrorNotice error={cardError} onDismiss={() => setCardError(null)} />}
@@ -653,7 +647,7 @@ function IconGenerator({ project }: { project: UiProject }) {
             </div>
             <div className="pj-row">
               {mode === "icon" && (
-                <Button variant="secondary" loading={busy === "export"} onClick={(e) => exportMenu(e.clientX, e.clientY, finished[0]!.url)}>
+                <Button variant="secondary" loading={busy === "export"} onClick={(e) => exportMenu(e.currentTarget, finished[0]!.url)}>
                   Export
                 </Button>
               )}

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useBackend } from "../backend/hooks";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
@@ -125,6 +125,15 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     return outcome;
   };
 
+  // A cancelled review brings the draft back: its "Send to review" takes the focus from "Cancel review".
+  const sendButton = useRef<HTMLButtonElement>(null);
+  const focusSend = useRef(false);
+  useEffect(() => {
+    if (!focusSend.current) return;
+    focusSend.current = false;
+    sendButton.current?.focus();
+  });
+
   /** Cancel and release: ask first, then run the recorded command and show the status it answers. */
   const changeRelease = async (
     kind: "cancel" | "release",
@@ -139,6 +148,7 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
     try {
       setStatus(await record(kind === "cancel" ? "cancel_review" : "release_build", command, () => ({ summary })));
       setNotice(done);
+      focusSend.current = kind === "cancel";
     } catch (failure) {
       setActionError(failureMessage(failure));
     } finally {
@@ -286,7 +296,7 @@ export function AppleReleasePanel({ project, active, storeSwitcher, onSummary }:
             </ReleaseField>
             <ReleaseIssueList issues={issues} describe={(i) => describeAppleIssue(i, links)} />
             <div className="tv-actions">
-              <Button disabled={!selectedBuild} onClick={() => setSendOpen(true)}>
+              <Button ref={sendButton} disabled={!selectedBuild} onClick={() => setSendOpen(true)}>
                 {rejected ? "Send again" : "Send to review"}
               </Button>
             </div>

@@ -23,7 +23,10 @@ export function ToolbarLayout({ toolbar, children }: { toolbar: ReactNode; child
   );
 }
 
-/** The editor: a 220-pixel sidebar, a loading banner, notices, the form and a side column. */
+/**
+ * The editor: a 220-pixel sidebar, a loading banner, notices, the form and a side column. In a
+ * narrow window (or at a large zoom) the side column goes under the form, then the sidebar above it.
+ */
 export function EditorLayout({
   sidebar,
   loading,
@@ -40,7 +43,7 @@ export function EditorLayout({
   disabled: boolean;
 }) {
   return (
-    <div className="st-editor" style={{ gridTemplateColumns: "220px minmax(0, 1fr)" }}>
+    <div className="st-editor">
       <aside className="st-editor-sidebar">{sidebar}</aside>
       <div className="st-editor-main">
         {loading && (

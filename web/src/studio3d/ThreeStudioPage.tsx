@@ -258,33 +258,9 @@ export default function ThreeStudioPage() {
 
   if (openId && state) {
     return (
-      <div className="studio3d-page" style={{ height: "100%" }}>
+      <div className="studio3d-page">
         {assetsFailure && <FailedPanel title="The project's pictures could not load" message={assetsFailure.message} onRetry={assetsFailure.retry} />}
-        <Studio3dEditor
-          name={state.name}
-          scene={state.document}
-          assets={assets}
-          saveState={state.saveState}
-          canUndo={state.undo.length > 0}
-          canRedo={state.redo.length > 0}
-          rendering={rendering}
-          rendererRef={renderer}
-          onBack={() => void closeEditor()}
-          onRename={(name) => session!.rename(name)}
-          onChange={(doc) => session!.edit(doc)}
-          onUpload={upload}
-          onUndo={() => session!.undo()}
-          onRedo={() => session!.redo()}
-          onDuplicate={() =>
-            void runBusy("duplicate-active", async () => {
-              if (session!.savable) await session!.save();
-              const document = repairScene(session!.snapshot.document);
-              const id = await backend.mutation<string>("threeScenes:duplicate", { sceneId: session!.snapshot.sceneId, name: `${session!.snapshot.name} copy`, document });
-              open(id);
-            })
-          }
-          onRender={() => void render()}
-        />
+        {/* Ahead of the editor: in a narrow window they stand above it instead of over its controls. */}
         {(error ?? state.error) && (
           <div className="studio3d-error studio3d-editor-error" role="alert">
             {error ?? state.error}
@@ -311,6 +287,31 @@ export default function ThreeStudioPage() {
             </div>
           </div>
         )}
+        <Studio3dEditor
+          name={state.name}
+          scene={state.document}
+          assets={assets}
+          saveState={state.saveState}
+          canUndo={state.undo.length > 0}
+          canRedo={state.redo.length > 0}
+          rendering={rendering}
+          rendererRef={renderer}
+          onBack={() => void closeEditor()}
+          onRename={(name) => session!.rename(name)}
+          onChange={(doc) => session!.edit(doc)}
+          onUpload={upload}
+          onUndo={() => session!.undo()}
+          onRedo={() => session!.redo()}
+          onDuplicate={() =>
+            void runBusy("duplicate-active", async () => {
+              if (session!.savable) await session!.save();
+              const document = repairScene(session!.snapshot.document);
+              const id = await backend.mutation<string>("threeScenes:duplicate", { sceneId: session!.snapshot.sceneId, name: `${session!.snapshot.name} copy`, document });
+              open(id);
+            })
+          }
+          onRender={() => void render()}
+        />
       </div>
     );
   }

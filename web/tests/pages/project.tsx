@@ -1,5 +1,6 @@
 // The project views on their own, as inside the application (./projectBridge), with the
-// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view.
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view;
+// "?fail=<function>" makes that read fail as when the backend cannot be reached.
 import { LEFT_UPLOAD_ID, releaseControl, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
@@ -39,6 +40,11 @@ backend.handle({
     ],
   },
 });
+
+const unreachable = () => {
+  throw new Error("The backend could not be reached.");
+};
+backend.handle({ queries: Object.fromEntries(new URLSearchParams(location.search).getAll("fail").map((name) => [name, unreachable])) });
 
 uiStore.setState({
   user: { id: "u1" },
