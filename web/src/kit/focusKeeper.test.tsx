@@ -144,6 +144,48 @@ describe("the focus keeper", () => {
     expect(deleteIn("One")).not.toBe(old);
   });
 
+  it("after an empty state gives way to a list, moves the focus to the list's like-named control, not to the list's first", async () => {
+    function Scenes() {
+      const [scenes, setScenes] = useState<string[]>([]);
+      const add = () => setScenes((s) => [...s, `Scene ${s.length + 1}`]);
+      return (
+        <Keeper>
+          <main>
+            {scenes.length === 0 ? (
+              <div>
+                <button type="button" onClick={add}>
+                  Add scene
+                </button>
+              </div>
+            ) : (
+              <section>
+                <button type="button">Preview video</button>
+              </section>
+            )}
+            <div>
+              {scenes.map((scene) => (
+                <button key={scene} type="button">
+                  {scene}
+                </button>
+              ))}
+              <button type="button" onClick={add}>
+                Add scene
+              </button>
+            </div>
+          </main>
+        </Keeper>
+      );
+    }
+    render(<Scenes />);
+    const first = screen.getAllByRole("button", { name: "Add scene" })[0]!;
+    await act(async () => {
+      first.focus();
+      first.click();
+    });
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "Add scene" })).toHaveLength(1));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Add scene" })));
+  });
+
   it("keeps the focus on the chosen radio of a group that a new view shows again, told apart by its label", async () => {
     function Modes() {
       const [mode, setMode] = useState("Native");

@@ -66,6 +66,22 @@ function successorIn(scope: HTMLElement, lost: HTMLElement, gap?: Step): HTMLEle
   return alike.find(canTakeFocus) ?? alike[0];
 }
 
+/** Whether `el` comes after the removed part, as its following sibling or past it. */
+function afterGap(el: HTMLElement, { prev, next }: Step): boolean {
+  if (next?.isConnected) return next === el || next.contains(el) || Boolean(next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
+  if (prev?.isConnected) return !prev.contains(el) && Boolean(prev.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
+  return false;
+}
+
+/**
+ * The first like-named control after a removed part, when none stands in its place: the next
+ * row's "Delete" once a row went, the scene strip's "Add scene" once the first scene replaced the
+ * empty state's.
+ */
+function followingAlike(scope: HTMLElement, lost: HTMLElement, gap: Step): HTMLElement | undefined {
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && afterGap(el, gap) && canTakeFocus(el));
+}
+
 const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;
 
 /**
@@ -90,8 +106,8 @@ const standing = (node: Element) => node.isConnected && !node.closest("[hidden],
 /**
  * Where the focus belongs once `lost` can no longer hold it: the control now standing where it
  * stood (same kind, role and name; for a part that was hidden rather than removed, anywhere around
- * it, as a panel shown in its stead), else the control at its place in what replaced its removed
- * part, else the control that followed it in its nearest remaining container (the one before it
+ * it, as a panel shown in its stead), else the first like-named control after its removed part,
+ * else the control at its place in what replaced its removed part, else the control that followed it in its nearest remaining container (the one before it
  * when it was last), else the dialog it was in; null when only the whole page is left. "wait" when
  * it or its successor is there but busy (disabled) and `patient`.
  */
@@ -102,7 +118,8 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
   if (at === 0 && patient) return "wait";
   const part = at > 0 ? path[at - 1] : undefined;
   const removed = part !== undefined && !part.node.isConnected;
-  const same = successorIn(at < 0 ? document.body : path[at]!.node, lost, removed ? part : undefined);
+  const scope = at < 0 ? document.body : path[at]!.node;
+  const same = successorIn(scope, lost, removed ? part : undefined) ?? (removed ? followingAlike(scope, lost, part) : undefined);
   if (same && canTakeFocus(same)) return same;
   if (same && patient) return "wait";
   if (at < 0) return null;
