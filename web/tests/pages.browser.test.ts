@@ -245,13 +245,13 @@ describe("the Pages section with the keyboard alone", () => {
       await expectFocusOn(page, add, "Add section after adding one");
       await expect.poll(async () => (await order()).length).toBe(5);
 
-      // Removing the second section hands the focus to the one after it, not to another's like-named control.
+      // Removing the second section hands the focus to the same control of the section after it, not of another.
       await page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }).focus();
       await page.keyboard.press("Enter");
       expect(await press(page, "End")).toBe("Remove section");
       await page.keyboard.press("Enter");
       await expect.poll(order).toEqual(["Hero", "Questions", "Download banner", expect.stringContaining(added.replace(/^\W+\s*/, ""))]);
-      await expectFocusOn(page, page.locator("[data-section]").nth(1).getByRole("button", { name: "Drag to reorder. Use arrow keys to move." }), "the next section's first control after removing one");
+      await expectFocusOn(page, page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }), "the next section's options after removing one");
 
       if (zoom) {
         await page.getByRole("heading", { name: "Website", level: 2 }).scrollIntoViewIfNeeded();
