@@ -556,7 +556,9 @@ export function VideoEditor({
       </div>
       <div className="tv-video-body">
         <div className="tv-video-main">
-          <div className="tv-video-stage dz-backdrop">
+          {/* The empty video's stage and the film's are two elements: when the first scene comes, the
+              focus on the empty state's "Add scene" goes to the one of the strip, which stays. */}
+          <div key={noScenes ? "empty" : "film"} className="tv-video-stage dz-backdrop">
             {noScenes && mediaLoading && <p className="tv-video-hint">Processing</p>}
             {noScenes && !mediaLoading && (
               <EmptyState
