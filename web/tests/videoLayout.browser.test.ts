@@ -79,6 +79,8 @@ for (const size of SIZES) {
       expect(b.scrolls, "the section scrolls").toBe(false);
       for (const part of ["canvas", "position", "strip"] as const) expect(inWindow(b[part], b.window), `${part} in the window`).toBe(true);
       expect(Math.max(...b.tiles)).toBeLessThanOrEqual(b.strip.bottom);
+      // A tile's name and length read as one line, as the window's own tests read them.
+      expect(await page.getByRole("region", { name: "Scenes" }).innerText()).toContain("Scene 1 · 2s");
       // The stage and the inspector stand side by side, the strip at the foot of the stage.
       expect(b.inspector.left).toBeGreaterThanOrEqual(b.stage.right - 0.5);
       expect(b.strip.top).toBeGreaterThanOrEqual(b.stage.bottom - 0.5);

@@ -148,19 +148,22 @@ export function SceneStrip({ state, language, primaryLanguage, media, total, max
                     if (!state.busy) onMove(e.dataTransfer.getData("text/plain"), scene.id);
                   }}
                 >
-                  {/* The tile's control: its name is the scene's, its text what the tile shows first. */}
-                  <button
-                    type="button"
-                    className="tv-video-scene"
-                    aria-label={`Scene ${index + 1}: ${sceneLabel(scene, media)}`}
-                    aria-current={scene.id === (state.activeSceneId ?? scenes[0]?.id) ? "true" : undefined}
-                    aria-keyshortcuts="Alt+ArrowLeft Alt+ArrowRight"
-                    title="Drag to reorder, or use Alt+Left and Alt+Right"
-                    onKeyDown={(e) => onTileKey(e, scene, index)}
-                  >
-                    Scene {index + 1}
-                  </button>{" "}
-                  <span className="tv-video-scene-length">· {scene.duration}s</span>
+                  {/* The tile's control: its name is the scene's, its text what the tile shows first;
+                      name and length read as one line ("Scene 1 · 3s"). */}
+                  <span className="tv-video-scene-line">
+                    <button
+                      type="button"
+                      className="tv-video-scene"
+                      aria-label={`Scene ${index + 1}: ${sceneLabel(scene, media)}`}
+                      aria-current={scene.id === (state.activeSceneId ?? scenes[0]?.id) ? "true" : undefined}
+                      aria-keyshortcuts="Alt+ArrowLeft Alt+ArrowRight"
+                      title="Drag to reorder, or use Alt+Left and Alt+Right"
+                      onKeyDown={(e) => onTileKey(e, scene, index)}
+                    >
+                      Scene {index + 1}
+                    </button>{" "}
+                    <span className="tv-video-scene-length">· {scene.duration}s</span>
+                  </span>
                   <TilePicture scene={scene} media={media} language={language} primaryLanguage={primaryLanguage} />
                   {share !== null && <span className="tv-video-playhead" aria-hidden="true" style={{ "--tv-playhead": share } as CSSProperties} />}
                 </li>
