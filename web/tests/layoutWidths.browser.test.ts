@@ -5,7 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 
 // At the default window width and at two narrower ones, no control's text may be cut and the page
-// may not scroll sideways, in the designer, the website editor and the logo editor.
+// may not scroll sideways, in the designer, the website editor, the logo editor and the video editor.
 
 const WIDTHS = [1280, 1440, 1480] as const;
 
@@ -55,7 +55,18 @@ const VIEWS: { name: string; section: string; ready: (page: Page) => Promise<unk
   { name: "designer", section: "Store Media", ready: (page) => page.getByRole("button", { name: "Add screenshot" }).waitFor() },
   { name: "website", section: "Pages", ready: (page) => page.getByText("Side by side").first().waitFor() },
   { name: "logo", section: "Logo", ready: (page) => page.getByText("Create an app icon").first().waitFor() },
+  { name: "video", section: "Store Media", ready: openVideoInspector },
 ];
+
+/** The Google Play video editor with a picture scene and every field of its appearance. */
+async function openVideoInspector(page: Page) {
+  await page.getByRole("combobox", { name: "Media type" }).click();
+  await page.getByRole("option", { name: "Google Play video" }).click();
+  await page.getByRole("region", { name: "Scenes" }).getByRole("button", { name: "Add scene" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "garden.png" }).click();
+  await page.getByRole("button", { name: "Appearance", exact: true }).click();
+  await page.getByRole("group", { name: "Appearance" }).getByText("Horizontal position").waitFor();
+}
 
 for (const width of WIDTHS) {
   describe(`at ${width} px`, () => {

@@ -198,12 +198,26 @@ export function PanelHeader({ title, hint, meta, actions }: { title: ReactNode; 
   );
 }
 
-export function PanelSection({ title, hint, actions, children }: { title?: ReactNode; hint?: ReactNode; actions?: ReactNode; children?: ReactNode }) {
+/** A section of a panel; `heading` makes its title a heading of that level. */
+export function PanelSection({
+  title,
+  heading,
+  hint,
+  actions,
+  children,
+}: {
+  title?: ReactNode;
+  heading?: "h2" | "h3" | "h4";
+  hint?: ReactNode;
+  actions?: ReactNode;
+  children?: ReactNode;
+}) {
+  const Title = heading ?? "span";
   return (
     <div className="tv-panel-section">
       {(title || actions) && (
         <div className="tv-panel-section-title">
-          <span>{title}</span>
+          <Title>{title}</Title>
           {hint && <HelpHint text={hint} />}
           {actions && <div className="tv-actions">{actions}</div>}
         </div>

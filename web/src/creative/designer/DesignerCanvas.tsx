@@ -14,6 +14,7 @@ import { movesByCss, relativeTransform, wheelZoomFactor, zoomAbout, type Viewpor
 import { snapBox, snapThreshold } from "./guides";
 import type { MovedElement } from "./operations";
 import { SurfaceCanvas } from "./surfaceCanvas";
+import "./designerColumns.css";
 
 const SELECTION_COLOUR = "#fb9f21";
 
@@ -641,7 +642,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
   // aim at design points.
   return (
     <>
-      <div ref={gridRef} aria-hidden="true" style={{ position: "absolute", inset: 0, backgroundColor: "#eef0f5", backgroundImage: "radial-gradient(circle, #cbd5e1 1px, transparent 1px)" }} />
+      <div ref={gridRef} aria-hidden="true" className="dz-backdrop" style={{ position: "absolute", inset: 0 }} />
       {props.underlay}
       <div ref={hostRef} className="designer-canvas" role="group" aria-label="Canvas" tabIndex={-1} style={{ position: "absolute", inset: 0 }} />
       {props.overlay}

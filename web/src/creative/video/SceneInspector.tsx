@@ -1,9 +1,9 @@
 // The inspector of the active scene and its appearance panel.
-import { Button, ColorField, Select, Switch } from "../../kit";
+import { Button, PanelSection, Select, Switch, ToneScope } from "../../kit";
 import { DEVICE_FRAMES } from "../frames";
 import { DEFAULT_SCENE_STYLE, type CreativeVideoDocument, type SceneStyle, type VideoScene } from "../videoDocument";
 import type { MediaItem, VideoStore } from "./editorDocument";
-import { ChoiceField, languageName, NumberField, PercentSlider, RangeField, TextField } from "./fields";
+import { ChoiceField, ColorChoice, languageName, NumberField, PercentSlider, RangeField, TextField } from "./fields";
 import {
   canDuplicateScene,
   duplicateScene,
@@ -43,10 +43,10 @@ export function SceneInspector(p: SceneInspectorProps) {
   const { film, scene } = p;
   if (!scene) {
     return (
-      <section aria-label="Scene settings" style={{ padding: 8 }}>
-        <h2>Scene settings</h2>
-        <p>Add a scene, then select it to edit its text, timing and motion.</p>
-        <p>{STORE_HINTS[film.store ?? "apple"]}</p>
+      <section aria-label="Scene settings" className="tv-video-inspector">
+        <h2 className="tv-video-inspector-title">Scene settings</h2>
+        <p className="tv-video-hint">Add a scene, then select it to edit its text, timing and motion.</p>
+        <p className="tv-video-hint">{STORE_HINTS[film.store ?? "apple"]}</p>
       </section>
     );
   }
@@ -57,119 +57,129 @@ export function SceneInspector(p: SceneInspectorProps) {
   const text = languageText(scene.text, p.language, p.primaryLanguage);
   const usingPrimary = p.language !== p.primaryLanguage && !scene.text[p.language] && !!scene.text[p.primaryLanguage];
   return (
-    <section aria-label={`Scene ${p.index + 1}`} className="tv-video-inspector" style={{ padding: 8 }}>
-      <h2>Scene {p.index + 1}</h2>
-      <fieldset disabled={p.busy} style={{ border: 0, padding: 0 }}>
-        {hasMedia && <SourceField {...p} scene={scene} />}
-        {scene.kind === "design" && (
-          <div>
-            <p>Plays a design. Changes to the design show up here.</p>
-            {p.onEditDesign && scene.design && (
-              <Button size="sm" variant="secondary" onClick={() => p.onEditDesign!(scene.design!.target)}>
-                Edit design
-              </Button>
+    <section aria-label={`Scene ${p.index + 1}`} className="tv-video-inspector">
+      <h2 className="tv-video-inspector-title">Scene {p.index + 1}</h2>
+      <ToneScope size="sm">
+        <fieldset disabled={p.busy} className="tv-video-fieldset">
+          {hasMedia && <SourceField {...p} scene={scene} />}
+          <PanelSection>
+            {scene.kind === "design" && (
+              <div className="tv-video-design">
+                <p className="tv-video-hint">Plays a design. Changes to the design show up here.</p>
+                {p.onEditDesign && scene.design && (
+                  <Button size="sm" variant="secondary" onClick={() => p.onEditDesign!(scene.design!.target)}>
+                    Edit design
+                  </Button>
+                )}
+              </div>
             )}
-          </div>
-        )}
-        <NumberField
-          label="Duration (seconds)"
-          value={scene.duration}
-          min={0.5}
-          max={durationLimit(film, scene)}
-          step={0.5}
-          onCommit={(duration) => edit({ duration })}
-        />
-        {scene.kind === "video" && (
-          <NumberField
-            label="Clip start (seconds)"
-            value={scene.trimStart}
-            min={0}
-            max={3600}
-            step={0.1}
-            onCommit={(trimStart) => edit({ trimStart })}
-          />
-        )}
-        {scene.kind !== "design" && (
-          <TextField
-            label={languageName(p.language)}
-            value={text}
-            rows={3}
-            placeholder="Add a message for this scene"
-            note={usingPrimary ? `Using ${languageName(p.primaryLanguage)} text. Edit here to create this language's version.` : undefined}
-            onChange={(value) => edit({ text: { ...scene.text, [p.language]: value } })}
-          />
-        )}
-        {scene.kind !== "design" && <AppearancePanel {...p} scene={scene} edit={edit} />}
-        {fit && (
-          <div role="note">
-            <p>A recording is shorter than its scene. Shorten the scene or choose another recording.</p>
-            <Button size="sm" variant="secondary" disabled={!fit.possible} onClick={() => edit({ duration: fit.duration })}>
-              Shorten to recording
-            </Button>
-          </div>
-        )}
-        <h3>Motion and transition</h3>
-        {scene.kind !== "design" && (
-          <ChoiceField
-            label="Motion"
-            value={scene.motion}
-            options={[
-              { value: "none", label: "None" },
-              { value: "zoom", label: "Slow zoom" },
-              { value: "pan", label: "Slow pan" },
-            ]}
-            onChange={(motion) => edit({ motion })}
-          />
-        )}
-        <ChoiceField
-          label="Transition"
-          value={scene.transition}
-          options={[
-            { value: "cut", label: "Cut" },
-            { value: "fade", label: "Fade" },
-            { value: "slide", label: "Slide" },
-          ]}
-          onChange={(transition) => edit({ transition })}
-        />
-        {scene.kind === "video" && (
-          <>
-            <h3>Audio</h3>
-            <PercentSlider label="Volume" value={scene.volume} onChange={(volume) => edit({ volume })} />
-          </>
-        )}
-        <div style={{ display: "flex", gap: 4, flexWrap: "wrap", marginTop: 8 }}>
-          <Button
-            size="sm"
-            variant="secondary"
-            disabled={p.index === 0}
-            onClick={() => p.onCommit(moveScene(film, scene.id, -1), scene.id)}
-          >
-            Move scene earlier
-          </Button>
-          <Button
-            size="sm"
-            variant="secondary"
-            disabled={p.index === film.scenes.length - 1}
-            onClick={() => p.onCommit(moveScene(film, scene.id, 1), scene.id)}
-          >
-            Move scene later
-          </Button>
-          <Button
-            size="sm"
-            variant="secondary"
-            disabled={!canDuplicateScene(film, scene)}
-            onClick={() => {
-              const id = crypto.randomUUID();
-              p.onCommit(duplicateScene(film, scene.id, id), id);
-            }}
-          >
-            Duplicate
-          </Button>
-          <Button size="sm" variant="secondary" onClick={() => p.onCommit(removeScene(film, scene.id))}>
-            Remove
-          </Button>
-        </div>
-      </fieldset>
+            <div className={scene.kind === "video" ? "tv-video-pair" : undefined}>
+              <NumberField
+                label="Duration (seconds)"
+                value={scene.duration}
+                min={0.5}
+                max={durationLimit(film, scene)}
+                step={0.5}
+                onCommit={(duration) => edit({ duration })}
+              />
+              {scene.kind === "video" && (
+                <NumberField
+                  label="Clip start (seconds)"
+                  value={scene.trimStart}
+                  min={0}
+                  max={3600}
+                  step={0.1}
+                  onCommit={(trimStart) => edit({ trimStart })}
+                />
+              )}
+            </div>
+            {fit && (
+              <div role="note" className="tv-notice tv-notice-warning tv-video-note">
+                <p>A recording is shorter than its scene. Shorten the scene or choose another recording.</p>
+                <Button size="sm" variant="secondary" disabled={!fit.possible} onClick={() => edit({ duration: fit.duration })}>
+                  Shorten to recording
+                </Button>
+              </div>
+            )}
+            {scene.kind !== "design" && (
+              <TextField
+                label={languageName(p.language)}
+                value={text}
+                rows={3}
+                placeholder="Add a message for this scene"
+                note={usingPrimary ? `Using ${languageName(p.primaryLanguage)} text. Edit here to create this language's version.` : undefined}
+                onChange={(value) => edit({ text: { ...scene.text, [p.language]: value } })}
+              />
+            )}
+          </PanelSection>
+          {scene.kind !== "design" && <AppearancePanel {...p} scene={scene} edit={edit} />}
+          <PanelSection title="Motion and transition" heading="h3">
+            <div className={scene.kind !== "design" ? "tv-video-pair" : undefined}>
+              {scene.kind !== "design" && (
+                <ChoiceField
+                  label="Motion"
+                  value={scene.motion}
+                  options={[
+                    { value: "none", label: "None" },
+                    { value: "zoom", label: "Slow zoom" },
+                    { value: "pan", label: "Slow pan" },
+                  ]}
+                  onChange={(motion) => edit({ motion })}
+                />
+              )}
+              <ChoiceField
+                label="Transition"
+                value={scene.transition}
+                options={[
+                  { value: "cut", label: "Cut" },
+                  { value: "fade", label: "Fade" },
+                  { value: "slide", label: "Slide" },
+                ]}
+                onChange={(transition) => edit({ transition })}
+              />
+            </div>
+          </PanelSection>
+          {scene.kind === "video" && (
+            <PanelSection title="Audio" heading="h3">
+              <PercentSlider label="Volume" value={scene.volume} onChange={(volume) => edit({ volume })} />
+            </PanelSection>
+          )}
+          <PanelSection>
+            <div className="tv-video-actions">
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={p.index === 0}
+                onClick={() => p.onCommit(moveScene(film, scene.id, -1), scene.id)}
+              >
+                Move scene earlier
+              </Button>
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={p.index === film.scenes.length - 1}
+                onClick={() => p.onCommit(moveScene(film, scene.id, 1), scene.id)}
+              >
+                Move scene later
+              </Button>
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={!canDuplicateScene(film, scene)}
+                onClick={() => {
+                  const id = crypto.randomUUID();
+                  p.onCommit(duplicateScene(film, scene.id, id), id);
+                }}
+              >
+                Duplicate
+              </Button>
+              <Button size="sm" variant="secondary" onClick={() => p.onCommit(removeScene(film, scene.id))}>
+                Remove
+              </Button>
+            </div>
+          </PanelSection>
+        </fieldset>
+      </ToneScope>
     </section>
   );
 }
@@ -190,11 +200,15 @@ function SourceField(p: SceneInspectorProps & { scene: VideoScene }) {
     if (outcome.kind === "changed") p.onCommit(outcome.document, p.scene.id);
   };
   return (
-    <div>
-      <Button size="sm" variant="secondary" onClick={() => p.onPick("replace")}>
-        Choose another source
-      </Button>
-      <h3>Source</h3>
+    <PanelSection
+      title="Source"
+      heading="h3"
+      actions={
+        <Button size="sm" variant="secondary" onClick={() => p.onPick("replace")}>
+          Choose another source
+        </Button>
+      }
+    >
       <Select aria-label={languageName(p.language)} value={choice.value} onChange={(e) => pick(e.target.value)}>
         {choice.unlisted && (
           <option value={choice.value} disabled>
@@ -207,7 +221,7 @@ function SourceField(p: SceneInspectorProps & { scene: VideoScene }) {
           </option>
         ))}
       </Select>
-    </div>
+    </PanelSection>
   );
 }
 
@@ -233,9 +247,11 @@ function AppearancePanel(
   const { scene, edit } = p;
   if (!scene.style) {
     return (
-      <Button size="sm" variant="secondary" onClick={() => edit(withStyle(scene, FIRST_STYLE))}>
-        Appearance
-      </Button>
+      <PanelSection>
+        <Button size="sm" variant="secondary" onClick={() => edit(withStyle(scene, FIRST_STYLE))}>
+          Appearance
+        </Button>
+      </PanelSection>
     );
   }
   const style = { ...DEFAULT_SCENE_STYLE, ...scene.style };
@@ -244,83 +260,92 @@ function AppearancePanel(
   const card = scene.kind === "card";
   const subtitle = languageText(scene.subtitle, p.language, p.primaryLanguage);
   return (
-    <div role="group" aria-label="Appearance">
-      <h3>Appearance</h3>
-      <ChoiceField label="Layout" value={style.layout} options={layoutOptions(restricted, card)} onChange={(layout) => set({ layout })} />
-      <ColorField label="Background" value={style.background} onChange={(background) => set({ background })} />
-      <Switch
-        showLabel
-        label="Gradient"
-        checked={style.backgroundEnd !== undefined}
-        onChange={(on) => edit(on ? withStyle(scene, { backgroundEnd: "#312e81" }) : removeStyleMember(scene, "backgroundEnd"))}
-      />
-      {style.backgroundEnd !== undefined && (
-        <ColorField label="Second color" value={style.backgroundEnd} onChange={(backgroundEnd) => set({ backgroundEnd })} />
-      )}
-      <ColorField label="Text color" value={style.color} onChange={(color) => set({ color })} />
-      <RangeField label="Text size" value={style.fontSize} min={2} max={12} step={0.25} onChange={(fontSize) => set({ fontSize })} />
-      <ChoiceField
-        label="Text position"
-        value={style.textPosition}
-        options={[
-          { value: "top", label: "Top" },
-          { value: "center", label: "Center" },
-          { value: "bottom", label: "Bottom" },
-        ]}
-        onChange={(textPosition) => set({ textPosition })}
-      />
-      <ChoiceField
-        label="Text entrance"
-        value={style.textAnimation}
-        options={[
-          { value: "none", label: "None" },
-          { value: "fade", label: "Fade" },
-          { value: "rise", label: "Rise" },
-        ]}
-        onChange={(textAnimation) => set({ textAnimation })}
-      />
-      <TextField
-        label="Supporting text"
-        value={subtitle}
-        rows={2}
-        onChange={(value) => edit({ subtitle: { ...scene.subtitle, [p.language]: value } })}
-      />
-      {style.layout === "device" && !card && (
-        <ChoiceField
-          label="Device frame"
-          value={style.frame}
-          options={DEVICE_FRAMES.map((f) => ({ value: f.id, label: f.name }))}
-          onChange={(frame) => set({ frame })}
-        />
-      )}
-      {!card && (
-        <>
-          <ChoiceField
-            label="Media fit"
-            value={style.fit}
-            options={[
-              { value: "contain", label: "Show whole image" },
-              { value: "cover", label: "Fill area" },
-            ]}
-            onChange={(fit) => set({ fit })}
-          />
-          <RangeField label="Media size" value={style.scale} min={0.5} max={2} step={0.025} onChange={(scale) => set({ scale })} />
-          <RangeField label="Horizontal position" value={style.x} min={-1} max={1} step={0.025} onChange={(x) => set({ x })} />
-          <RangeField label="Vertical position" value={style.y} min={-1} max={1} step={0.025} onChange={(y) => set({ y })} />
-        </>
-      )}
-      {!restricted && (
-        <div>
-          <Button size="sm" variant="secondary" onClick={() => p.onPick("logo")}>
-            Choose a logo
-          </Button>
-          {scene.logoAssetId && (
-            <Button size="sm" variant="secondary" onClick={() => edit({ logoAssetId: undefined })}>
-              No logo
-            </Button>
+    <PanelSection title="Appearance" heading="h3">
+      <div role="group" aria-label="Appearance" className="tv-video-group">
+        <ChoiceField label="Layout" value={style.layout} options={layoutOptions(restricted, card)} onChange={(layout) => set({ layout })} />
+        <div className="tv-video-pair">
+          <ColorChoice label="Background" value={style.background} onChange={(background) => set({ background })} />
+          {style.backgroundEnd !== undefined && (
+            <ColorChoice label="Second color" value={style.backgroundEnd} onChange={(backgroundEnd) => set({ backgroundEnd })} />
           )}
         </div>
-      )}
-    </div>
+        <Switch
+          showLabel
+          label="Gradient"
+          checked={style.backgroundEnd !== undefined}
+          onChange={(on) => edit(on ? withStyle(scene, { backgroundEnd: "#312e81" }) : removeStyleMember(scene, "backgroundEnd"))}
+        />
+        <div className="tv-video-pair">
+          <ColorChoice label="Text color" value={style.color} onChange={(color) => set({ color })} />
+          <RangeField label="Text size" value={style.fontSize} min={2} max={12} step={0.25} onChange={(fontSize) => set({ fontSize })} />
+        </div>
+        <div className="tv-video-pair">
+          <ChoiceField
+            label="Text position"
+            value={style.textPosition}
+            options={[
+              { value: "top", label: "Top" },
+              { value: "center", label: "Center" },
+              { value: "bottom", label: "Bottom" },
+            ]}
+            onChange={(textPosition) => set({ textPosition })}
+          />
+          <ChoiceField
+            label="Text entrance"
+            value={style.textAnimation}
+            options={[
+              { value: "none", label: "None" },
+              { value: "fade", label: "Fade" },
+              { value: "rise", label: "Rise" },
+            ]}
+            onChange={(textAnimation) => set({ textAnimation })}
+          />
+        </div>
+        <TextField
+          label="Supporting text"
+          value={subtitle}
+          rows={2}
+          onChange={(value) => edit({ subtitle: { ...scene.subtitle, [p.language]: value } })}
+        />
+        {style.layout === "device" && !card && (
+          <ChoiceField
+            label="Device frame"
+            value={style.frame}
+            options={DEVICE_FRAMES.map((f) => ({ value: f.id, label: f.name }))}
+            onChange={(frame) => set({ frame })}
+          />
+        )}
+        {!card && (
+          <>
+            <ChoiceField
+              label="Media fit"
+              value={style.fit}
+              options={[
+                { value: "contain", label: "Show whole image" },
+                { value: "cover", label: "Fill area" },
+              ]}
+              onChange={(fit) => set({ fit })}
+            />
+            <RangeField label="Media size" value={style.scale} min={0.5} max={2} step={0.025} onChange={(scale) => set({ scale })} />
+            <div className="tv-video-pair">
+              <RangeField label="Horizontal position" value={style.x} min={-1} max={1} step={0.025} onChange={(x) => set({ x })} />
+              <RangeField label="Vertical position" value={style.y} min={-1} max={1} step={0.025} onChange={(y) => set({ y })} />
+            </div>
+          </>
+        )}
+        {!restricted && (
+          <div className="tv-video-actions">
+            <Button size="sm" variant="secondary" onClick={() => p.onPick("logo")}>
+              Choose a logo
+            </Button>
+            {scene.logoAssetId && (
+              <Button size="sm" variant="secondary" onClick={() => edit({ logoAssetId: undefined })}>
+                No logo
+              </Button>
+            )}
+          </div>
+        )}
+      </div>
+    </PanelSection>
   );
 }

@@ -13,12 +13,14 @@ import {
   confirmDialog,
   ContextMenu,
   EmptyState,
+  FloatingToolbar,
   IconButton,
   Notice,
   ProgressMeter,
   promptDialog,
   SaveStateIndicator,
   Select,
+  Slider,
   Tooltip,
   useCompactToolbar,
   type MenuAction,
@@ -65,6 +67,7 @@ import {
 import { useMediaImport, useMediaLibrary } from "./useMediaLibrary";
 import { videoKeyAction } from "./videoKeys";
 import { createVideoSession, type LiveVideo, type VideoSessionState } from "./videoSession";
+import "../designer/designerColumns.css";
 import "./videoEditor.css";
 
 export interface VideoEditorProject {
@@ -483,133 +486,138 @@ export function VideoEditor({
         </Button>
       </div>
       {menu && <ContextMenu x={menu.x} y={menu.y} actions={moreActions} onClose={() => setMenu(null)} />}
-      <div style={{ padding: "0 8px" }}>
-        <strong>{s.name}</strong>{" "}
+      <div className="tv-video-title">
+        <strong>{s.name}</strong>
         <Button size="sm" variant="secondary" onClick={() => void rename()}>
           Rename video
         </Button>
-        <div>
-          <span>
-            {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
-          </span>{" "}
-          <Button size="sm" variant="secondary" onClick={() => setDialog("settings")}>
-            Video settings
-          </Button>
-        </div>
+        <span className="tv-meta">
+          {STORE_LABELS[store]} · {kindLabel(store, s.film.purpose)} · {s.film.width} × {s.film.height}
+        </span>
+        <Button size="sm" variant="secondary" onClick={() => setDialog("settings")}>
+          Video settings
+        </Button>
       </div>
-      {conflict && (
-        <div role="alert" style={{ padding: 8 }}>
-          <p>{s.error}</p>
-          <Button size="sm" onClick={() => void session.loadLatest()}>
-            Load latest
-          </Button>
-          <Button size="sm" variant="secondary" onClick={() => void session.save(true)}>
-            Save a copy
-          </Button>
-        </div>
-      )}
-      {!conflict && s.error && (
-        <p role="alert" style={{ padding: 8 }}>
-          {s.error}
-        </p>
-      )}
-      {sourceWarning && (
-        <div role="alert" style={{ padding: 8 }}>
-          {sourceWarning.message}{" "}
-          <Button size="sm" variant="secondary" onClick={() => replaceSource(sourceWarning)}>
-            Replace source
-          </Button>
-        </div>
-      )}
-      {s.busy && (
-        <Notice
-          action={
-            exportJob ? (
-              <Button size="sm" variant="secondary" onClick={() => void sequence.cancel(exportJob)}>
-                Cancel
+      <div className="tv-video-notices">
+        {conflict && (
+          <div role="alert" className="tv-notice tv-notice-error">
+            <p className="tv-notice-text">{s.error}</p>
+            <div className="tv-actions">
+              <Button size="sm" onClick={() => void session.loadLatest()}>
+                Load latest
               </Button>
-            ) : undefined
-          }
-        >
-          <ProgressMeter share={s.progress} phase={s.status ?? "Processing"} label="Progress" />
-        </Notice>
-      )}
-      {exportNotice && !s.busy && (
-        <Notice
-          tone="success"
-          onDismiss={() => setExportNotice(null)}
-          action={
-            store === "play" ? (
-              <Button size="sm" variant="secondary" onClick={openPlayListing}>
-                Open Google Play listing
+              <Button size="sm" variant="secondary" onClick={() => void session.save(true)}>
+                Save a copy
               </Button>
-            ) : undefined
-          }
-        >
-          {exportNotice}
-        </Notice>
-      )}
+            </div>
+          </div>
+        )}
+        {!conflict && s.error && (
+          <p role="alert" className="tv-notice tv-notice-error">
+            {s.error}
+          </p>
+        )}
+        {sourceWarning && (
+          <div role="alert" className="tv-notice tv-notice-warning">
+            <span className="tv-notice-text">{sourceWarning.message}</span>{" "}
+            <Button size="sm" variant="secondary" onClick={() => replaceSource(sourceWarning)}>
+              Replace source
+            </Button>
+          </div>
+        )}
+        {s.busy && (
+          <Notice
+            action={
+              exportJob ? (
+                <Button size="sm" variant="secondary" onClick={() => void sequence.cancel(exportJob)}>
+                  Cancel
+                </Button>
+              ) : undefined
+            }
+          >
+            <ProgressMeter share={s.progress} phase={s.status ?? "Processing"} label="Progress" />
+          </Notice>
+        )}
+        {exportNotice && !s.busy && (
+          <Notice
+            tone="success"
+            onDismiss={() => setExportNotice(null)}
+            action={
+              store === "play" ? (
+                <Button size="sm" variant="secondary" onClick={openPlayListing}>
+                  Open Google Play listing
+                </Button>
+              ) : undefined
+            }
+          >
+            {exportNotice}
+          </Notice>
+        )}
+      </div>
       <div className="tv-video-body">
         <div className="tv-video-main">
-          {noScenes && mediaLoading && <p>Processing</p>}
-          {noScenes && !mediaLoading && (
-            <EmptyState
-              title="Make your first video"
-              description="Start with an app recording, an image or one of your screenshot designs."
-              action={
-                <>
-                  <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
-                    Start with a template
-                  </Button>
-                  <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
-                    Add scene
-                  </Button>
-                </>
-              }
-            />
-          )}
-          {!noScenes && !mediaLoading && (
-            <section aria-label="Live preview" style={{ padding: 8 }}>
-              <VideoPreview
-                film={s.film}
-                language={language}
-                primaryLanguage={project.primaryLanguage}
-                urls={mediaUrls}
-                time={s.playhead}
-                playing={s.playing}
-                loadDesign={loadDesign}
-                onTime={(playhead) => session.state.setState({ playhead })}
-                onEnd={() => session.state.setState({ playing: false })}
-                onError={(error) => session.state.setState({ error, playing: false })}
-              />
-            </section>
-          )}
-          {!noScenes && (
-            <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "0 8px" }}>
-              <Button
-                size="sm"
-                disabled={mediaLoading}
-                onClick={() =>
-                  session.state.setState(
-                    s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
-                  )
+          {/* The empty video's stage and the film's are two elements: when the first scene comes, the
+              focus on the empty state's "Add scene" goes to the one of the strip, which stays. */}
+          <div key={noScenes ? "empty" : "film"} className="tv-video-stage dz-backdrop">
+            {noScenes && mediaLoading && <p className="tv-video-hint">Processing</p>}
+            {noScenes && !mediaLoading && (
+              <EmptyState
+                title="Make your first video"
+                description="Start with an app recording, an image or one of your screenshot designs."
+                action={
+                  <div className="tv-video-actions">
+                    <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
+                      Start with a template
+                    </Button>
+                    <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+                      Add scene
+                    </Button>
+                  </div>
                 }
-              >
-                {s.playing ? "Pause" : "Preview video"}
-              </Button>
-              <span>Live preview</span>
-              <span>{s.playhead.toFixed(1)} s</span>
-              <input
-                type="range"
-                aria-label="Video position"
-                min={0}
-                max={total}
-                step={1 / 30}
-                value={Math.min(s.playhead, total)}
-                onChange={(e) => session.state.setState({ playing: false, playhead: Number(e.currentTarget.value) })}
               />
-            </div>
-          )}
+            )}
+            {!noScenes && !mediaLoading && (
+              <section aria-label="Live preview" className="tv-video-preview">
+                <VideoPreview
+                  film={s.film}
+                  language={language}
+                  primaryLanguage={project.primaryLanguage}
+                  urls={mediaUrls}
+                  time={s.playhead}
+                  playing={s.playing}
+                  loadDesign={loadDesign}
+                  onTime={(playhead) => session.state.setState({ playhead })}
+                  onEnd={() => session.state.setState({ playing: false })}
+                  onError={(error) => session.state.setState({ error, playing: false })}
+                />
+              </section>
+            )}
+            {!noScenes && (
+              <FloatingToolbar className="tv-video-transport">
+                <Button
+                  size="sm"
+                  disabled={mediaLoading}
+                  onClick={() =>
+                    session.state.setState(
+                      s.playing ? { playing: false } : { playing: true, ...(s.playhead >= total - 1e-6 ? { playhead: 0 } : {}) },
+                    )
+                  }
+                >
+                  {s.playing ? "Pause" : "Preview video"}
+                </Button>
+                <span className="tv-meta">Live preview</span>
+                <Slider
+                  label="Video position"
+                  min={0}
+                  max={total}
+                  step={1 / 30}
+                  value={Math.min(s.playhead, total)}
+                  format={(time) => `${time.toFixed(1)} s`}
+                  onChange={(playhead) => session.state.setState({ playing: false, playhead })}
+                />
+              </FloatingToolbar>
+            )}
+          </div>
           <SceneStrip
             state={s}
             language={language}
@@ -630,7 +638,7 @@ export function VideoEditor({
             onStep={(id, by) => session.commit(moveScene(s.film, id, by), id)}
           />
         </div>
-        <div className="tv-video-side">
+        <div className="tv-video-side dz-inspector">
           <SceneInspector
             film={s.film}
             scene={activeScene}

@@ -1,12 +1,12 @@
 // The live preview: plays the document in the editor through the film frame renderer, at most
 // 30 frames a second, only while something changes, with the music faded as exported.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { DesignSceneLoader } from "../designScenes";
 import { FilmFrameRenderer } from "../filmFrames";
 import { filmSceneBuilder } from "../filmScenes";
 import { videoLength, type CreativeVideoDocument } from "../videoDocument";
 import { previewLayers } from "./layerCache";
-import { musicVolumeAt, previewSize } from "./previewMath";
+import { fitInside, musicVolumeAt, previewSize } from "./previewMath";
 
 export const FRAME_INTERVAL_MS = 1000 / 30;
 
@@ -147,13 +147,27 @@ export function VideoPreview(p: VideoPreviewProps) {
 
   useEffect(() => wake.current(), [p.playing, p.time]);
 
+  // The picture fills the room its parent gives it, at the film's proportions.
+  const ratio = p.film.width / p.film.height;
+  const [fitted, setFitted] = useState<{ width: number; height: number } | null>(null);
+  useLayoutEffect(() => {
+    const room = canvas.current?.parentElement;
+    if (!room || typeof ResizeObserver === "undefined") return;
+    const measure = () => setFitted(fitInside({ width: room.clientWidth, height: room.clientHeight }, ratio));
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(room);
+    return () => observer.disconnect();
+  }, [ratio]);
+
   return (
     <canvas
       ref={canvas}
       width={size.width}
       height={size.height}
       aria-label="Live preview"
-      style={{ maxWidth: "100%", background: "#000", display: "block" }}
+      className="tv-video-canvas"
+      style={fitted && fitted.width > 0 ? { width: fitted.width, height: fitted.height } : undefined}
     />
   );
 }

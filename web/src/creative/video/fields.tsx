@@ -1,6 +1,6 @@
 // Small form fields of the video editor's panels.
 import { useId, type ReactNode } from "react";
-import { Field, Select, TextArea, TextInput } from "../../kit";
+import { ColorField, Field, Select, TextArea, TextInput } from "../../kit";
 
 /** A number taken once typed (Enter or leaving the field) and clamped to its range. */
 export function NumberField({
@@ -75,10 +75,22 @@ export function RangeField({
           {label}
         </label>
       </div>
-      <div className="tv-video-range">
+      <div className="tv-slider">
         <input id={id} type="range" min={min} max={max} step={step} value={value} onChange={(e) => onChange(Number(e.currentTarget.value))} />
-        <span>{format ? format(value) : String(value)}</span>
+        <span className="tv-slider-readout">{format ? format(value) : String(value)}</span>
       </div>
+    </div>
+  );
+}
+
+/** A colour field under its caption; the field's swatch and hex input carry the name. */
+export function ColorChoice({ label, value, onChange }: { label: string; value: string; onChange(value: string): void }) {
+  return (
+    <div className="tv-field">
+      <span className="tv-field-label" aria-hidden="true">
+        {label}
+      </span>
+      <ColorField label={label} value={value} onChange={onChange} />
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { musicVolumeAt, previewSize } from "./previewMath";
+import { fitInside, musicVolumeAt, previewSize } from "./previewMath";
 import { film, scene } from "./testFixtures";
 import { nextPreviewTime, previewKey } from "./VideoPreview";
 
@@ -10,6 +10,15 @@ describe("preview", () => {
     [640, 360, 640, 360],
   ])("%i × %i previews at %i × %i", (w, h, pw, ph) => {
     expect(previewSize(w, h)).toEqual({ width: pw, height: ph });
+  });
+
+  it.each([
+    [{ width: 886, height: 490 }, 1920 / 1080, { width: 871, height: 490 }],
+    [{ width: 886, height: 490 }, 1080 / 1920, { width: 275, height: 490 }],
+    [{ width: 300, height: 900 }, 1920 / 1080, { width: 300, height: 168 }],
+    [{ width: 0, height: 490 }, 1, { width: 0, height: 0 }],
+  ])("fits the picture into %o at ratio %f as %o", (room, ratio, size) => {
+    expect(fitInside(room, ratio)).toEqual(size);
   });
 
   const music = { assetId: "m", volume: 0.3, fadeIn: 0.5, fadeOut: 2 };

@@ -8,6 +8,13 @@ export function previewSize(width: number, height: number): { width: number; hei
   return { width: Math.round(width * scale), height: Math.round(height * scale) };
 }
 
+/** The largest size of the given width-to-height ratio inside a room, in whole pixels. */
+export function fitInside(room: { width: number; height: number }, ratio: number): { width: number; height: number } {
+  if (!(room.width > 0 && room.height > 0 && ratio > 0)) return { width: 0, height: 0 };
+  const width = Math.min(room.width, room.height * ratio);
+  return { width: Math.floor(width), height: Math.floor(width / ratio) };
+}
+
 /** Music volume at `time`, with fades; audioDuration when known caps where it can play. */
 export function musicVolumeAt(
   music: NonNullable<CreativeVideoDocument["music"]>,

@@ -28,3 +28,5 @@ export const LanguagesIcon = icon(<path d="m5 8 6 6M4 14l6-6 2-3M2 5h12M7 2h1M22
 export const AndroidIcon = icon(<><path d="M5 16V10a7 7 0 0 1 14 0v6H5zM8 4 6.5 2M16 4l1.5-2" /><circle cx="9" cy="9" r=".5" /><circle cx="15" cy="9" r=".5" /></>);
 export const DesktopIcon = icon(<><rect x="2" y="3" width="20" height="14" rx="2" /><path d="M8 21h8M12 17v4" /></>);
 export const ChevronUpDownIcon = icon(<path d="m7 15 5 5 5-5M7 9l5-5 5 5" />);
+export const FilmIcon = icon(<><rect x="3" y="3" width="18" height="18" rx="2" /><path d="M7 3v18M17 3v18M3 7.5h4M3 12h18M3 16.5h4M17 7.5h4M17 16.5h4" /></>);
+export const LayersIcon = icon(<><path d="m12 2 10 5-10 5L2 7z" /><path d="m2 12 10 5 10-5M2 17l10 5 10-5" /></>);
