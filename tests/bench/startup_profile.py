@@ -6,7 +6,8 @@ tree, on the same clock as this script), on the display and bus it is given
 startup_benchmark.py does. The samples up to the first paint are summed by process, by thread
 (main thread, Skia's painting workers, the software GL rasteriser, the compositor, JavaScript's
 helpers) and, for the web process's main thread, by library (JavaScriptCore, WebKit, fonts,
-software GL, the dynamic loader, the kernel, ...). Medians over the runs, in milliseconds.
+software GL, the dynamic loader, the kernel, ...); the program's main thread is also given by
+library up to the window shown. Medians over the runs, in milliseconds.
 
 With --timeline, one more start of `talvoy` is made with WebKit's remote inspector
 (WEBKIT_INSPECTOR_HTTP_SERVER on loopback): the inspector's timeline records of the page up to
@@ -85,12 +86,17 @@ def stop(process):
 
 
 def wait_for_paint(display, title, process, started):
-    """The monotonic time of the first paint (the window's middle row shows colours)."""
+    """The monotonic times of the window shown (its middle row can be read) and of the first
+    paint (that row shows colours)."""
     deadline = started + PAINT_LIMIT_S
     window = find_window(display, title, process, deadline)
+    shown = None
     while time.monotonic() < deadline:
-        if is_painted(middle_row(display, window)):
-            return time.monotonic()
+        row = middle_row(display, window)
+        if row and shown is None:
+            shown = time.monotonic()
+        if is_painted(row):
+            return shown, time.monotonic()
         time.sleep(0.005)
     raise RuntimeError(f"{title}: the page did not paint")
 
@@ -123,6 +129,9 @@ def perf_samples(data):
             for when, pid, tid, comm, library in samples]
 
 
+SHOWN = "main thread up to the window shown"
+
+
 def profile_once(command, title, display, frequency):
     home = tempfile.mkdtemp(prefix="talvoy-profile-")
     data = os.path.join(home, "perf.data")
@@ -131,7 +140,7 @@ def profile_once(command, title, display, frequency):
                                 "cpu-clock", "-o", data, "--", command], env=environment(home),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        painted = wait_for_paint(display, title, process, started)
+        shown, painted = wait_for_paint(display, title, process, started)
     finally:
         stop(process)
     try:
@@ -148,19 +157,25 @@ def profile_once(command, title, display, frequency):
             sums[(role, thread_class, "")] += sample_ms
             if role == "web process" and main:
                 sums[(role, thread_class, classify(library, LIBRARIES, "other libraries"))] += sample_ms
-        return {"painted": (painted - started) * 1000, "cpu": sums}
+            if role == "program" and main and when <= shown:
+                sums[(role, SHOWN, "")] += sample_ms
+                sums[(role, SHOWN, classify(library, LIBRARIES, "other libraries"))] += sample_ms
+        return {"shown": (shown - started) * 1000, "painted": (painted - started) * 1000, "cpu": sums}
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
 
 def perf_table(results):
     keys = sorted({k for runs in results.values() for r in runs for k in r["cpu"]},
-                  key=lambda k: (["program", "web process", "network process"].index(k[0]), k[1] != "", k[1], k[2] != "", k[2]))
+                  key=lambda k: (["program", "web process", "network process"].index(k[0]), k[1] != "", k[1] == SHOWN,
+                                 k[1], k[2] != "", k[2]))
 
     def median(program, key):
         return statistics.median(r["cpu"].get(key, 0) for r in results[program])
 
     lines = ["| CPU time up to the first paint (ms) | talvoy | bare |", "|---|---|---|",
+             f"| window shown (ms after start) | {statistics.median(r['shown'] for r in results['talvoy']):.0f} "
+             f"| {statistics.median(r['shown'] for r in results['bare']):.0f} |",
              f"| first paint (ms after start) | {statistics.median(r['painted'] for r in results['talvoy']):.0f} "
              f"| {statistics.median(r['painted'] for r in results['bare']):.0f} |"]
     for key in keys:
@@ -333,16 +348,11 @@ def timeline_once(command, display, port):
         if message.get("method") == "Timeline.eventRecorded":
             self_times(message["params"]["record"], sums, until)
     by_script = collections.Counter()
-    traces = samples["params"].get("samples", {}).get("stackTraces", [])
-    previous = None
-    for trace in sorted(traces, key=lambda t: t["timestamp"]):
+    for trace in samples["params"].get("samples", {}).get("stackTraces", []):
         if trace["timestamp"] > until:
-            break
-        if previous is not None and trace["stackFrames"]:
-            url = next((f["url"] for f in trace["stackFrames"] if f.get("url")), "")
-            by_script[re.sub(r"-[\w-]{8}\.js$", ".js", url.rsplit("/", 1)[-1]) or "(native code)"] += \
-                min(trace["timestamp"] - previous, 0.01) * 1000
-        previous = trace["timestamp"]
+            continue
+        url = next((f["url"] for f in trace["stackFrames"] if f.get("url")), "")
+        by_script[re.sub(r"-[\w-]{8}\.js$", ".js", url.rsplit("/", 1)[-1]) or "(module loading, built-ins)"] += 1
     return {"painted": (painted - started) * 1000, "connected": (connected - started) * 1000,
             "groups": sums, "scripts": by_script}
 
@@ -351,8 +361,9 @@ def timeline_table(result):
     lines = [f"Inspector connected {result['connected']:.0f} ms after the start; first paint at "
              f"{result['painted']:.0f} ms.", "", "| the page's main thread up to the first paint | ms |", "|---|---|"]
     lines += [f"| {group} | {ms:.0f} |" for group, ms in sorted(result["groups"].items(), key=lambda g: -g[1])]
-    lines += ["", "| JavaScript sampled, by script | ms |", "|---|---|"]
-    lines += [f"| {script} | {ms:.0f} |" for script, ms in result["scripts"].most_common(8)]
+    lines += ["", "| JavaScript sampled, by script (the innermost frame with a script) | samples (≈ 1 ms each) |",
+              "|---|---|"]
+    lines += [f"| {script} | {count} |" for script, count in result["scripts"].most_common(8)]
     return "\n".join(lines)
 
 
@@ -386,7 +397,7 @@ def main():
         print(timeline_table(timeline))
     if args.json:
         with open(args.json, "w") as out:
-            json.dump({"perf": {k: [{"painted": r["painted"], "cpu": {"/".join(c): v for c, v in r["cpu"].items()}}
+            json.dump({"perf": {k: [{"shown": r["shown"], "painted": r["painted"], "cpu": {"/".join(c): v for c, v in r["cpu"].items()}}
                                     for r in runs] for k, runs in results.items()},
                        "timeline": timeline and {"painted": timeline["painted"], "groups": timeline["groups"],
                                                  "scripts": timeline["scripts"]}}, out, indent=1)
