@@ -101,6 +101,30 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         if (ShellWindow* window = impl.window_of(view)) impl.events.forget_window(window->label);
 }
 
+// The window buttons (the theme's header bar and its icons) take longer to make than the window
+// itself: they are made once the window has drawn its first frame, long before the page paints.
+struct ButtonsLater {
+    Impl* impl;
+    std::string label;
+};
+
+gboolean add_buttons_idle(gpointer data) {
+    auto& later = *static_cast<ButtonsLater*>(data);
+    if (ShellWindow* window = later.impl->window(later.label)) later.impl->add_window_buttons(*window);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_draw), data);
+    for (const auto& window : impl.windows) {
+        if (window->window != widget) continue;
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, add_buttons_idle, new ButtonsLater{&impl, window->label},
+                        [](gpointer later) { delete static_cast<ButtonsLater*>(later); });
+    }
+    return FALSE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -330,8 +354,8 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
 
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w.view));
+    w.overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
     if (config.title_bar_overlay) {
         // The page reaches the window's top edge; the window buttons float over its top left.
         // A title bar that is set but never shown keeps the window manager's title bar away
@@ -340,15 +364,10 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
         gtk_widget_set_no_show_all(no_title_bar, TRUE);
         gtk_window_set_titlebar(window, no_title_bar);
         gtk_style_context_add_class(gtk_widget_get_style_context(w.window), "talvoy-window");
-        w.buttons = gtk_header_bar_new();
-        gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
-        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
-        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
-        gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
-        gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), w.buttons);
+        w.wants_buttons = true;
+        g_signal_connect_after(w.window, "draw", G_CALLBACK(on_first_draw), this);
     }
-    gtk_container_add(GTK_CONTAINER(w.window), overlay);
+    gtk_container_add(GTK_CONTAINER(w.window), w.overlay);
 
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
@@ -360,6 +379,19 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     windows.push_back(std::move(shell_window));
     if (config.visible) gtk_widget_show_all(w.window);
     return {};
+}
+
+void GtkShell::Impl::add_window_buttons(ShellWindow& w) {
+    if (!w.wants_buttons || w.buttons != nullptr) return;
+    w.buttons = gtk_header_bar_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
+    gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
+    gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.buttons);
+    gtk_widget_show_all(w.buttons);
+    gtk_widget_set_visible(w.buttons, w.buttons_visible);
 }
 
 void GtkShell::Impl::ensure_setup() {
@@ -583,6 +615,7 @@ Result<void> GtkShell::set_focus(const std::string& label) {
 Result<void> GtkShell::set_window_buttons_visible(const std::string& label, bool visible) {
     ShellWindow* w = impl_->window(label);
     if (w == nullptr) return fail("window not found");
+    w->buttons_visible = visible;
     if (w->buttons != nullptr) gtk_widget_set_visible(w->buttons, visible);
     return {};
 }

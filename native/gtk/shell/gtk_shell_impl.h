@@ -21,7 +21,10 @@ struct ShellWindow {
     std::string label;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    GtkWidget* overlay = nullptr;  // holds the view, and the window buttons over it
     GtkWidget* buttons = nullptr;  // the window buttons floating over the page's top left
+    bool wants_buttons = false;    // the window has them; they are made after its first frame
+    bool buttons_visible = true;
     GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
 };
 
@@ -73,6 +76,7 @@ struct GtkShell::Impl {
 
     // Main thread.
     Result<void> create_window(const config::WindowConfig& config);
+    void add_window_buttons(ShellWindow& window);
     // Asks the run-event handler whether a window whose page listens for close requests stays
     // open; true when it does (also when nothing handles run events).
     bool keep_window_open();
