@@ -334,7 +334,7 @@ def timeline_once(command, display, port):
         inspector.call("Timeline.setAutoCaptureEnabled", enabled=True)
         begun = inspector.wait_for("Timeline.recordingStarted")
         offset = inspector.received["Timeline.recordingStarted"] - begun["params"]["startTime"]
-        painted = wait_for_paint(display, "Talvoy", process, started)
+        _, painted = wait_for_paint(display, "Talvoy", process, started)
         time.sleep(0.3)
         inspector.call("Timeline.stop")
         inspector.call("ScriptProfiler.stopTracking")
