@@ -11,6 +11,11 @@ started once more with WebKit's remote inspector and, at rest, after a garbage c
 inspector's memory instrument gives the page's own JavaScript heap.
 
     memory_profile.py <talvoy> <bare_webview> [--runs N] [--inspector] [--anchor-title TITLE]
+                      [--chunks NAME...] [--assets DIR]
+
+--chunks: for each named script of the web build (ThreeStudioPage, EditorWorkspace, ...), a
+fresh start of talvoy with the inspector, at rest, imports it as opening its view would and
+gives what the JavaScript heap and the web process's own allocations grew by.
 
 --anchor-title Talvoy compares two builds of talvoy (the second one named "before").
 A benchmark tool, never a test.
@@ -96,30 +101,83 @@ def at_rest(command, title, display):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def javascript_heap(command, display):
-    """The page's memory categories (bytes) from the inspector's memory instrument, at rest and
-    after a garbage collection."""
-    port = free_port()
-    home = tempfile.mkdtemp(prefix="talvoy-heap-")
-    started = time.monotonic()
-    process = subprocess.Popen([command], env=dict(environment(home), WEBKIT_INSPECTOR_HTTP_SERVER=f"127.0.0.1:{port}"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        inspector = Inspector(port, started + 60)
-        wait_for_paint(display, "Talvoy", process, started)
-        settled_pss(process.pid)
-        for method in ("Inspector.enable", "Heap.enable", "Memory.enable"):
-            inspector.call(method)
-        inspector.call("Heap.gc")
+def web_process(root):
+    return next((pid for pid in descendants(root) if role(pid, root) == "web process"), None)
+
+
+def own_allocations_kib(pid):
+    return sum(kib for (measure, kind), kib in smaps_pss(pid, "").items()
+               if measure == "rss" and kind.startswith("own allocations"))
+
+
+class InspectedTalvoy:
+    """talvoy started with WebKit's remote inspector, at rest."""
+
+    def __init__(self, command, display):
+        port = free_port()
+        self.home = tempfile.mkdtemp(prefix="talvoy-heap-")
+        started = time.monotonic()
+        self.process = subprocess.Popen([command], env=dict(environment(self.home),
+                                                            WEBKIT_INSPECTOR_HTTP_SERVER=f"127.0.0.1:{port}"),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.inspector = Inspector(port, started + 60)
+            wait_for_paint(display, "Talvoy", self.process, started)
+            settled_pss(self.process.pid)
+            for method in ("Inspector.enable", "Heap.enable", "Memory.enable", "Runtime.enable"):
+                self.inspector.call(method)
+        except BaseException:
+            self.close()
+            raise
+
+    def categories(self):
+        """The page's memory categories (bytes) from the inspector's memory instrument, after a
+        garbage collection."""
+        self.inspector.call("Heap.gc")
         time.sleep(0.5)
-        inspector.call("Memory.startTracking")
-        time.sleep(1.5)
-        inspector.call("Memory.stopTracking")
-        update = inspector.wait_for("Memory.trackingUpdate")
+        self.inspector.messages.clear()
+        self.inspector.call("Memory.startTracking")
+        update = self.inspector.wait_for("Memory.trackingUpdate")
+        self.inspector.call("Memory.stopTracking")
         return {c["type"]: c["size"] for c in update["params"]["event"]["categories"]}
+
+    def load(self, script):
+        """Imports one script of the page's build, as opening its view would, and waits for it."""
+        self.inspector.call("Runtime.evaluate", expression=f"import('./assets/{script}').then(() => 0)")
+        time.sleep(2)
+
+    def close(self):
+        stop(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def javascript_heap(command, display):
+    talvoy = InspectedTalvoy(command, display)
+    try:
+        return talvoy.categories()
     finally:
-        stop(process)
-        shutil.rmtree(home, ignore_errors=True)
+        talvoy.close()
+
+
+def chunk_costs(command, display, assets, prefixes):
+    """What loading each named script (with the scripts it imports) adds to the page at rest: the
+    JavaScript heap and the web process's own allocations, each in a fresh start."""
+    rows = []
+    for prefix in prefixes:
+        script = next((name for name in sorted(os.listdir(assets)) if name.startswith(prefix + "-")
+                       and name.endswith(".js")), None)
+        if script is None:
+            raise RuntimeError(f"no script {prefix}-*.js in {assets}")
+        talvoy = InspectedTalvoy(command, display)
+        try:
+            web = web_process(talvoy.process.pid)
+            heap, own = talvoy.categories()["javascript"], own_allocations_kib(web)
+            talvoy.load(script)
+            rows.append((prefix, os.path.getsize(os.path.join(assets, script)),
+                         talvoy.categories()["javascript"] - heap, (own_allocations_kib(web) - own) * 1024))
+        finally:
+            talvoy.close()
+    return rows
 
 
 def table(results, anchor):
@@ -152,6 +210,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--inspector", action="store_true")
     parser.add_argument("--anchor-title", default="Bare webview")
+    parser.add_argument("--chunks", nargs="*", default=[],
+                        help="scripts of the web build (the name before the hash) whose cost to load is measured")
+    parser.add_argument("--assets", help="the web build's assets folder (default: beside the build's talvoy)")
     args = parser.parse_args()
     display = Display()
     results = {"talvoy": [], "anchor": []}
@@ -167,6 +228,13 @@ def main():
         print("\n| the page's memory at rest, by the inspector (MiB) | talvoy |\n|---|---|")
         for name, size in categories.items():
             print(f"| {name} | {size / 1048576:.1f} |")
+    if args.chunks:
+        assets = args.assets or os.path.join(os.path.dirname(os.path.realpath(args.talvoy)), "..", "assets",
+                                             "web-dist", "assets")
+        print("\n| script loaded at rest (with what it imports) | its file (KB) | JavaScript heap (MiB) "
+              "| web process's own allocations (MiB) |\n|---|---|---|---|")
+        for name, size, heap, own in chunk_costs(args.talvoy, display, assets, args.chunks):
+            print(f"| {name} | {size / 1000:.0f} | {heap / 1048576:+.1f} | {own / 1048576:+.1f} |")
 
 
 if __name__ == "__main__":
