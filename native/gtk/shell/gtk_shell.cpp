@@ -405,6 +405,9 @@ void GtkShell::Impl::make_view(ShellWindow& w) {
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
     gtk_widget_show(GTK_WIDGET(w.view));
+    // Showing a window gives the keyboard focus to its first widget that takes it; the view came
+    // after the window was shown, so it takes the focus itself.
+    if (gtk_window_get_focus(GTK_WINDOW(w.window)) == nullptr) gtk_widget_grab_focus(GTK_WIDGET(w.view));
 
     std::string page = config.url;
     while (!page.empty() && page.front() == '/') page.erase(0, 1);
