@@ -122,7 +122,9 @@ gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_draw), data);
     for (const auto& window : impl.windows) {
         if (window->window != widget) continue;
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, finish_window_idle, new AfterFirstFrame{&impl, window->label},
+        // Before default idle work (GTK's redraws and resizes come first): the page must not wait
+        // for whatever else is queued.
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, finish_window_idle, new AfterFirstFrame{&impl, window->label},
                         [](gpointer later) { delete static_cast<AfterFirstFrame*>(later); });
     }
     return FALSE;
