@@ -12,6 +12,7 @@
 #include "assets/embedded_assets.h"
 #include "crash/crash_reports.h"
 #include "gtk/shell/gtk_shell.h"
+#include "gtk/shell/page_painting.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "gtk/dialogs/gtk_dialogs.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::fputs(answer->text.c_str(), stdout);
         return answer->status;
     }
+    // Before any thread starts: it sets a variable of the environment the web process inherits.
+    talvoy::platform::gtk::choose_page_painting();
     auto dialogs = talvoy::plugins::gtk::process_dialogs();
     if (!dialogs.ok()) {
         std::fprintf(stderr, "%s\n", dialogs.error().c_str());

@@ -11,6 +11,10 @@ Each run starts in a fresh home folder. Prints the results as a Markdown table a
 (tests/bench/run_all.py reads them).
 
     startup_benchmark.py <talvoy> <bare_webview> [--runs N] [--report docs/startup-benchmark.md] [--json FILE]
+
+With --against-talvoy the second program is another build of talvoy (a before beside an after:
+`startup_benchmark.py after/talvoy before/talvoy --against-talvoy`); the table calls the two
+"talvoy" and "before".
 """
 import argparse
 import json
@@ -178,13 +182,13 @@ def median_of(runs, key, part=None):
     return statistics.median((r[key].get(part, 0) if part else r[key]) for r in runs)
 
 
-def table(results, runs):
+def table(results, runs, anchor="bare"):
     talvoy, bare = results["talvoy"], results["bare"]
     lines = [f"Measured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} on {os.cpu_count()} cores, "
              f"Linux {platform.release()}, WebKitGTK {webkit_version()}, Xvfb 1920x1200x24; "
              f"{runs} runs of each program, alternating.", "",
-             "| run | talvoy window shown / first paint (ms) | bare window shown / first paint (ms) "
-             "| talvoy PSS (MiB) | bare PSS (MiB) |",
+             f"| run | talvoy window shown / first paint (ms) | {anchor} window shown / first paint (ms) "
+             f"| talvoy PSS (MiB) | {anchor} PSS (MiB) |",
              "|---|---|---|---|---|"]
     for i in range(runs):
         t, b = talvoy[i], bare[i]
@@ -192,13 +196,13 @@ def table(results, runs):
                      f"| {t['total'] / 1024:.1f} | {b['total'] / 1024:.1f} |")
     rows = [("window shown", "shown", 1, "ms"), ("first paint", "painted", 1, "ms"),
             ("PSS of the process tree", "total", 1024, "MiB")]
-    lines += ["", "| medians | talvoy | bare | ratio |", "|---|---|---|---|"]
+    lines += ["", f"| medians | talvoy | {anchor} | ratio |", "|---|---|---|---|"]
     for name, key, scale, unit in rows:
         t, b = median_of(talvoy, key) / scale, median_of(bare, key) / scale
         lines.append(f"| {name} | {t:.{0 if unit == 'ms' else 1}f} {unit} | {b:.{0 if unit == 'ms' else 1}f} {unit} "
                      f"| {t / b:.2f} |")
     lines += ["", "Where it goes (medians by process: CPU time used up to the first paint, and PSS once settled):",
-              "", "| process | talvoy CPU (ms) | bare CPU (ms) | talvoy PSS (MiB) | bare PSS (MiB) |",
+              "", f"| process | talvoy CPU (ms) | {anchor} CPU (ms) | talvoy PSS (MiB) | {anchor} PSS (MiB) |",
               "|---|---|---|---|---|"]
     for part in ("program", "web process", "network process", "other"):
         if not any(part in r["pss"] for r in talvoy + bare):
@@ -225,16 +229,18 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--report")
     parser.add_argument("--json")
+    parser.add_argument("--against-talvoy", action="store_true")
     args = parser.parse_args()
+    anchor_title = "Talvoy" if args.against_talvoy else "Bare webview"
     display = Display()
     results = {"talvoy": [], "bare": []}
     for run in range(args.runs):
-        for key, command, title in (("talvoy", args.talvoy, "Talvoy"), ("bare", args.bare, "Bare webview")):
+        for key, command, title in (("talvoy", args.talvoy, "Talvoy"), ("bare", args.bare, anchor_title)):
             results[key].append(measure(command, title, display))
             r = results[key][-1]
             print(f"run {run + 1} {key}: window shown {r['shown']:.0f} ms, first paint {r['painted']:.0f} ms, "
                   f"PSS {r['total'] / 1024:.1f} MiB", file=sys.stderr)
-    text = table(results, args.runs)
+    text = table(results, args.runs, "before" if args.against_talvoy else "bare")
     print(text)
     if args.report:
         write_report(args.report, text)

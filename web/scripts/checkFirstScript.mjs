@@ -11,7 +11,17 @@ export const LATER_PACKAGES = [
   { name: "convex", why: "the hosted backend's client loads on first use (backend/lazyClient.ts)" },
   { name: "@sentry/", why: "the crash reporter loads after the first paint (crash/crashReports.ts)" },
   { name: "zod", why: "the schemas load with the views that check records" },
+  {
+    name: "@fontsource-variable/",
+    except: ["@fontsource-variable/inter"],
+    why: "the design fonts load with the views that draw designs (creative/fonts.ts); the first style sheet has only the interface's Inter",
+  },
 ];
+
+function isLater(target, { name, except = [] }) {
+  if (except.includes(target)) return false;
+  return target === name || target.startsWith(name.endsWith("/") ? name : `${name}/`);
+}
 
 const STATIC_IMPORT = /^\s*(?:import|export)\s+(?!type\b)(?:[^'";]*?\sfrom\s*)?['"]([^'"]+)['"]/gm;
 
@@ -45,7 +55,7 @@ export function checkFirstScript(src, entry = "main.tsx") {
         }
         continue;
       }
-      const later = LATER_PACKAGES.find(({ name }) => target === name || target.startsWith(name.endsWith("/") ? name : `${name}/`));
+      const later = LATER_PACKAGES.find((entry) => isLater(target, entry));
       if (later) found.push({ pkg: target, why: later.why, chain: [...chainTo(file), target] });
     }
   }

@@ -34,6 +34,13 @@ describe("the first-script check of the lint step", () => {
     ]);
   });
 
+  it("keeps the design fonts out of the first style sheet and lets the interface's font in", () => {
+    const src = copyWith("frame/afterFirstPaint.ts", 'import "@fontsource-variable/inter";\nimport "@fontsource-variable/lora";');
+    expect(checkFirstScript(src)).toEqual([
+      expect.objectContaining({ pkg: "@fontsource-variable/lora", chain: ["main.tsx", "frame/afterFirstPaint.ts", "@fontsource-variable/lora"] }),
+    ]);
+  });
+
   it.each([
     ["a loaded-later import", 'export const later = () => import("convex/react");'],
     ["a type-only import", 'import type { BrowserOptions } from "@sentry/browser";\nexport type Options = BrowserOptions;'],

@@ -2,7 +2,9 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./kit/kit.css";
 import "./frame/frame.css";
-import "./creative/fonts";
+// The interface's own font (frame.css); the design fonts load with the views that draw designs
+// (creative/fonts.ts).
+import "@fontsource-variable/inter";
 import { getAccessToken } from "./auth/authGateway";
 import { TalvoyConvexProvider } from "./backend/TalvoyConvexProvider";
 import { backendClient, preloadConvexBackend } from "./backend/instance";

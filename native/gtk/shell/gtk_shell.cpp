@@ -70,6 +70,7 @@ void on_destroy(GtkWidget* widget, gpointer data) {
     std::erase_if(impl.windows, [&](const std::unique_ptr<ShellWindow>& w) {
         if (w->window != widget) return false;
         label = w->label;
+        if (w->view == nullptr && w->config.visible && --impl.views_pending == 0) impl.queue_setup();
         if (w->last_press != nullptr) gdk_event_free(w->last_press);
         return true;
     });
@@ -99,6 +100,34 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // A new document has no callbacks of the old one.
     if (event == WEBKIT_LOAD_COMMITTED)
         if (ShellWindow* window = impl.window_of(view)) impl.events.forget_window(window->label);
+}
+
+// The window goes on screen with its background first: its view (with the web context before the
+// first one) and its buttons (the theme's header bar and its icons) take longer to make than the
+// window takes to show, and come at the first idle after the window's first frame, long before
+// the page paints.
+struct AfterFirstFrame {
+    Impl* impl;
+    std::string label;
+};
+
+gboolean finish_window_idle(gpointer data) {
+    auto& later = *static_cast<AfterFirstFrame*>(data);
+    if (ShellWindow* window = later.impl->window(later.label)) later.impl->finish_window(*window);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_draw), data);
+    for (const auto& window : impl.windows) {
+        if (window->window != widget) continue;
+        // Before default idle work (GTK's redraws and resizes come first): the page must not wait
+        // for whatever else is queued.
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, finish_window_idle, new AfterFirstFrame{&impl, window->label},
+                        [](gpointer later) { delete static_cast<AfterFirstFrame*>(later); });
+    }
+    return FALSE;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -142,7 +171,7 @@ std::vector<std::string> deep_links(const std::vector<std::string>& args, const 
 gboolean on_setup_idle(gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
     impl.setup_source = 0;
-    impl.run_setup();
+    impl.ensure_setup();
     return G_SOURCE_REMOVE;
 }
 
@@ -156,9 +185,11 @@ void start(Impl& impl) {
             return impl.end(101);
         }
     }
-    // The window needs nothing the setup hook makes: it goes on screen first, and the hook runs
-    // once the loop is idle, or earlier when an event arrives first (ensure_setup).
-    if (impl.spec.setup) impl.setup_source = g_idle_add(on_setup_idle, &impl);
+    // The window needs nothing the setup hook makes: it goes on screen and gets its view first,
+    // and the hook runs once the loop is next idle, or earlier when an event arrives first
+    // (ensure_setup).
+    impl.setup_pending = static_cast<bool>(impl.spec.setup);
+    if (impl.views_pending == 0) impl.queue_setup();
 }
 
 int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
@@ -225,17 +256,25 @@ void apply_test_page_proxy(const Impl& impl, WebKitWebsiteDataManager* manager) 
     webkit_network_proxy_settings_free(settings);
 }
 
-Result<void> create_web_context(Impl& impl) {
+// The web context's folders, found before any window shows: a start that cannot have them fails
+// with no window.
+Result<void> find_webview_folders(Impl& impl) {
+    if (!impl.webview_data.empty()) return {};
     const auto& identifier = impl.context->config.identifier;
     TALVOY_TRY(auto data_dir, xdg_data_dir(identifier));
-    const std::string data = (data_dir / "webview").string();
-    const std::string cache = (cache_dir(identifier) / "webview").string();
+    impl.webview_data = (data_dir / "webview").string();
+    impl.webview_cache = (cache_dir(identifier) / "webview").string();
+    impl.cookie_file = (data_dir / "webview" / "cookies.sqlite").string();
+    return {};
+}
+
+void create_web_context(Impl& impl) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        "base-data-directory", impl.webview_data.c_str(), "base-cache-directory", impl.webview_cache.c_str(), nullptr);
     apply_test_page_proxy(impl, manager);
     impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                                 (data_dir / "webview" / "cookies.sqlite").c_str(),
+                                                 impl.cookie_file.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
 
@@ -259,7 +298,6 @@ Result<void> create_web_context(Impl& impl) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(impl.content, script);
     webkit_user_script_unref(script);
-    return {};
 }
 
 // Without a compositor the theme draws a solid frame of its own around a window that draws its
@@ -291,10 +329,11 @@ ShellWindow* GtkShell::Impl::window_of(WebKitWebView* view) {
 }
 
 Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
-    if (web_context == nullptr) TALVOY_CHECK(create_web_context(*this));
+    TALVOY_CHECK(find_webview_folders(*this));
     auto shell_window = std::make_unique<ShellWindow>();
     ShellWindow& w = *shell_window;
     w.label = config.label;
+    w.config = config;
     w.window = gtk_application_window_new(app);
     GtkWindow* window = GTK_WINDOW(w.window);
     gtk_window_set_title(window, config.title.c_str());
@@ -314,11 +353,48 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
+    w.overlay = gtk_overlay_new();
+    if (config.title_bar_overlay) {
+        // The page reaches the window's top edge; the window buttons float over its top left.
+        // A title bar that is set but never shown keeps the window manager's title bar away
+        // without taking the theme's title-bar height, padding and background.
+        GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_widget_set_no_show_all(no_title_bar, TRUE);
+        gtk_window_set_titlebar(window, no_title_bar);
+        gtk_style_context_add_class(gtk_widget_get_style_context(w.window), "talvoy-window");
+        w.wants_buttons = true;
+    }
+    gtk_container_add(GTK_CONTAINER(w.window), w.overlay);
+    // The page's minimum is the window's until the view holds it: geometry hints would count the
+    // window's own frame in.
+    gtk_widget_set_size_request(w.overlay, static_cast<int>(config.min_width), static_cast<int>(config.min_height));
+
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key_press), this);
+
+    windows.push_back(std::move(shell_window));
+    if (!config.visible) make_view(w);  // a hidden window draws no frame to wait for
+    else views_pending++;
+    if (w.view == nullptr || w.wants_buttons) g_signal_connect_after(w.window, "draw", G_CALLBACK(on_first_draw), this);
+    if (config.visible) gtk_widget_show_all(w.window);
+    return {};
+}
+
+void GtkShell::Impl::finish_window(ShellWindow& w) {
+    if (w.view == nullptr) {
+        make_view(w);
+        if (--views_pending == 0) queue_setup();
+    }
+    add_window_buttons(w);
+}
+
+void GtkShell::Impl::make_view(ShellWindow& w) {
+    if (web_context == nullptr) create_web_context(*this);
+    const config::WindowConfig& config = w.config;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                           content, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-    // The minimum is the page's: geometry hints would count the window's own frame in.
-    gtk_widget_set_size_request(GTK_WIDGET(w.view), static_cast<int>(config.min_width),
-                                static_cast<int>(config.min_height));
+    const auto& bg = config.background;
     const GdkRGBA rgba{bg.red / 255.0, bg.green / 255.0, bg.blue / 255.0, bg.alpha / 255.0};
     webkit_web_view_set_background_color(w.view, &rgba);
 #ifndef NDEBUG
@@ -329,43 +405,38 @@ Result<void> GtkShell::Impl::create_window(const config::WindowConfig& config) {
     g_signal_connect(w.view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
-
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(w.view));
-    if (config.title_bar_overlay) {
-        // The page reaches the window's top edge; the window buttons float over its top left.
-        // A title bar that is set but never shown keeps the window manager's title bar away
-        // without taking the theme's title-bar height, padding and background.
-        GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-        gtk_widget_set_no_show_all(no_title_bar, TRUE);
-        gtk_window_set_titlebar(window, no_title_bar);
-        gtk_style_context_add_class(gtk_widget_get_style_context(w.window), "talvoy-window");
-        w.buttons = gtk_header_bar_new();
-        gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
-        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
-        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
-        gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
-        gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), w.buttons);
-    }
-    gtk_container_add(GTK_CONTAINER(w.window), overlay);
-
-    g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key_press), this);
+    gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
+    gtk_widget_show(GTK_WIDGET(w.view));
+    // Showing a window gives the keyboard focus to its first widget that takes it; the view came
+    // after the window was shown, so it takes the focus itself.
+    if (gtk_window_get_focus(GTK_WINDOW(w.window)) == nullptr) gtk_widget_grab_focus(GTK_WIDGET(w.view));
 
     std::string page = config.url;
     while (!page.empty() && page.front() == '/') page.erase(0, 1);
     webkit_web_view_load_uri(w.view, (std::string(asset_origin) + "/" + page).c_str());
-    windows.push_back(std::move(shell_window));
-    if (config.visible) gtk_widget_show_all(w.window);
-    return {};
+}
+
+void GtkShell::Impl::queue_setup() {
+    if (setup_pending && setup_source == 0 && !ended) setup_source = g_idle_add(on_setup_idle, this);
+}
+
+void GtkShell::Impl::add_window_buttons(ShellWindow& w) {
+    if (!w.wants_buttons || w.buttons != nullptr) return;
+    w.buttons = gtk_header_bar_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
+    gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
+    gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.buttons);
+    gtk_widget_show_all(w.buttons);
+    gtk_widget_set_visible(w.buttons, w.buttons_visible);
 }
 
 void GtkShell::Impl::ensure_setup() {
-    if (setup_source == 0) return;
-    g_source_remove(setup_source);
-    setup_source = 0;
+    if (!setup_pending) return;
+    setup_pending = false;
+    if (setup_source != 0) g_source_remove(std::exchange(setup_source, 0));
     run_setup();
 }
 
@@ -399,6 +470,7 @@ void GtkShell::Impl::request_exit(std::optional<int> code) {
 void GtkShell::Impl::end(int code) {
     if (ended) return;
     ended = true;
+    setup_pending = false;
     if (setup_source != 0) g_source_remove(std::exchange(setup_source, 0));
     exit_code = code;
     RunEvent event;
@@ -425,7 +497,7 @@ void GtkShell::Impl::deliver(const std::vector<Listener>& listeners, std::string
                              const json::Json& payload) {
     for (const auto& listener : listeners) {
         ShellWindow* target = window(listener.window);
-        if (target == nullptr) continue;
+        if (target == nullptr || target->view == nullptr) continue;
         json::Json message = json::Json::object();
         message["event"] = event;
         message["id"] = listener.id;
@@ -583,6 +655,7 @@ Result<void> GtkShell::set_focus(const std::string& label) {
 Result<void> GtkShell::set_window_buttons_visible(const std::string& label, bool visible) {
     ShellWindow* w = impl_->window(label);
     if (w == nullptr) return fail("window not found");
+    w->buttons_visible = visible;
     if (w->buttons != nullptr) gtk_widget_set_visible(w->buttons, visible);
     return {};
 }

@@ -19,9 +19,13 @@ namespace talvoy::platform::gtk {
 
 struct ShellWindow {
     std::string label;
+    config::WindowConfig config;
     GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
+    WebKitWebView* view = nullptr;  // made once the window has drawn its first frame
+    GtkWidget* overlay = nullptr;  // holds the view, and the window buttons over it
     GtkWidget* buttons = nullptr;  // the window buttons floating over the page's top left
+    bool wants_buttons = false;    // the window has them; they are made after its first frame
+    bool buttons_visible = true;
     GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
 };
 
@@ -66,13 +70,22 @@ struct GtkShell::Impl {
     int exit_code = 0;
     std::optional<Failure> failure;
     std::vector<std::string> launch_urls;  // deep links the first launch carried
-    guint setup_source = 0;                // the queued setup hook, until it has run
+    bool setup_pending = false;            // the setup hook has not run yet
+    guint setup_source = 0;                // the setup hook queued on the loop
+    int views_pending = 0;                 // windows on screen still waiting for their view
+    std::string webview_data, webview_cache, cookie_file;  // the web context's folders
 
     ShellWindow* window(std::string_view label);
     ShellWindow* window_of(WebKitWebView* view);
 
     // Main thread.
     Result<void> create_window(const config::WindowConfig& config);
+    // The window's view and its page, then its buttons: what the window needs but its first
+    // frame does not (the web context alone takes longer than showing the window).
+    void finish_window(ShellWindow& window);
+    void make_view(ShellWindow& window);
+    void add_window_buttons(ShellWindow& window);
+    void queue_setup();
     // Asks the run-event handler whether a window whose page listens for close requests stays
     // open; true when it does (also when nothing handles run events).
     bool keep_window_open();

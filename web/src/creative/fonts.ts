@@ -1,6 +1,8 @@
 // The font families designs may name. Twelve come from the @fontsource-variable npm packages and
 // are bundled by the web build, so the window never fetches a font; Arial and Courier New resolve
 // to the metric-compatible Liberation fonts (Debian's fonts-liberation2), Georgia to the generic serif.
+// The @font-face rules come with this module, so they load with the views that draw designs; the
+// page's first style sheet has only Inter, the interface's own font (main.tsx).
 import "@fontsource-variable/inter";
 import "@fontsource-variable/manrope";
 import "@fontsource-variable/jetbrains-mono";

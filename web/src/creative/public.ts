@@ -1,8 +1,7 @@
-// What other sections use of the design editor's small helpers: fonts, device frames, picture
-// limits, texts and the image export. Documents, video and drawing have public modules of their own,
-// so that a section loads only what it uses.
+// What other sections use of the design editor's small helpers: device frames, picture limits,
+// texts and the image export. Documents, video, drawing and the design fonts have public modules
+// of their own, so that a section loads only what it uses.
 
-export { DESIGN_FONT_FAMILIES, fontStack } from "./fonts";
 export { findFrame } from "./frames";
 export {
   bytesToBase64,

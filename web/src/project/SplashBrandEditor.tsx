@@ -1,6 +1,6 @@
 // The brand line of the native splash: its text or image, font, weight, colors and alignment, and the
 // drop-down the splash panels share.
-import { DESIGN_FONT_FAMILIES } from "../creative/public";
+import { DESIGN_FONT_FAMILIES } from "../creative/publicFonts";
 import { ColorField } from "../kit/ColorPicker";
 import { SegmentedControl, Slider } from "../kit/controls";
 import { Field, TextInput } from "../kit/inputs";

@@ -1,7 +1,8 @@
 import type { BackendClient } from "../backend/client";
 import { renderStill } from "../creative/publicRendering";
 import { type ArtboardRow, type DesignRow, referencedAssets } from "../creative/publicDocuments";
-import { fontStack, bytesToBase64 } from "../creative/public";
+import { bytesToBase64 } from "../creative/public";
+import { fontStack } from "../creative/publicFonts";
 import { artboard as artboardSchema, type Artboard, type Background } from "../shared/design/schema";
 import { findTarget } from "../shared/design/targets";
 import { drawingSurface } from "./iconCanvas";
