@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { join } from "node:path";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { expectFocusOn, expectNoSidewaysScroll, focusedName, tabThroughAll, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, press, tabThroughAll, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -12,12 +12,7 @@ const session = startBrowser({ width: 1280, height: 800 });
  * pages share one browser profile: what an earlier test left in local storage is cleared first.
  */
 async function openApp(page: Page) {
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("fresh-start") === null) {
-      localStorage.clear();
-      sessionStorage.setItem("fresh-start", "done");
-    }
-  });
+  await page.addInitScript(clearStorageOnce);
   await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
   await page.goto(`${session.address()}/`);
   await page.getByRole("heading", { name: "Sign in" }).waitFor();
@@ -26,46 +21,6 @@ async function openApp(page: Page) {
 async function signIn(page: Page) {
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.locator(".fr-grid").getByText("Habit Garden").waitFor();
-}
-
-/**
- * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
- * visually hidden radio is shown by its label, so the label's box counts.
- */
-async function focusClip(page: Page) {
-  return page.evaluate(() => {
-    const el = document.activeElement as HTMLElement;
-    const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
-    const r = shown.getBoundingClientRect();
-    const x = Math.max(0, r.left - 8);
-    const y = Math.max(0, r.top - 8);
-    return { x, y, width: r.width + 16, height: r.height + 16 };
-  });
-}
-
-/** Checks that the focused element shows its focus: the pixels around it change once it loses it. */
-async function expectVisibleFocus(page: Page) {
-  const name = await focusedName(page);
-  const clip = await focusClip(page);
-  const focused = await page.screenshot({ clip, animations: "disabled" });
-  const element = await page.evaluateHandle(() => {
-    const el = document.activeElement as HTMLElement;
-    el.blur();
-    return el;
-  });
-  const unfocused = await page.screenshot({ clip, animations: "disabled" });
-  await element.evaluate((el) => el.focus());
-  expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
-}
-
-/** Presses a key and checks where the focus lands and that it can be seen there. */
-async function press(page: Page, key: string, expected: string | RegExp) {
-  await page.keyboard.press(key);
-  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
-  const name = await focusedName(page);
-  if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
-  else expect(name, `after ${key}`).toMatch(expected);
-  await expectVisibleFocus(page);
 }
 
 describe("the accessibility check", () => {
@@ -283,18 +238,6 @@ describe("accessibility of the frame in demonstration mode", () => {
     await page.close();
   }, 120_000);
 });
-
-/** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
-async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
-  const handle = await container.elementHandle({ timeout: 5000 });
-  try {
-    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
-  } catch {
-    const actual = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
-    throw new Error(`The focus should be within ${what}, but is on ${actual}`);
-  }
-  return focusedName(page);
-}
 
 describe("the focus after confirming, cancelling and deleting", () => {
   it("stays on the opener or its successor, never the page body", async () => {

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { expectFocusOn, expectFocusWithin, focusedName, press, sidewaysOverflow, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 // The designer of the demonstration mode's store media section, used with the keyboard alone: adding
 // elements, choosing and reordering their layers, deleting, exporting, and its menus and dialogs;
@@ -212,7 +212,7 @@ describe("the designer at 200 % zoom (640 × 400)", () => {
     await zoomTo200(page);
     await openDesigner(page);
     await page.screenshot({ path: join(resultsDir, "designer-zoom-200.png") });
-    expect(await sidewaysOverflow(page)).toEqual([]);
+    await expectNoSidewaysScroll(page, "the designer");
 
     await page.getByRole("combobox", { name: "Media type" }).focus();
     const stops = await tabThroughAll(page, ".editor-workspace");
@@ -233,14 +233,14 @@ describe("the designer at 200 % zoom (640 × 400)", () => {
     // Every control with the layers panel open, the panel's own included, is in sight.
     const withLayers = await tabThroughAll(page, ".editor-workspace");
     expect(withLayers).toContain("Reorder New text");
-    expect(await sidewaysOverflow(page)).toEqual([]);
+    await expectNoSidewaysScroll(page, "the designer with its layers");
 
     await page.getByRole("button", { name: "Assets", exact: true }).focus();
     await page.keyboard.press("Enter");
     await page.getByRole("region", { name: "Assets" }).getByRole("button", { name: "Close" }).waitFor();
     const withAssets = await tabThroughAll(page, ".editor-workspace");
     expect(withAssets).toContain("Clean up");
-    expect(await sidewaysOverflow(page)).toEqual([]);
+    await expectNoSidewaysScroll(page, "the designer with its assets");
     await page.screenshot({ path: join(resultsDir, "designer-zoom-200-assets.png") });
 
     await tabTo(page, "Export", { key: "Shift+Tab", placed: true });

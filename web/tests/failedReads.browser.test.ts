@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { expectFocusOn } from "./sectionKeys";
+import { expectFocusOn } from "./keyboard";
 
 // A read that fails shows its failed panel with "Try again" in place of what it feeds, and the
 // view around it passes the accessibility check. The 3D studio's editor needs WebGL.

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { expectFocusOn } from "./sectionKeys";
+import { expectFocusOn } from "./keyboard";
 
 const session = startBrowser({ width: 1480, height: 960 });
 

@@ -1,28 +1,31 @@
 // Keyboard and placement checks of the browser tests: where the focus is, that it can be seen,
-// walking a view with Tab, and whether a focused control lies on top, inside the window, with the
-// page never wider than the window (200 % zoom).
+// moving it with keys alone, and whether a focused control lies in the window, on top and whole,
+// with the page never wider than the window (200 % zoom).
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
 
-/** Shows the page as a window of `width` × `height` CSS pixels at twice the density: 200 % zoom of a window twice that size. */
+/**
+ * Shows the page as a window of twice `width` × `height` at 200 % zoom: that many CSS pixels, drawn
+ * at twice the density (the density may fall back to 1 when the page is captured; the layout is the same).
+ */
 export async function zoomTo200(page: Page, width = 640, height = 400): Promise<void> {
   await page.setViewportSize({ width, height });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 2, mobile: false });
 }
 
+/**
+ * For `page.addInitScript`: the browser's pages share one profile, so a page starts by clearing the
+ * storage an earlier test left (the project it had open), once, not on its own reloads.
+ */
+export function clearStorageOnce(): void {
+  if (sessionStorage.getItem("fresh-start") !== null) return;
+  localStorage.clear();
+  sessionStorage.setItem("fresh-start", "done");
+}
+
 /** The element with the focus, for a failure message. */
 const describeFocus = (page: Page) => page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160) ?? "nothing");
-
-/** Waits until the focus is on `target`; the failure names where the focus is instead. */
-export async function expectFocusOn(page: Page, target: Locator, what: string): Promise<void> {
-  const handle = await target.elementHandle({ timeout: 5000 });
-  try {
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
-  } catch {
-    throw new Error(`The focus should be on ${what}, but is on ${await describeFocus(page)}`);
-  }
-}
 
 /** The focused element's accessible name, as the browser's accessibility tree gives it. */
 export async function focusedName(page: Page): Promise<string> {
@@ -31,6 +34,16 @@ export async function focusedName(page: Page): Promise<string> {
   const snapshot = await focused.first().ariaSnapshot();
   // A line with a colon after the name is quoted as a whole: - 'button "Scene 1: a.png"': Scene 1
   return /^- '?[\w-]+ "((?:[^"\\]|\\.)*)"/.exec(snapshot)?.[1] ?? snapshot.split("\n")[0]!;
+}
+
+/** Waits until the focus is on `target`; the failure names where the focus is instead. */
+export async function expectFocusOn(page: Page, target: Locator, what: string): Promise<void> {
+  const handle = await target.elementHandle({ timeout: 10_000 });
+  try {
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
+  } catch {
+    throw new Error(`The focus should be on ${what}, but is on ${await describeFocus(page)}`);
+  }
 }
 
 /** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
@@ -74,10 +87,14 @@ export async function expectVisibleFocus(page: Page): Promise<void> {
   expect(Buffer.compare(focused, unfocused) !== 0, `no visible focus on "${name}"`).toBe(true);
 }
 
-/** Presses a key and checks where the focus lands and that it can be seen there. */
+/** Presses `key` and checks that the focus lands on `expected`, never the page body, and can be seen there. */
 export async function press(page: Page, key: string, expected: string | RegExp): Promise<void> {
   await page.keyboard.press(key);
-  await page.waitForFunction(() => document.activeElement && document.activeElement !== document.body, undefined, { timeout: 5000 });
+  try {
+    await page.waitForFunction(() => document.activeElement !== null && document.activeElement !== document.body, undefined, { timeout: 5000 });
+  } catch {
+    throw new Error(`The focus fell to the page body after ${key}`);
+  }
   const name = await focusedName(page);
   if (typeof expected === "string") expect(name, `after ${key}`).toBe(expected);
   else expect(name, `after ${key}`).toMatch(expected);
@@ -106,98 +123,129 @@ export async function arrowToOption(page: Page, name: string, key = "ArrowDown",
 }
 
 /**
- * Presses `key` (Tab unless told) until the focus is on the control named `name`, at most `limit`
- * times; fails naming the stops passed. With `placed`, every stop on the way must also pass
- * `focusedPlacement`.
+ * Presses `key` (Tab unless told; Shift+Tab walks back) until the focus is on the control named
+ * `name` (or matching it), at most `limit` times; fails naming the stops passed. With `placed`,
+ * every stop on the way must also be well placed (see `focusedPlacement`).
  */
 export async function tabTo(page: Page, name: string | RegExp, options: { key?: string; limit?: number; placed?: boolean } = {}): Promise<void> {
   const { key = "Tab", limit = 60, placed = false } = options;
   const passed: string[] = [];
   for (let step = 0; step < limit; step++) {
+    // Past the first or last control the focus leaves the page for a stop: that is no failure here.
     await page.keyboard.press(key);
     const now = await focusedName(page);
-    if (placed) expect(await focusedPlacement(page), `"${now}" placed in the window, at ${await focusedBox(page)}`).toEqual(WELL_PLACED);
+    if (placed) await expectWellPlaced(page, now, "whole");
     if (typeof name === "string" ? now === name : name.test(now)) return;
     passed.push(now);
   }
   throw new Error(`No "${String(name)}" within ${limit} presses of ${key}; passed: ${passed.join(" | ")}`);
 }
 
-/** The focused element's box and the element at its centre, for a failure message. */
-const focusedBox = (page: Page) =>
-  page.evaluate(() => {
-    const r = document.activeElement!.getBoundingClientRect();
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    return `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)} × ${Math.round(r.height)} in ${innerWidth} × ${innerHeight}, under ${hit?.outerHTML.slice(0, 80) ?? "nothing"}`;
-  });
-
-export const WELL_PLACED = { inside: true, onTop: true, whole: true };
+/**
+ * How much of a focused control must lie in the window: all of it ("whole"), or its centre, with
+ * nothing past the window's sides ("centre"), for a control the browser leaves partly below or
+ * above the window because it scrolls a focused control into view only until part of it shows.
+ */
+export type InWindow = "whole" | "centre";
 
 /**
- * What the focused control looks like: whether it lies in the window, is on top (the element at its
- * centre is the control or inside it) and shows its whole text (or an ellipsis and the whole text
- * as its tooltip).
+ * What the focused control looks like, measured once the page has drawn what the focus scrolled
+ * to: whether it lies in the window (see `InWindow`), is on top (the element at its centre is the
+ * control or inside it) and shows its whole text; `where` says where it is, for a failure message.
  */
-export async function focusedPlacement(page: Page): Promise<{ inside: boolean; onTop: boolean; whole: boolean }> {
-  return page.evaluate(() => {
+export function focusedPlacement(page: Page, inWindow: InWindow = "whole"): Promise<{ inside: boolean; onTop: boolean; whole: boolean; where: string }> {
+  return page.evaluate(async (inWindow) => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     const el = document.activeElement as HTMLElement;
+    // A visually hidden radio or checkbox is shown by its label.
     const shown = el instanceof HTMLInputElement && el.offsetWidth < 4 ? (el.labels?.[0] ?? el) : el;
     const r = shown.getBoundingClientRect();
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const sides = r.left >= -0.5 && r.right <= window.innerWidth + 0.5;
     // The browser brings a text area's caret into view, not all its rows: its first row must show.
     const bottom = el instanceof HTMLTextAreaElement ? Math.min(r.bottom, r.top + 24) : r.bottom;
-    const inside = r.left >= -0.5 && r.top >= -0.5 && r.right <= window.innerWidth + 0.5 && bottom <= window.innerHeight + 0.5;
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const inside = sides && (inWindow === "whole" ? r.top >= -0.5 && bottom <= window.innerHeight + 0.5 : y >= 0 && y <= window.innerHeight);
+    const hit = document.elementFromPoint(x, y);
     const onTop = hit !== null && (shown.contains(hit) || hit.contains(shown));
-    // A text shortened on purpose with an ellipsis counts as whole when its tooltip gives all of it.
-    const shortened = getComputedStyle(el).textOverflow === "ellipsis" && el.title.trim() === el.innerText.trim();
-    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1 || shortened;
-    return { inside, onTop, whole };
-  });
+    const whole = !(el instanceof HTMLButtonElement) || el.scrollWidth <= el.clientWidth + 1;
+    const at = `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)} × ${Math.round(r.height)} in ${innerWidth} × ${innerHeight}`;
+    return { inside, onTop, whole, where: onTop || !hit ? at : `${at}, under ${hit.outerHTML.slice(0, 80)}` };
+  }, inWindow);
+}
+
+/** Fails, saying where it is, unless the focused control `name` lies in the window, on top and whole. */
+async function expectWellPlaced(page: Page, name: string, inWindow: InWindow): Promise<void> {
+  const { where, ...placement } = await focusedPlacement(page, inWindow);
+  expect(placement, `"${name}" placed in the window, at ${where}`).toEqual({ inside: true, onTop: true, whole: true });
 }
 
 /**
  * Tabs through every control from the current focus until the focus comes back round to one it
- * has seen, checking that each one inside `within` (a selector) can be seen; returns the names in order.
+ * has had, checking that each one inside `within` (a selector) is well placed (see
+ * `focusedPlacement`); returns their names in order. Fails when `limit` stops pass first.
  */
-export async function tabThroughAll(page: Page, within: string, limit = 120): Promise<string[]> {
+export async function tabThroughAll(page: Page, within: string, options: { limit?: number; inWindow?: InWindow } = {}): Promise<string[]> {
+  const { limit = 200, inWindow = "whole" } = options;
+  await page.evaluate(() => ((window as unknown as { tabbed: WeakSet<Element> }).tabbed = new WeakSet()));
   const names: string[] = [];
-  await page.evaluate(() => ((window as unknown as { tabSeen: Set<Element> }).tabSeen = new Set()));
   for (let step = 0; step < limit; step++) {
     await page.keyboard.press("Tab");
     const stop = await page.evaluate((selector) => {
       const el = document.activeElement;
-      const seen = (window as unknown as { tabSeen: Set<Element> }).tabSeen;
-      if (!el || seen.has(el)) return "again";
+      const seen = (window as unknown as { tabbed: WeakSet<Element> }).tabbed;
+      // Past the last control the focus leaves the page for a moment before it comes round.
+      if (!el || el === document.body) return "outside";
+      if (seen.has(el)) return "again";
       seen.add(el);
       return el.closest(selector) ? "inside" : "outside";
     }, within);
-    if (stop === "again") break;
+    if (stop === "again") return names;
     if (stop === "outside") continue;
     const name = await focusedName(page);
     names.push(name);
-    expect(await focusedPlacement(page), `"${name}" placed in the window, at ${await focusedBox(page)}`).toEqual(WELL_PLACED);
+    await expectWellPlaced(page, name, inWindow);
   }
-  return names;
+  throw new Error(`The focus did not come round within ${limit} presses of Tab; passed: ${names.join(" | ")}`);
 }
 
 /**
- * What makes the page wider than the window: elements whose box is wider than it, the page's own
- * sideways scroll, and containers that scroll sideways (but for those `allowed` by a selector, such
- * as a strip of tabs made to scroll). Empty when the page reflows.
+ * What makes the page wider than its window: the page's own sideways scroll; every element wider
+ * than the window; every shown element reaching past the window's left or right edge, unless a
+ * box that fits the window cuts it off (a visually hidden text, a clipped strip: nothing to scroll
+ * to); and every container that scrolls sideways. `exempt` (a selector) is a strip made to scroll
+ * sideways, passed over with what it holds reaching past the edges: by default the project's
+ * section bar, with its scroll cues. Empty when the page reflows.
  */
-export function sidewaysOverflow(page: Page, allowed = ".fr-section-bar"): Promise<string[]> {
-  return page.evaluate((allowedSelector) => {
-    const found: string[] = [];
-    const label = (el: Element) => `${el.tagName.toLowerCase()}${el.id ? `#${el.id}` : ""}${typeof el.className === "string" && el.className ? `.${el.className.split(" ")[0]}` : ""} "${(el.getAttribute("aria-label") ?? (el as HTMLElement).innerText ?? "").trim().slice(0, 30)}"`;
+export function sidewaysOverflow(page: Page, exempt = 'nav[aria-label="Project sections"]'): Promise<string[]> {
+  return page.evaluate((exempt) => {
+    const out: string[] = [];
     const width = window.innerWidth;
-    if (document.documentElement.scrollWidth > width) found.push(`the page scrolls sideways by ${document.documentElement.scrollWidth - width} px`);
-    for (const el of document.querySelectorAll<HTMLElement>("body *")) {
-      const box = el.getBoundingClientRect();
-      if (box.width > width + 0.5) found.push(`${label(el)} is ${Math.round(box.width)} px wide`);
+    const label = (el: HTMLElement) => {
+      const name = `${el.tagName.toLowerCase()}${el.className && typeof el.className === "string" ? `.${el.className.trim().split(/\s+/).join(".")}` : ""}`;
+      return `${name} "${(el.getAttribute("aria-label") ?? el.innerText ?? "").trim().slice(0, 30)}"`;
+    };
+    if (document.documentElement.scrollWidth > width) out.push(`the page scrolls sideways by ${document.documentElement.scrollWidth - width} px`);
+    for (const el of document.body.querySelectorAll<HTMLElement>("*")) {
+      const r = el.getBoundingClientRect();
       const style = getComputedStyle(el);
       const scrolls = (style.overflowX === "auto" || style.overflowX === "scroll") && el.scrollWidth > el.clientWidth + 1;
-      if (scrolls && !el.matches(allowedSelector)) found.push(`${label(el)} scrolls sideways by ${el.scrollWidth - el.clientWidth} px`);
+      if (scrolls && !el.matches(exempt)) out.push(`${label(el)} scrolls sideways by ${el.scrollWidth - el.clientWidth} px`);
+      // Wider than the window counts wherever it stands, cut off or not.
+      if (r.width > width + 0.5) out.push(`${label(el)} is ${Math.round(r.width)} px wide`);
+      if (r.width > width + 0.5 || r.width === 0 || r.height === 0 || style.visibility === "hidden" || el.closest(exempt)) continue;
+      if (r.left >= -0.5 && r.right <= width + 0.5) continue;
+      let clipped = false;
+      for (let up = el.parentElement; up && up !== document.body && !clipped; up = up.parentElement) {
+        const box = up.getBoundingClientRect();
+        clipped = ["hidden", "clip"].includes(getComputedStyle(up).overflowX) && box.left >= -0.5 && box.right <= width + 0.5;
+      }
+      if (!clipped) out.push(`${label(el)} reaches ${Math.round(r.left)}–${Math.round(r.right)} px`);
     }
-    return found;
-  }, allowed);
+    return out;
+  }, exempt);
+}
+
+/** Fails, naming the culprits, when the page is wider than its window (see `sidewaysOverflow`). */
+export async function expectNoSidewaysScroll(page: Page, what: string): Promise<void> {
+  expect(await sidewaysOverflow(page), `${what} wider than the window`).toEqual([]);
 }

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -173,7 +173,7 @@ describe("the Marketing section with the keyboard alone", () => {
       await edit.waitFor({ state: "detached" });
       await row.getByText("€15.00/day", { exact: false }).waitFor();
       await expectFocusOn(page, open, "the campaign's name after saving");
-      expect(await press(page, "Tab")).toBe("Refresh stats");
+      await press(page, "Tab", "Refresh stats");
 
       await page.screenshot({ path: join(resultsDir, `marketing-keys-${size.width}.png`) });
       await expectNoSidewaysScroll(page, "the Apple Ads campaigns");

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -248,7 +248,7 @@ describe("the Pages section with the keyboard alone", () => {
       // Removing the second section hands the focus to the same control of the section after it, not of another.
       await page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }).focus();
       await page.keyboard.press("Enter");
-      expect(await press(page, "End")).toBe("Remove section");
+      await press(page, "End", "Remove section");
       await page.keyboard.press("Enter");
       await expect.poll(order).toEqual(["Hero", "Questions", "Download banner", expect.stringContaining(added.replace(/^\W+\s*/, ""))]);
       await expectFocusOn(page, page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }), "the next section's options after removing one");
@@ -273,10 +273,10 @@ describe("the Pages section with the keyboard alone", () => {
       await page.locator(".pages-document a.pages-fill").first().waitFor();
       await expectFocusOn(page, page.getByRole("textbox", { name: "Markdown" }), "the written text");
       // Written again from the toolbar: Escape gives the focus back to "Regenerate…".
-      await tabTo(page, "Regenerate…", { back: true });
+      await tabTo(page, "Regenerate…", { key: "Shift+Tab" });
       await page.keyboard.press("Enter");
       await page.getByRole("dialog", { name: "Regenerate Privacy Policy" }).waitFor();
-      expect(await press(page, "Escape")).toBe("Regenerate…");
+      await press(page, "Escape", "Regenerate…");
 
       if (zoom) {
         await page.screenshot({ path: join(resultsDir, "pages-keys-document-zoom.png") });

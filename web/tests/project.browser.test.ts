@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -171,7 +171,7 @@ describe("the project views with the keyboard alone", () => {
       const [button, list] = [(await more.boundingBox())!, (await menu.boundingBox())!];
       expect(Math.abs(list.x - button.x)).toBeLessThan(2);
       expect(list.y).toBeGreaterThanOrEqual(button.y + button.height);
-      expect(await press(page, "Escape")).toBe("More");
+      await press(page, "Escape", "More");
 
       await tabTo(page, "Idea 2");
       await page.keyboard.press("Enter");
@@ -185,7 +185,9 @@ describe("the project views with the keyboard alone", () => {
         await page.screenshot({ path: join(resultsDir, "project-keys-logo-zoom.png") });
         await expectNoSidewaysScroll(page, "the Logo section");
         await page.getByRole("radio", { name: "App icon" }).focus();
-        const controls = await tabThroughAll(page, "body");
+        // The idea tiles stand nearly as high as the window, and the browser scrolls a focused tile
+        // into view only until part of it shows: a strip of the first row stays below the window.
+        const controls = await tabThroughAll(page, "body", { inWindow: "centre" });
         for (const name of ["Change", "More", "Prompt", "Generate", "Idea 1", "Idea 4", "Use as app icon"]) expect(controls).toContain(name);
       }
       expect(errors).toEqual([]);
@@ -197,10 +199,10 @@ describe("the project views with the keyboard alone", () => {
       await page.getByTestId("splash-preview").waitFor();
       await page.getByRole("radio", { name: "Native" }).focus();
       // The designer replaces the whole view: its own "Custom" radio has the focus.
-      expect(await press(page, "ArrowRight")).toBe("Custom");
+      await press(page, "ArrowRight", "Custom");
       await page.getByRole("toolbar", { name: "Designer" }).getByRole("button", { name: "Install" }).waitFor();
       await expectFocusOn(page, page.getByRole("toolbar", { name: "Designer" }).getByRole("radio", { name: "Custom" }), "the designer's Custom radio");
-      expect(await press(page, "ArrowLeft")).toBe("Native");
+      await press(page, "ArrowLeft", "Native");
       await page.getByTestId("splash-preview").waitFor();
       await expectFocusOn(page, page.getByRole("radio", { name: "Native" }), "the Native radio back in the splash editor");
 
@@ -211,7 +213,7 @@ describe("the project views with the keyboard alone", () => {
       await dialog.getByText("Add flutter_native_splash to dev_dependencies first.").waitFor();
       await expectFocusOn(page, dialog, "the install confirmation");
       if (zoom) expect(await tabThroughAll(page, "[role=dialog]")).toContain("Install");
-      expect(await press(page, "Escape")).toBe("Install");
+      await press(page, "Escape", "Install");
       await page.keyboard.press("Enter");
       await dialog.getByText("Add flutter_native_splash to dev_dependencies first.").waitFor();
       await tabTo(page, "Install");

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -135,10 +135,10 @@ describe("the Builds section with the keyboard alone", () => {
       const store = page.getByRole("radiogroup", { name: "Store" });
       await page.getByRole("heading", { name: "Habit Garden", level: 1 }).focus();
       await tabTo(page, /^App Store/);
-      expect(await press(page, "ArrowRight")).toMatch(/^Google Play/);
+      await press(page, "ArrowRight", /^Google Play/);
       await page.getByText("Connect to Google Play").waitFor();
       await expectFocusOn(page, store.getByRole("radio", { name: "Google Play" }), "the Google Play radio");
-      expect(await press(page, "ArrowLeft")).toMatch(/^App Store/);
+      await press(page, "ArrowLeft", /^App Store/);
       await page.getByRole("radiogroup", { name: "Build" }).waitFor();
       await expectFocusOn(page, store.getByRole("radio", { name: "App Store" }), "the App Store radio");
 
@@ -152,7 +152,7 @@ describe("the Builds section with the keyboard alone", () => {
         await page.screenshot({ path: join(resultsDir, "release-keys-send-zoom.png") });
         expect(await tabThroughAll(page, "[role=dialog]")).toContain("Send");
       }
-      expect(await press(page, "Escape")).toBe("Send to review");
+      await press(page, "Escape", "Send to review");
       await dialog.waitFor({ state: "detached" });
       await expectFocusOn(page, send, "Send to review after Escape");
       await page.keyboard.press("Enter");
@@ -166,7 +166,7 @@ describe("the Builds section with the keyboard alone", () => {
       await page.keyboard.press("Enter");
       const ask = page.getByRole("dialog", { name: "Cancel the review?" });
       await expectFocusOn(page, ask.getByRole("button", { name: "Cancel review" }), "the confirmation's Cancel review");
-      expect(await press(page, "Escape")).toBe("Cancel review");
+      await press(page, "Escape", "Cancel review");
       await expectFocusOn(page, cancelReview, "Cancel review after keeping the review");
       await page.keyboard.press("Enter");
       await ask.getByRole("button", { name: "Cancel review" }).waitFor();

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -152,7 +152,7 @@ describe("the App Store listing editor with the keyboard alone", () => {
       await page.getByText("15/30").waitFor();
       const publish = page.getByRole("button", { name: "Publish", exact: true });
       await expect.poll(() => publish.isEnabled(), { timeout: 10_000 }).toBe(true);
-      await tabTo(page, "Publish", { back: true });
+      await tabTo(page, "Publish", { key: "Shift+Tab" });
       await page.keyboard.press("Enter");
       const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
       await dialog.getByText("Texts only").waitFor();
@@ -168,7 +168,7 @@ describe("the App Store listing editor with the keyboard alone", () => {
       await expectFocusOn(page, publish, "Publish after cancelling its dialog");
       await page.keyboard.press("Enter");
       await dialog.getByText("Texts only").waitFor();
-      expect(await press(page, "Escape")).toBe("Publish");
+      await press(page, "Escape", "Publish");
       await dialog.waitFor({ state: "detached" });
 
       if (size.zoom) {

@@ -4,7 +4,7 @@ import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./sectionKeys";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 import { out, startStudioBrowser } from "./studio3dPage";
 
 const session = startStudioBrowser();
@@ -117,7 +117,7 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     await expectAccessible(app, "the New scene dialog");
     expect(await tabThroughAll(app, "[role=dialog]")).toContain("Studio iPhone");
     await out3d(app, "keys-new-scene");
-    expect(await press(app, "Escape")).toBe("New scene");
+    await press(app, "Escape", "New scene");
     await app.keyboard.press("Enter");
     await tabTo(app, "Studio iPhone");
     await app.keyboard.press("Enter");
@@ -138,7 +138,8 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
 
     const render = app.getByRole("button", { name: "Render", exact: true });
-    await tabTo(app, "Render", { back: true });
+    // Back past every setting of the scene and its model: more than sixty stops.
+    await tabTo(app, "Render", { key: "Shift+Tab", limit: 120 });
     await app.keyboard.press("Enter");
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
     await notice.waitFor({ timeout: 90_000 });
@@ -146,7 +147,7 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     await expectAccessible(app, "the 3D studio with its render notice");
     await out3d(app, "keys-rendered");
     // The notice stands above the editor: dismissed, the focus goes on to the editor's first control.
-    await tabTo(app, "Dismiss", { back: true });
+    await tabTo(app, "Dismiss", { key: "Shift+Tab" });
     await app.keyboard.press("Enter");
     await notice.waitFor({ state: "detached" });
     expect(await focusedName(app)).toBe("Scenes");

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { arrowToOption, expectFocusOn, expectFocusWithin, focusedName, sidewaysOverflow, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { arrowToOption, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 // The video editor of the demonstration mode's store media section, used with the keyboard alone:
 // adding scenes, choosing and moving them, its dialogs; then the same at 200 % zoom.
@@ -176,7 +176,7 @@ describe("the video editor at 200 % zoom (640 × 400)", () => {
     const errors = collectErrors(page, "failed-requests");
     await zoomTo200(page);
     await openVideoEditor(page);
-    expect(await sidewaysOverflow(page)).toEqual([]);
+    await expectNoSidewaysScroll(page, "the video editor");
     await addPictureScene(page);
     await addTitleCard(page);
     await expect.poll(() => sceneNames(page)).toEqual(["Scene 1: garden.png", "Scene 2: Title card"]);
@@ -189,7 +189,7 @@ describe("the video editor at 200 % zoom (640 × 400)", () => {
 
     const stops = await tabThroughAll(page, ".tv-video-editor");
     for (const name of ["Export video", "More", "Add scene", "Length", "Scene 1: Title card", "Scene 2: garden.png", "Duration (seconds)", "Transition"]) expect(stops).toContain(name);
-    expect(await sidewaysOverflow(page)).toEqual([]);
+    await expectNoSidewaysScroll(page, "the video editor with two scenes");
     await expectAccessible(page, "the video editor at 200 % zoom");
     expect(errors).toEqual([]);
     await page.close();
