@@ -54,57 +54,33 @@ Result<std::string> file_digest(const EVP_MD* md, const std::filesystem::path& p
 
 }  // namespace
 
-struct Sha256::State {
+struct IncrementalDigest::State {
     EVP_MD_CTX* ctx = nullptr;
     ~State() { EVP_MD_CTX_free(ctx); }
 };
 
-Sha256::Sha256() : state_(std::make_unique<State>()) {
+IncrementalDigest::IncrementalDigest(Algorithm algorithm) : state_(std::make_unique<State>()) {
     state_->ctx = EVP_MD_CTX_new();
-    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) digest_failed();
+    const EVP_MD* md = algorithm == Algorithm::sha256 ? EVP_sha256() : EVP_md5();
+    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, md, nullptr) != 1) digest_failed();
 }
 
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+IncrementalDigest::~IncrementalDigest() = default;
+IncrementalDigest::IncrementalDigest(IncrementalDigest&&) noexcept = default;
+IncrementalDigest& IncrementalDigest::operator=(IncrementalDigest&&) noexcept = default;
 
-void Sha256::update(std::string_view bytes) {
+void IncrementalDigest::update(std::string_view bytes) {
     if (EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) != 1) digest_failed();
 }
 
-std::string Sha256::finish() {
+std::string IncrementalDigest::finish() {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(state_->ctx, out, &length) != 1) digest_failed();
     return std::string(reinterpret_cast<char*>(out), length);
 }
 
-std::string Sha256::finish_hex() { return hex_lower(finish()); }
-
-struct Md5::State {
-    EVP_MD_CTX* ctx = nullptr;
-    ~State() { EVP_MD_CTX_free(ctx); }
-};
-
-Md5::Md5() : state_(std::make_unique<State>()) {
-    state_->ctx = EVP_MD_CTX_new();
-    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_md5(), nullptr) != 1) digest_failed();
-}
-
-Md5::~Md5() = default;
-Md5::Md5(Md5&&) noexcept = default;
-Md5& Md5::operator=(Md5&&) noexcept = default;
-
-void Md5::update(std::string_view bytes) {
-    if (EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) != 1) digest_failed();
-}
-
-std::string Md5::finish_hex() {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(state_->ctx, out, &length) != 1) digest_failed();
-    return hex_lower(std::string_view(reinterpret_cast<char*>(out), length));
-}
+std::string IncrementalDigest::finish_hex() { return hex_lower(finish()); }
 
 std::string sha256(std::string_view bytes) { return digest(EVP_sha256(), bytes); }
 

@@ -18,45 +18,41 @@ std::string sha256_hex(std::string_view bytes);
 // MD5 in lower-case hex (32 characters); for checksums that services ask for, never for security.
 std::string md5_hex(std::string_view bytes);
 
-// Incremental SHA-256: update() any number of times, then finish() once.
-class Sha256 {
+// An incremental digest: update() any number of times, then finish() or finish_hex() once.
+class IncrementalDigest {
 public:
-    Sha256();
-    ~Sha256();
-    Sha256(Sha256&&) noexcept;
-    Sha256& operator=(Sha256&&) noexcept;
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
+    ~IncrementalDigest();
+    IncrementalDigest(IncrementalDigest&&) noexcept;
+    IncrementalDigest& operator=(IncrementalDigest&&) noexcept;
+    IncrementalDigest(const IncrementalDigest&) = delete;
+    IncrementalDigest& operator=(const IncrementalDigest&) = delete;
 
     void update(std::string_view bytes);
-    // The raw 32-byte digest. The object must not be updated afterwards.
+    // The raw digest. The object must not be updated afterwards.
     std::string finish();
     // The digest in lower-case hex.
     std::string finish_hex();
+
+protected:
+    enum class Algorithm { sha256, md5 };
+    explicit IncrementalDigest(Algorithm algorithm);
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Incremental MD5 with the same use as Sha256; for checksums that services ask for, never for
-// security.
-class Md5 {
+// Incremental SHA-256 (a 32-byte digest).
+class Sha256 : public IncrementalDigest {
 public:
-    Md5();
-    ~Md5();
-    Md5(Md5&&) noexcept;
-    Md5& operator=(Md5&&) noexcept;
-    Md5(const Md5&) = delete;
-    Md5& operator=(const Md5&) = delete;
+    Sha256() : IncrementalDigest(Algorithm::sha256) {}
+};
 
-    void update(std::string_view bytes);
-    // The digest in lower-case hex (32 characters). The object must not be updated afterwards.
-    std::string finish_hex();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+// Incremental MD5 (16 bytes, 32 hex characters); for checksums that services ask for, never for
+// security.
+class Md5 : public IncrementalDigest {
+public:
+    Md5() : IncrementalDigest(Algorithm::md5) {}
 };
 
 // SHA-256 of a file's contents in lower-case hex, read in large blocks.
