@@ -1,19 +1,10 @@
-import { act, cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { registerUnsavedSource, type UnsavedSource } from "../shared/ui/unsavedWork";
+import { act, render } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { unsavedWorkFixture } from "../shared/ui/unsavedTesting";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { QuitListener } from "./QuitListener";
 
-const cleanups: (() => void)[] = [];
-const register = (source: UnsavedSource) => cleanups.push(registerUnsavedSource(source));
-
-beforeEach(() => vi.useFakeTimers());
-afterEach(() => {
-  cleanup();
-  cleanups.splice(0).forEach((c) => c());
-  vi.useRealTimers();
-  delete window.__TALVOY_BRIDGE__;
-});
+const register = unsavedWorkFixture();
 
 describe("QuitListener", () => {
   async function mount(answers: Parameters<typeof installFakeBridge>[0] = {}) {

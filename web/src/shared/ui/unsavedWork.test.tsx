@@ -1,26 +1,16 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { render } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../testing/fakeBridge";
+import { unsavedWorkFixture } from "./unsavedTesting";
 import {
   confirmLeave,
   flushUnsavedWork,
   hasUnsavedWork,
-  registerUnsavedSource,
   unsavedMessage,
   useUnsavedWork,
-  type UnsavedSource,
 } from "./unsavedWork";
 
-const cleanups: (() => void)[] = [];
-const register = (source: UnsavedSource) => cleanups.push(registerUnsavedSource(source));
-
-beforeEach(() => vi.useFakeTimers());
-afterEach(() => {
-  cleanup();
-  cleanups.splice(0).forEach((c) => c());
-  vi.useRealTimers();
-  delete window.__TALVOY_BRIDGE__;
-});
+const register = unsavedWorkFixture();
 
 describe("unsaved-work message", () => {
   it.each([
