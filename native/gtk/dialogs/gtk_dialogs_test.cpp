@@ -12,7 +12,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgobject-2.0.so\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
 
-namespace talvoy::plugins::gtk {
+namespace talvoy::gtk::dialogs {
 namespace {
 
 // The open message dialog, or nullptr.
@@ -38,7 +38,7 @@ TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
     for (const auto& [response, expected] : {std::pair{GTK_RESPONSE_OK, true}, std::pair{GTK_RESPONSE_CANCEL, false},
                                              std::pair{GTK_RESPONSE_DELETE_EVENT, false}}) {
         std::optional<bool> answer;
-        dialogs.message({"Unsaved changes", "Quit anyway?", MessageRequest::Kind::Warning, "Quit", "Stay"},
+        dialogs.message({"Unsaved changes", "Quit anyway?", plugins::MessageRequest::Kind::Warning, "Quit", "Stay"},
                         [&](bool ok) { answer = ok; });
         GtkDialog* dialog = open_message_dialog();
         ASSERT_NE(dialog, nullptr);
@@ -53,4 +53,4 @@ TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
 }
 
 }  // namespace
-}  // namespace talvoy::plugins::gtk
+}  // namespace talvoy::gtk::dialogs

@@ -19,7 +19,16 @@
 #include "plugins/opener.h"
 #include "plugins/process.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::AppSpec;
+using platform::Menu;
+using platform::MenuEventHandler;
+using platform::MenuItem;
+using platform::RunEvent;
+using platform::RunEventHandler;
+using platform::xdg_data_dir;
+
 namespace {
 
 using Impl = GtkShell::Impl;
@@ -681,4 +690,4 @@ Result<std::filesystem::path> GtkShell::app_data_dir() {
     return xdg_data_dir(impl_->context->config.identifier);
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

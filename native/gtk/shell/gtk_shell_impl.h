@@ -15,7 +15,7 @@
 #include "gtk/shell/event_hub.h"
 #include "gtk/shell/gtk_shell.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 struct ShellWindow {
     std::string label;
@@ -47,11 +47,11 @@ struct GtkShell::Impl {
     std::shared_ptr<plugins::Dialogs> dialogs;  // the page's dialog calls; may be null
 
     std::optional<config::AppContext> context;
-    AppSpec spec;
+    platform::AppSpec spec;
     bool built = false;
-    RunEventHandler on_event;
-    MenuEventHandler on_menu;
-    std::optional<Menu> menu;
+    platform::RunEventHandler on_event;
+    platform::MenuEventHandler on_menu;
+    std::optional<platform::Menu> menu;
     std::vector<Accelerator> accelerators;
 
     GtkApplication* app = nullptr;
@@ -99,7 +99,7 @@ struct GtkShell::Impl {
     void install_accelerators(ShellWindow& window);
 
     // Plug-in commands (plugin_commands.cpp): answers `call` for "plugin:<name>|<op>".
-    void plugin_command(ShellWindow& window, CommandCall call);
+    void plugin_command(ShellWindow& window, platform::CommandCall call);
 };
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk
