@@ -31,7 +31,7 @@ std::string button_label(GtkDialog* dialog, gint response) {
 }
 
 TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
-    // Real dialogs open only on the virtual display that plugins_gtk_on_xvfb starts.
+    // Real dialogs open only on the virtual display that gtk_dialogs_on_xvfb starts.
     if (std::getenv("TALVOY_ON_XVFB") == nullptr) GTEST_SKIP() << "runs on its own virtual display only";
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the virtual display did not open";
     GtkDialogs dialogs([] { return static_cast<GtkWindow*>(nullptr); });
