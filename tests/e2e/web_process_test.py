@@ -70,6 +70,21 @@ def attach(binary, home):
     return session
 
 
+def reattach(binary, home, program, killed, attached):
+    """A session on the page that replaced the killed ones, and the page's time origin. A session
+    taken while the driver had not yet seen the old page go is ended with it: take another."""
+    wait_until(lambda: set(web_processes(program)) - set(killed), seconds=60)
+    again = None
+    for _ in range(3):
+        if attached is not None:
+            attached.close()
+        attached = attach(binary, home)
+        again = attached.wait_for(SIGN_IN, 30)
+        if again:
+            break
+    return attached, again
+
+
 def main():
     binary = sys.argv[1]
     home, env = private_home()
@@ -90,10 +105,7 @@ def main():
             victims = kill_web_processes(program)
             check(f"end {end}: the window's page ran in a web process of the program", victims)
             killed += victims
-            if attached is not None:
-                attached.close()
-            attached = attach(binary, home)
-            again = attached.wait_for(SIGN_IN)
+            attached, again = reattach(binary, home, program, killed, attached)
             check(f"end {end}: the window shows the start page again, a new document in a new process",
                   again and again != before and web_processes(program) and not set(web_processes(program)) & set(killed),
                   (before, again))
