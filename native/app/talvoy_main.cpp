@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
         return answer->status;
     }
     // Before any thread starts: it sets a variable of the environment the web process inherits.
-    talvoy::platform::gtk::choose_page_painting();
-    auto dialogs = talvoy::plugins::gtk::process_dialogs();
+    talvoy::gtk::choose_page_painting();
+    auto dialogs = talvoy::gtk::dialogs::process_dialogs();
     if (!dialogs.ok()) {
         std::fprintf(stderr, "%s\n", dialogs.error().c_str());
         return talvoy::app::kStartupFailureStatus;
     }
     std::shared_ptr<talvoy::plugins::Dialogs> shared_dialogs = std::move(*dialogs);
-    talvoy::platform::gtk::GtkShell shell(talvoy::assets::embedded_assets(),
+    talvoy::gtk::GtkShell shell(talvoy::assets::embedded_assets(),
                                           std::vector<std::string>(argv, argv + argc), shared_dialogs);
     talvoy::app::StartupOptions options;
     auto test_network = talvoy::app::test_network_setting([&shell] { return shell.driven_by_webdriver(); });

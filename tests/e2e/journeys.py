@@ -209,13 +209,27 @@ def publish_in_dialog(journey, store_name, seconds=180):
 _KEYSYMS = {"/": "slash", "-": "minus", "_": ("shift", "underscore"), ".": "period", " ": "space"}
 
 
-def type_path_in_chooser(x, title, path):
+def type_path_in_chooser(x, title, path, attempts=3):
     """In the GTK file chooser titled `title`: the path typed key by key (its first "/" opens the
     chooser's location entry), then Alt+O, the Open button's mnemonic, takes what the entry names
-    (Return would open a typed folder instead of choosing it)."""
+    (Return would open a typed folder instead of choosing it). A busy machine can lose the first
+    keys to a chooser that is mapped but not yet taking them: while the chooser stays open, the
+    path is typed again."""
     window = x.find_window(title, timeout=60)
     time.sleep(1)  # mapped is not yet ready for keys: let the chooser settle first
-    for char in path:
+    for attempt in range(attempts):
+        if attempt:  # an open location entry's text is replaced by what is typed next
+            x.press(window, "Control_L", "a")
+        _type_keys(x, window, path)
+        time.sleep(0.5)  # the entry's completion settles
+        x.press(window, "Alt_L", "o")
+        if wait_until(lambda: not x.has_window(title), 15):
+            break
+    return window
+
+
+def _type_keys(x, window, text):
+    for char in text:
         key = _KEYSYMS.get(char, char)
         if isinstance(key, tuple):
             x.press(window, "Shift_L", key[1])
@@ -224,6 +238,3 @@ def type_path_in_chooser(x, title, path):
         else:
             x.press(window, key)
         time.sleep(0.02)
-    time.sleep(0.5)  # the entry's completion settles
-    x.press(window, "Alt_L", "o")
-    return window

@@ -82,12 +82,12 @@ bool invoke(Shell& shell, CommandCall& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto dialogs = plugins::gtk::process_dialogs();
+    auto dialogs = gtk::dialogs::process_dialogs();
     if (!dialogs.ok()) {
         std::fprintf(stderr, "%s\n", dialogs.error().c_str());
         return 101;
     }
-    platform::gtk::GtkShell shell(assets::embedded_assets(), std::vector<std::string>(argv, argv + argc),
+    gtk::GtkShell shell(assets::embedded_assets(), std::vector<std::string>(argv, argv + argc),
                                   std::move(*dialogs));
     auto context = config::build_context();
     if (!context.ok()) {

@@ -161,12 +161,12 @@ class Session:
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
 
-    def _start_driver(self, env):
+    def _start_driver(self, env, options=()):
         # The free port is only free when it was chosen: a driver that could not take it exits,
         # and a new one starts on another port.
         for _ in range(3):
             self.driver = subprocess.Popen(
-                ["WebKitWebDriver", f"--port={self.port}"], env=env,
+                ["WebKitWebDriver", f"--port={self.port}", *options], env=env,
                 stdout=self.log, stderr=subprocess.STDOUT)
             self.base = f"http://127.0.0.1:{self.port}"
             if self._wait_for_driver():
@@ -206,6 +206,12 @@ class Session:
             # attempt the caller may repeat, like any other driver error.
             raise WebDriverError(f"{method} {path}: no answer ({error})") from None
         return value
+
+    def log_text(self):
+        """What the driver and the program have written so far (read without moving the offset
+        they write at)."""
+        fd = self.log.fileno()
+        return os.pread(fd, os.fstat(fd).st_size, 0).decode(errors="replace")
 
     def run(self, script, *args):
         """Runs an async function body; `done` (arguments[arguments.length - 1]) returns."""
@@ -316,6 +322,42 @@ class Session:
                 start = text.index(marker)
                 print("FAIL sanitizer report from the program:\n" + text[max(0, start - 200):start + 3000])
                 break
+
+
+def inspector_address(binary, home):
+    """The address of the remote inspector that WebKitWebDriver gave the running program, where
+    another driver can take up the program's window (AttachedSession)."""
+    for pid in program_pids(binary, home):
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            for entry in f.read().split(b"\0"):
+                if entry.startswith(b"WEBKIT_INSPECTOR_SERVER="):
+                    return entry.split(b"=", 1)[1].decode()
+    raise WebDriverError("the program has no remote inspector")
+
+
+class AttachedSession(Session):
+    """A WebDriver session on the window of a program that a Session started, through the
+    program's remote inspector: the driver ends its session when the page's web process dies, and
+    this takes the window up again. Closing it leaves the program running."""
+
+    def __init__(self, binary, home):
+        self.port = _free_port()
+        self.log = tempfile.TemporaryFile()
+        self._start_driver(dict(os.environ), ["--target=" + inspector_address(binary, home)])
+        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=60)
+        self.id = answer["sessionId"]
+        self.prefix = f"/session/{self.id}"
+
+    def close(self):
+        try:
+            self._request("DELETE", self.prefix, timeout=10)
+        except (OSError, WebDriverError):
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
 
 
 def invoke_script(command, payload="{}", headers="undefined"):

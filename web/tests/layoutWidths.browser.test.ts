@@ -53,10 +53,21 @@ async function openSection(page: Page, address: string, section: string) {
 
 const VIEWS: { name: string; section: string; ready: (page: Page) => Promise<unknown> }[] = [
   { name: "designer", section: "Store Media", ready: (page) => page.getByRole("button", { name: "Add screenshot" }).waitFor() },
+  { name: "designer with a text", section: "Store Media", ready: selectNewText },
   { name: "website", section: "Pages", ready: (page) => page.getByText("Side by side").first().waitFor() },
   { name: "logo", section: "Logo", ready: (page) => page.getByText("Create an app icon").first().waitFor() },
   { name: "video", section: "Store Media", ready: openVideoInspector },
 ];
+
+/** The designer with a new text selected: the element's inspector with its position and size fields. */
+async function selectNewText(page: Page) {
+  await page.getByRole("button", { name: "Add screenshot" }).waitFor();
+  await page.getByRole("button", { name: "Text", exact: true }).click();
+  // Typing starts a frame after the text is added; Escape ends it and keeps the text selected.
+  await page.waitForFunction(() => document.activeElement?.tagName === "TEXTAREA");
+  await page.keyboard.press("Escape");
+  await page.getByRole("complementary", { name: "Inspector" }).getByLabel("W", { exact: true }).first().waitFor();
+}
 
 /** The Google Play video editor with a picture scene and every field of its appearance. */
 async function openVideoInspector(page: Page) {
@@ -78,7 +89,7 @@ for (const width of WIDTHS) {
         await openSection(page, session.address(), view.section);
         await view.ready(page);
         await page.waitForTimeout(500);
-        await page.screenshot({ path: join(resultsDir, `layout-${view.name}-${width}.png`) });
+        await page.screenshot({ path: join(resultsDir, `layout-${view.name.replaceAll(" ", "-")}-${width}.png`) });
         expect(await clippedLabels(page)).toEqual([]);
         await expectAccessible(page, `the ${view.name} at ${width} px`);
         expect(await pageOverflow(page)).toBeLessThanOrEqual(0);

@@ -39,4 +39,17 @@ describe("media properties in Chromium", () => {
     expect(result.broken).toBe("This media format cannot be read. Use MP4, MOV, PNG, JPEG, MP3 or M4A.");
     await page.close();
   });
+
+  it("loads an SVG picture for a scene at its own size, as other pictures", async () => {
+    const page = await session.newPage();
+    await page.goto(`${session.address()}/tests/pages/creative.html`);
+    await page.waitForFunction(() => window.creative !== undefined);
+    const size = await page.evaluate(async () => {
+      const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><rect width="120" height="80" fill="#14532d"/></svg>`;
+      const bitmap = await window.creative.loadPicture(`data:image/svg+xml;base64,${btoa(svg)}`);
+      return [bitmap.width, bitmap.height];
+    });
+    expect(size).toEqual([120, 80]);
+    await page.close();
+  });
 });

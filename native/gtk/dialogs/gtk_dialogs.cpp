@@ -4,7 +4,14 @@
 
 #include <memory>
 
-namespace talvoy::plugins::gtk {
+namespace talvoy::gtk::dialogs {
+
+using plugins::Dialogs;
+using plugins::make_dialogs;
+using plugins::MessageRequest;
+using plugins::Picked;
+using plugins::PickRequest;
+
 namespace {
 
 struct PickCall {
@@ -93,4 +100,4 @@ Result<std::unique_ptr<Dialogs>> process_dialogs() {
     return make_dialogs([] { return std::make_unique<GtkDialogs>(active_window); });
 }
 
-}  // namespace talvoy::plugins::gtk
+}  // namespace talvoy::gtk::dialogs

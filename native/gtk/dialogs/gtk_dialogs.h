@@ -10,15 +10,15 @@
 
 typedef struct _GtkWindow GtkWindow;
 
-namespace talvoy::plugins::gtk {
+namespace talvoy::gtk::dialogs {
 
-class GtkDialogs final : public Dialogs {
+class GtkDialogs final : public plugins::Dialogs {
 public:
     // `parent` answers the window the dialogs belong to, or nullptr for none.
     explicit GtkDialogs(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
 
-    void pick(const PickRequest& request, std::function<void(Picked)> done) override;
-    void message(const MessageRequest& request, std::function<void(bool)> done) override;
+    void pick(const plugins::PickRequest& request, std::function<void(plugins::Picked)> done) override;
+    void message(const plugins::MessageRequest& request, std::function<void(bool)> done) override;
 
 private:
     std::function<GtkWindow*()> parent_;
@@ -29,6 +29,6 @@ GtkWindow* active_window();
 
 // The dialogs of this process: the scripted double when TALVOY_TEST_DIALOGS names a file, else
 // GtkDialogs over the active window.
-Result<std::unique_ptr<Dialogs>> process_dialogs();
+Result<std::unique_ptr<plugins::Dialogs>> process_dialogs();
 
-}  // namespace talvoy::plugins::gtk
+}  // namespace talvoy::gtk::dialogs

@@ -12,7 +12,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgobject-2.0.so\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
 
-namespace talvoy::plugins::gtk {
+namespace talvoy::gtk::dialogs {
 namespace {
 
 // The open message dialog, or nullptr.
@@ -31,14 +31,14 @@ std::string button_label(GtkDialog* dialog, gint response) {
 }
 
 TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
-    // Real dialogs open only on the virtual display that plugins_gtk_on_xvfb starts.
+    // Real dialogs open only on the virtual display that gtk_dialogs_on_xvfb starts.
     if (std::getenv("TALVOY_ON_XVFB") == nullptr) GTEST_SKIP() << "runs on its own virtual display only";
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the virtual display did not open";
     GtkDialogs dialogs([] { return static_cast<GtkWindow*>(nullptr); });
     for (const auto& [response, expected] : {std::pair{GTK_RESPONSE_OK, true}, std::pair{GTK_RESPONSE_CANCEL, false},
                                              std::pair{GTK_RESPONSE_DELETE_EVENT, false}}) {
         std::optional<bool> answer;
-        dialogs.message({"Unsaved changes", "Quit anyway?", MessageRequest::Kind::Warning, "Quit", "Stay"},
+        dialogs.message({"Unsaved changes", "Quit anyway?", plugins::MessageRequest::Kind::Warning, "Quit", "Stay"},
                         [&](bool ok) { answer = ok; });
         GtkDialog* dialog = open_message_dialog();
         ASSERT_NE(dialog, nullptr);
@@ -53,4 +53,4 @@ TEST(GtkDialogs, MessageWithTwoButtonsOfTheCallersWording) {
 }
 
 }  // namespace
-}  // namespace talvoy::plugins::gtk
+}  // namespace talvoy::gtk::dialogs

@@ -4,7 +4,11 @@
 
 #include <cctype>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::Menu;
+using platform::MenuItem;
+
 namespace {
 
 void collect_accelerators(const std::vector<MenuItem>& items, std::vector<Accelerator>& out) {
@@ -65,4 +69,4 @@ const Accelerator* match_accelerator(const std::vector<Accelerator>& accelerator
     return nullptr;
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -11,7 +11,7 @@
 
 #include "platform/shell.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 struct Accelerator {
     guint key = 0;  // lower-case key value
@@ -22,8 +22,8 @@ struct Accelerator {
 // "CmdOrCtrl+Q", "Shift+Ctrl+Z", "Alt+F4"; nothing for an unknown modifier or key.
 std::optional<Accelerator> parse_accelerator(std::string_view text, std::string id);
 // The accelerators of every enabled custom item, submenus included.
-std::vector<Accelerator> menu_accelerators(const Menu& menu);
+std::vector<Accelerator> menu_accelerators(const platform::Menu& menu);
 // The accelerator a key press triggers, or none.
 const Accelerator* match_accelerator(const std::vector<Accelerator>& accelerators, const GdkEventKey& event);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

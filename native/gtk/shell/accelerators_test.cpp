@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::Menu;
+using platform::MenuItem;
+
 namespace {
 
 TEST(Accelerators, Parsing) {
@@ -59,4 +63,4 @@ TEST(Accelerators, MenuItemsAndMatching) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 // Commands travel by fetch, so raw bodies and raw answers stay bytes end to end. A failure
@@ -98,4 +98,4 @@ std::string delivery_script(std::int64_t callback, std::string_view message_json
            std::to_string(callback) + ", " + std::string(message_json) + ");";
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

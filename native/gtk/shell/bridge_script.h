@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 // Name of the hidden delivery function on the bridge object: deliver(callbackId, message).
 inline constexpr std::string_view deliver_function = "__deliver";
@@ -20,4 +20,4 @@ std::string bridge_script(std::string_view ipc_base, std::string_view invoke_key
 // The script that delivers one event message (JSON text) to a page callback.
 std::string delivery_script(std::int64_t callback, std::string_view message_json);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

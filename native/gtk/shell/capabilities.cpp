@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 // The resolved capability of the window "main": every command its grants allow.
@@ -67,4 +67,4 @@ Result<void> check_command(std::string_view command, std::string_view window, bo
     return fail("Command " + std::string(command) + " not allowed by ACL");
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

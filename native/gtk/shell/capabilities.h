@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 // The window label the capability applies to.
 inline constexpr std::string_view capability_window = "main";
@@ -19,4 +19,4 @@ bool command_allowed(std::string_view command, std::string_view window, bool loc
 // "Command <name> not allowed by ACL" unless allowed.
 Result<void> check_command(std::string_view command, std::string_view window, bool local);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

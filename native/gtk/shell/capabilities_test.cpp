@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 TEST(Capabilities, PluginCommandsOfTheMainWindow) {
@@ -53,4 +53,4 @@ TEST(Capabilities, OnlyTheLocalPageOfWindowMain) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 std::uint32_t EventHub::listen(std::string window, std::string event, std::optional<std::string> label,
                                std::int64_t handler) {
@@ -43,4 +43,4 @@ bool valid_event_name(std::string_view event) {
     });
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 struct Listener {
     std::uint32_t id = 0;          // the event id the page unlistens with
@@ -41,4 +41,4 @@ private:
 // Names of valid events: letters, digits, "-", "/", ":" and "_", not empty.
 bool valid_event_name(std::string_view event);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 std::vector<std::int64_t> handlers(const std::vector<Listener>& listeners) {
@@ -53,4 +53,4 @@ TEST(EventHub, EventNames) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

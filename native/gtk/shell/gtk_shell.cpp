@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/encoding.h"
 #include "gtk/shell/accelerators.h"
 #include "gtk/shell/bridge_script.h"
@@ -19,7 +20,16 @@
 #include "plugins/opener.h"
 #include "plugins/process.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::AppSpec;
+using platform::Menu;
+using platform::MenuEventHandler;
+using platform::MenuItem;
+using platform::RunEvent;
+using platform::RunEventHandler;
+using platform::xdg_data_dir;
+
 namespace {
 
 using Impl = GtkShell::Impl;
@@ -100,6 +110,45 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // A new document has no callbacks of the old one.
     if (event == WEBKIT_LOAD_COMMITTED)
         if (ShellWindow* window = impl.window_of(view)) impl.events.forget_window(window->label);
+}
+
+ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return ProcessEnd::exceeded_memory_limit;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return ProcessEnd::asked_for;
+        case WEBKIT_WEB_PROCESS_CRASHED: break;
+    }
+    return ProcessEnd::crashed;
+}
+
+// The page's web process ended: the view shows nothing until it loads a page again. WebKit leaves
+// that to us; the start page loads once the signal has returned, unless the process keeps ending.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& impl = *static_cast<Impl*>(data);
+    ShellWindow* window = impl.window_of(view);
+    if (window == nullptr) return;
+    // The page's callbacks went with it: a close request must not wait for a page that is gone.
+    impl.events.forget_window(window->label);
+    const ProcessEnd end = process_end(reason);
+    const char* what = end == ProcessEnd::exceeded_memory_limit ? "went over its memory limit" : "crashed";
+    switch (window->recovery.on_end(end, base::SystemClock::instance().steady())) {
+        case Recovery::none: return;
+        case Recovery::reload:
+            std::fprintf(stderr, "talvoy: the web process of window %s %s; loading the page again\n",
+                         window->label.c_str(), what);
+            post_task([&impl, label = window->label] {
+                if (ShellWindow* again = impl.window(label); again != nullptr && again->view != nullptr)
+                    impl.load_start_page(*again);
+            });
+            return;
+        case Recovery::give_up:
+            std::fprintf(stderr,
+                         "talvoy: the web process of window %s %s (%d ends within %lld s); the page is not loaded "
+                         "again\n",
+                         window->label.c_str(), what, WebProcessRecovery::max_ends,
+                         static_cast<long long>(WebProcessRecovery::span.count()));
+            return;
+    }
 }
 
 // The window goes on screen with its background first: its view (with the web context before the
@@ -403,6 +452,7 @@ void GtkShell::Impl::make_view(ShellWindow& w) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(w.view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_button_press), &w);
     g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), this);
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
@@ -410,8 +460,11 @@ void GtkShell::Impl::make_view(ShellWindow& w) {
     // Showing a window gives the keyboard focus to its first widget that takes it; the view came
     // after the window was shown, so it takes the focus itself.
     if (gtk_window_get_focus(GTK_WINDOW(w.window)) == nullptr) gtk_widget_grab_focus(GTK_WIDGET(w.view));
+    load_start_page(w);
+}
 
-    std::string page = config.url;
+void GtkShell::Impl::load_start_page(ShellWindow& w) {
+    std::string page = w.config.url;
     while (!page.empty() && page.front() == '/') page.erase(0, 1);
     webkit_web_view_load_uri(w.view, (std::string(asset_origin) + "/" + page).c_str());
 }
@@ -681,4 +734,4 @@ Result<std::filesystem::path> GtkShell::app_data_dir() {
     return xdg_data_dir(impl_->context->config.identifier);
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -16,7 +16,7 @@ namespace talvoy::plugins {
 class Dialogs;
 }
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 inline constexpr std::string_view asset_scheme = "talvoy-app";
 inline constexpr std::string_view asset_origin = "talvoy-app://localhost";
@@ -27,7 +27,7 @@ inline constexpr std::string_view ipc_base = "ipc://localhost/";
 // the close go ahead (an unanswered quit request forced).
 inline constexpr std::string_view close_requested_event = "talvoy://close-requested";
 
-class GtkShell final : public Shell {
+class GtkShell final : public platform::Shell {
 public:
     // `assets` must outlive the shell; `argv` is handed to GApplication, so a second launch
     // reaches the running instance with its arguments. `dialogs` answer the page's dialog
@@ -38,13 +38,13 @@ public:
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
 
-    Result<void> build(const config::AppContext& context, AppSpec spec) override;
-    Result<int> run(RunEventHandler on_event) override;
+    Result<void> build(const config::AppContext& context, platform::AppSpec spec) override;
+    Result<int> run(platform::RunEventHandler on_event) override;
     void exit(int code) override;
     void post_to_main(std::function<void()> task) override;
-    Result<Menu> default_menu() override;
-    Result<void> set_menu(Menu menu) override;
-    void on_menu_event(MenuEventHandler handler) override;
+    Result<platform::Menu> default_menu() override;
+    Result<void> set_menu(platform::Menu menu) override;
+    void on_menu_event(platform::MenuEventHandler handler) override;
     std::vector<std::string> webview_windows() override;
     Result<void> unminimize(const std::string& window) override;
     Result<void> show(const std::string& window) override;
@@ -67,4 +67,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

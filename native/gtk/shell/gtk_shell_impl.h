@@ -14,8 +14,9 @@
 #include "gtk/shell/accelerators.h"
 #include "gtk/shell/event_hub.h"
 #include "gtk/shell/gtk_shell.h"
+#include "gtk/shell/web_process_recovery.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 struct ShellWindow {
     std::string label;
@@ -27,6 +28,7 @@ struct ShellWindow {
     bool wants_buttons = false;    // the window has them; they are made after its first frame
     bool buttons_visible = true;
     GdkEvent* last_press = nullptr;  // the latest button press in the page, for drags
+    WebProcessRecovery recovery;     // when the page's web process ends
 };
 
 // Runs the task on the main loop after the current event; callable from any thread.
@@ -47,11 +49,11 @@ struct GtkShell::Impl {
     std::shared_ptr<plugins::Dialogs> dialogs;  // the page's dialog calls; may be null
 
     std::optional<config::AppContext> context;
-    AppSpec spec;
+    platform::AppSpec spec;
     bool built = false;
-    RunEventHandler on_event;
-    MenuEventHandler on_menu;
-    std::optional<Menu> menu;
+    platform::RunEventHandler on_event;
+    platform::MenuEventHandler on_menu;
+    std::optional<platform::Menu> menu;
     std::vector<Accelerator> accelerators;
 
     GtkApplication* app = nullptr;
@@ -84,6 +86,7 @@ struct GtkShell::Impl {
     // frame does not (the web context alone takes longer than showing the window).
     void finish_window(ShellWindow& window);
     void make_view(ShellWindow& window);
+    void load_start_page(ShellWindow& window);
     void add_window_buttons(ShellWindow& window);
     void queue_setup();
     // Asks the run-event handler whether a window whose page listens for close requests stays
@@ -99,7 +102,7 @@ struct GtkShell::Impl {
     void install_accelerators(ShellWindow& window);
 
     // Plug-in commands (plugin_commands.cpp): answers `call` for "plugin:<name>|<op>".
-    void plugin_command(ShellWindow& window, CommandCall call);
+    void plugin_command(ShellWindow& window, platform::CommandCall call);
 };
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

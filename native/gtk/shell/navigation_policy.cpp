@@ -5,7 +5,7 @@
 #include "assets/content_security_policy.h"
 #include "gtk/shell/gtk_shell.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 bool is_own_page(std::string_view uri) {
     return uri == asset_origin || (uri.starts_with(asset_origin) && uri.substr(asset_origin.size()).starts_with("/"));
@@ -22,4 +22,4 @@ Navigation decide_navigation(std::string_view uri, bool new_window, bool link_cl
     return own || assets::frame_source_allows(uri) ? Navigation::load : Navigation::refuse;
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 enum class Navigation {
     load,     // let the webview load it
@@ -20,4 +20,4 @@ Navigation decide_navigation(std::string_view uri, bool new_window, bool link_cl
 // An address of the embedded interface ("talvoy-app://localhost/...").
 bool is_own_page(std::string_view uri);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

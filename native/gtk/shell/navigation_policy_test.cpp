@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 TEST(NavigationPolicy, OnlyTheInterfaceAndFramedPagesLoad) {
@@ -40,4 +40,4 @@ TEST(NavigationPolicy, OnlyTheInterfaceAndFramedPagesLoad) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 constexpr const char* kCpuRendering = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
@@ -46,4 +46,4 @@ void choose_page_painting() {
     if (paint_on_processor(read_graphics_facts())) ::setenv(kCpuRendering, "1", 0);
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

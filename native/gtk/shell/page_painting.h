@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 struct GraphicsFacts {
     bool render_node = false;    // a DRM render node (/dev/dri/renderD*)
@@ -29,4 +29,4 @@ bool paint_on_processor(const GraphicsFacts& facts);
 // starts and before the web context exists.
 void choose_page_painting();
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -7,7 +7,7 @@
 
 #include "base/testing.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 TEST(PagePainting, OnTheProcessorOnlyWithoutAGraphicsDeviceOrWhenSoftwareIsAskedFor) {
@@ -52,4 +52,4 @@ TEST(PagePainting, ReadsTheDevicesItIsGivenAndTheSettingsOfTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

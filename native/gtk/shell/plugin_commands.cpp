@@ -13,7 +13,11 @@
 #include "plugins/opener.h"
 #include "plugins/updater_commands.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::Answer;
+using platform::CommandCall;
+
 namespace {
 
 using Impl = GtkShell::Impl;
@@ -195,4 +199,4 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
     respond(Answer::failure("Command " + name + " is not available on this system"));
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

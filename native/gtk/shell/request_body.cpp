@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::Bytes;
 
 std::optional<Bytes> read_all(GInputStream* stream) {
     Bytes body;
@@ -19,4 +21,4 @@ std::optional<Bytes> read_all(GInputStream* stream) {
     }
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

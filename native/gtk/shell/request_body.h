@@ -7,10 +7,10 @@
 
 #include "platform/shell.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 
 // Everything `stream` holds up to its end, or nothing when a read fails part-way: a cut-off
 // body must never pass for a whole one.
-std::optional<Bytes> read_all(GInputStream* stream);
+std::optional<platform::Bytes> read_all(GInputStream* stream);
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

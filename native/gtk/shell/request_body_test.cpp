@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
 namespace {
 
 GInputStream* memory_stream(const std::string& text) {
@@ -36,4 +36,4 @@ TEST(RequestBody, AFailedReadGivesNoBodyRatherThanPartOfOne) {
 }
 
 }  // namespace
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -5,7 +5,15 @@
 #include "gtk/shell/gtk_shell_impl.h"
 #include "gtk/shell/request_body.h"
 
-namespace talvoy::platform::gtk {
+namespace talvoy::gtk {
+
+using platform::Answer;
+using platform::Bytes;
+using platform::CommandCall;
+using platform::Headers;
+using platform::Responder;
+using platform::command_not_found;
+
 namespace {
 
 using Impl = GtkShell::Impl;
@@ -171,4 +179,4 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         call.responder.respond(Answer::failure(command_not_found(call.name)));
 }
 
-}  // namespace talvoy::platform::gtk
+}  // namespace talvoy::gtk

@@ -9,7 +9,7 @@ import { coverPlacement, frameOrFallback, screenBox } from "./frames";
 import { fontStack } from "./fonts";
 import { fullPictureBox } from "./fills";
 import { linearGradientLine, sortStops } from "./fills";
-import { loadPictureFile } from "./pictures";
+import { loadPictureFile, pictureBitmap } from "./pictures";
 import { CONFETTI_COLORS, effectParticles } from "./effects";
 import { drawnParticles, particleFrame, simulatorFor } from "./particles";
 import { drawParticle, starPath } from "./particleSprites";
@@ -60,7 +60,7 @@ async function loadImage(url: string): Promise<HTMLImageElement | ImageBitmap> {
     await image.decode();
     return image;
   }
-  return createImageBitmap(await loadPictureFile(url));
+  return pictureBitmap(await loadPictureFile(url));
 }
 
 async function picture(url: string | undefined, options: Pick<BuildOptions, "failOnMissing">, what: string): Promise<HTMLImageElement | ImageBitmap | null> {

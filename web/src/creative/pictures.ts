@@ -118,3 +118,20 @@ export async function loadPictureFile(url: string, cache: PictureCache = picture
     return cache.fetch(retry);
   }
 }
+
+/**
+ * The bitmap of a picture file. An SVG file is drawn by the browser's image loader first, since
+ * `createImageBitmap` takes no SVG.
+ */
+export async function pictureBitmap(file: Blob): Promise<ImageBitmap> {
+  if (file.type !== "image/svg+xml") return createImageBitmap(file);
+  const url = URL.createObjectURL(file);
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    return await createImageBitmap(image);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}

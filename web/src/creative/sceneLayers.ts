@@ -2,7 +2,7 @@
 // overlay) and how a scene is composed at a local time.
 import { Recording, type FollowTolerance } from "./recordings";
 import { frameOrFallback } from "./frames";
-import { loadPictureFile } from "./pictures";
+import { loadPictureFile, pictureBitmap } from "./pictures";
 import { safeArea, type Rect } from "../shared/design/targets";
 import { TEXT_ANIMATION_SECONDS } from "./filmFrames";
 import { DEFAULT_SCENE_STYLE, type CreativeVideoDocument, type SceneStyle, type VideoScene } from "./videoDocument";
@@ -89,7 +89,7 @@ export const MEDIA_UNAVAILABLE = "Media could not be loaded";
 export async function loadPicture(url: string): Promise<ImageBitmap> {
   const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(MEDIA_UNAVAILABLE)), 20_000));
   try {
-    return await Promise.race([loadPictureFile(url).then((file) => createImageBitmap(file)), timeout]);
+    return await Promise.race([loadPictureFile(url).then(pictureBitmap), timeout]);
   } catch {
     throw new Error(MEDIA_UNAVAILABLE);
   }

@@ -10,7 +10,7 @@ import { layerPlacement } from "../../src/creative/motion";
 import { FilmFrameRenderer } from "../../src/creative/filmFrames";
 import { buildDesignScene } from "../../src/creative/designSceneBuilder";
 import { readMediaProperties } from "../../src/shared/media/mediaImport";
-import { buildSceneLayers, buildStandardScene, composeScene, PREVIEW_FOLLOW } from "../../src/creative/sceneLayers";
+import { buildSceneLayers, buildStandardScene, composeScene, loadPicture, PREVIEW_FOLLOW } from "../../src/creative/sceneLayers";
 import { Recording } from "../../src/creative/recordings";
 import { SHADER_RECIPES } from "../../src/creative/shaderRecipes";
 import { ShaderHost } from "../../src/creative/shaderHost";
@@ -18,7 +18,7 @@ import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 import { designRenders, pictureGeometry } from "../../src/mcp/service/designRenders";
 
-const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
+const creative = { buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, loadPicture, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
 
 declare global {
   interface Window {

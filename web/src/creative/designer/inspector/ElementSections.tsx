@@ -332,7 +332,7 @@ export function BlendSection({ element, onChange }: SectionProps) {
 
 export function AlignButtons({ onAlign }: { onAlign: (how: Alignment) => void }) {
   return (
-    <div style={{ display: "grid", gridTemplateColumns: "repeat(3, 1fr)", gap: 4 }}>
+    <div style={{ display: "flex", flexWrap: "wrap", gap: 4 }}>
       {(Object.keys(ALIGN_LABELS) as Alignment[]).map((how) => (
         <Button key={how} size="sm" variant="secondary" onClick={() => onAlign(how)}>
           {ALIGN_LABELS[how]}
