@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type BrowserContext, type Frame, type Page, type Request } from "playwright-core";
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
@@ -70,11 +70,33 @@ export function startBrowser(viewport: { width: number; height: number }, extraA
  * Collects what goes wrong on a page: uncaught errors and console errors always, plus either failed
  * requests or answers with an error status.
  */
+/** Records requests that fail, except those a later navigation of their frame cut short (a
+ * reload aborts the fonts and pictures the page before it was still loading). */
+function watchFailedRequests(page: Page, errors: string[]) {
+  const navigations = new Map<Frame, number>();
+  const startedAt = new WeakMap<Request, number>();
+  const navigationsOf = (r: Request) => {
+    try {
+      return navigations.get(r.frame()) ?? 0;
+    } catch {
+      return 0; // a service worker's request has no frame
+    }
+  };
+  page.on("request", (r) => {
+    if (r.isNavigationRequest()) navigations.set(r.frame(), navigationsOf(r) + 1);
+    else startedAt.set(r, navigationsOf(r));
+  });
+  page.on("requestfailed", (r) => {
+    const cutShort = r.failure()?.errorText === "net::ERR_ABORTED" && navigationsOf(r) !== startedAt.get(r);
+    if (!cutShort) errors.push(`failed ${r.url()}`);
+  });
+}
+
 export function collectErrors(page: Page, watch: "failed-requests" | "error-responses"): string[] {
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-  if (watch === "failed-requests") page.on("requestfailed", (r) => errors.push(`failed ${r.url()}`));
+  if (watch === "failed-requests") watchFailedRequests(page, errors);
   else page.on("response", (r) => r.status() >= 400 && errors.push(`${r.status()} ${r.url()}`));
   return errors;
 }
