@@ -135,6 +135,10 @@ def visit(session, home, first):
             return "the scene did not open from the library"
     if not session.wait_for("return document.querySelector('input[aria-label=\"Scene name\"]')?.value === 'Studio iPhone';"):
         return "the editor did not open"
+    # Render is offered while the scene loads; before its viewport is there it answers "not ready".
+    if not session.wait_for("return !document.querySelector('.studio3d-veil') && Boolean(document.querySelector('.studio3d-canvas canvas'));",
+                            seconds=120):
+        return "the scene did not finish loading"
     if not click(session, "Render"):
         return "Render was not offered"
     rendered = session.wait_for("""

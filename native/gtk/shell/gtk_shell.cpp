@@ -322,6 +322,10 @@ void create_web_context(Impl& impl) {
         "base-data-directory", impl.webview_data.c_str(), "base-cache-directory", impl.webview_cache.c_str(), nullptr);
     apply_test_page_proxy(impl, manager);
     impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
+    // The page is one application served from the program's own scheme: WebKit's memory cache
+    // would keep every picture it has shown (renders of many megabytes once decoded) long after
+    // the page dropped them, to speed up documents this page never loads again.
+    webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                  impl.cookie_file.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

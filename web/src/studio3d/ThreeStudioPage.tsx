@@ -52,6 +52,22 @@ function legacyLayers(document: unknown): { source: string; name: string; scene:
   );
 }
 
+/**
+ * The finished render in the "Render saved" notice. The picture is decoded at its full output
+ * size (tens of megabytes); the engine keeps that until the element is collected, so the element
+ * lets go of it as soon as it leaves the page (one element per picture: see the key).
+ */
+function RenderPicture({ url }: { url: string }) {
+  const image = useRef<HTMLImageElement>(null);
+  useEffect(() => {
+    const element = image.current;
+    // A remount that follows a cleanup (React's strict mode does one) gives the picture back.
+    if (element && !element.hasAttribute("src")) element.src = url;
+    return () => element?.removeAttribute("src");
+  }, [url]);
+  return <img ref={image} src={url} alt="Finished 3D render" />;
+}
+
 function useSession(session: SceneSession | null) {
   return useSyncExternalStore(
     useCallback((listener: () => void) => (session ? session.subscribe(listener) : () => {}), [session]),
@@ -268,7 +284,7 @@ export default function ThreeStudioPage() {
         )}
         {notice && (
           <div className="studio3d-notice" role="status">
-            <img src={notice.url} alt="Finished 3D render" />
+            <RenderPicture key={notice.url} url={notice.url} />
             <div>
               <strong>Render saved</strong>
               <p>{notice.fileName}</p>
