@@ -31,9 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from startup_benchmark import descendants, role, settled_pss  # noqa: E402
-from startup_profile import (Inspector, environment, free_port, stop,  # noqa: E402
-                             wait_for_paint)
+from startup_benchmark import descendants, environment, role, settled_pss, wait_for_paint  # noqa: E402
+from startup_profile import Inspector, free_port, stop  # noqa: E402
 from x11 import Display  # noqa: E402
 
 FILES = [("libwebkit2gtk", "WebKit"), ("libjavascriptcoregtk", "JavaScriptCore"),

@@ -130,27 +130,35 @@ def find_window(display, title, process, deadline):
     raise RuntimeError(f"{title}: no window")
 
 
+def environment(home):
+    """A start of its own: a fresh home and data folders, keys in memory, no accessibility bus."""
+    return dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
+                XDG_CONFIG_HOME=f"{home}/config", TALVOY_SECRET_STORE="memory", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+
+
+def wait_for_paint(display, title, process, started):
+    """The monotonic times of the window shown (its middle row can be read) and of the first
+    paint (that row shows colours)."""
+    deadline = started + PAINT_LIMIT_S
+    window = find_window(display, title, process, deadline)
+    shown = None
+    while time.monotonic() < deadline:
+        row = middle_row(display, window)
+        if row and shown is None:
+            shown = time.monotonic()
+        if is_painted(row):
+            return shown, time.monotonic()
+        time.sleep(0.005)
+    raise RuntimeError(f"{title}: the page did not paint")
+
+
 def measure(command, title, display):
     home = tempfile.mkdtemp(prefix="talvoy-bench-")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-               XDG_CONFIG_HOME=f"{home}/config", TALVOY_SECRET_STORE="memory", NO_AT_BRIDGE="1",
-               GDK_BACKEND="x11")
     started = time.monotonic()
-    process = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([command], env=environment(home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = started + PAINT_LIMIT_S
-        window = find_window(display, title, process, deadline)
-        shown_ms = None
-        while time.monotonic() < deadline:
-            row = middle_row(display, window)
-            if row and shown_ms is None:
-                shown_ms = (time.monotonic() - started) * 1000
-            if is_painted(row):
-                break
-            time.sleep(0.005)
-        else:
-            raise RuntimeError(f"{title}: the page did not paint")
-        painted_ms = (time.monotonic() - started) * 1000
+        shown, painted = wait_for_paint(display, title, process, started)
+        shown_ms, painted_ms = (shown - started) * 1000, (painted - started) * 1000
         cpu = per_role(process.pid, cpu_ms)
         pss = settled_pss(process.pid)
         return {"shown": shown_ms, "painted": painted_ms, "cpu": cpu, "pss": pss, "total": sum(pss.values())}

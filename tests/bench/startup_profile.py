@@ -40,7 +40,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
-from startup_benchmark import PAINT_LIMIT_S, descendants, find_window, is_painted, middle_row  # noqa: E402
+from startup_benchmark import PAINT_LIMIT_S, descendants, environment, wait_for_paint  # noqa: E402
 from x11 import Display  # noqa: E402  (startup_benchmark puts tests/e2e on the path)
 
 PROCESSES = {"WebKitWebProces": "web process", "WebKitNetworkPr": "network process"}
@@ -61,11 +61,6 @@ LIBRARIES = [("libjavascriptcoregtk", "JavaScriptCore"), ("[JIT]", "JavaScriptCo
              ("libm.so", "C and C++ libraries")]
 
 
-def environment(home):
-    return dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-                XDG_CONFIG_HOME=f"{home}/config", TALVOY_SECRET_STORE="memory", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
-
-
 def stop(process):
     tree = descendants(process.pid)
     for pid in reversed(tree[1:]):
@@ -83,22 +78,6 @@ def stop(process):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-
-
-def wait_for_paint(display, title, process, started):
-    """The monotonic times of the window shown (its middle row can be read) and of the first
-    paint (that row shows colours)."""
-    deadline = started + PAINT_LIMIT_S
-    window = find_window(display, title, process, deadline)
-    shown = None
-    while time.monotonic() < deadline:
-        row = middle_row(display, window)
-        if row and shown is None:
-            shown = time.monotonic()
-        if is_painted(row):
-            return shown, time.monotonic()
-        time.sleep(0.005)
-    raise RuntimeError(f"{title}: the page did not paint")
 
 
 # ---- perf ------------------------------------------------------------------------------------

@@ -287,7 +287,8 @@ class Session:
         """Types text into the element; for a file input, text is the path of the file to choose."""
         self._request("POST", f"{self.prefix}/element/{element}/value", {"text": text})
 
-    def close(self):
+    def _end_session(self):
+        """Ends the session and stops its driver; answers how the session ended."""
         started = time.monotonic()
         try:
             self._request("DELETE", self.prefix, timeout=10)
@@ -301,6 +302,10 @@ class Session:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        return ending
+
+    def close(self):
+        ending = self._end_session()
         self._refusing.close()
         # The program owns the application's name on the session bus until it has ended; a next
         # launch on the same bus before then would only hand its arguments to this one.
@@ -349,15 +354,7 @@ class AttachedSession(Session):
         self.prefix = f"/session/{self.id}"
 
     def close(self):
-        try:
-            self._request("DELETE", self.prefix, timeout=10)
-        except (OSError, WebDriverError):
-            pass
-        self.driver.terminate()
-        try:
-            self.driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        self._end_session()
 
 
 def invoke_script(command, payload="{}", headers="undefined"):

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { openStoreMedia } from "./demoApp";
 import { expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 // The designer of the demonstration mode's store media section, used with the keyboard alone: adding
@@ -13,18 +14,7 @@ const session = startBrowser({ width: 1480, height: 960 });
 
 /** The sample project's store media section with its screenshots open; earlier pages' storage is cleared first. */
 async function openDesigner(page: Page) {
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("fresh-start") === null) {
-      localStorage.clear();
-      sessionStorage.setItem("fresh-start", "done");
-    }
-  });
-  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-  await page.goto(`${session.address()}/`);
-  await page.getByRole("button", { name: "Continue with Google" }).click();
-  await page.locator(".fr-grid").getByText("Habit Garden").click();
-  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Store Media" }).click();
-  await page.getByRole("button", { name: "Add screenshot" }).waitFor();
+  await openStoreMedia(page, session.address());
   // The view fits itself once the fonts are in.
   await page.evaluate(() => document.fonts.ready.then(() => true));
 }

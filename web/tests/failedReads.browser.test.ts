@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { connectAppleAds } from "./demoApp";
 import { expectFocusOn } from "./keyboard";
 
 // A read that fails shows its failed panel with "Try again" in place of what it feeds, and the
@@ -24,21 +25,15 @@ async function openSection(page: Page, fail: string, section: string, before?: (
   await sections(page).getByRole("button", { name: section, exact: true }).click();
 }
 
-async function connectAppleAds(page: Page) {
+async function connectAppleAdsInSettings(page: Page) {
   await page.getByRole("button", { name: "Settings", exact: true }).click();
-  await page.getByRole("button", { name: /^Apple Search Ads/ }).click();
-  await page.getByRole("button", { name: "Generate key" }).click();
-  await page.getByLabel("Client ID").fill("SEARCHADS.demo");
-  await page.getByLabel("Team ID").fill("SEARCHADS.demo");
-  await page.getByLabel("Key ID").fill("demo-key");
-  await page.getByRole("button", { name: "Connect", exact: true }).click();
-  await page.getByRole("button", { name: "Disconnect" }).waitFor();
+  await connectAppleAds(page);
 }
 
 const CASES: { section: string; fail: string; title: string; path?: string; before?: (page: Page) => Promise<void>; after?: (page: Page) => Promise<void> }[] = [
   { section: "Stores", fail: "assets:listEditorAssets", title: "The designs and pictures could not load" },
   { section: "Pages", fail: "assets:listEditorAssets", title: "The project's images and videos could not load" },
-  { section: "Marketing", fail: "adCampaigns:workspace", title: "The campaigns could not load", before: connectAppleAds },
+  { section: "Marketing", fail: "adCampaigns:workspace", title: "The campaigns could not load", before: connectAppleAdsInSettings },
   {
     section: "3D Studio",
     fail: "assets:listEditorAssets",

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { connectAppleAds } from "./demoApp";
 import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
@@ -16,14 +17,7 @@ async function connectNetworks(page: Page) {
   await page.getByRole("heading", { name: "Projects" }).waitFor();
   await page.getByRole("button", { name: "Settings" }).click();
 
-  await page.getByRole("button", { name: /^Apple Search Ads/ }).click();
-  await page.getByRole("button", { name: "Generate key" }).click();
-  await page.getByRole("textbox", { name: "Public key" }).waitFor();
-  await page.getByLabel("Client ID").fill("SEARCHADS.demo");
-  await page.getByLabel("Team ID").fill("SEARCHADS.demo");
-  await page.getByLabel("Key ID").fill("demo-key");
-  await page.getByRole("button", { name: "Connect", exact: true }).click();
-  await page.getByRole("button", { name: "Disconnect" }).waitFor();
+  await connectAppleAds(page);
 
   await page.getByRole("button", { name: /^Google Ads/ }).click();
   await page.getByLabel("Developer token").fill("demo-developer-token-22");

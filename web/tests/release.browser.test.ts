@@ -2,11 +2,10 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { openDemoApp, saveAppStoreKey } from "./demoApp";
+import { expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1440, height: 900 });
-
-const P8 = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
 
 describe("the Builds section in demonstration mode", () => {
   it("sends the App Store version to review and uploads a build to the end", async () => {
@@ -19,11 +18,7 @@ describe("the Builds section in demonstration mode", () => {
 
     // An App Store Connect key, as the user adds it in Settings.
     await page.getByRole("button", { name: "Settings", exact: true }).click();
-    await page.getByRole("textbox", { name: "Key ID" }).fill("ABC1234567");
-    await page.getByRole("textbox", { name: "Issuer ID" }).fill("69a6de70-03db-47e3-e053-5b8c7c11a4d1");
-    await page.locator("[data-testid=asc-private-key-file] input[type=file]").setInputFiles({ name: "AuthKey_ABC1234567.p8", mimeType: "application/pkcs8", buffer: Buffer.from(P8) });
-    await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByText("Saved in keyring").waitFor();
+    await saveAppStoreKey(page, "ABC1234567", "69a6de70-03db-47e3-e053-5b8c7c11a4d1");
 
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
     await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Builds" }).click();
@@ -116,17 +111,11 @@ describe("the Builds section with the keyboard alone", () => {
     it(`switches the store, sends the version to review and cancels the review${zoom ? " at 640 × 400 and 200 % zoom" : ""}, the focus never on the page body`, async () => {
       const page = await session.newPage();
       if (zoom) await zoomTo200(page);
-      await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-      await page.addInitScript(clearStorageOnce);
       const errors = collectErrors(page, "failed-requests");
-      await page.goto(`${session.address()}/`);
+      await openDemoApp(page, session.address());
       await page.getByRole("button", { name: "Continue with Google" }).click();
       await page.getByRole("button", { name: "Settings", exact: true }).click();
-      await page.getByRole("textbox", { name: "Key ID" }).fill("ABC1234567");
-      await page.getByRole("textbox", { name: "Issuer ID" }).fill("69a6de70-03db-47e3-e053-5b8c7c11a4d1");
-      await page.locator("[data-testid=asc-private-key-file] input[type=file]").setInputFiles({ name: "AuthKey_ABC1234567.p8", mimeType: "application/pkcs8", buffer: Buffer.from(P8) });
-      await page.getByRole("button", { name: "Save", exact: true }).click();
-      await page.getByText("Saved in keyring").waitFor();
+      await saveAppStoreKey(page, "ABC1234567", "69a6de70-03db-47e3-e053-5b8c7c11a4d1");
       await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
       await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Builds" }).click();
       await page.getByRole("radiogroup", { name: "Build" }).waitFor();

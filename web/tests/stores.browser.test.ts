@@ -3,14 +3,13 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { APP_STORE_PRIVATE_KEY, openDemoApp, saveAppStoreKey } from "./demoApp";
+import { expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
 /** Waits until no transition runs, so colours are checked as they settle. */
 const settled = (page: import("playwright-core").Page) => page.waitForFunction(() => document.getAnimations().length === 0);
-
-const PRIVATE_KEY = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
 
 /** Waits until the focus is inside `container`, never on the page body. */
 async function expectFocusInside(page: Page, container: Locator, what: string) {
@@ -41,7 +40,7 @@ describe("the App Store listing editor in demonstration mode", () => {
     await page.getByRole("button", { name: "Open Settings" }).click();
     await page.getByRole("textbox", { name: "Key ID" }).fill("ABCDE12345");
     await page.getByRole("textbox", { name: "Issuer ID" }).fill("00000000-0000-0000-0000-000000000000");
-    await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(PRIVATE_KEY) });
+    await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(APP_STORE_PRIVATE_KEY) });
     await page.getByRole("button", { name: "Save", exact: true }).click();
     await page.getByRole("button", { name: "Back to Trail Notes" }).click();
 
@@ -106,16 +105,10 @@ describe("the App Store listing editor in demonstration mode", () => {
 
 /** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
 async function openWithKey(page: Page) {
-  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-  await page.addInitScript(clearStorageOnce);
-  await page.goto(`${session.address()}/`);
+  await openDemoApp(page, session.address());
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.getByRole("button", { name: "Settings", exact: true }).click();
-  await page.getByRole("textbox", { name: "Key ID" }).fill("ABCDE12345");
-  await page.getByRole("textbox", { name: "Issuer ID" }).fill("00000000-0000-0000-0000-000000000000");
-  await page.getByTestId("asc-private-key-file").locator("input[type=file]").setInputFiles({ name: "AuthKey.p8", mimeType: "application/pkcs8", buffer: Buffer.from(PRIVATE_KEY) });
-  await page.getByRole("button", { name: "Save", exact: true }).click();
-  await page.getByText("Saved in keyring").waitFor();
+  await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
   await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
   await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
   await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();

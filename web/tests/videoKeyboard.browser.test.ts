@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { openStoreMedia } from "./demoApp";
 import { arrowToOption, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 // The video editor of the demonstration mode's store media section, used with the keyboard alone:
@@ -12,18 +13,7 @@ const session = startBrowser({ width: 1480, height: 960 });
 
 /** The sample project's Google Play video, chosen from the store media section with the keys. */
 async function openVideoEditor(page: Page) {
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem("fresh-start") === null) {
-      localStorage.clear();
-      sessionStorage.setItem("fresh-start", "done");
-    }
-  });
-  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-  await page.goto(`${session.address()}/`);
-  await page.getByRole("button", { name: "Continue with Google" }).click();
-  await page.locator(".fr-grid").getByText("Habit Garden").click();
-  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Store Media" }).click();
-  await page.getByRole("button", { name: "Add screenshot" }).waitFor();
+  await openStoreMedia(page, session.address());
   const mediaType = page.getByRole("combobox", { name: "Media type" });
   await mediaType.focus();
   await page.keyboard.press("Enter");

@@ -313,7 +313,6 @@ Result<void> find_webview_folders(Impl& impl) {
     TALVOY_TRY(auto data_dir, xdg_data_dir(identifier));
     impl.webview_data = (data_dir / "webview").string();
     impl.webview_cache = (cache_dir(identifier) / "webview").string();
-    impl.cookie_file = (data_dir / "webview" / "cookies.sqlite").string();
     return {};
 }
 
@@ -327,7 +326,7 @@ void create_web_context(Impl& impl) {
     // the page dropped them, to speed up documents this page never loads again.
     webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                                 impl.cookie_file.c_str(),
+                                                 (impl.webview_data + "/cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
 

@@ -75,7 +75,7 @@ struct GtkShell::Impl {
     bool setup_pending = false;            // the setup hook has not run yet
     guint setup_source = 0;                // the setup hook queued on the loop
     int views_pending = 0;                 // windows on screen still waiting for their view
-    std::string webview_data, webview_cache, cookie_file;  // the web context's folders
+    std::string webview_data, webview_cache;  // the web context's folders
 
     ShellWindow* window(std::string_view label);
     ShellWindow* window_of(WebKitWebView* view);

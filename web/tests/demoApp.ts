@@ -1,0 +1,47 @@
+// The demonstration app as the browser tests drive it: a fresh start, and the settings a user
+// fills in before a section has something to show.
+import type { Page } from "playwright-core";
+import { clearStorageOnce } from "./keyboard";
+
+/** An App Store Connect private key in the .p8 form the demonstration's key check takes. */
+export const APP_STORE_PRIVATE_KEY = "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n-----END PRIVATE KEY-----\n";
+
+/** The app at `address`, as a fresh profile would open it: outside hosts answer empty, and what an earlier test left in storage is cleared once. */
+export async function openDemoApp(page: Page, address: string): Promise<void> {
+  await page.addInitScript(clearStorageOnce);
+  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+  await page.goto(`${address}/`);
+}
+
+/** Signs in and opens Habit Garden's store media section with its screenshots shown. */
+export async function openStoreMedia(page: Page, address: string): Promise<void> {
+  await openDemoApp(page, address);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.locator(".fr-grid").getByText("Habit Garden").click();
+  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Store Media" }).click();
+  await page.getByRole("button", { name: "Add screenshot" }).waitFor();
+}
+
+/** Saves an App Store Connect key in the Settings view on screen, as the user adds it. */
+export async function saveAppStoreKey(page: Page, keyId: string, issuerId: string): Promise<void> {
+  await page.getByRole("textbox", { name: "Key ID" }).fill(keyId);
+  await page.getByRole("textbox", { name: "Issuer ID" }).fill(issuerId);
+  await page
+    .getByTestId("asc-private-key-file")
+    .locator("input[type=file]")
+    .setInputFiles({ name: `AuthKey_${keyId}.p8`, mimeType: "application/pkcs8", buffer: Buffer.from(APP_STORE_PRIVATE_KEY) });
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Saved in keyring").waitFor();
+}
+
+/** Connects Apple Ads with a generated key in the Settings view on screen. */
+export async function connectAppleAds(page: Page): Promise<void> {
+  await page.getByRole("button", { name: /^Apple Search Ads/ }).click();
+  await page.getByRole("button", { name: "Generate key" }).click();
+  await page.getByRole("textbox", { name: "Public key" }).waitFor();
+  await page.getByLabel("Client ID").fill("SEARCHADS.demo");
+  await page.getByLabel("Team ID").fill("SEARCHADS.demo");
+  await page.getByLabel("Key ID").fill("demo-key");
+  await page.getByRole("button", { name: "Connect", exact: true }).click();
+  await page.getByRole("button", { name: "Disconnect" }).waitFor();
+}
