@@ -1,6 +1,7 @@
-# Builds the Debian package into a temporary folder and checks that it holds the programs, the
-# desktop entry with the URL scheme, the icons and the documents, and that it recommends what the
-# program relies on.
+# Builds the Debian package into a temporary folder and checks that it holds the programs with
+# the marker that leaves their updates to the package manager, the desktop entry with the URL
+# scheme, the icons and the documents, that it recommends what the program relies on, and that it
+# has no maintainer scripts (nothing in it needs one: ldconfig never reads the private module).
 #   cmake -DBUILD_DIR=<build folder> -P check_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/build_package.cmake)
 set(out "${BUILD_DIR}/package-check")
@@ -11,6 +12,7 @@ foreach(entry
     "-rwxr-xr-x .* ./usr/lib/talvoy/talvoy\n"
     "-rwxr-xr-x .* ./usr/lib/talvoy/clipwright\n"
     "./usr/lib/talvoy/talvoy-images.so\n"
+    "-rw-r--r-- .* ./usr/lib/talvoy/installed-by-package\n"
     "./usr/bin/talvoy -> ../lib/talvoy/talvoy\n"
     "./usr/share/applications/com.brenvaltiko.talvoy.desktop"
     "./usr/share/metainfo/com.brenvaltiko.talvoy.metainfo.xml"
@@ -30,6 +32,9 @@ endif()
 if(NOT info MATCHES "Package: talvoy" OR NOT info MATCHES "Depends: .*libwebkit2gtk-4.1"
    OR NOT info MATCHES "Recommends: gnome-keyring \\| keepassxc \\| kwalletmanager, xdg-desktop-portal\n")
   message(FATAL_ERROR "unexpected package information:\n${info}")
+endif()
+if(info MATCHES " (preinst|postinst|prerm|postrm) ")
+  message(FATAL_ERROR "the package has maintainer scripts:\n${info}")
 endif()
 execute_process(COMMAND dpkg-deb --fsys-tarfile ${packages} OUTPUT_FILE "${out}/files.tar")
 execute_process(COMMAND tar -xOf "${out}/files.tar" ./usr/share/applications/com.brenvaltiko.talvoy.desktop

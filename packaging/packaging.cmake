@@ -2,7 +2,9 @@
 # beside it in /usr/lib/talvoy (the program looks for both in its own folder), the command
 # /usr/bin/talvoy linked to it,
 # the desktop entry that declares the "talvoy" URL scheme, the icons, the AppStream description,
-# the manual page, and the copyright file and changelog in /usr/share/doc/talvoy.
+# the manual page, and the copyright file and changelog in /usr/share/doc/talvoy. The package's
+# programs are stripped of their symbols and .comment, carry the release build's hardening, and
+# the marker that leaves their updates to the package manager; it has no maintainer scripts.
 #   cmake --build build/release --target package
 set(TALVOY_PACKAGE_VERSION "0.4.0" CACHE STRING "Version of the Debian package (the application's version)")
 set(TALVOY_PROGRAM_DIR "lib/talvoy")  # under the package's /usr
@@ -91,6 +93,9 @@ Service.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvoy.app/")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepare_package.cmake)
+set(CPACK_TALVOY_PACKAGE_MARKER ${CMAKE_CURRENT_LIST_DIR}/installed-by-package)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -133,7 +133,7 @@ TEST_F(ApprovalsTest, RefusesFilesByPlaceTypeSizeAndContent) {
     fs::create_symlink(dir.path() / "outside" / "x.mp3", home / "out.mp3");
     const auto zero = write("zero.png", "");
     write("big.wav", "");
-    ::truncate((home / "big.wav").c_str(), static_cast<off_t>(kMaxMediaBytes));
+    ASSERT_EQ(::truncate((home / "big.wav").c_str(), static_cast<off_t>(kMaxMediaBytes)), 0);
     fs::create_directories(home / "folder.png");
 
     const std::pair<fs::path, const char*> cases[] = {

@@ -1,6 +1,10 @@
 #include "plugins/updater.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "config/app_config.h"
 #include "plugins/download_file.h"
@@ -115,6 +119,7 @@ json::Json UpdateOffer::to_json() const {
     j["date"] = date ? json::Json(*date) : json::Json(nullptr);
     j["body"] = body;
     j["rawJson"] = raw_json;
+    j["installedBy"] = installed_by == InstalledBy::package ? "package" : "updater";
     return j;
 }
 
@@ -149,8 +154,15 @@ Result<UpdaterSettings> updater_settings(const json::Json& plugin_settings, std:
         return fail("The updater has no public key configured.");
     settings.pubkey = pubkey->get<std::string>();
     settings.current_version = std::move(current_version);
+    settings.installed_by = installed_by(install_folder);
     settings.install_folder = std::move(install_folder);
     return settings;
+}
+
+InstalledBy installed_by(const std::filesystem::path& program_folder) {
+    std::error_code unknown;
+    return std::filesystem::is_regular_file(program_folder / kPackageMarker, unknown) ? InstalledBy::package
+                                                                                       : InstalledBy::updater;
 }
 
 Result<std::filesystem::path> running_program_folder() {
@@ -195,6 +207,7 @@ Result<std::optional<UpdateOffer>> Updater::check(std::chrono::milliseconds time
         offer.date = update->manifest.date;
         offer.body = update->manifest.notes;
         offer.raw_json = update->manifest.raw;
+        offer.installed_by = settings_.installed_by;
         std::lock_guard lock(mutex_);
         offer.rid = next_rid_++;
         updates_.emplace(offer.rid, std::move(update));
@@ -286,9 +299,19 @@ Result<DownloadFile> Updater::fetch_package(const Update& update, const Download
     return package;
 }
 
+// Installing renames new files into the program's folder, so it needs to write there.
+Result<void> Updater::can_install() const {
+    if (settings_.installed_by == InstalledBy::package) return fail(kUpdateByPackage);
+    if (::access(settings_.install_folder.c_str(), W_OK | X_OK) != 0)
+        return fail("Could not install the update: the folder " + settings_.install_folder.string() +
+                    " cannot be written (" + std::strerror(errno) + ").");
+    return {};
+}
+
 Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) {
     const auto update = find(rid);
     if (!update) return fail("This update offer is no longer available.");
+    TALVOY_CHECK(can_install());
     std::lock_guard lock(update->mutex);
     TALVOY_TRY(const auto key, minisign::parse_public_key_base64(settings_.pubkey));
     TALVOY_TRY(const auto signature, minisign::parse_signature(update->manifest.signature));
@@ -304,6 +327,7 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
 Result<void> Updater::install(std::uint32_t rid) {
     const auto update = find(rid);
     if (!update) return fail("This update offer is no longer available.");
+    TALVOY_CHECK(can_install());
     std::lock_guard lock(update->mutex);
     if (!update->package) return fail("The update has not been downloaded yet.");
     TALVOY_CHECK(install_package(*update->package, settings_.install_folder));

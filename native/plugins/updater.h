@@ -1,7 +1,9 @@
 // The updater plug-in: asks the update endpoint for its manifest, offers a newer version as a
 // resource the page holds by id, downloads the package in pieces with progress events,
 // verifies its minisign signature against the configured public key and installs it over the
-// program files. Blocking calls: the shell runs them off the main thread.
+// program files. A program installed by the system's package manager is only told of newer
+// versions: its folder belongs to the package manager. Blocking calls: the shell runs them off
+// the main thread.
 #pragma once
 
 #include <chrono>
@@ -23,11 +25,24 @@ namespace talvoy::plugins {
 
 class DownloadFile;
 
+// Who replaces the program files. The Debian package installs `kPackageMarker` beside the
+// program, so there the package manager does; an unpacked build, or the folder the update
+// package was installed into, is updated by the updater.
+enum class InstalledBy { updater, package };
+inline constexpr const char* kPackageMarker = "installed-by-package";
+InstalledBy installed_by(const std::filesystem::path& program_folder);
+
+// What a package install answers to a download or install.
+inline constexpr const char* kUpdateByPackage =
+    "Talvoy was installed from its Debian package. Update it with your system's software updates or "
+    "`sudo apt install talvoy`.";
+
 struct UpdaterSettings {
     std::vector<std::string> endpoints;  // manifest addresses, tried in order
     std::string pubkey;                  // base64 of the minisign public-key file
     std::string current_version;         // "0.4.0"
     std::filesystem::path install_folder;  // where the program files are replaced
+    InstalledBy installed_by = InstalledBy::updater;
     std::string main_program = "talvoy";   // the file every package must hold
     std::string platform;                  // manifest key; current_platform() when empty
     http::Network network;
@@ -45,8 +60,10 @@ struct UpdateOffer {
     std::optional<std::string> date;
     std::string body;
     json::Json raw_json;
+    InstalledBy installed_by = InstalledBy::updater;
 
-    json::Json to_json() const;  // {rid, currentVersion, version, date, body, rawJson}
+    // {rid, currentVersion, version, date, body, rawJson, installedBy: "updater" | "package"}
+    json::Json to_json() const;
 };
 
 // Download events, in order: Started once, Progress per piece, Finished once.
@@ -62,7 +79,7 @@ struct DownloadEvent {
 using DownloadEvents = std::function<void(const DownloadEvent&)>;
 
 // Settings from the configuration's "updater" plug-in object ({"endpoints": [...], "pubkey"}),
-// the running version and the folder of the running program.
+// the running version and the folder of the running program (which also says who installed it).
 Result<UpdaterSettings> updater_settings(const json::Json& plugin_settings, std::string current_version,
                                          std::filesystem::path install_folder);
 
@@ -76,9 +93,11 @@ public:
     // Asks the endpoints for the manifest; nothing when it offers no newer version.
     Result<std::optional<UpdateOffer>> check(std::chrono::milliseconds timeout);
 
-    // Downloads and verifies the offered package and keeps it with the offer.
+    // Downloads and verifies the offered package and keeps it with the offer. Refused before
+    // anything is downloaded when the package manager owns the program or its folder cannot be
+    // written.
     Result<void> download(std::uint32_t rid, const DownloadEvents& events);
-    // Installs the package that `download` kept.
+    // Installs the package that `download` kept (refused like `download`).
     Result<void> install(std::uint32_t rid);
     Result<void> download_and_install(std::uint32_t rid, const DownloadEvents& events);
 
@@ -88,6 +107,7 @@ public:
 private:
     struct Update;
     std::shared_ptr<Update> find(std::uint32_t rid);
+    Result<void> can_install() const;
     Result<DownloadFile> fetch_package(const Update& update, const DownloadEvents& events);
 
     UpdaterSettings settings_;

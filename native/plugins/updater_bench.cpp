@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,7 +105,7 @@ private:
             return answer;
         });
         const int port = server.port();
-        (void)::write(port_pipe, &port, sizeof port);
+        if (::write(port_pipe, &port, sizeof port) != sizeof port) std::_Exit(1);  // the parent sees no port
         // The fake's log keeps a copy of every answer's body: dropped as the pieces go out.
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

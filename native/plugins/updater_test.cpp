@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 
@@ -178,6 +182,102 @@ TEST_F(UpdaterTest, WorksWithServersThatSendTheWholeFile) {
     EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
     ASSERT_EQ(run.events.size(), 3u);
     EXPECT_EQ(run.events[1]["data"]["chunkLength"], package_.size());
+}
+
+// Every name in `folder` (hidden ones too) with its size and change time, and the folder's own.
+std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> names;
+    const auto changed = [](const std::filesystem::path& path) {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    };
+    names["."] = {0, changed(folder)};
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names[entry.path().filename().string()] = {entry.is_regular_file() ? entry.file_size() : 0,
+                                                   changed(entry.path())};
+    return names;
+}
+
+std::size_t package_requests(const fakes::FakeServer& server) {
+    std::size_t count = 0;
+    for (const auto& request : server.requests()) count += request.path == kPackagePath;
+    return count;
+}
+
+// Installed from the Debian package, the program learns of the newer version but leaves its
+// folder to the package manager: no download, nothing written there.
+TEST_F(UpdaterTest, APackageInstallIsToldOfUpdatesAndTouchesNothing) {
+    write(kPackageMarker, "talvoy\n");
+    publish(manifest(release(package_)), package_);
+    auto settings = updater_settings({{"endpoints", {std::string("https://") + kHost + "/latest.json"}},
+                                      {"pubkey", key_.public_base64()}},
+                                     "0.4.0", folder_);
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    EXPECT_EQ(settings->installed_by, InstalledBy::package);
+    settings->network = server_.network();
+    Updater u(*settings);
+    const auto before = snapshot(folder_);
+
+    const auto offer = u.check(5s);
+    ASSERT_TRUE(offer.ok() && offer->has_value()) << (offer.ok() ? "no offer" : offer.error());
+    EXPECT_EQ((*offer)->to_json()["version"], "0.5.0");
+    EXPECT_EQ((*offer)->to_json()["installedBy"], "package");
+    std::vector<DownloadEvent> events;
+    const auto done = u.download_and_install((*offer)->rid, [&](const DownloadEvent& e) { events.push_back(e); });
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), kUpdateByPackage);
+    EXPECT_EQ(u.install((*offer)->rid).error(), kUpdateByPackage);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(package_requests(server_), 0u);
+    EXPECT_EQ(snapshot(folder_), before);
+
+    // The same folder without the marker, as an unpacked build or the update package's layout, updates.
+    std::filesystem::remove(folder_ / kPackageMarker);
+    EXPECT_EQ(installed_by(folder_), InstalledBy::updater);
+    Updater own = updater(key_);
+    const auto offered = own.check(5s);
+    ASSERT_TRUE(offered.ok() && offered->has_value());
+    EXPECT_EQ((*offered)->to_json()["installedBy"], "updater");
+    const auto installed = own.download_and_install((*offered)->rid, [](const DownloadEvent&) {});
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_TRUE(read("talvoy").starts_with("new talvoy "));
+}
+
+// A folder the user may not write to is reported before the package is fetched. Root writes
+// anywhere, so the updater runs in a child process as an ordinary user.
+TEST_F(UpdaterTest, AFolderThatCannotBeWrittenIsReportedBeforeDownloading) {
+    publish(manifest(release(package_)), package_);
+    std::filesystem::permissions(root_, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder_, std::filesystem::perms(0555));
+    const auto before = snapshot(folder_);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        // The check runs as this user (the test authority's files are its own), the download as another.
+        Updater u = updater(key_);
+        const auto offer = u.check(5s);
+        std::string said = offer.ok() && *offer ? "could not become an ordinary user" : "no offer";
+        if (offer.ok() && *offer &&
+            (::geteuid() != 0 || (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)))
+            said = u.download_and_install((*offer)->rid, [](const DownloadEvent&) {}).error();
+        if (::write(answer[1], said.data(), said.size()) < 0) std::_Exit(1);
+        std::_Exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    const auto after = snapshot(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    EXPECT_EQ(said, "Could not install the update: the folder " + folder_.string() +
+                        " cannot be written (Permission denied).");
+    EXPECT_EQ(package_requests(server_), 0u);
+    EXPECT_EQ(after, before);
 }
 
 // The files this process holds open in `folder` (an unnamed file shows as "<folder>/#<n> (deleted)"),

@@ -5,68 +5,13 @@ that the configured key did not sign.
 
     plugins_test.py <path of talvoy>
 """
-import base64
-import http.server
 import json
 import os
-import ssl
-import subprocess
 import sys
-import threading
 
 from webdriver import Session, cleanup, invoke_script, private_home
 from checks import check, summary
-
-
-UPDATE_HOST = "download.talvoy.app"
-PACKAGE = os.urandom(300_000)
-
-
-def certificates(folder):
-    """A certificate authority and a server certificate for the update host, made with openssl."""
-    def run(*args):
-        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
-    run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=Talvoy test CA")
-    run("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={UPDATE_HOST}")
-    with open(os.path.join(folder, "san.txt"), "w") as f:
-        f.write(f"subjectAltName=DNS:{UPDATE_HOST}\n")
-    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-        "-out", "server.pem", "-days", "1", "-extfile", "san.txt")
-    return os.path.join(folder, "ca.pem")
-
-
-def stranger_signature():
-    """A well-formed minisign signature by a key that is not the configured one."""
-    line = base64.b64encode(b"ED" + os.urandom(8) + os.urandom(64)).decode()
-    glob = base64.b64encode(os.urandom(64)).decode()
-    return (f"untrusted comment: signature\n{line}\ntrusted comment: timestamp:1\n{glob}\n").encode()
-
-
-def update_server(folder):
-    latest = json.dumps({
-        "version": "99.0.0", "notes": "Test release", "pub_date": "2026-12-01T10:00:00Z",
-        "platforms": {f"linux-{os.uname().machine}": {
-            "url": f"https://{UPDATE_HOST}/talvoy.zip",
-            "signature": base64.b64encode(stranger_signature()).decode()}}}).encode()
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = {"/latest.json": latest, "/talvoy.zip": PACKAGE}.get(self.path)
-            self.send_response(200 if body is not None else 404)
-            self.send_header("Content-Length", str(len(body or b"")))
-            self.end_headers()
-            self.wfile.write(body or b"")
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+from update_server import PACKAGE, update_server
 
 
 def main():
@@ -76,10 +21,8 @@ def main():
     script = os.path.join(home, "dialogs.json")
     with open(script, "w") as f:
         json.dump({"pick": [["/tmp/build.ipa"]], "message": [True, False]}, f)
-    ca_file = certificates(home)
     server = update_server(home)
-    env.update({"TALVOY_TEST_OPENER": opened, "TALVOY_TEST_DIALOGS": script,
-                "TALVOY_TEST_UPDATE_SERVER": f"{server.server_address[1]}:{ca_file}"})
+    env.update({"TALVOY_TEST_OPENER": opened, "TALVOY_TEST_DIALOGS": script, **server.env})
     session = Session(binary, env, args=["talvoy://auth/callback?code=abc"])
     try:
         session.wait_for('return document.readyState === "complete";')

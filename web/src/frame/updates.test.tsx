@@ -39,6 +39,30 @@ describe("minimum version", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Download" }));
     await vi.waitFor(() => expect(open).toHaveBeenCalledWith("https://talvoy.app/download", "_blank", "noopener,noreferrer"));
   });
+
+  it("tells a package install how to update and offers Quit instead of an install", async () => {
+    const bridge = installFakeBridge({
+      "plugin:updater|check": () => ({ rid: 3, version: "0.5.0", installedBy: "package" }),
+    });
+    const backend = createFakeBackend({ queries: { "appVersion:minimumDesktopVersion": () => "0.5.0" } });
+    try {
+      render(
+        <BackendContext.Provider value={backend}>
+          <MinimumVersionDialog />
+        </BackendContext.Provider>,
+      );
+      fireEvent.click(await screen.findByRole("button", { name: "Quit" }));
+      expect(screen.getByText("Talvoy 0.5.0 is available.")).toBeTruthy();
+      expect(screen.getByText("sudo apt install talvoy").closest("p")!.textContent).toBe(
+        "Update it with your system's software updates or sudo apt install talvoy.",
+      );
+      expect(screen.queryByRole("button", { name: "Update now" })).toBeNull();
+      await vi.waitFor(() => expect(bridge.calls("plugin:process|exit")).toEqual([{ code: 0 }]));
+      expect(bridge.calls("plugin:updater|download_and_install")).toEqual([]);
+    } finally {
+      bridge.remove();
+    }
+  });
 });
 
 describe("update notice", () => {
@@ -100,6 +124,42 @@ describe("update notice", () => {
     await act(async () => (window as unknown as { finish: () => void }).finish());
     expect(screen.getByText("Could not update Talvoy.")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Retry" })).toBeTruthy();
+  });
+
+  it("only tells a package install of a newer version, and a hidden one stays hidden until a later version", async () => {
+    let version = "0.5.0";
+    const bridge = installFakeBridge({
+      "plugin:updater|check": () => ({ rid: 9, version, installedBy: "package" }),
+    });
+    render(<UpdateNotice />);
+    await advance(10_000);
+    expect(screen.getByText("Talvoy 0.5.0 is available")).toBeTruthy();
+    expect(screen.getByText("sudo apt install talvoy").closest("p")!.textContent).toBe(
+      "Update it with your system's software updates or sudo apt install talvoy.",
+    );
+    expect(bridge.calls("plugin:updater|download_and_install")).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "Hide" }));
+    expect(screen.queryByText("Talvoy 0.5.0 is available")).toBeNull();
+    await advance(14_400_000);
+    expect(bridge.calls("plugin:updater|check")).toHaveLength(2);
+    expect(screen.queryByText("Talvoy 0.5.0 is available")).toBeNull();
+    version = "0.6.0";
+    await advance(14_400_000);
+    expect(screen.getByText("Talvoy 0.6.0 is available")).toBeTruthy();
+    expect(bridge.calls("plugin:updater|download_and_install")).toEqual([]);
+  });
+
+  it("says why when the updater refuses before downloading", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const reason = "Could not install the update: the folder /opt/talvoy cannot be written (Permission denied).";
+    installFakeBridge({
+      "plugin:updater|check": () => ({ rid: 4, version: "0.5.0", installedBy: "updater" }),
+      "plugin:updater|download_and_install": () => Promise.reject(reason),
+    });
+    render(<UpdateNotice />);
+    await advance(10_000);
+    expect(screen.getByRole("alert").textContent).toContain("Could not update Talvoy.");
+    expect(screen.getByText(reason)).toBeTruthy();
   });
 
   it("keeps quiet when a check fails", async () => {

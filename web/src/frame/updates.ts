@@ -16,7 +16,17 @@ export interface UpdateOffer {
   currentVersion?: string;
   date?: string;
   body?: string;
+  /** "package" when the system's package manager installed Talvoy and so must update it. */
+  installedBy?: "package" | "updater";
 }
+
+/** Whether the offer is only news: the package manager, not Talvoy, installs it. */
+export function updatedByPackage(offer: UpdateOffer): boolean {
+  return offer.installedBy === "package";
+}
+
+/** The command that updates a package install, shown after "Update it with your system's software updates or". */
+export const PACKAGE_UPDATE_COMMAND = "sudo apt install talvoy";
 
 export type DownloadEvent =
   | { event: "Started"; data: { contentLength?: number } }
@@ -25,9 +35,12 @@ export type DownloadEvent =
 
 export type UpdateState =
   | { kind: "idle" }
+  /** A newer version exists; the package manager installs it. */
+  | { kind: "available"; version: string }
   | { kind: "downloading"; version: string; progress: number | null }
   | { kind: "ready"; version: string }
-  | { kind: "error"; message: string };
+  /** `detail`: the updater's own reason when it refused before downloading anything. */
+  | { kind: "error"; message: string; detail?: string };
 
 /** The version of an installed update that waits for a restart; the account menu reads it. */
 export const useUpdateReadyStore = create<{ version: string | null; setVersion(v: string | null): void }>((set) => ({
@@ -93,6 +106,9 @@ export function useUpdateCheck(enabled: boolean) {
   const [dismissed, setDismissed] = useState(false);
   const running = useRef(false);
   const installed = useRef(false);
+  // The version whose news the user hid; a package install shows it again only for a later one.
+  const hiddenNews = useRef<string | null>(null);
+  const news = useRef<string | null>(null);
 
   const check = useCallback(async (fromRetry: boolean) => {
     if (running.current || installed.current) return;
@@ -108,12 +124,21 @@ export function useUpdateCheck(enabled: boolean) {
       }
       if (!offer) return;
       const version = offer.version;
+      if (updatedByPackage(offer)) {
+        news.current = version;
+        if (hiddenNews.current === version) return;
+        setDismissed(false);
+        setState({ kind: "available", version });
+        return;
+      }
       setDismissed(false);
       setState({ kind: "downloading", version, progress: null });
       let total = 0;
       let received = 0;
+      let started = false;
       try {
         await downloadAndInstall(offer, (e) => {
+          started = true;
           if (e.event === "Started") total = e.data.contentLength ?? 0;
           if (e.event === "Progress") {
             received += e.data.chunkLength;
@@ -123,7 +148,8 @@ export function useUpdateCheck(enabled: boolean) {
       } catch (error) {
         console.error("Update failed", error);
         setDismissed(false);
-        setState({ kind: "error", message: "Could not update Talvoy." });
+        const detail = !started && typeof error === "string" && error !== "" ? error : undefined;
+        setState({ kind: "error", message: "Could not update Talvoy.", detail });
         return;
       }
       installed.current = true;
@@ -148,7 +174,10 @@ export function useUpdateCheck(enabled: boolean) {
     setState({ kind: "idle" });
     void check(true);
   }, [check]);
-  const dismiss = useCallback(() => setDismissed(true), []);
+  const dismiss = useCallback(() => {
+    hiddenNews.current = news.current;
+    setDismissed(true);
+  }, []);
 
   return { state: dismissed ? ({ kind: "idle" } as UpdateState) : state, retry, dismiss };
 }
