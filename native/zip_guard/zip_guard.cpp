@@ -81,11 +81,11 @@ Announced announced(const ReadAt& read, std::string_view tail, std::uint64_t tai
         const Directory wide{little_endian(record, 32, 8), little_endian(record, 40, 8), little_endian(record, 48, 8),
                              true};
         if (little_endian(record, 24, 8) != wide.entries) return Skip{};
-        // libzip makes room for the count before it looks any further.
-        if (wide.entries > kMaxEntries) return Verdict::too_large;
         if (!agrees(on_disk, wide.entries, 2) || !agrees(entries, wide.entries, 2) || !agrees(size, wide.size, 4) ||
             !agrees(offset, wide.offset, 4))
             return Verdict::disagreeing;
+        // libzip makes room for the count before it looks any further.
+        if (wide.entries > kMaxEntries) return Verdict::too_large;
         if (wide.offset > position || wide.size > position - wide.offset) return Skip{};
         return wide;
     }
