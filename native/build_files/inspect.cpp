@@ -1,5 +1,6 @@
 #include "build_files/inspect.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -156,7 +157,11 @@ Result<LocalBuild> inspect(const fs::path& path) {
     build.modified_at = modified_ms(info);
     auto identity = [&] {
         const std::lock_guard one_at_a_time(identity_reading());
-        return *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
+        auto read = *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
+        // The entry's megabytes go back to the system: kept in the arena of each thread that
+        // scanned, they would add up across threads after all.
+        ::malloc_trim(0);
+        return read;
     }();
     if (identity) build.info = std::move(*identity);
     else if (is_refused(identity.failure())) return identity.failure();
