@@ -173,7 +173,7 @@ Verdict check(const ReadAt& read, std::uint64_t archive_size) {
         if (const auto* verdict = std::get_if<Verdict>(&record)) return *verdict;
         const auto* directory = std::get_if<Directory>(&record);
         if (directory == nullptr) continue;
-        if (directory->entries > kMaxEntries || ++directories > kMaxDirectories) return Verdict::too_large;
+        if (++directories > kMaxDirectories) return Verdict::too_large;
         if (const auto verdict = walk(read, *directory, budget); verdict && *verdict != Verdict::readable)
             return *verdict;
     }
