@@ -1,7 +1,6 @@
 #include "build_files/archive.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,58 +8,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zip_guard/zip_guard.h"
+
 namespace talvoy::build_files {
 namespace {
 
 constexpr std::string_view kNoManifest = "The build has no manifest";
+constexpr std::string_view kNotAnArchive = "The build file is not a valid archive";
 
 struct EntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, unsigned size) {
-    std::uint64_t value = 0;
-    for (unsigned i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-std::string read_at(int fd, std::uint64_t offset, std::size_t size) {
-    std::string bytes(size, '\0');
-    const ssize_t got = ::pread(fd, bytes.data(), size, static_cast<off_t>(offset));
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return bytes;
-}
-
-// The entry count of the ZIP64 end record that the locator just before `eocd` points to.
-std::uint64_t zip64_entries(int fd, std::string_view tail, std::size_t eocd) {
-    constexpr std::string_view kLocator("PK\x06\x07", 4);
-    constexpr std::string_view kRecord("PK\x06\x06", 4);
-    if (eocd < 20 || tail.substr(eocd - 20, 4) != kLocator) return 0;
-    const auto record = read_at(fd, little_endian(tail, eocd - 20 + 8, 8), 56);
-    if (record.size() < 40 || !std::string_view(record).starts_with(kRecord)) return 0;
-    return little_endian(record, 32, 8);
-}
-
-// The largest entry count that any end-of-central-directory record in the file's last 64 KiB
-// claims. libzip reads the whole directory into memory when it opens the archive, so a crafted
-// count is refused before that.
-std::uint64_t claimed_entries(int fd) {
-    constexpr std::string_view kEnd("PK\x05\x06", 4);
-    constexpr std::size_t kEndSize = 22;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kEndSize)) return 0;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t span = std::min<std::uint64_t>(size, 0xFFFF + kEndSize);
-    const auto tail = read_at(fd, size - span, static_cast<std::size_t>(span));
-    std::uint64_t most = 0;
-    for (std::size_t at = tail.find(kEnd); at != std::string::npos; at = tail.find(kEnd, at + 1)) {
-        if (at + kEndSize > tail.size()) break;
-        std::uint64_t entries = little_endian(tail, at + 10, 2);
-        if (entries == 0xFFFF) entries = std::max(entries, zip64_entries(fd, tail, at));
-        most = std::max(most, entries);
-    }
-    return most;
-}
 
 }  // namespace
 
@@ -70,7 +28,13 @@ Result<Zip> open_zip(const std::filesystem::path& path) {
     // libzip folds "cannot open" into its own errors; opening first tells the two apart.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("Could not open the build file");
-    if (claimed_entries(fd) > kMaxArchiveEntries) {
+    switch (zip_guard::check_file(fd)) {
+    case zip_guard::Verdict::readable:
+        break;
+    case zip_guard::Verdict::disagreeing:
+        ::close(fd);
+        return fail(std::string(kNotAnArchive));
+    case zip_guard::Verdict::too_large:
         ::close(fd);
         return fail(std::string(kTooManyEntries));
     }
@@ -78,7 +42,7 @@ Result<Zip> open_zip(const std::filesystem::path& path) {
     zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         ::close(fd);  // zip_fdopen leaves the descriptor open when it fails
-        return fail("The build file is not a valid archive");
+        return fail(std::string(kNotAnArchive));
     }
     return Zip(archive);
 }

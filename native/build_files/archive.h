@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "base/result.h"
+#include "zip_guard/zip_guard.h"
 
 struct zip;
 
 namespace talvoy::build_files {
 
 inline constexpr std::uint64_t kMaxEntryBytes = 8 * 1024 * 1024;
-// Archives whose directory claims more entries are refused before libzip reads it.
-inline constexpr std::uint64_t kMaxArchiveEntries = 200'000;
+// Archives whose directories hold more entries, or would take more memory, than the archive
+// guard allows are refused before libzip reads them; those whose end records disagree are
+// refused as not valid archives.
+inline constexpr std::uint64_t kMaxArchiveEntries = zip_guard::kMaxEntries;
 inline constexpr std::string_view kTooManyEntries = "The build file's archive lists too many entries";
 
 struct ZipCloser {

@@ -1,9 +1,11 @@
 #include "build_files/inspect.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <plist/plist.h>
@@ -64,27 +66,27 @@ std::optional<bool> plist_bool(plist_t dict, const char* key) {
     return value != 0;
 }
 
-// The first field `number` of `fields` that carries bytes.
-std::optional<std::string_view> first_bytes(const std::vector<ProtoField>& fields, std::uint64_t number) {
-    for (const auto& [n, value] : fields)
-        if (n == number)
-            if (const auto* bytes = std::get_if<std::string_view>(&value)) return *bytes;
-    return std::nullopt;
+// The first field `number` of `message` that carries bytes; the whole message is decoded, so a
+// fault after it still fails.
+Result<std::optional<std::string_view>> first_bytes(std::string_view message, std::uint64_t number) {
+    std::optional<std::string_view> found;
+    TALVOY_CHECK(for_each_field(message, [&](std::uint64_t n, const Proto& value) {
+        if (const auto* bytes = std::get_if<std::string_view>(&value); bytes != nullptr && n == number && !found)
+            found = *bytes;
+    }));
+    return found;
 }
 
 // The integer of an attribute's compiled value: its primitive's decimal or hexadecimal field.
 std::optional<std::int32_t> compiled_integer(std::string_view compiled) {
-    const auto item = proto_fields(compiled);
-    if (!item) return std::nullopt;
-    const auto primitive_bytes = first_bytes(*item, 7);
-    if (!primitive_bytes) return std::nullopt;
-    const auto primitive = proto_fields(*primitive_bytes);
-    if (!primitive) return std::nullopt;
-    for (const auto& [n, value] : *primitive)
-        if (n == 6 || n == 7)
-            if (const auto* number = std::get_if<std::uint64_t>(&value))
-                return static_cast<std::int32_t>(static_cast<std::uint32_t>(*number));
-    return std::nullopt;
+    const auto primitive_bytes = first_bytes(compiled, 7);
+    if (!primitive_bytes || !*primitive_bytes) return std::nullopt;
+    std::optional<std::int32_t> integer;
+    const auto decoded = for_each_field(**primitive_bytes, [&](std::uint64_t n, const Proto& value) {
+        if (const auto* number = std::get_if<std::uint64_t>(&value); number != nullptr && (n == 6 || n == 7) && !integer)
+            integer = static_cast<std::int32_t>(static_cast<std::uint32_t>(*number));
+    });
+    return decoded ? integer : std::nullopt;
 }
 
 struct Attribute {
@@ -93,20 +95,19 @@ struct Attribute {
 };
 
 Result<Attribute> read_attribute(std::string_view bytes) {
-    TALVOY_TRY(const auto fields, proto_fields(bytes));
-    std::string name;
-    std::string value;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> value;
     std::optional<std::string_view> compiled;
-    for (const auto& [n, field] : fields) {
+    TALVOY_CHECK(for_each_field(bytes, [&](std::uint64_t n, const Proto& field) {
         const auto* slice = std::get_if<std::string_view>(&field);
-        if (slice == nullptr) continue;
-        if (n == 2) name = base::utf8_lossy(*slice);
-        else if (n == 3) value = base::utf8_lossy(*slice);
+        if (slice == nullptr) return;
+        if (n == 2) name = *slice;
+        else if (n == 3) value = *slice;
         else if (n == 6) compiled = *slice;
-    }
-    Attribute out{std::move(name), std::nullopt};
-    if (!value.empty()) {
-        out.text = std::move(value);
+    }));
+    Attribute out{name ? base::utf8_lossy(*name) : std::string(), std::nullopt};
+    if (value && !value->empty()) {
+        out.text = base::utf8_lossy(*value);
     } else if (compiled) {
         if (const auto number = compiled_integer(*compiled)) out.text = std::to_string(*number);
     }
@@ -118,6 +119,14 @@ Result<Attribute> read_attribute(std::string_view bytes) {
 bool is_refused(const Failure& failure) {
     return failure.message == kPlistTooDeep || failure.message == kPlistTooLarge ||
            failure.message == kTooManyEntries;
+}
+
+// One identity is read at a time in the process. Each read is bounded in memory, so scans that
+// run at once (the upload dialog, the release page, an agent's tools) stay within that bound
+// together instead of adding up.
+std::mutex& identity_reading() {
+    static std::mutex reading;
+    return reading;
 }
 
 }  // namespace
@@ -146,7 +155,14 @@ Result<LocalBuild> inspect(const fs::path& path) {
     build.kind = *kind;
     build.size = static_cast<std::uint64_t>(info.st_size);
     build.modified_at = modified_ms(info);
-    auto identity = *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
+    auto identity = [&] {
+        const std::lock_guard one_at_a_time(identity_reading());
+        auto read = *kind == "ipa" ? read_ipa_info(path) : read_aab_info(path);
+        // The entry's megabytes go back to the system: kept in the arena of each thread that
+        // scanned, they would add up across threads after all.
+        ::malloc_trim(0);
+        return read;
+    }();
     if (identity) build.info = std::move(*identity);
     else if (is_refused(identity.failure())) return identity.failure();
     return build;
@@ -188,20 +204,26 @@ Result<BuildInfo> read_aab_info(const fs::path& path) {
 }
 
 Result<BuildInfo> read_manifest_info(std::string_view manifest) {
-    TALVOY_TRY(const auto node, proto_fields(manifest));
-    const auto element_bytes = first_bytes(node, 1);
-    if (!element_bytes) return fail("The bundle manifest has no root element");
-    TALVOY_TRY(const auto element, proto_fields(*element_bytes));
+    TALVOY_TRY(const auto element, first_bytes(manifest, 1));
+    if (!element) return fail("The bundle manifest has no root element");
 
     BuildInfo info;
-    for (const auto& [n, field] : element) {
+    std::optional<Failure> failure;
+    TALVOY_CHECK(for_each_field(*element, [&](std::uint64_t n, const Proto& field) {
         const auto* slice = std::get_if<std::string_view>(&field);
-        if (n != 4 || slice == nullptr) continue;
-        TALVOY_TRY(auto attribute, read_attribute(*slice));
-        if (attribute.name == "versionCode") info.build_number = std::move(attribute.text);
-        else if (attribute.name == "versionName") info.version_name = std::move(attribute.text);
-        else if (attribute.name == "package") info.app_id = std::move(attribute.text);
-    }
+        if (n != 4 || slice == nullptr || failure) return;
+        auto attribute = read_attribute(*slice);
+        if (!attribute) {
+            failure = attribute.failure();
+        } else if (attribute->name == "versionCode") {
+            info.build_number = std::move(attribute->text);
+        } else if (attribute->name == "versionName") {
+            info.version_name = std::move(attribute->text);
+        } else if (attribute->name == "package") {
+            info.app_id = std::move(attribute->text);
+        }
+    }));
+    if (failure) return *failure;
     return info;
 }
 

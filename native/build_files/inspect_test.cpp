@@ -7,6 +7,7 @@
 #include "build_files/inspect.h"
 #include "build_files/plist_guard.h"
 #include "build_files/test_support.h"
+#include "zip_guard/test_archives.h"
 
 namespace talvoy::build_files {
 namespace {
@@ -272,6 +273,34 @@ TEST_F(InspectTest, HostileBuildsFailOnTheirOwnAndTheWalkGoesOn) {
     for (const auto& build : find(temp_.path(), std::nullopt, kDownloadsDepth)) found.push_back(build.file_name);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"Demo.ipa", "Fine.ipa"}));
+}
+
+// libzip takes the ZIP64 count whenever a locator is there, whatever the classic record says:
+// such an archive is refused before libzip reads its directory, and one whose records agree
+// is read as usual.
+TEST_F(InspectTest, AnArchiveWhoseEndRecordsDisagreeIsNotRead) {
+    using zip_guard::testing::archive;
+    using zip_guard::testing::entries;
+    const std::string smuggled = archive(entries(1000).with_zip64().with_classic_entries(1));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(smuggled.data(), smuggled.size(), 0, &error);
+    zip_t* direct = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(zip_get_num_entries(direct, 0), 1000);
+    zip_discard(direct);
+    zip_error_fini(&error);
+
+    write_text(file("Smuggled.ipa"), smuggled);
+    const auto refused = open_zip(file("Smuggled.ipa"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "The build file is not a valid archive");
+    EXPECT_FALSE(inspected(file("Smuggled.ipa")).contains("appId"));
+
+    write_text(file("Agreeing.ipa"), archive(entries(1000).with_zip64()));
+    const auto agreeing = open_zip(file("Agreeing.ipa"));
+    ASSERT_TRUE(agreeing) << agreeing.error();
+    EXPECT_EQ(entry_names(**agreeing).size(), 1000u);
 }
 
 }  // namespace

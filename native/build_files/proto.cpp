@@ -30,35 +30,35 @@ Result<std::uint64_t> varint(std::string_view& cursor) {
     return fail("Bad protobuf varint");
 }
 
+Result<ProtoField> ProtoReader::next() {
+    TALVOY_TRY(const auto key, varint(rest_));
+    const std::uint64_t number = key >> 3;
+    switch (key & 7) {
+    case 0: {
+        TALVOY_TRY(const auto value, varint(rest_));
+        return ProtoField(number, Proto(value));
+    }
+    case 1:
+        TALVOY_CHECK(take(rest_, 8));
+        return ProtoField(number, Proto(Fixed{}));
+    case 2: {
+        TALVOY_TRY(const auto length, varint(rest_));
+        TALVOY_TRY(const auto bytes, take(rest_, length));
+        return ProtoField(number, Proto(bytes));
+    }
+    case 5:
+        TALVOY_CHECK(take(rest_, 4));
+        return ProtoField(number, Proto(Fixed{}));
+    default:
+        return fail("Unsupported protobuf field");
+    }
+}
+
 Result<std::vector<ProtoField>> proto_fields(std::string_view message) {
     std::vector<ProtoField> fields;
-    while (!message.empty()) {
-        TALVOY_TRY(const auto key, varint(message));
-        const std::uint64_t number = key >> 3;
-        switch (key & 7) {
-        case 0: {
-            TALVOY_TRY(const auto value, varint(message));
-            fields.emplace_back(number, Proto(value));
-            break;
-        }
-        case 1:
-            TALVOY_CHECK(take(message, 8));
-            fields.emplace_back(number, Proto(Fixed{}));
-            break;
-        case 2: {
-            TALVOY_TRY(const auto length, varint(message));
-            TALVOY_TRY(const auto bytes, take(message, length));
-            fields.emplace_back(number, Proto(bytes));
-            break;
-        }
-        case 5:
-            TALVOY_CHECK(take(message, 4));
-            fields.emplace_back(number, Proto(Fixed{}));
-            break;
-        default:
-            return fail("Unsupported protobuf field");
-        }
-    }
+    TALVOY_CHECK(for_each_field(message, [&](std::uint64_t number, const Proto& value) {
+        fields.emplace_back(number, value);
+    }));
     return fields;
 }
 

@@ -21,6 +21,30 @@ using ProtoField = std::pair<std::uint64_t, Proto>;
 // Reads one varint at the front of `cursor` and moves the cursor past it.
 Result<std::uint64_t> varint(std::string_view& cursor);
 
+// The fields of one message read one at a time, none of them kept: a message of millions of
+// tiny fields costs no memory to walk.
+class ProtoReader {
+public:
+    explicit ProtoReader(std::string_view message) : rest_(message) {}
+    bool done() const { return rest_.empty(); }
+    // The next field; the slice points into the message.
+    Result<ProtoField> next();
+
+private:
+    std::string_view rest_;
+};
+
+// Calls `each(number, value)` for every field in order; fails where proto_fields would, after
+// the fields before the fault.
+template <class Each>
+Result<void> for_each_field(std::string_view message, Each&& each) {
+    for (ProtoReader reader(message); !reader.done();) {
+        TALVOY_TRY(const auto field, reader.next());
+        each(field.first, field.second);
+    }
+    return {};
+}
+
 // The fields of one message in their order. The slices point into `message`.
 Result<std::vector<ProtoField>> proto_fields(std::string_view message);
 

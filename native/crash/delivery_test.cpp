@@ -69,11 +69,11 @@ protected:
 
     // Runs the probe program (a copy of it at `program`, with `environment`) and returns its wait status.
     int run_probe(const std::string& dsn, const std::string& how, const std::string& program = probe(),
-                  char** environment = environ) {
+                  char** environment = environ, const std::string& name = "") {
         const std::string port = std::to_string(server_.port());
         const std::string ca = authority_->ca_file().string();
         const std::string folder = outbox_.string();
-        std::vector<const char*> argv{program.c_str(), folder.c_str(), dsn.c_str(), kHost, port.c_str(), ca.c_str(), how.c_str(), nullptr};
+        std::vector<const char*> argv{name.empty() ? program.c_str() : name.c_str(), folder.c_str(), dsn.c_str(), kHost, port.c_str(), ca.c_str(), how.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // the expected crash messages
@@ -277,6 +277,36 @@ TEST_F(Delivery, ThePlaceOfTheProgramAndTheXdgFoldersAreScrubbed) {
                             program == config / "apps" / "crash_probe" ? "~/apps/crash_probe" : "~/crash_probe"),
                   images.end())
             << ::testing::PrintToString(images);
+    }
+    fs::remove_all(root);
+}
+
+// Started through a symbolic link, the program's frames carry the link's path and its images the
+// real one: neither folder's name is left, whether the link was named whole or found on $PATH.
+TEST_F(Delivery, AProgramStartedThroughALinkKeepsNoneOfItsFolders) {
+    const fs::path root = outbox_.parent_path() / (outbox_.filename().string() + "-owner");
+    const fs::path real = root / "real place of owner" / "crash_probe";
+    const fs::path link = root / "links" / "jdoe-bin" / "crash_probe";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(link.parent_path());
+    fs::copy_file(probe(), real);
+    fs::create_symlink(real, link);
+    std::vector<std::string> variables = {"HOME=" + (root / "home").string(), "PATH=" + link.parent_path().string()};
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    for (const std::string& name : {link.string(), std::string("crash_probe")}) {
+        SCOPED_TRACE(name);
+        server_.clear_log();
+        ASSERT_TRUE(WIFSIGNALED(run_probe(kDsn, "throw", link.string(), environment.data(), name)));
+        client().send_pending();
+        const auto requests = server_.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].body.find("owner"), std::string::npos) << requests[0].body;
+        EXPECT_EQ(requests[0].body.find("jdoe"), std::string::npos) << requests[0].body;
+        if (name == link.string()) {  // the frames name the program by the link
+            EXPECT_NE(requests[0].body.find("\"~/crash_probe\""), std::string::npos) << requests[0].body;
+        }
     }
     fs::remove_all(root);
 }

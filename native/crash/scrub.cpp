@@ -1,5 +1,6 @@
 #include "crash/scrub.h"
 
+#include <errno.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -192,6 +193,15 @@ std::string without_trailing_slashes(std::string path) {
     return path == "/" ? std::string() : path;
 }
 
+// The home folder the user database names, which $HOME may spell otherwise.
+std::string password_home() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return {};
+    return without_trailing_slashes(found->pw_dir);
+}
+
 std::string real_path(const std::string& path) {
     if (path.empty()) return {};
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -199,6 +209,38 @@ std::string real_path(const std::string& path) {
     std::string out = resolved;
     std::free(resolved);
     return without_trailing_slashes(std::move(out));
+}
+
+// The folder of every name the program was started by: argv[0] as given (looked up on $PATH
+// when it names no folder, as the shell did), each link on the way from it to the program, and
+// the program's real place. Frames name the program by argv[0], images by its real path.
+std::vector<std::filesystem::path> program_folders() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    std::error_code error;
+    const std::string given = program_invocation_name != nullptr ? program_invocation_name : "";
+    fs::path name = given;
+    if (!given.empty() && given.find('/') == std::string::npos) {
+        name.clear();
+        const char* search = std::getenv("PATH");
+        for (std::string_view rest = search != nullptr ? search : ""; !rest.empty() && name.empty();) {
+            const auto colon = std::min(rest.find(':'), rest.size());
+            const fs::path candidate = fs::path(rest.substr(0, colon)) / given;
+            rest.remove_prefix(std::min(colon + 1, rest.size()));
+            if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0) name = candidate;
+        }
+    } else if (name.is_relative() && !name.empty()) {
+        name = (fs::current_path(error) / name).lexically_normal();
+    }
+    for (int hop = 0; hop < 40 && name.is_absolute(); ++hop) {
+        folders.push_back(name.parent_path());
+        if (!fs::is_symlink(name, error)) break;
+        const fs::path target = fs::read_symlink(name, error);
+        if (error) break;
+        name = (target.is_absolute() ? target : name.parent_path() / target).lexically_normal();
+    }
+    folders.push_back(fs::path(real_path("/proc/self/exe")).parent_path());
+    return folders;
 }
 
 }  // namespace
@@ -217,17 +259,8 @@ void scrub_value(json::Json& value) {
 }
 
 std::string current_home() {
-    std::string home;
-    if (const char* variable = std::getenv("HOME"); variable && *variable) {
-        home = variable;
-    } else {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
-    }
-    return without_trailing_slashes(std::move(home));
+    if (const char* variable = std::getenv("HOME"); variable && *variable) return without_trailing_slashes(variable);
+    return password_home();
 }
 
 std::vector<std::string> private_folders() {
@@ -241,17 +274,21 @@ std::vector<std::string> private_folders() {
         path = without_trailing_slashes(std::move(path));
         if (!path.empty() && path.front() == '/' && !inside_known(path)) folders.push_back(std::move(path));
     };
-    const std::string home = current_home();
-    add(home);
-    add(real_path(home));
+    // A folder as written, without "." and doubled slashes, and with its links resolved.
+    const auto add_spellings = [&](const std::string& path) {
+        add(path);
+        add(std::filesystem::path(path).lexically_normal().string());
+        add(real_path(path));
+    };
+    add_spellings(current_home());
+    add_spellings(password_home());
     for (const char* variable :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value != '/') continue;
-        add(value);
-        add(real_path(value));
+        add_spellings(value);
     }
-    add(std::filesystem::path(real_path("/proc/self/exe")).parent_path().string());
+    for (const auto& folder : program_folders()) add_spellings(folder.string());
     return folders;
 }
 

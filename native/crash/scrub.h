@@ -30,11 +30,12 @@ void scrub_value(json::Json& value);
 // The running user's home folder without trailing slashes; empty when unknown or "/".
 std::string current_home();
 
-// The folders whose paths name the user, as whole paths: the home folder, its real path (a home
-// reached through a symbolic link: the program's own path comes with links resolved), the XDG
-// base folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME,
-// $XDG_RUNTIME_DIR) with their real paths, and the folder the program runs from; each only when
-// it lies outside the folders named before it.
+// The folders whose paths name the user, as whole paths: the home folder ($HOME and the user
+// database's), the XDG base folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME,
+// $XDG_CACHE_HOME, $XDG_RUNTIME_DIR), and the folder of every name the program was started by
+// (argv[0] as given or as found on $PATH, each symbolic link from there to the program, its real
+// place); each as written, in normal form and with its links resolved, and only when it lies
+// outside the folders named before it.
 std::vector<std::string> private_folders();
 
 }  // namespace talvoy::crash

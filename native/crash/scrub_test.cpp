@@ -1,7 +1,7 @@
 #include "crash/scrub.h"
 
 #include <gtest/gtest.h>
-
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -131,10 +131,13 @@ TEST(PrivateFolders, NameTheHomeTheXdgFoldersOutsideItAndTheProgramsFolder) {
         env.set("XDG_CACHE_HOME", (root / "home link" / ".cache").string());          // inside the home
         env.set("XDG_RUNTIME_DIR", "relative/run");                                    // not a path: left out
         const std::string program = fs::canonical("/proc/self/exe").parent_path().string();
-        EXPECT_EQ(private_folders(), (std::vector<std::string>{
-                                         (root / "home link").string(), (root / "real home").string(),
-                                         (root / "data link").string(), (root / "elsewhere" / "data").string(),
-                                         (root / "elsewhere" / "config").string(), program}));
+        std::vector<std::string> expected = {(root / "home link").string(), (root / "real home").string()};
+        // The user database's home, when it is not the test's.
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && std::string_view(user->pw_dir).size() > 1)
+            expected.push_back(fs::weakly_canonical(user->pw_dir).string());
+        expected.insert(expected.end(), {(root / "data link").string(), (root / "elsewhere" / "data").string(),
+                                         (root / "elsewhere" / "config").string(), program});
+        EXPECT_EQ(private_folders(), expected);
         const std::string report = "at " + (root / "real home" / "app").string() + " and " +
                                    (root / "elsewhere" / "data" / "x").string() + " and " +
                                    (root / "elsewhere" / "config" / "y").string() + " in " + program + "/z";

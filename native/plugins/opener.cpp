@@ -92,6 +92,9 @@ Result<void> check_opener_scope(std::string_view url) {
     const std::string scheme = lower(url.substr(0, colon));
     const std::string_view rest = url.substr(colon + 1);
     if (scheme == "mailto") return acceptable_mailto(rest) ? Result<void>() : refused();
+    // The text of a web or telephone address is all address: a control anywhere in it, raw or
+    // percent-encoded, can make the host or number shown differ from the one opened.
+    if (has_bidi_control(rest) || has_bidi_control(base::percent_decode_bytes(rest))) return refused();
     if (scheme == "tel") return {};
     if ((scheme == "http" || scheme == "https") && rest.starts_with("//") && rest.size() > 2) return {};
     return refused();

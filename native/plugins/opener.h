@@ -40,8 +40,9 @@ std::unique_ptr<Opener> make_opener();
 
 // The page's scope: "mailto:*", "tel:*", "http://*", "https://*" (scheme letters in any case).
 // Fails with "Not allowed to open url <url>"; an address with spaces or control characters, a
-// mail address with fields other than subject, body, cc and bcc, or with a bidirectional
-// control character in a recipient (raw or percent-encoded) is refused the same way.
+// web or telephone address with a bidirectional control character anywhere (raw or
+// percent-encoded), a mail address with fields other than subject, body, cc and bcc, or with
+// such a character in a recipient is refused the same way.
 Result<void> check_opener_scope(std::string_view url);
 
 // "plugin:opener|open_url": the scope check, then the opener.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "base/encoding.h"
 #include "base/files.h"
 
 namespace talvoy::plugins {
@@ -28,6 +29,22 @@ TEST(OpenerScope, MailAddressesCarryOnlyMailFieldsAndPlainRecipients) {
                             "mailto:moc.evil%E2%80%AE@talvoy.app", "mailto:a@b.c?cc=x%e2%81%a6@y.z",
                             "mailto:\xE2\x80\x8F" "a@b.c", "mailto:a%D8%9C@b.c"})
         EXPECT_EQ(check_opener_scope(url).error(), std::string("Not allowed to open url ") + url) << url;
+}
+
+// U+061C, U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069, as UTF-8.
+TEST(OpenerScope, WebAndTelephoneAddressesWithABidirectionalControlAreRefused) {
+    const char* controls[] = {"\xD8\x9C",     "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xAA",
+                              "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE",
+                              "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9"};
+    for (const std::string control : controls) {
+        std::string encoded;
+        for (const char c : control) encoded += "%" + base::hex_lower(std::string(1, c));
+        for (const std::string& url : {"https://talvoy.app/" + control + "gpj.exe", "http://exa" + control + "mple.com/",
+                                       "https://talvoy.app/?q=" + encoded, "tel:+49" + control + "30123456",
+                                       "HTTPS://x.com/" + encoded + "txt"})
+            EXPECT_EQ(check_opener_scope(url).error(), "Not allowed to open url " + url) << url;
+    }
+    EXPECT_TRUE(check_opener_scope("https://talvoy.app/caf%C3%A9?q=%E2%80%94").ok());  // other characters pass
 }
 
 TEST(Opener, RecordingDoubleIsChosenByTheTestSetting) {

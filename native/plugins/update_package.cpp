@@ -13,6 +13,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "zip_guard/zip_guard.h"
 
 namespace talvoy::plugins {
 namespace {
@@ -110,6 +111,19 @@ void undo(std::vector<Step>& steps) {
     }
 }
 
+// The archive guard's verdict as the package's failure; nothing when libzip may read it.
+std::optional<Failure> refused(zip_guard::Verdict verdict) {
+    switch (verdict) {
+    case zip_guard::Verdict::readable:
+        return std::nullopt;
+    case zip_guard::Verdict::disagreeing:
+        return damaged("it is not a zip archive");
+    case zip_guard::Verdict::too_large:
+        return fail("The update package is too large.");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -132,6 +146,7 @@ Result<std::vector<PackageFile>> read_archive(zip_t* archive, std::string_view m
 }  // namespace
 
 Result<std::vector<PackageFile>> read_package(std::string_view archive_bytes, std::string_view main_program) {
+    if (auto refusal = refused(zip_guard::check_bytes(archive_bytes))) return *refusal;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error);
@@ -150,6 +165,10 @@ Result<std::vector<PackageFile>> read_package_file(int fd, std::string_view main
     if (own < 0 || ::lseek(own, 0, SEEK_SET) != 0) {
         if (own >= 0) ::close(own);
         return damaged("it cannot be read");
+    }
+    if (auto refusal = refused(zip_guard::check_file(own))) {
+        ::close(own);
+        return *refusal;
     }
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(own, ZIP_RDONLY | ZIP_CHECKCONS, &error));

@@ -8,6 +8,7 @@ import io
 import json
 import os
 import plistlib
+import struct
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -121,6 +122,50 @@ def archives():
     write(folder, "aab", archive([("base/manifest/AndroidManifest.xml",
                                    manifest([attribute(b"package", b"com.example.demo")]))]))
     write(folder, "empty", archive([]))
+    # ZIP64 end records behind the classic one: agreeing (the classic fields marked), and the
+    # classic count of 1 before three real entries that once went past the archive guard.
+    write(folder, "zip64_marked", zip64_archive(3, 0xFFFF))
+    write(folder, "zip64_disagreeing", zip64_archive(3, 1))
+
+
+def zip64_archive(entries, classic_entries):
+    """`entries` empty stored files behind ZIP64 end records; the classic record counts `classic_entries`."""
+    local, directory = bytearray(), bytearray()
+    for i in range(entries):
+        name = b"Payload/Demo.app/f%d" % i
+        offset = len(local)
+        local += struct.pack("<4s5H3L2H", b"PK\x03\x04", 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0) + name
+        directory += struct.pack("<4s6H3L5H2L", b"PK\x01\x02", 20, 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0, 0, 0, 0,
+                                 0, offset) + name
+    record = len(local) + len(directory)
+    end64 = struct.pack("<4sQ2H2L4Q", b"PK\x06\x06", 44, 45, 45, 0, 0, entries, entries, len(directory), len(local))
+    locator = struct.pack("<4sLQL", b"PK\x06\x07", 0, record, 1)
+    end = struct.pack("<4s4H2LH", b"PK\x05\x06", 0, 0, classic_entries, classic_entries, len(directory), len(local), 0)
+    return bytes(local + directory) + end64 + locator + end
+
+
+# The zip_records target's descriptions (tests/fuzz/zip_records_fuzz.cpp): flags, entries, more
+# entries, the classic count, the ZIP64 count, the classic directory size, the extra field, the
+# last entry's data.
+ZIP64, CLASSIC_COUNT, ZIP64_COUNT, CLASSIC_SIZE, MANY_ENTRIES = 1, 2, 4, 8, 16
+
+
+def description(flags, entries, more=0, classic_count=0, zip64_count=0, classic_size=0, extra=b"", last=b""):
+    return (struct.pack("<BBHHQL", flags, entries, more, classic_count, zip64_count, classic_size)
+            + bytes([len(extra)]) + extra + last)
+
+
+def zip_records():
+    folder = "zip_records_corpus"
+    write(folder, "plain", description(0, 3))
+    write(folder, "zip64", description(ZIP64, 3))
+    write(folder, "zip64_disagreeing", description(ZIP64 | CLASSIC_COUNT, 200, classic_count=1))
+    write(folder, "zip64_count_above", description(ZIP64 | ZIP64_COUNT, 20, zip64_count=21))
+    write(folder, "zip64_claiming_millions", description(ZIP64 | CLASSIC_COUNT | ZIP64_COUNT, 0,
+                                                          classic_count=0xFFFF, zip64_count=10_000_000))
+    write(folder, "wrapped_count", description(MANY_ENTRIES, 65, 65_535, classic_count=65 + 65_535 - 65_536))
+    write(folder, "extra_fields", description(ZIP64, 4, extra=bytes(200)))
+    write(folder, "inner_archive", description(0, 2, last=archive([("a", b"x")], zipfile.ZIP_STORED)))
 
 
 def films():
@@ -142,4 +187,5 @@ if __name__ == "__main__":
     plists()
     manifests()
     archives()
+    zip_records()
     films()

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/clock.h"
@@ -16,6 +17,7 @@
 #include "gtk/shell/capabilities.h"
 #include "gtk/shell/gtk_shell_impl.h"
 #include "gtk/shell/navigation_policy.h"
+#include "gtk/shell/webview_folders.h"
 #include "plugins/deep_link.h"
 #include "plugins/opener.h"
 #include "plugins/process.h"
@@ -313,6 +315,7 @@ Result<void> find_webview_folders(Impl& impl) {
     TALVOY_TRY(auto data_dir, xdg_data_dir(identifier));
     impl.webview_data = (data_dir / "webview").string();
     impl.webview_cache = (cache_dir(identifier) / "webview").string();
+    keep_webview_folders_private(impl.webview_data, impl.webview_cache);
     return {};
 }
 
@@ -326,7 +329,7 @@ void create_web_context(Impl& impl) {
     // the page dropped them, to speed up documents this page never loads again.
     webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                                 (impl.webview_data + "/cookies.sqlite").c_str(),
+                                                 (impl.webview_data + "/" + kCookieFile).c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
 
@@ -442,7 +445,11 @@ void GtkShell::Impl::finish_window(ShellWindow& w) {
 }
 
 void GtkShell::Impl::make_view(ShellWindow& w) {
-    if (web_context == nullptr) create_web_context(*this);
+    std::optional<PrivateFileModes> private_modes;  // the first view starts WebKit's processes
+    if (web_context == nullptr) {
+        private_modes.emplace();
+        create_web_context(*this);
+    }
     const config::WindowConfig& config = w.config;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                           content, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
