@@ -320,21 +320,22 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     EXPECT_FALSE(state_.with([&](const Inner& inner) { return inner.sessions.contains(session); }));
 }
 
-TEST_F(ServerTest, AtTheSessionLimitTheLeastRecentlyUsedSessionEndsAndBindingsStayWithLiveSessions) {
-    const std::string oldest = initialize(a_.token);
-    std::vector<std::string> others;  // B's
-    for (std::size_t i = 1; i < kMaxSessions; ++i) others.push_back(initialize(b_.token));
-    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
-    // The oldest session is the one its agent is using.
-    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(oldest))).status, 200u);
-    const std::string newest = initialize(a_.token);
+TEST_F(ServerTest, AConnectionAtItsSessionLimitEndsItsOwnOldestSessionAndAFullBindingTableOnlyForgets) {
+    const std::string agent = initialize(a_.token);
+    std::vector<std::string> churn;  // B's
+    for (std::size_t i = 0; i < kMaxSessionsPerConnection; ++i) churn.push_back(initialize(b_.token));
+    // A's session and B's first 255 filled the binding table; B's last one emptied it.
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), 1u);
+    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), b_.token, session_line(churn[0]))).status, 200u);
+    const std::string newest = initialize(b_.token);  // ends B's least recently used: churn[1]
     const std::tuple<std::string, std::string, unsigned> cases[] = {
-        {oldest, a_.token, 200}, {others[0], b_.token, 404}, {others[1], b_.token, 200},
-        {others[1], a_.token, 403}, {newest, a_.token, 200}};
+        {agent, a_.token, 200},       {churn[1], b_.token, 404}, {churn[0], b_.token, 200},
+        {churn[0], a_.token, 404},    // no longer bound, still B's alone
+        {newest, a_.token, 403},      {newest, b_.token, 200},   {agent, a_.token, 200}};
     for (const auto& [session, token, status] : cases) {
-        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), token, session_line(session))).status, status);
+        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), token, session_line(session))).status, status) << session;
     }
-    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), 2u);
 }
 
 TEST_F(ServerTest, RevokingAConnectionEndsItsLiveSessions) {
