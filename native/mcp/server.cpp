@@ -1,5 +1,7 @@
 #include "mcp/server.h"
 
+#include <poll.h>
+
 #include <deque>
 #include <future>
 #include <map>
@@ -196,10 +198,17 @@ private:
             auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
             if (stopping_ || ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) break;
             if (ec) {
-                // Out of descriptors: a connection that matters least gives its descriptor up.
+                // Out of descriptors (which Linux reports even when nobody is connecting): once
+                // a connection waits, the one that matters least gives its descriptor up.
                 // Otherwise (or with nobody to give one up) the listener stays, and accepting
                 // goes on after a moment.
-                if (out_of_descriptors(ec) && admission_.evict_one()) continue;
+                if (out_of_descriptors(ec)) {
+                    if (!connection_waiting()) {
+                        co_await acceptor_.async_wait(tcp::acceptor::wait_read, kAwait);
+                        continue;
+                    }
+                    if (admission_.evict_one()) continue;
+                }
                 pause.expires_after(kAcceptRetry);
                 co_await pause.async_wait(kAwait);
                 continue;
@@ -218,6 +227,11 @@ private:
             asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
         }
         if (!stopping_) token_->cancel();
+    }
+
+    bool connection_waiting() {
+        pollfd listener{acceptor_.native_handle(), POLLIN, 0};
+        return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
     }
 
     static bool out_of_descriptors(const boost::system::error_code& ec) {
