@@ -1,5 +1,6 @@
 #include "mcp/admission.h"
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -11,22 +12,39 @@ bool Admission::make_room() {
 }
 
 bool Admission::evict_one() {
-    auto first = places_.end();
-    auto key = [](const Place& place) { return std::tuple(static_cast<int>(place.phase), place.since); };
+    using Entry = std::map<std::uint64_t, Place>::iterator;
+    std::vector<Entry> order;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
-        if (place->second.phase == Phase::serving) continue;
-        if (first == places_.end() || key(place->second) < key(first->second)) first = place;
+        if (place->second.phase != Phase::serving) order.push_back(place);
     }
-    if (first == places_.end()) return false;
-    auto close = std::move(first->second.close);
-    places_.erase(first);
+    if (order.empty()) return false;
+    auto key = [](Entry entry) { return std::tuple(static_cast<int>(entry->second.phase), entry->second.since); };
+    std::sort(order.begin(), order.end(), [&](Entry a, Entry b) { return key(a) < key(b); });
+    // The first that is not sending now goes; those sending move behind the others. When all are
+    // sending, the first goes all the same.
+    Entry chosen = order.front();
+    std::vector<Entry> sending;
+    for (Entry entry : order) {
+        if (entry->second.phase == Phase::refused || !entry->second.handle.unread()) {
+            chosen = entry;
+            break;
+        }
+        sending.push_back(entry);
+    }
+    for (Entry entry : sending) {
+        if (entry == chosen) continue;
+        entry->second.phase = Phase::head;
+        entry->second.since = next_stamp_++;
+    }
+    auto close = std::move(chosen->second.handle.close);
+    places_.erase(chosen);
     if (close) close();
     return true;
 }
 
-std::uint64_t Admission::open(std::function<void()> close) {
+std::uint64_t Admission::open(Handle handle) {
     const std::uint64_t id = next_id_++;
-    places_[id] = Place{Phase::head, next_stamp_++, std::move(close)};
+    places_[id] = Place{Phase::head, next_stamp_++, std::move(handle)};
     return id;
 }
 
@@ -57,7 +75,7 @@ void Admission::close_unserved() {
             ++place;
             continue;
         }
-        closing.push_back(std::move(place->second.close));
+        closing.push_back(std::move(place->second.handle.close));
         place = places_.erase(place);
     }
     for (auto& close : closing) {

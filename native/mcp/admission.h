@@ -2,7 +2,9 @@
 // keep theirs: a connection that has not sent a whole request head goes first (the one whose
 // last whole head line is oldest), then one whose request was refused, then a kept-alive one
 // waiting for its next request (the one waiting longest). A connection serving an admitted
-// request (its body, the page's answer, an event stream) is never taken.
+// request (its body, the page's answer, an event stream) is never taken. One in a head or
+// waiting whose bytes have come but not yet been read is sending now: it moves behind the others
+// instead of being taken.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,13 @@ public:
     // Closes the connection that matters least whatever the count (the process ran out of
     // descriptors); false when every place is serving.
     bool evict_one();
-    // A new connection in the head phase; `close` ends it when it loses its place.
-    std::uint64_t open(std::function<void()> close);
+    // What the admission needs of a connection: ending it, and whether bytes wait to be read.
+    struct Handle {
+        std::function<void()> close;
+        std::function<bool()> unread = [] { return false; };
+    };
+    // A new connection in the head phase.
+    std::uint64_t open(Handle handle);
     // Moves to another phase; a new phase counts from now.
     void enter(std::uint64_t id, Phase phase);
     // A whole head line arrived: the connection moves behind the others that are in a head.
@@ -49,7 +56,7 @@ private:
     struct Place {
         Phase phase = Phase::head;
         std::uint64_t since = 0;
-        std::function<void()> close;
+        Handle handle;
     };
     std::size_t cap_;
     std::map<std::uint64_t, Place> places_;

@@ -1,6 +1,7 @@
 // Who gives up a place when the endpoint is full, and how many places the descriptor limit allows.
 #include "mcp/admission.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,11 @@ namespace {
 class AdmissionTest : public ::testing::Test {
 protected:
     std::uint64_t open(const std::string& name) {
-        return admission_.open([this, name] { closed_.push_back(name); });
+        return admission_.open({[this, name] { closed_.push_back(name); }, [this, name] { return unread_.contains(name); }});
     }
     Admission admission_{5};
     std::vector<std::string> closed_;
+    std::set<std::string> unread_;  // connections whose bytes wait to be read
 };
 
 TEST_F(AdmissionTest, HeadsGoFirstByTheirLastWholeLineThenRefusedThenWaitingAndServingNever) {
@@ -61,6 +63,21 @@ TEST_F(AdmissionTest, AmongWaitingConnectionsTheOneWaitingLongestGoes) {
     admission_.enter(early, Phase::waiting);
     EXPECT_TRUE(admission_.evict_one());
     EXPECT_EQ(closed_, std::vector<std::string>{"late"});
+}
+
+TEST_F(AdmissionTest, AConnectionWhoseBytesWaitUnreadMovesBehindTheOthers) {
+    open("agent");  // its head has come, not yet read
+    open("slow");
+    const auto kept = open("kept");
+    admission_.enter(kept, Phase::waiting);  // its next request has come
+    unread_ = {"agent", "kept"};
+    EXPECT_TRUE(admission_.evict_one());
+    EXPECT_EQ(closed_, std::vector<std::string>{"slow"});
+    open("late");  // nothing sent: older than no one, but the others are sending
+    EXPECT_TRUE(admission_.evict_one());
+    EXPECT_EQ(closed_, (std::vector<std::string>{"slow", "late"}));
+    EXPECT_TRUE(admission_.evict_one());  // all are sending: the first goes all the same
+    EXPECT_EQ(closed_.size(), 3u);
 }
 
 TEST(DescriptorReserve, TheCapLeavesTheOpenDescriptorsAndAReserveOfAQuarterAtLeast64) {

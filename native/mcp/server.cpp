@@ -1,6 +1,7 @@
 #include "mcp/server.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <deque>
 #include <future>
@@ -220,13 +221,27 @@ private:
                 turn_away(*shared);
                 continue;
             }
-            const std::uint64_t id = admission_.open([weak = std::weak_ptr<tcp::socket>(shared)] {
-                boost::system::error_code ignored;
-                if (auto socket = weak.lock()) socket->close(ignored);
-            });
+            const std::uint64_t id = admission_.open(handle_of(shared));
             asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
         }
         if (!stopping_) token_->cancel();
+    }
+
+    // How the admission ends a connection and sees whether its bytes wait to be read.
+    static Admission::Handle handle_of(const std::shared_ptr<tcp::socket>& shared) {
+        const std::weak_ptr<tcp::socket> weak = shared;
+        Admission::Handle handle;
+        handle.close = [weak] {
+            boost::system::error_code ignored;
+            if (auto socket = weak.lock()) socket->close(ignored);
+        };
+        handle.unread = [weak] {
+            auto socket = weak.lock();
+            int waiting = 0;
+            return socket && socket->is_open() && ::ioctl(socket->native_handle(), FIONREAD, &waiting) == 0 &&
+                   waiting > 0;
+        };
+        return handle;
     }
 
     bool connection_waiting() {

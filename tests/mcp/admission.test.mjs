@@ -6,7 +6,6 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -16,32 +15,20 @@ import { Program } from "./program.mjs";
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
 const answers = { list_projects: { projects: [] } };
 
-// Connections that each send one byte of a request head every second and, once the endpoint
-// closes them (its time limit for a head), connect again at once, until stopped.
+// slow_senders.mjs in a process of its own: `connected()` is the count it last reported.
 function slowSenders(port, count) {
-  const head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-  const sockets = new Set();
-  let stopped = false;
-  const open = () => {
-    if (stopped) return;
-    const socket = connect({ host: "127.0.0.1", port });
-    let sent = 0;
-    const drip = setInterval(() => socket.write(head[sent++ % head.length]), 1000);
-    sockets.add(socket);
-    socket.once("connect", () => socket.write(head[sent++]));
-    socket.on("error", () => {});
-    socket.once("close", () => {
-      clearInterval(drip);
-      sockets.delete(socket);
-      setImmediate(open);
-    });
-  };
-  for (let i = 0; i < count; i += 1) open();
+  const child = spawn(process.execPath, ["slow_senders.mjs", String(port), String(count)], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  let last = 0;
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (text) => (last = Number(text.trim().split("\n").pop())));
+  const ended = new Promise((resolve) => child.on("exit", resolve));
   return {
-    count: () => sockets.size,
-    stop() {
-      stopped = true;
-      for (const socket of sockets) socket.destroy();
+    connected: () => last,
+    async stop() {
+      child.stdin.end();
+      await ended;
     },
   };
 }
@@ -78,9 +65,9 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
       await client.close();
       rounds += 1;
     }
-    assert.ok(crowd.count() > 250, `only ${crowd.count()} slow senders connected`);
+    assert.ok(crowd.connected() > 250, `only ${crowd.connected()} slow senders connected`);
   } finally {
-    crowd?.stop();
+    await crowd?.stop();
     await program.close();
   }
 });
