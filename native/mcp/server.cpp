@@ -18,57 +18,18 @@
 #include "mcp/descriptors.h"
 #include "mcp/guard.h"
 #include "mcp/handler.h"
+#include "mcp/http_io.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
 namespace {
 
-namespace asio = boost::asio;
-namespace http = boost::beast::http;
-using asio::ip::tcp;
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
-constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+using namespace http_io;
 constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
 // After an accept failed with nobody to give up a place (out of descriptors or memory, or a
 // connection gone before it was taken).
 constexpr std::chrono::milliseconds kAcceptRetry{50};
-constexpr std::size_t kHeadReadBytes = 4096;
-// What a refused request may still send, read and dropped so that its client sees the answer.
-constexpr std::size_t kDiscardBytes = 2 * kMaxBodyBytes;
-
-bool contains_ci(std::string_view text, std::string_view part) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    return lower(text).find(lower(part)) != std::string::npos;
-}
-
-std::string_view field(const Request& request, std::string_view name) {
-    const auto found = request.find(name);
-    return found == request.end() ? std::string_view() : std::string_view(found->value().data(), found->value().size());
-}
-
-Response bare(unsigned status, unsigned version) {
-    Response response{static_cast<http::status>(status), version};
-    response.content_length(0);
-    return response;
-}
-
-Response json_response(unsigned status, unsigned version, const json::Json& body) {
-    Response response{static_cast<http::status>(status), version};
-    response.set(http::field::content_type, "application/json");
-    response.body() = json::compact(body);
-    response.prepare_payload();
-    return response;
-}
-
-Response rpc_failure(unsigned status, unsigned version, int code, std::string message) {
-    return json_response(status, version, error_message(nullptr, {code, std::move(message)}));
-}
 
 // One session's event stream: queued messages and a timer that wakes the writer.
 struct Stream {
@@ -98,31 +59,6 @@ struct Session {
     std::shared_ptr<Stream> stream;
     // Requests waiting for the page, by their JSON-RPC id's compact text.
     std::map<std::string, std::shared_ptr<InFlight>> in_flight;
-};
-
-// Closes a connection's socket when the phase it was armed for takes too long.
-class Deadline {
-public:
-    Deadline(asio::any_io_executor executor, std::shared_ptr<tcp::socket> socket)
-        : timer_(executor), socket_(std::move(socket)) {}
-    void arm(std::chrono::milliseconds limit) {
-        const std::uint64_t round = ++*round_;
-        timer_.expires_after(limit);
-        timer_.async_wait([socket = socket_, round, current = round_](boost::system::error_code ec) {
-            if (ec || *current != round) return;
-            boost::system::error_code ignored;
-            socket->close(ignored);
-        });
-    }
-    void disarm() {
-        ++*round_;
-        timer_.cancel();
-    }
-
-private:
-    asio::steady_timer timer_;
-    std::shared_ptr<tcp::socket> socket_;
-    std::shared_ptr<std::uint64_t> round_ = std::make_shared<std::uint64_t>(0);
 };
 
 class Server : public std::enable_shared_from_this<Server> {
@@ -253,17 +189,6 @@ private:
         return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
     }
 
-    // A new connection while every connection is busy: 503, then closed.
-    static void turn_away(tcp::socket& socket) {
-        static const std::string refusal =
-            "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-        boost::system::error_code ignored;
-        socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(refusal), ignored);
-        socket.shutdown(tcp::socket::shutdown_both, ignored);
-        socket.close(ignored);
-    }
-
     // One connection: requests one after another until either side closes or takes too long.
     asio::awaitable<void> serve(std::uint64_t id, std::shared_ptr<tcp::socket> socket) {
         auto self = shared_from_this();
@@ -283,7 +208,7 @@ private:
             first = false;
             http::request_parser<http::string_body> parser;
             parser.body_limit(boost::none);  // the guard answers first; the limit comes after it
-            const auto ec = co_await read_head(*socket, buffer, parser, id);
+            const auto ec = co_await read_head(*socket, buffer, parser, admission_, id);
             if (ec == http::error::header_limit) {
                 admission_.enter(id, Phase::refused);
                 Response response = bare(431, 11);
@@ -300,48 +225,6 @@ private:
         boost::system::error_code ignored;
         socket->shutdown(tcp::socket::shutdown_both, ignored);
         socket->close(ignored);
-    }
-
-    // Reads until the parser holds a whole request head (the default limit of 8 KiB, beyond which
-    // it fails with header_limit). Each whole line counts as progress for the connection's place;
-    // a request that does not come whole at once puts a kept-alive connection back among those
-    // in a head.
-    asio::awaitable<boost::system::error_code> read_head(tcp::socket& socket, boost::beast::flat_buffer& buffer,
-                                                         http::request_parser<http::string_body>& parser,
-                                                         std::uint64_t id) {
-        std::size_t scanned = 0;
-        for (;;) {
-            if (buffer.size() > 0) {
-                boost::system::error_code ec;
-                buffer.consume(parser.put(buffer.data(), ec));
-                if (ec != http::error::need_more) co_return ec;
-                const std::string_view seen(static_cast<const char*>(buffer.data().data()), buffer.size());
-                if (seen.find('\n', scanned) != std::string_view::npos) {
-                    admission_.progress(id);
-                } else if (admission_.phase(id) == Phase::waiting) {
-                    admission_.enter(id, Phase::head);
-                }
-                scanned = seen.size();
-            }
-            auto [ec, n] = co_await socket.async_read_some(buffer.prepare(kHeadReadBytes), kAwait);
-            if (ec) co_return ec;
-            buffer.commit(n);
-        }
-    }
-
-    // After a refusal sent with "Connection: close": what the client still sends is read and
-    // dropped (up to a bound, within the request's time) until it closes, so that a client that
-    // sends its whole body before reading sees the answer instead of a reset connection.
-    static asio::awaitable<void> discard_rest(tcp::socket& socket) {
-        boost::system::error_code ignored;
-        socket.shutdown(tcp::socket::shutdown_send, ignored);
-        std::array<char, 65536> scratch;
-        std::size_t discarded = 0;
-        while (discarded < kDiscardBytes && socket.is_open()) {
-            auto [ec, n] = co_await socket.async_read_some(asio::buffer(scratch), kAwait);
-            if (ec) break;
-            discarded += n;
-        }
     }
 
     enum class Outcome { keep, close, refused };
@@ -367,12 +250,7 @@ private:
         }
         admission_.enter(id, Phase::serving);
         if (!parser.is_done()) {
-            if (version == 11 && contains_ci(field(head, "expect"), "100-continue")) {
-                static const std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
-                if (auto [ec, n] = co_await asio::async_write(socket, asio::buffer(go_on), kAwait); ec) {
-                    co_return Outcome::close;
-                }
-            }
+            if (!co_await ask_for_body(socket, head)) co_return Outcome::close;
             auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
             if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version), id);
             if (ec) co_return Outcome::close;
