@@ -1,5 +1,8 @@
 #include "mcp/server.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <deque>
 #include <future>
 #include <map>
@@ -11,57 +14,22 @@
 
 #include "base/encoding.h"
 #include "config/app_config.h"
+#include "mcp/admission.h"
+#include "mcp/descriptors.h"
 #include "mcp/guard.h"
 #include "mcp/handler.h"
+#include "mcp/http_io.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
 namespace {
 
-namespace asio = boost::asio;
-namespace http = boost::beast::http;
-using asio::ip::tcp;
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
-constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+using namespace http_io;
 constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
-// After an accept failed (out of descriptors, or a connection gone before it was taken).
+// After an accept failed with nobody to give up a place (out of descriptors or memory, or a
+// connection gone before it was taken).
 constexpr std::chrono::milliseconds kAcceptRetry{50};
-// What a refused request may still send, read and dropped so that its client sees the answer.
-constexpr std::size_t kDiscardBytes = 2 * kMaxBodyBytes;
-
-bool contains_ci(std::string_view text, std::string_view part) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    return lower(text).find(lower(part)) != std::string::npos;
-}
-
-std::string_view field(const Request& request, std::string_view name) {
-    const auto found = request.find(name);
-    return found == request.end() ? std::string_view() : std::string_view(found->value().data(), found->value().size());
-}
-
-Response bare(unsigned status, unsigned version) {
-    Response response{static_cast<http::status>(status), version};
-    response.content_length(0);
-    return response;
-}
-
-Response json_response(unsigned status, unsigned version, const json::Json& body) {
-    Response response{static_cast<http::status>(status), version};
-    response.set(http::field::content_type, "application/json");
-    response.body() = json::compact(body);
-    response.prepare_payload();
-    return response;
-}
-
-Response rpc_failure(unsigned status, unsigned version, int code, std::string message) {
-    return json_response(status, version, error_message(nullptr, {code, std::move(message)}));
-}
 
 // One session's event stream: queued messages and a timer that wakes the writer.
 struct Stream {
@@ -93,43 +61,14 @@ struct Session {
     std::map<std::string, std::shared_ptr<InFlight>> in_flight;
 };
 
-// Closes a connection's socket when the phase it was armed for takes too long.
-class Deadline {
-public:
-    Deadline(asio::any_io_executor executor, std::shared_ptr<tcp::socket> socket)
-        : timer_(executor), socket_(std::move(socket)) {}
-    void arm(std::chrono::milliseconds limit) {
-        const std::uint64_t round = ++*round_;
-        timer_.expires_after(limit);
-        timer_.async_wait([socket = socket_, round, current = round_](boost::system::error_code ec) {
-            if (ec || *current != round) return;
-            boost::system::error_code ignored;
-            socket->close(ignored);
-        });
-    }
-    void disarm() {
-        ++*round_;
-        timer_.cancel();
-    }
-
-private:
-    asio::steady_timer timer_;
-    std::shared_ptr<tcp::socket> socket_;
-    std::shared_ptr<std::uint64_t> round_ = std::make_shared<std::uint64_t>(0);
-};
-
-// An open HTTP connection. An idle one (waiting for a request's first byte) may be closed to
-// make room for a new connection.
-struct Link {
-    std::shared_ptr<tcp::socket> socket;
-    bool idle = true;
-    std::uint64_t idle_since = 0;
-};
-
 class Server : public std::enable_shared_from_this<Server> {
 public:
     Server(McpState state, Endpoint endpoint, std::shared_ptr<CancelToken> token)
-        : state_(std::move(state)), endpoint_(std::move(endpoint)), token_(std::move(token)), acceptor_(io_) {}
+        : state_(std::move(state)),
+          endpoint_(std::move(endpoint)),
+          token_(std::move(token)),
+          acceptor_(io_),
+          admission_(connection_cap(endpoint_.limits.connections)) {}
 
     asio::io_context& io() { return io_; }
     tcp::acceptor& acceptor() { return acceptor_; }
@@ -187,9 +126,7 @@ private:
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         while (!sessions_.empty()) end_session(sessions_.begin()->first);
-        for (auto& [id, link] : links_) {
-            if (link.idle) link.socket->close(ignored);
-        }
+        admission_.close_unserved();
     }
 
     asio::awaitable<void> accept_loop() {
@@ -198,8 +135,17 @@ private:
             auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
             if (stopping_ || ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) break;
             if (ec) {
-                // Out of descriptors or memory, or a connection that went before it was taken:
-                // the listener stays, and accepting goes on after a moment.
+                // Out of descriptors (which Linux reports even when nobody is connecting): once
+                // a connection waits, the one that matters least gives its descriptor up.
+                // Otherwise (or with nobody to give one up) the listener stays, and accepting
+                // goes on after a moment.
+                if (out_of_descriptors(ec)) {
+                    if (!connection_waiting()) {
+                        co_await acceptor_.async_wait(tcp::acceptor::wait_read, kAwait);
+                        continue;
+                    }
+                    if (admission_.evict_one()) continue;
+                }
                 pause.expires_after(kAcceptRetry);
                 co_await pause.async_wait(kAwait);
                 continue;
@@ -207,50 +153,40 @@ private:
             boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             auto shared = std::make_shared<tcp::socket>(std::move(socket));
-            if (!make_room()) {
+            if (!admission_.make_room()) {
                 turn_away(*shared);
                 continue;
             }
-            const std::uint64_t id = next_connection_++;
-            links_[id] = Link{shared, true, next_idle_++};
+            const std::uint64_t id = admission_.open(handle_of(shared));
             asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
         }
         if (!stopping_) token_->cancel();
     }
 
-    // At the cap, closes the connection that has waited longest for a request; false when every
-    // connection is busy.
-    bool make_room() {
-        if (links_.size() < endpoint_.limits.connections) return true;
-        auto longest = links_.end();
-        for (auto link = links_.begin(); link != links_.end(); ++link) {
-            if (link->second.idle && (longest == links_.end() || link->second.idle_since < longest->second.idle_since)) {
-                longest = link;
-            }
-        }
-        if (longest == links_.end()) return false;
-        boost::system::error_code ignored;
-        longest->second.socket->close(ignored);
-        links_.erase(longest);
-        return true;
+    // How the admission ends a connection and sees whether its bytes wait to be read.
+    static Admission::Handle handle_of(const std::shared_ptr<tcp::socket>& shared) {
+        const std::weak_ptr<tcp::socket> weak = shared;
+        Admission::Handle handle;
+        handle.close = [weak] {
+            boost::system::error_code ignored;
+            if (auto socket = weak.lock()) socket->close(ignored);
+        };
+        handle.unread = [weak] {
+            auto socket = weak.lock();
+            int waiting = 0;
+            return socket && socket->is_open() && ::ioctl(socket->native_handle(), FIONREAD, &waiting) == 0 &&
+                   waiting > 0;
+        };
+        return handle;
     }
 
-    // A new connection while every connection is busy: 503, then closed.
-    static void turn_away(tcp::socket& socket) {
-        static const std::string refusal =
-            "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-        boost::system::error_code ignored;
-        socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(refusal), ignored);
-        socket.shutdown(tcp::socket::shutdown_both, ignored);
-        socket.close(ignored);
+    bool connection_waiting() {
+        pollfd listener{acceptor_.native_handle(), POLLIN, 0};
+        return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
     }
 
-    void set_idle(std::uint64_t id, bool idle) {
-        const auto found = links_.find(id);
-        if (found == links_.end()) return;
-        if (idle && !found->second.idle) found->second.idle_since = next_idle_++;
-        found->second.idle = idle;
+    static bool out_of_descriptors(const boost::system::error_code& ec) {
+        return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
     }
 
     // One connection: requests one after another until either side closes or takes too long.
@@ -262,71 +198,61 @@ private:
         bool keep = true;
         bool first = true;
         while (keep && !stopping_ && socket->is_open()) {
+            if (!first) admission_.enter(id, Phase::waiting);
             if (buffer.size() == 0) {
-                set_idle(id, true);
                 if (!first) deadline.arm(endpoint_.limits.idle);
                 auto [ec] = co_await socket->async_wait(tcp::socket::wait_read, kAwait);
-                if (ec || !socket->is_open() || !links_.contains(id)) break;
-                set_idle(id, false);
+                if (ec || !socket->is_open() || !admission_.contains(id)) break;
             }
             if (!first) deadline.arm(endpoint_.limits.request);
             first = false;
             http::request_parser<http::string_body> parser;
             parser.body_limit(boost::none);  // the guard answers first; the limit comes after it
-            auto [ec, read] = co_await http::async_read_header(*socket, buffer, parser, kAwait);
-            if (ec) break;
-            const Outcome outcome = co_await answer(*socket, buffer, parser, deadline);
-            keep = outcome == Outcome::keep;
-            if (outcome == Outcome::refused) {
-                set_idle(id, true);  // only the rest of a refused body may still come
-                co_await discard_rest(*socket);
+            const auto ec = co_await read_head(*socket, buffer, parser, admission_, id);
+            if (ec == http::error::header_limit) {
+                admission_.enter(id, Phase::refused);
+                Response response = bare(431, 11);
+                if (co_await write(*socket, std::move(response), false)) co_await discard_rest(*socket);
+                break;
             }
+            if (ec) break;
+            const Outcome outcome = co_await answer(*socket, buffer, parser, deadline, id);
+            keep = outcome == Outcome::keep;
+            if (outcome == Outcome::refused) co_await discard_rest(*socket);
         }
         deadline.disarm();
-        links_.erase(id);
+        admission_.forget(id);
         boost::system::error_code ignored;
         socket->shutdown(tcp::socket::shutdown_both, ignored);
         socket->close(ignored);
-    }
-
-    // After a refusal sent with "Connection: close": what the client still sends is read and
-    // dropped (up to a bound, within the request's time) until it closes, so that a client that
-    // sends its whole body before reading sees the answer instead of a reset connection.
-    static asio::awaitable<void> discard_rest(tcp::socket& socket) {
-        boost::system::error_code ignored;
-        socket.shutdown(tcp::socket::shutdown_send, ignored);
-        std::array<char, 65536> scratch;
-        std::size_t discarded = 0;
-        while (discarded < kDiscardBytes && socket.is_open()) {
-            auto [ec, n] = co_await socket.async_read_some(asio::buffer(scratch), kAwait);
-            if (ec) break;
-            discarded += n;
-        }
     }
 
     enum class Outcome { keep, close, refused };
 
     // Answers one request whose head is read.
     asio::awaitable<Outcome> answer(tcp::socket& socket, boost::beast::flat_buffer& buffer,
-                                    http::request_parser<http::string_body>& parser, Deadline& deadline) {
+                                    http::request_parser<http::string_body>& parser, Deadline& deadline,
+                                    std::uint64_t id) {
         const auto& head = parser.get();
         const unsigned version = head.version();
         const auto admitted = admit(state_, *endpoint_.store, head.base());
         if (const auto* refusal = std::get_if<unsigned>(&admitted)) {
             Response response = bare(*refusal, version);
             if (*refusal == 401) response.set(http::field::www_authenticate, "Bearer");
-            co_return co_await refuse(socket, std::move(response));
+            co_return co_await refuse(socket, std::move(response), id);
         }
         const Connection caller = std::get<Connection>(admitted);
         const std::string_view target(head.target().data(), head.target().size());
-        if (target.substr(0, target.find('?')) != "/mcp") co_return co_await refuse(socket, bare(404, version));
+        if (target.substr(0, target.find('?')) != "/mcp") co_return co_await refuse(socket, bare(404, version), id);
         parser.body_limit(kMaxBodyBytes);
         if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
-            co_return co_await refuse(socket, bare(413, version));
+            co_return co_await refuse(socket, bare(413, version), id);
         }
+        admission_.enter(id, Phase::serving);
         if (!parser.is_done()) {
+            if (!co_await ask_for_body(socket, head)) co_return Outcome::close;
             auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
-            if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version));
+            if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version), id);
             if (ec) co_return Outcome::close;
         }
         deadline.disarm();  // the answer may wait for the page as long as the bridge allows
@@ -340,7 +266,9 @@ private:
         co_return keep && written ? Outcome::keep : Outcome::close;
     }
 
-    asio::awaitable<Outcome> refuse(tcp::socket& socket, Response response) {
+    // A refused request: its connection counts among the unauthenticated from now on.
+    asio::awaitable<Outcome> refuse(tcp::socket& socket, Response response, std::uint64_t id) {
+        admission_.enter(id, Phase::refused);
         const bool written = co_await write(socket, std::move(response), false);
         co_return written ? Outcome::refused : Outcome::close;
     }
@@ -634,17 +562,28 @@ private:
         co_await asio::async_write(socket, http::make_chunk_last(), kAwait);
     }
 
-    // At the limit, the session used least recently ends for the new one.
+    // A connection at its limit of live sessions ends its own least recently used one for the
+    // new one (one without a waiting call or an event stream first); other connections' sessions
+    // are never touched. The guard's binding table is emptied when it is full: that forgets
+    // bindings only, and the sessions go on (each still answers only its own connection).
     std::string open_session(const Connection& caller, const std::string& revision) {
-        if (sessions_.size() >= kMaxSessions) {
-            auto unused = std::min_element(sessions_.begin(), sessions_.end(), [](const auto& a, const auto& b) {
-                return a.second.last_use < b.second.last_use;
-            });
-            end_session(unused->first);
+        auto unused = sessions_.end();
+        std::size_t own = 0;
+        auto rank = [](const Session& session) {
+            return std::pair(session.stream || !session.in_flight.empty(), session.last_use);
+        };
+        for (auto session = sessions_.begin(); session != sessions_.end(); ++session) {
+            if (session->second.connection_id != caller.id) continue;
+            ++own;
+            if (unused == sessions_.end() || rank(session->second) < rank(unused->second)) unused = session;
         }
+        if (own >= kMaxSessionsPerConnection) end_session(std::string(unused->first));
         std::string id = base::uuid_v4();
         sessions_[id] = Session{caller.id, revision, next_use_++, nullptr, {}};
-        state_.with([&](Inner& inner) { inner.sessions[id] = caller.id; });
+        state_.with([&](Inner& inner) {
+            if (inner.sessions.size() >= kMaxBindings) inner.sessions.clear();
+            inner.sessions[id] = caller.id;
+        });
         return id;
     }
 
@@ -667,12 +606,10 @@ private:
     tcp::acceptor acceptor_;
     bool stopping_ = false;
     std::map<std::string, Session> sessions_;
-    std::map<std::uint64_t, Link> links_;
+    Admission admission_;
     // Threads waiting for tool answers, by call number; touched only on the server's thread.
     std::map<std::uint64_t, std::thread> callers_;
-    std::uint64_t next_connection_ = 0;
     std::uint64_t next_use_ = 0;
-    std::uint64_t next_idle_ = 0;
     std::uint64_t next_caller_ = 0;
 };
 

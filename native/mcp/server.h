@@ -17,12 +17,16 @@
 namespace talvoy::mcp {
 
 inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-inline constexpr std::size_t kMaxSessions = 256;
+// The guard's table of which connection opened which session is emptied at this size.
+inline constexpr std::size_t kMaxBindings = 256;
+// Live sessions one connection may hold; beyond it, its own least recently used one ends.
+inline constexpr std::size_t kMaxSessionsPerConnection = 256;
 inline constexpr const char* kPortInUse = "PORT_IN_USE:Reconnect your assistant to restore the connection";
 
 // How long and how many HTTP connections the endpoint keeps. A connection that is too slow is
-// closed; at the cap a new connection takes the place of the one that has waited longest for a
-// request, or is answered 503 when every connection is busy.
+// closed; at the cap a new connection takes the place of one that is not serving an admitted
+// request (in the order of mcp/admission.h), or is answered 503 when every connection is. The
+// cap is lowered at start to leave the program its own descriptors (mcp/descriptors.h).
 struct ConnectionLimits {
     // A request's head and body, from its first byte (from the opening for a new connection).
     std::chrono::milliseconds request{std::chrono::seconds(5)};

@@ -52,9 +52,9 @@ bool eventually(const std::function<bool()>& ready) {
 
 class Client {
 public:
-    explicit Client(std::uint16_t port) : socket_(io_) {
-        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-    }
+    explicit Client(std::uint16_t port) : socket_(io_) { connect(port); }
+    Client() : socket_(io_) {}  // connects later, needing one descriptor only then
+    void connect(std::uint16_t port) { socket_.connect({asio::ip::make_address("127.0.0.1"), port}); }
     void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
     Reply read() {
         http::response_parser<http::string_body> parser;
@@ -320,21 +320,22 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     EXPECT_FALSE(state_.with([&](const Inner& inner) { return inner.sessions.contains(session); }));
 }
 
-TEST_F(ServerTest, AtTheSessionLimitTheLeastRecentlyUsedSessionEndsAndBindingsStayWithLiveSessions) {
-    const std::string oldest = initialize(a_.token);
-    std::vector<std::string> others;  // B's
-    for (std::size_t i = 1; i < kMaxSessions; ++i) others.push_back(initialize(b_.token));
-    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
-    // The oldest session is the one its agent is using.
-    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(oldest))).status, 200u);
-    const std::string newest = initialize(a_.token);
+TEST_F(ServerTest, AConnectionAtItsSessionLimitEndsItsOwnOldestSessionAndAFullBindingTableOnlyForgets) {
+    const std::string agent = initialize(a_.token);
+    std::vector<std::string> churn;  // B's
+    for (std::size_t i = 0; i < kMaxSessionsPerConnection; ++i) churn.push_back(initialize(b_.token));
+    // A's session and B's first 255 filled the binding table; B's last one emptied it.
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), 1u);
+    EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), b_.token, session_line(churn[0]))).status, 200u);
+    const std::string newest = initialize(b_.token);  // ends B's least recently used: churn[1]
     const std::tuple<std::string, std::string, unsigned> cases[] = {
-        {oldest, a_.token, 200}, {others[0], b_.token, 404}, {others[1], b_.token, 200},
-        {others[1], a_.token, 403}, {newest, a_.token, 200}};
+        {agent, a_.token, 200},       {churn[1], b_.token, 404}, {churn[0], b_.token, 200},
+        {churn[0], a_.token, 404},    // no longer bound, still B's alone
+        {newest, a_.token, 403},      {newest, b_.token, 200},   {agent, a_.token, 200}};
     for (const auto& [session, token, status] : cases) {
-        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), token, session_line(session))).status, status);
+        EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), token, session_line(session))).status, status) << session;
     }
-    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), kMaxSessions);
+    EXPECT_EQ(state_.with([](const Inner& inner) { return inner.sessions.size(); }), 2u);
 }
 
 TEST_F(ServerTest, RevokingAConnectionEndsItsLiveSessions) {
@@ -469,6 +470,50 @@ TEST_F(LimitedServerTest, SilentSlowAndIdleConnectionsAreClosedByTheirTimeLimits
     EXPECT_EQ(Client(port_).exchange(post(rpc(2, "ping"), a_.token, session_line(session))).status, 200u);
 }
 
+TEST_F(LimitedServerTest, SlowSendersAtTheCapGiveTheirPlacesToAgents) {
+    restart({std::chrono::minutes(5), std::chrono::minutes(5), 4});
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<Client>(port_));
+        slow.back()->send(i % 2 == 0 ? "P" : "POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\n");
+    }
+    // Each agent's connection takes the place of one still sending its head, and keeps it.
+    std::vector<std::unique_ptr<Client>> agents;
+    std::vector<std::string> sessions;
+    for (int i = 0; i < 4; ++i) {
+        agents.push_back(std::make_unique<Client>(port_));
+        const Reply opened = agents.back()->exchange(post(rpc(1, "initialize", {{"protocolVersion", "2025-11-25"}}), a_.token));
+        ASSERT_EQ(opened.status, 200u);
+        sessions.emplace_back(opened.headers.at("mcp-session-id"));
+    }
+    for (const auto& connection : slow) EXPECT_TRUE(closed_by_server(*connection));
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_EQ(agents[i]->exchange(post(rpc(2, "ping"), a_.token, session_line(sessions[i]))).status, 200u);
+    }
+}
+
+TEST_F(ServerTest, ABodyAwaitingContinueIsAskedForAndAnOversizedHeadIsAnswered431) {
+    const std::string session = initialize(a_.token);
+    const std::string ping = rpc(1, "ping");
+    const std::string head = post(ping, a_.token, session_line(session) + "Expect: 100-continue\r\n");
+    Client client(port_);
+    client.send(head.substr(0, head.size() - ping.size()));
+    EXPECT_EQ(client.read().status, 100u);
+    client.send(ping);
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
+
+    // A refused request gets its refusal at once, without being asked for its body.
+    const std::string refused = post(ping, std::string(64, '0'), "Expect: 100-continue\r\n");
+    EXPECT_EQ(Client(port_).exchange(refused.substr(0, refused.size() - ping.size())).status, 401u);
+
+    Client oversized(port_);
+    const Reply too_large =
+        oversized.exchange(post(ping, a_.token, session_line(session) + "X-Padding: " + std::string(20000, 'x') + "\r\n"));
+    EXPECT_EQ(too_large.status, 431u);
+    EXPECT_EQ(too_large.headers[http::field::connection], "close");
+    EXPECT_EQ(oversized.read().status, 0u);
+}
+
 TEST_F(LimitedServerTest, AtTheCapANewConnectionTakesTheLongestWaitingPlaceOrIsAnswered503) {
     restart({std::chrono::minutes(5), std::chrono::minutes(5), 4});
     std::vector<std::unique_ptr<Client>> silent;
@@ -528,6 +573,31 @@ TEST_F(ServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
     EXPECT_TRUE(state_.with([](const Inner& inner) { return inner.server_token != nullptr; }));
+}
+
+TEST_F(ServerTest, AnAcceptOutOfDescriptorsTakesTheDescriptorOfAWaitingConnection) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                         std::filesystem::directory_iterator()));
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, open + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    Client kept(port_);  // the server's only connection, kept alive after its request
+    const Reply opened = kept.exchange(post(rpc(1, "initialize", {{"protocolVersion", "2025-11-25"}}), a_.token));
+    const std::string session(opened.headers.at("mcp-session-id"));
+    Client client;
+    std::vector<int> hoard;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hoard.push_back(fd);
+    ::close(hoard.back());
+    hoard.pop_back();
+    client.connect(port_);  // takes the last free descriptor: the server has none for it
+    const Reply answered = client.exchange(post(rpc(2, "ping"), a_.token, session_line(session)));
+    const Reply evicted = kept.read();
+    for (const int fd : hoard) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(answered.body, R"({"jsonrpc":"2.0","id":2,"result":{}})");
+    EXPECT_EQ(evicted.status, 0u);  // closed without an answer
 }
 
 TEST_F(ServerTest, StartsOnceSavesItsPortStopsOnSuspendAndReportsATakenPort) {

@@ -1,6 +1,7 @@
 // Silent connections to the MCP endpoint: with the program held to 1,024 descriptors, 2,000
 // connections that never send a byte neither stop the endpoint nor starve the program's other
-// work, and the endpoint closes them by its time limits. talvoy-call runs the program's command
+// work, and the endpoint closes them by its time limits; held to 256, the endpoint's cap leaves
+// the program the descriptors its databases and settings need. talvoy-call runs the program's command
 // table; program.mjs plays the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -56,6 +57,32 @@ test("2,000 silent connections neither stop the endpoint nor starve the program"
     assert.deepEqual(await program.call("list_jobs"), { ok: [] });
     await Promise.all(silent.map((connection) => connection.closed));
     assert.deepEqual(await listTools(config), ["list_projects"]);
+  } finally {
+    for (const { socket } of silent) socket.destroy();
+    await program.close();
+  }
+});
+
+test("under a limit of 256 descriptors, 300 silent connections leave the program and agents theirs", async () => {
+  const program = new Program({ wrap: ["prlimit", "--nofile=256:256", "--"] });
+  const silent = [];
+  try {
+    const config = await program.serve(catalogue);
+    assert.deepEqual(descriptorLimits(program.child.pid), { soft: "256", hard: "256" });
+    const port = Number(new URL(config.url).port);
+    for (let i = 0; i < 300; i += 1) silent.push(await silentConnection(port));
+
+    const started = performance.now();
+    assert.deepEqual(await listTools(config), ["list_projects"]);
+    const ms = performance.now() - started;
+    assert.ok(ms < 2000, `the agent waited ${ms} ms`);
+    assert.deepEqual(await program.call("list_jobs"), { ok: [] });
+    assert.deepEqual(await program.call("mcp_journal", { entry: null }), { ok: [] });
+    const added = await program.call("mcp_add_connection", { name: "Second" });
+    assert.ok(added.ok?.token, JSON.stringify(added));
+    // The endpoint held no more connections than its cap below the limit allows.
+    const kept = silent.filter(({ socket }) => socket.readyState === "open").length;
+    assert.ok(kept < 256 - 64, `${kept} silent connections kept`);
   } finally {
     for (const { socket } of silent) socket.destroy();
     await program.close();

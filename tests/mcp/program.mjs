@@ -63,7 +63,11 @@ export class Program {
   async serve(tools) {
     await this.call("mcp_register", { userId: "u1", tools });
     await this.call("mcp_configure", { enabled: true, port: 0 });
-    const { ok: added } = await this.call("mcp_add_connection", { name: "Node" });
+    return this.addConnection("Node");
+  }
+  // Another connection of the running server: its URL, token and identifier.
+  async addConnection(name) {
+    const { ok: added } = await this.call("mcp_add_connection", { name });
     const { ok: config } = await this.call("mcp_connection_config", { id: added.connection.id });
     return { ...config, id: added.connection.id };
   }
