@@ -104,16 +104,16 @@ if(NOT DEFINED CPACK_DEBIAN_COMPRESSION_TYPE)
 endif()
 include(CPack)
 
-# The scripts that write the copyright file and the update package, on small fixtures.
-add_test(NAME packaging_scripts COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scripts_test.py)
-set_tests_properties(packaging_scripts PROPERTIES LABELS "packaging")
-# Need everything built (the test run builds everything first). Each test makes its own package
-# in a folder of its own.
-add_test(NAME packaging_deb
-         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
-set_tests_properties(packaging_deb PROPERTIES LABELS "packaging" TIMEOUT 120 RUN_SERIAL TRUE)
-# Lintian judges the package as Debian ships it, so not the sanitizer build.
+# The package is tested once, as Debian ships it: not in the sanitizer build.
 if(NOT TALVOY_SANITIZE)
+  # The scripts that write the copyright file and the update package, on small fixtures.
+  add_test(NAME packaging_scripts COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scripts_test.py)
+  set_tests_properties(packaging_scripts PROPERTIES LABELS "packaging")
+  # Need everything built (the test run builds everything first). Each test makes its own package
+  # in a folder of its own.
+  add_test(NAME packaging_deb
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
+  set_tests_properties(packaging_deb PROPERTIES LABELS "packaging" TIMEOUT 120 RUN_SERIAL TRUE)
   add_test(NAME packaging_lintian
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}
                    -P ${CMAKE_CURRENT_LIST_DIR}/lint_package.cmake)
