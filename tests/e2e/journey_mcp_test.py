@@ -126,8 +126,9 @@ def journey_mcp(binary, fakes_program, results, node, mcp_dir):
             return
         uploads_a_picture(journey, agent)
         operation = publishes_with_permission(journey, agent)
+        # Every commit request counts, whatever the fake answered.
         commits = [r for r in journey.requests() if r["method"] == "POST" and r["path"].startswith(EDITS)
-                   and r["path"].endswith(":commit") and r.get("status") == 200]
+                   and r["path"].endswith(":commit")]
         check("mcp: Google Play got exactly one commit", len(commits) == 1, commits)
         agent.close()
         agent = None
