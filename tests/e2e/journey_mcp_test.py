@@ -66,6 +66,8 @@ def answer_in_window(journey, keys, label):
     x = Display()
     try:
         window = x.find_window(QUESTION_TITLE, timeout=90)
+        # Drawn once it has the focus: a question caught before that is a blank picture.
+        wait_until(lambda: x.has_focus(window) or x.focus(window), 30)
         journey.shots += 1
         screenshot.capture(x, window).save_png(os.path.join(journey.results, f"{journey.shots}-question-{label}.png"))
     except RuntimeError:
