@@ -29,14 +29,14 @@ def _free_port():
 
 def time_scale():
     """How much longer than on a quiet machine a deadline may take: the setting
-    TALVOY_TEST_TIME_SCALE (1 unless the suite sets it), times the machine's load per processor
-    when that is above 1 (up to 4 times more)."""
+    TALVOY_TEST_TIME_SCALE (scripts/test sets it from the load when the suite starts; 1 when
+    unset), or the machine's load per processor now when that is higher (up to 4)."""
     try:
         setting = max(1.0, float(os.environ.get("TALVOY_TEST_TIME_SCALE", "1")))
     except ValueError:
         setting = 1.0
     load = os.getloadavg()[0] / (os.cpu_count() or 1)
-    return setting * min(4.0, max(1.0, load))
+    return max(setting, min(4.0, load))
 
 
 def scaled(seconds):
