@@ -53,7 +53,9 @@ def heard(session, event, count):
 def signed_in(session):
     """Turns the automation user on, reloads and waits for the signed-in frame."""
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
-    return wait_for_frame(session)
+    shown = wait_for_frame(session)
+    session.retake_window()
+    return shown
 
 
 def heard_now(session, event):
