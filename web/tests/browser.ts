@@ -104,9 +104,10 @@ export function collectErrors(page: Page, watch: "failed-requests" | "error-resp
 /**
  * Waits until the page is still: no part marked busy or "Loading…", no finite animation or
  * transition running, fonts loaded, and the boxes of the page's elements unchanged over three
- * frames in a row. In place of a fixed pause before a screenshot or a measure.
+ * frames in a row. In place of a fixed pause before a screenshot or a measure. The deadline
+ * stretches with TALVOY_TEST_TIME_SCALE, as vitest's own limits do.
  */
-export async function waitForStillPage(page: Page, timeout = 30_000): Promise<void> {
+export async function waitForStillPage(page: Page, timeout = 30_000 * Math.min(4, Math.max(1, Number(process.env.TALVOY_TEST_TIME_SCALE) || 1))): Promise<void> {
   await page.waitForFunction(
     async () => {
       await document.fonts.ready;
