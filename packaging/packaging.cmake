@@ -109,28 +109,28 @@ if(NOT DEFINED CPACK_DEBIAN_COMPRESSION_TYPE)
 endif()
 include(CPack)
 
-# The scripts that write the copyright file and the update package, on small fixtures.
-add_test(NAME packaging_scripts COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scripts_test.py)
-set_tests_properties(packaging_scripts PROPERTIES LABELS "packaging")
-# Need everything built (the test run builds everything first). Each test makes its own package
-# in a folder of its own.
-add_test(NAME packaging_deb
-         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
-set_tests_properties(packaging_deb PROPERTIES LABELS "packaging" TIMEOUT 120 RUN_SERIAL TRUE)
-# The update check of the program as the package installs it (dpkg -x into a temporary root) and
-# of the same files without the package's marker, in real windows under Xvfb.
-if(XVFB AND DBUS_RUN_SESSION AND WEBKIT_WEBDRIVER)
-  add_test(NAME packaging_updates
-           COMMAND ${DBUS_RUN_SESSION} -- /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/on_xvfb.py --xvfb ${XVFB} --
-                   /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/updates_test.py ${PROJECT_BINARY_DIR}
-                   ${PROJECT_BINARY_DIR}/test-results/package-updates)
-  set_tests_properties(packaging_updates PROPERTIES LABELS "packaging" TIMEOUT 300 RUN_SERIAL TRUE
-                       FAIL_REGULAR_EXPRESSION "FAIL ")
-endif()
-# Lintian judges the package as Debian ships it, so not the sanitizer build.
+# The package is tested once, as Debian ships it: not in the sanitizer build.
 if(NOT TALVOY_SANITIZE)
+  # The scripts that write the copyright file and the update package, on small fixtures.
+  add_test(NAME packaging_scripts COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/scripts_test.py)
+  set_tests_properties(packaging_scripts PROPERTIES LABELS "packaging")
+  # Need everything built (the test run builds everything first). Each test makes its own package
+  # in a folder of its own.
+  add_test(NAME packaging_deb
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
+  set_tests_properties(packaging_deb PROPERTIES LABELS "packaging" TIMEOUT 120 RUN_SERIAL TRUE)
   add_test(NAME packaging_lintian
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}
                    -P ${CMAKE_CURRENT_LIST_DIR}/lint_package.cmake)
   set_tests_properties(packaging_lintian PROPERTIES LABELS "packaging" TIMEOUT 300 RUN_SERIAL TRUE)
+  # The update check of the program as the package installs it (dpkg -x into a temporary root) and
+  # of the same files without the package's marker, in real windows under Xvfb.
+  if(XVFB AND DBUS_RUN_SESSION AND WEBKIT_WEBDRIVER)
+    add_test(NAME packaging_updates
+             COMMAND ${DBUS_RUN_SESSION} -- /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/on_xvfb.py --xvfb ${XVFB} --
+                     /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/updates_test.py ${PROJECT_BINARY_DIR}
+                     ${PROJECT_BINARY_DIR}/test-results/package-updates)
+    set_tests_properties(packaging_updates PROPERTIES LABELS "packaging" TIMEOUT 300 RUN_SERIAL TRUE
+                         FAIL_REGULAR_EXPRESSION "FAIL ")
+  endif()
 endif()

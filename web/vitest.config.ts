@@ -1,6 +1,10 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
+// The one setting that stretches deadlines on a loaded machine (scripts/test sets it from the load).
+const scale = Math.min(4, Math.max(1, Number(process.env.TALVOY_TEST_TIME_SCALE) || 1));
+const seconds = (n: number) => Math.round(n * 1000 * scale);
+
 export default defineConfig({
   plugins: [react()],
   test: {
@@ -14,7 +18,7 @@ export default defineConfig({
           benchmark: { include: [] },
           setupFiles: ["./src/test-setup.ts"],
           // A deadline, not a speed check: a loaded machine may take seconds to render a page.
-          testTimeout: 30_000,
+          testTimeout: seconds(30),
         },
       },
       {
@@ -31,9 +35,9 @@ export default defineConfig({
           maxWorkers: 4,
           sequence: { groupOrder: 1 },
           // A polled expectation waits as long as a loaded machine needs, not one second.
-          expect: { poll: { timeout: 30_000 } },
-          testTimeout: 180_000,
-          hookTimeout: 180_000,
+          expect: { poll: { timeout: seconds(30) } },
+          testTimeout: seconds(180),
+          hookTimeout: seconds(180),
         },
       },
       // Benchmarks in Chromium run only when asked for: TALVOY_BENCH=1 npx vitest run --project bench

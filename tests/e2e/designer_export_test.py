@@ -1,7 +1,9 @@
 """An animated App Store search design exported from the designer in the real window: the
 in-memory hosted backend holds the design, the Screenshots section opens on the search video,
 "Export video (en-US)" renders the film through the frame stream into the scripted folder, and
-ffprobe reads 1920 x 1280 at 30/1 with one frame per 1/30 s of the design's motion.
+ffprobe reads 1920 x 1280 at 30/1 with one frame per 1/30 s of the design's motion. Then the
+search picture's design of two artboards is downloaded as PNG files: one file per artboard, the
+last one included.
 
     designer_export_test.py <path of talvoy> <path of clipwright>
 """
@@ -11,7 +13,8 @@ import shutil
 import subprocess
 import sys
 
-from webdriver import Session, cleanup, click_text, private_home, script_dialogs, sign_in_automation_user, wait_until
+from webdriver import (Session, cleanup, click_text, private_home, reload_page, script_dialogs, sign_in_automation_user,
+                       wait_until)
 from checks import check, summary
 from creative_export_test import program_beside_renderer
 
@@ -34,17 +37,35 @@ DESIGN = {
     },
 }
 
+# The search picture's design: two artboards, each a file of its own when downloaded.
+STILLS = {
+    "projectId": "p1",
+    "name": "Garden · Search picture",
+    "document": {
+        "schemaVersion": 1, "id": "doc2", "projectId": "p1", "locale": "en-US", "target": "apple-search",
+        "theme": {"colors": ["#0f172a"], "headlineFont": "Inter", "bodyFont": "Inter", "cornerRadius": 40},
+        "shelf": {"elements": [], "revision": 0},
+        "artboards": [
+            {"id": f"still{n}", "name": name, "width": 3840, "height": 2560, "revision": 0,
+             "background": {"kind": "solid", "color": colour}, "elements": []}
+            for n, (name, colour) in enumerate([("Meadow", "#166534"), ("Orchard", "#9a3412")], start=1)
+        ],
+    },
+}
+
 
 def main():
     binary, renderer = sys.argv[1], sys.argv[2]
     home, env = private_home()
     folder, program = program_beside_renderer(binary, renderer)
     films = os.path.join(home, "films")
+    stills = os.path.join(home, "stills")
     os.makedirs(films)
-    script_dialogs(home, env, [[films]])
+    os.makedirs(stills)
+    script_dialogs(home, env, [[films], [stills]])
     session = Session(program, env)
     try:
-        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT], "designs": [DESIGN]}, {"talvoy:screenshots-mode:p1": "search", "talvoy:art-format:p1:search": "video"}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT], "designs": [DESIGN, STILLS]}, {"talvoy:screenshots-mode:p1": "search", "talvoy:art-format:p1:search": "video"}))
 
         def click(selector, text):
 
@@ -72,6 +93,19 @@ def main():
         check(f"ffprobe reads 1920 x 1280 at 30/1 with {SECONDS * 30} frames",
               stream.get("nb_read_frames") == str(SECONDS * 30) and stream.get("r_frame_rate") == "30/1" and
               (stream.get("width"), stream.get("height")) == (1920, 1280), (stream, probe.stderr))
+
+        # The search placement's picture: its design's artboards, each downloaded as a file.
+        session.run("localStorage.setItem('talvoy:art-format:p1:search', 'image');")
+        check("the window reloads with the search picture", reload_page(session))
+        check("the project opens again", wait_until(lambda: click('nav[aria-label="Projects"] .fr-project-entry', "Garden")))
+        check("the Store Media section opens again",
+              wait_until(lambda: click('nav[aria-label="Project sections"] button', "Store Media")))
+        check("the search picture's design loads with its Export menu", wait_until(lambda: click("button", "Export")))
+        check("Download files (PNG) starts the download",
+              wait_until(lambda: click('[role=menuitem]', "Download files (PNG)")))
+        expected = ["Garden-1-Meadow.png", "Garden-2-Orchard.png"]
+        written = wait_until(lambda: sorted(os.listdir(stills)) == expected, seconds=120)
+        check("one PNG file per artboard is written, the last artboard's included", written, os.listdir(stills))
     finally:
         session.close()
         cleanup(home)

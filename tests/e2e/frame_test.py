@@ -7,7 +7,9 @@ setting "talvoy:automation-user" in local storage, which signs a fixed test user
 
 The test listens to the quit and close events itself and acknowledges every quit request, so
 the window cannot go away by itself (a close request without listeners, or a second unanswered
-Ctrl+Q): it goes only when the page's own quit flow exits.
+Ctrl+Q): it goes only when the page's own quit flow exits. The close request is sent once, after
+the frame's effects have run: the quit protocol's forced path (a second request 2 s after an
+unanswered one) never comes into it.
 
     frame_test.py <path of talvoy>
 """
@@ -51,7 +53,9 @@ def heard(session, event, count):
 def signed_in(session):
     """Turns the automation user on, reloads and waits for the signed-in frame."""
     session.run(f"localStorage.setItem('{AUTOMATION_KEY}', 'true'); setTimeout(() => location.reload(), 50);")
-    return wait_for_frame(session)
+    shown = wait_for_frame(session)
+    session.retake_window()
+    return shown
 
 
 def heard_now(session, event):
@@ -61,15 +65,32 @@ def heard_now(session, event):
         return 0  # the page is gone
 
 
-def act_until_gone(session, x, act, event):
-    """Acts (a close request or Ctrl+Q) until the window goes. The page's quit listener registers
-    as the frame mounts; an act the page heard while the window stayed is repeated."""
-    for attempt in range(1, 20):
-        act()
-        wait_until(lambda: not x.has_window("Talvoy") or heard_now(session, event) >= attempt)
-        if wait_until(lambda: not x.has_window("Talvoy"), seconds=3):
-            return True
-    return False
+def listeners_ready(session):
+    """Waits until the frame's effects have run (its quit listener among them): two frames and a
+    task after the frame is drawn. The page's own listen calls then went out before the test's."""
+    return session.run("""
+        await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
+        return document.querySelector(".fr-layout") !== null;""")
+
+
+def act_once(session, x, act, event):
+    """Acts once (a close request) and answers whether the page heard it and the window then
+    went. One request only: the quit protocol's forced path needs a second one 2 s later, so the
+    window goes only by the page's own quit flow."""
+    act()
+    heard_it = wait_until(lambda: heard_now(session, event) >= 1 or not x.has_window("Talvoy"))
+    return bool(heard_it) and bool(wait_until(lambda: not x.has_window("Talvoy"), seconds=30))
+
+
+def press_until_heard(session, x, press, event):
+    """Presses until the page has heard the key once (a press a loaded machine lost is sent
+    again; every one is acknowledged, so none forces the quit), then answers whether the window
+    went."""
+    for _ in range(10):
+        press()
+        if wait_until(lambda: not x.has_window("Talvoy") or heard_now(session, event) >= 1, seconds=5):
+            break
+    return bool(wait_until(lambda: not x.has_window("Talvoy"), seconds=30))
 
 
 def close_request_quits(binary, env):
@@ -84,9 +105,9 @@ def close_request_quits(binary, env):
         x.press(window, "Control_L", "q")
         check("without the quit listener Ctrl+Q reaches the page and the window stays",
               heard(session, "quit-requested", 1) and x.has_window("Talvoy"))
-        check("with a signed-in user the window shows the frame", signed_in(session))
+        check("with a signed-in user the window shows the frame", signed_in(session) and listeners_ready(session))
         session.run(LISTEN)
-        gone = act_until_gone(session, x, lambda: x.request_close(window), "talvoy://close-requested")
+        gone = act_once(session, x, lambda: x.request_close(window), "talvoy://close-requested")
         check("a close request runs the quit flow: nothing unsaved, the application exits", gone)
     finally:
         session.close()
@@ -95,11 +116,11 @@ def close_request_quits(binary, env):
 def ctrl_q_quits(binary, env):
     session = Session(binary, env)
     try:
-        check("the user is still signed in after a restart", wait_for_frame(session))
+        check("the user is still signed in after a restart", wait_for_frame(session) and listeners_ready(session))
         session.run(LISTEN)
         x = Display()
         window = x.find_window("Talvoy")
-        gone = act_until_gone(session, x, lambda: x.press(window, "Control_L", "q"), "quit-requested")
+        gone = press_until_heard(session, x, lambda: x.press(window, "Control_L", "q"), "quit-requested")
         check("an acknowledged Ctrl+Q runs the quit flow and exits", gone)
     finally:
         session.close()

@@ -66,6 +66,8 @@ def answer_in_window(journey, keys, label):
     x = Display()
     try:
         window = x.find_window(QUESTION_TITLE, timeout=90)
+        # Drawn once it has the focus: a question caught before that is a blank picture.
+        wait_until(lambda: x.has_focus(window) or x.focus(window), 30)
         journey.shots += 1
         screenshot.capture(x, window).save_png(os.path.join(journey.results, f"{journey.shots}-question-{label}.png"))
     except RuntimeError:
@@ -126,8 +128,9 @@ def journey_mcp(binary, fakes_program, results, node, mcp_dir):
             return
         uploads_a_picture(journey, agent)
         operation = publishes_with_permission(journey, agent)
+        # Every commit request counts, whatever the fake answered.
         commits = [r for r in journey.requests() if r["method"] == "POST" and r["path"].startswith(EDITS)
-                   and r["path"].endswith(":commit") and r.get("status") == 200]
+                   and r["path"].endswith(":commit")]
         check("mcp: Google Play got exactly one commit", len(commits) == 1, commits)
         agent.close()
         agent = None

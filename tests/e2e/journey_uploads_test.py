@@ -168,14 +168,20 @@ def journey_uploads(binary, fakes_program, results):
               session.run("return document.querySelector('.rl-page')?.innerText ?? '';"))
 
         requests = journey.requests()
-        commits = [r for r in requests if r["host"] == PLAY_API and r["path"].endswith(":commit") and r.get("status") == 200]
+        # Every request counts, whatever the fake answered: a second commit is a fault even if refused.
+        commits = [r for r in requests if r["host"] == PLAY_API and r["path"].endswith(":commit")]
         check("uploads: Google Play got exactly one commit", len(commits) == 1,
               [(r["method"], r["path"], r.get("status")) for r in requests if r["host"] == PLAY_API])
         drafts = [r for r in requests if r["method"] == "PUT" and r["path"].endswith("/tracks/internal")]
         check("uploads: the bundle went onto the track once", len(drafts) == 1, drafts)
-        created = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/buildUploads" and r.get("status") == 201]
+        created = [r for r in requests if r["method"] == "POST" and r["path"] == "/v1/buildUploads"]
         check("uploads: App Store Connect got one build, not two", len(created) == 1,
               [(r["method"], r["path"], r.get("status")) for r in requests if r["host"] == "api.appstoreconnect.apple.com"])
+        # The App Store pane's reads (release status, builds, review submissions) are answered as
+        # the API answers them: the pane is seen working, not "could not load".
+        unanswered = [(r["method"], r["path"], r.get("status")) for r in requests
+                      if r["host"] == "api.appstoreconnect.apple.com" and r["method"] == "GET" and r.get("status", 200) >= 400]
+        check("uploads: App Store Connect answered every read of the App Store pane", not unanswered, unanswered)
     finally:
         journey.close()
 

@@ -212,16 +212,15 @@ _KEYSYMS = {"/": "slash", "-": "minus", "_": ("shift", "underscore"), ".": "peri
 def type_path_in_chooser(x, title, path, attempts=3):
     """In the GTK file chooser titled `title`: the path typed key by key (its first "/" opens the
     chooser's location entry), then Alt+O, the Open button's mnemonic, takes what the entry names
-    (Return would open a typed folder instead of choosing it). A busy machine can lose the first
-    keys to a chooser that is mapped but not yet taking them: while the chooser stays open, the
-    path is typed again."""
+    (Return would open a typed folder instead of choosing it). Each key goes once the chooser has
+    the keyboard focus (x11's press). A busy machine can still lose the first keys to a chooser
+    that is mapped but not yet taking them: while the chooser stays open, the path is typed again."""
     window = x.find_window(title, timeout=60)
-    time.sleep(1)  # mapped is not yet ready for keys: let the chooser settle first
+    wait_until(lambda: x.has_focus(window) or x.focus(window), 30)
     for attempt in range(attempts):
         if attempt:  # an open location entry's text is replaced by what is typed next
             x.press(window, "Control_L", "a")
         _type_keys(x, window, path)
-        time.sleep(0.5)  # the entry's completion settles
         x.press(window, "Alt_L", "o")
         if wait_until(lambda: not x.has_window(title), 15):
             break

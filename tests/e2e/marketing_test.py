@@ -287,6 +287,7 @@ def main():
             localStorage.setItem('talvoy:test-backend', {json.dumps(json.dumps(seed))});
             setTimeout(() => location.reload(), 50);""")
         check("the seeded project is listed", shown(session, "Harbor Log", seconds=60))
+        session.retake_window()
         session.set_window_rect(1480, 960)
         draws = session.run("""
             const ctx = Object.assign(document.createElement("canvas"), { width: 9, height: 9 }).getContext("2d");

@@ -114,10 +114,15 @@ def answer_question(keys):
         window = x.find_window(QUESTION_TITLE, timeout=90)
     except RuntimeError:
         return False
-    # Allow is the default button and holds the focus; Deny sits to its left.
-    for key in keys:
-        x.press(window, key)
-    return wait_until(lambda: not x.has_window(QUESTION_TITLE), 30)
+    # Allow is the default button and holds the focus; Deny sits to its left. Each key goes once
+    # the question has the keyboard focus (x11's press); keys a loaded machine lost are sent again
+    # while the question stays.
+    for _ in range(6):
+        for key in keys:
+            x.press(window, key)
+        if wait_until(lambda: not x.has_window(QUESTION_TITLE), 5):
+            return True
+    return False
 
 
 def ready_operation(agent, request_id):

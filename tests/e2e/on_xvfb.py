@@ -7,7 +7,9 @@ started at the same moment each get their own. (xvfb-run -a looks for a number w
 and then starts a server there: two starts in the same instant can pick the same number, and the
 one that lost runs its command against the other's server, whose cookie it does not have.) The
 server takes connections only with this run's cookie, from a private authority file whose entry
-holds for any display number; it ends with the command, whose exit status this answers.
+holds for any display number; it ends with the command, whose exit status this answers. Under
+a session bus of its own (dbus-run-session), the services that bus starts get this run's folder
+as their HOME.
 """
 import argparse
 import os
@@ -39,6 +41,20 @@ def read_display(fd):
     return text.strip().decode()
 
 
+def private_bus_home(folder):
+    """Services the session bus starts from now on (the accessibility bus among them) get a HOME
+    and runtime folder of this run's own: their sockets stay out of the caller's ~/.cache, shared
+    by every window test running beside this one."""
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return
+    home = os.path.join(folder, "home")
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(os.path.join(home, ".cache"))
+    os.makedirs(runtime, mode=0o700)
+    subprocess.run(["dbus-update-activation-environment", f"HOME={home}", f"XDG_RUNTIME_DIR={runtime}",
+                    f"XDG_CACHE_HOME={os.path.join(home, '.cache')}"], check=False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--xvfb", default="Xvfb")
@@ -62,6 +78,7 @@ def main():
             print(f"on_xvfb: Xvfb did not start:\n{log.read()[-2000:]}", file=sys.stderr)
             return 1
         env = dict(os.environ, DISPLAY=f":{display}", XAUTHORITY=authority)
+        private_bus_home(folder)
         command = subprocess.Popen(options.command, env=env)
         # A test stopped from outside (a time-out) stops its command too, and then the server.
         signal.signal(signal.SIGTERM, lambda *_: command.terminate())

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 from x11 import Display
-from webdriver import Session, cleanup, private_home, sign_in_automation_user, stop_program, wait_until
+from webdriver import OUTLIVE_SECONDS, Session, cleanup, private_home, sign_in_automation_user, stop_program, wait_until
 from checks import check, summary
 
 
@@ -80,7 +80,7 @@ class QuitRun:
         (the native side sent it earlier still)."""
         return bool(self.session.wait_for(f"return performance.now() >= window.__quits[0] + {seconds * 1000};"))
 
-    def status(self, seconds=60):
+    def status(self, seconds=OUTLIVE_SECONDS):
         return wait_until(lambda: read_status(self.status_file), seconds)
 
     def close(self):
@@ -160,8 +160,9 @@ def a_session_end_closes_the_window_by_itself(binary, env, folder):
                 session.wait_for('return document.readyState === "complete";')
             session.leave_a_script_waiting()
         finally:
-            session.close()
-        status = wait_until(lambda: read_status(status_file), 60)
+            # The first close alone: the harness's second one would end a program that did not.
+            session.close(second_close=False)
+        status = wait_until(lambda: read_status(status_file), OUTLIVE_SECONDS)
         where = "signed in" if signed_in else "at sign-in"
         check(f"a session's end with a script still waiting ends the program {where} by itself with status 0",
               status == "0", status)

@@ -58,6 +58,7 @@ def open_settings(session):
         const b = [...document.querySelectorAll(".fr-layout button")].find(b => b.textContent.trim() === "Settings");
         return b ? true : null;
     """)
+    session.retake_window()
     if not entry:
         return False
     session.run("""

@@ -11,6 +11,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -26,10 +27,28 @@ def _free_port():
         return s.getsockname()[1]
 
 
+def time_scale():
+    """How much longer than on a quiet machine a deadline may take: the setting
+    TALVOY_TEST_TIME_SCALE (scripts/test sets it from the load when the suite starts; 1 when
+    unset), or the machine's load per processor now when that is higher (up to 4)."""
+    try:
+        setting = max(1.0, float(os.environ.get("TALVOY_TEST_TIME_SCALE", "1")))
+    except ValueError:
+        setting = 1.0
+    load = os.getloadavg()[0] / (os.cpu_count() or 1)
+    return max(setting, min(4.0, load))
+
+
+def scaled(seconds):
+    """A deadline of `seconds` on a quiet machine, stretched for this one's load (time_scale)."""
+    return seconds * time_scale()
+
+
 def wait_until(condition, seconds=60, interval=0.05):
     """Polls `condition()` until it answers a truthy value or `seconds` pass; answers its last value.
-    The deadline is generous: it only bounds a test that is already failing."""
-    deadline = time.monotonic() + seconds
+    The deadline is generous: it only bounds a test that is already failing, and grows with the
+    machine's load (scaled)."""
+    deadline = time.monotonic() + scaled(seconds)
     while True:
         value = condition()
         if value or time.monotonic() >= deadline:
@@ -113,6 +132,10 @@ def _closed_loopback_port():
     sock = socket.socket()
     sock.bind(("127.0.0.1", 0))
     return sock
+
+
+# How long a program may run on after its WebDriver session has ended (scaled for the load).
+OUTLIVE_SECONDS = 10
 
 
 class Session:
@@ -252,6 +275,18 @@ class Session:
             return
         raise WebDriverError("a script that never finishes was answered")
 
+    def retake_window(self):
+        """Makes the window's current page the session's again (a reload can leave the session on
+        the old one, whose commands then answer "no such window"); answers whether it did."""
+        try:
+            handles = self._request("GET", self.prefix + "/window/handles")
+            if not handles:
+                return False
+            self._request("POST", self.prefix + "/window", {"handle": handles[-1]})
+            return True
+        except WebDriverError:
+            return False
+
     def window_rect(self):
         return self._request("GET", self.prefix + "/window/rect")
 
@@ -304,18 +339,44 @@ class Session:
             self.driver.kill()
         return ending
 
-    def close(self):
-        ending = self._end_session()
+    def _close_again(self, home):
+        """The quit protocol's second close request, sent to the window like its close button
+        once 2 s have passed since the session's end closed it: a page that did not answer the
+        first (its script busy, its callbacks gone) no longer keeps the window. Answers whether
+        it was sent."""
+        if wait_until(lambda: not program_running(self.binary, home), seconds=2.5 / time_scale()):
+            return False
+        try:
+            from x11 import Display
+            x = Display()
+            if not x.has_window("Talvoy"):
+                return False
+            x.request_close(x.find_window("Talvoy", timeout=0))
+            return True
+        except (OSError, RuntimeError):
+            return False
+
+    def close(self, second_close=True):
+        """Ends the session; the program must end by itself soon after. `second_close`: the quit
+        protocol's second close request follows after 2 s while the program still runs (off for a
+        test of the first close alone)."""
+        home = self.env.get("HOME")
+        ended = {}
+        ender = threading.Thread(target=lambda: ended.update(ending=self._end_session()), daemon=True)
+        ender.start()
+        again = bool(home) and second_close and self._close_again(home)
+        ender.join()
+        ending = ended.get("ending", "session end raised") + ("; a second close request after 2 s" if again else "")
         self._refusing.close()
         # The program owns the application's name on the session bus until it has ended; a next
         # launch on the same bus before then would only hand its arguments to this one.
-        if "HOME" in self.env:
-            home = self.env["HOME"]
-            if not wait_until(lambda: not program_running(self.binary, home), seconds=60):
+        if home:
+            if not wait_until(lambda: not program_running(self.binary, home), seconds=OUTLIVE_SECONDS):
                 # A program that outlives its session would hold the window open for a user too.
                 self.log.seek(0)
-                print(f"FAIL the program had not ended 60 s after its WebDriver session ({ending}); "
-                      "the end of the log:\n" + self.log.read()[-3000:].decode(errors="replace") + "\nits threads:")
+                print(f"FAIL the program had not ended {scaled(OUTLIVE_SECONDS):.0f} s after its WebDriver "
+                      f"session ({ending}); the end of the log:\n" + self.log.read()[-3000:].decode(errors="replace") +
+                      "\nits threads:")
                 for pid in program_pids(self.binary, home):
                     print(thread_stacks(pid))
                 stop_program(self.binary, home)
@@ -377,7 +438,10 @@ def reload_page(session):
                 not in (None, before)
         except WebDriverError:
             return False  # the old document went away in the middle of the script
-    return bool(wait_until(new_document))
+    if not wait_until(new_document):
+        return False
+    session.retake_window()
+    return True
 
 
 def sign_in_automation_user(session, seed, settings=None):

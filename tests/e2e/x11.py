@@ -32,6 +32,7 @@ _x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_i
 _x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 _x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
@@ -126,9 +127,26 @@ class Display:
         _x11.XDestroyWindow(self.display, window)
         _x11.XSync(self.display, 0)
 
-    def press(self, window, *keys):
-        """Presses the keys together (e.g. "Control_L", "q") with the window focused."""
+    def has_focus(self, window):
+        """Whether the X server gives the keyboard focus to `window` or a window inside it."""
+        focused, revert = ctypes.c_ulong(), ctypes.c_int()
+        _x11.XGetInputFocus(self.display, ctypes.byref(focused), ctypes.byref(revert))
+        pending = [window]
+        while pending:
+            current = pending.pop()
+            if current == focused.value:
+                return True
+            pending.extend(self._children(current))
+        return False
+
+    def press(self, window, *keys, focus_seconds=10):
+        """Presses the keys together (e.g. "Control_L", "q") once the window reports it has the
+        keyboard focus (asked for again while it has not, up to `focus_seconds`)."""
+        deadline = time.monotonic() + focus_seconds
         self.focus(window)
+        while not self.has_focus(window) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            self.focus(window)
         codes = [_x11.XKeysymToKeycode(self.display, _x11.XStringToKeysym(k.encode())) for k in keys]
         for code in codes:
             _xtst.XTestFakeKeyEvent(self.display, code, 1, 0)

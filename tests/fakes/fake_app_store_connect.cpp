@@ -121,6 +121,11 @@ FakeAppStoreConnect::FakeAppStoreConnect(const TestAuthority& authority, std::ve
     server_.route("GET", "/v1/apps/*/appStoreVersions", guarded(&FakeAppStoreConnect::list_versions), kAscHost);
     server_.route("POST", "/v1/appStoreVersions", guarded(&FakeAppStoreConnect::create_version), kAscHost);
     server_.route("GET", "/v1/bundleIds", guarded(&FakeAppStoreConnect::list_bundle_ids), kAscHost);
+    server_.route("GET", "/v1/reviewSubmissions", guarded(&FakeAppStoreConnect::list_review_submissions), kAscHost);
+    // No upload of the fake becomes a processed build: the list of builds is empty, as Apple's is
+    // while an upload is still processing.
+    const auto no_builds = [this](const RecordedRequest& request) { return page(request, {}); };
+    server_.route("GET", "/v1/builds", FakeAppStoreConnect::guarded(no_builds), kAscHost);
     add_listing_routes();
 }
 
@@ -295,6 +300,14 @@ Answer FakeAppStoreConnect::list_bundle_ids(const RecordedRequest& request) {
             if (wanted.empty() || bundle.identifier.starts_with(wanted)) items.push_back(to_resource(bundle));
     }
     return page(request, items);
+}
+
+// Apple lists review submissions only for one app (filter[app] is required); the fake holds
+// none, as for an app that was never sent to review (tests script one when they need it).
+Answer FakeAppStoreConnect::list_review_submissions(const RecordedRequest& request) {
+    if (request.param("filter[app]").empty())
+        return Answer::error(400, "The parameter 'filter[app]' is required.");
+    return page(request, {});
 }
 
 }  // namespace talvoy::fakes

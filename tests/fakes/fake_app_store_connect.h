@@ -126,6 +126,7 @@ private:
     Answer list_versions(const RecordedRequest& request);
     Answer create_version(const RecordedRequest& request);
     Answer list_bundle_ids(const RecordedRequest& request);
+    Answer list_review_submissions(const RecordedRequest& request);
     void add_listing_routes();
     Answer reserve_screenshot(const RecordedRequest& request);
     static json::Json to_listing_resource(const AppInfo& info);

@@ -7,6 +7,7 @@
 //   node scripts/checkLayers.mjs [source folder]   exits 1 and names each import that breaks a rule
 import { readdirSync, readFileSync } from "node:fs";
 import { basename, dirname, join, normalize, relative, sep } from "node:path";
+import ts from "typescript";
 
 /** Bottom to top. */
 export const LAYERS = [
@@ -22,7 +23,39 @@ export const LAYERS = [
   { name: "entry", folders: ["main.tsx", "gallery", "test-setup.ts"] },
 ];
 
-const IMPORT = /(?:from|import|importActual|mock|doMock)\s*\(?\s*['"](\.[^'"]+)['"]/g;
+/** The calls whose first argument names a module: a dynamic import, require, and a test's module replacements. */
+const MODULE_CALLS = new Set(["require", "mock", "doMock", "unmock", "doUnmock", "importActual", "importMock"]);
+
+/**
+ * The module specifiers of a source file, read by TypeScript's own parser: static imports and
+ * re-exports, `import type`, dynamic imports, `typeof import(...)`, require and vi.mock alike,
+ * whatever comments stand between. A template-literal specifier counts by its fixed start
+ * (`../backend/${name}` reaches backend).
+ */
+export function moduleSpecifiers(file, text) {
+  const kind = file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS;
+  const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, kind);
+  const found = [];
+  const note = (node) => {
+    if (!node) return;
+    if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) found.push(node.text);
+    else if (ts.isTemplateExpression(node)) found.push(node.head.text);
+  };
+  const calledName = (callee) =>
+    callee.kind === ts.SyntaxKind.ImportKeyword ? "import" : ts.isIdentifier(callee) ? callee.text : ts.isPropertyAccessExpression(callee) ? callee.name.text : "";
+  const visit = (node) => {
+    if (ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) note(node.moduleSpecifier);
+    else if (ts.isImportEqualsDeclaration(node) && ts.isExternalModuleReference(node.moduleReference)) note(node.moduleReference.expression);
+    else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument)) note(node.argument.literal);
+    else if (ts.isCallExpression(node)) {
+      const name = calledName(node.expression);
+      if (name === "import" || MODULE_CALLS.has(name)) note(node.arguments[0]);
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  return found;
+}
 
 function sourceFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
@@ -37,8 +70,9 @@ export function folderImports(src) {
   const edges = [];
   for (const file of sourceFiles(src)) {
     const from = relative(src, file).split(sep)[0];
-    for (const match of readFileSync(file, "utf8").matchAll(IMPORT)) {
-      const target = relative(src, normalize(join(dirname(file), match[1])));
+    for (const specifier of moduleSpecifiers(file, readFileSync(file, "utf8"))) {
+      if (!specifier.startsWith(".")) continue;
+      const target = relative(src, normalize(join(dirname(file), specifier)));
       const to = target.split(sep)[0];
       if (to !== from && !to.startsWith("..")) edges.push({ from, to, file: relative(src, file), target });
     }

@@ -81,6 +81,21 @@ describe("the layering check of the lint step", () => {
       message: "widgets belongs to no layer",
     },
     {
+      name: "a dynamic import with a comment before its specifier",
+      edit: (src: string) => appendFileSync(join(src, "kit", "Button.tsx"), '\nvoid import(/* @vite-ignore */ "../backend/client");\n'),
+      message: "kit/Button.tsx imports backend/client: backend (clients and shared records) is above kit (kit and global store)",
+    },
+    {
+      name: "a template-literal specifier",
+      edit: (src: string) => appendFileSync(join(src, "kit", "Button.tsx"), "\nconst part = 'client';\nvoid import(`../backend/${part}`);\n"),
+      message: "kit/Button.tsx imports backend: backend (clients and shared records) is above kit (kit and global store)",
+    },
+    {
+      name: "a type-only import split over lines",
+      edit: (src: string) => appendFileSync(join(src, "kit", "Button.tsx"), '\nimport type {\n  Edit,\n} from\n  "../frame/AppRoot";\n'),
+      message: "kit/Button.tsx imports frame/AppRoot: frame (frame) is above kit (kit and global store)",
+    },
+    {
       name: "a test placed beside the entry in no layer",
       edit: (src: string) => writeFileSync(join(src, "everything.test.ts"), 'import "./frame/AppRoot";\n'),
       message: "everything.test.ts belongs to no layer",

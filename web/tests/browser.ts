@@ -100,3 +100,33 @@ export function collectErrors(page: Page, watch: "failed-requests" | "error-resp
   else page.on("response", (r) => r.status() >= 400 && errors.push(`${r.status()} ${r.url()}`));
   return errors;
 }
+
+/**
+ * Waits until the page is still: no part marked busy or "Loading…", no finite animation or
+ * transition running, fonts loaded, and the boxes of the page's elements unchanged over three
+ * frames in a row. In place of a fixed pause before a screenshot or a measure. The deadline
+ * stretches with TALVOY_TEST_TIME_SCALE, as vitest's own limits do.
+ */
+export async function waitForStillPage(page: Page, timeout = 30_000 * Math.min(4, Math.max(1, Number(process.env.TALVOY_TEST_TIME_SCALE) || 1))): Promise<void> {
+  await page.waitForFunction(
+    async () => {
+      await document.fonts.ready;
+      const busy = document.querySelector("[aria-busy=true]") !== null || (document.querySelector("main")?.textContent ?? "").includes("Loading…");
+      const moving = document.getAnimations().some((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations !== Infinity);
+      if (busy || moving) return false;
+      const shape = () => Array.from(document.querySelectorAll("body *"), (el) => {
+        const r = el.getBoundingClientRect();
+        return `${r.x},${r.y},${r.width},${r.height}`;
+      }).join(";");
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const first = shape();
+      for (let i = 0; i < 3; i++) {
+        await frame();
+        if (shape() !== first) return false;
+      }
+      return true;
+    },
+    null,
+    { timeout, polling: 100 },
+  );
+}

@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
-import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 
 const session = startBrowser({ width: 1480, height: 960 });
 const folder = mkdtempSync(join(tmpdir(), "talvoy-demo-"));
@@ -14,9 +14,9 @@ afterAll(() => rmSync(folder, { recursive: true, force: true }));
 /** What a section shows when it fell over or never finished loading. */
 const BROKEN = /Something went wrong|This is taking longer than usual|Loading connections…/;
 
+/** A section has settled once its reads are in and nothing on the page moves any more. */
 async function settle(page: Page) {
-  await page.waitForTimeout(2000);
-  await page.waitForFunction(() => !document.querySelector(".fr-content")?.textContent?.includes("Loading…"), null, { timeout: 15_000 });
+  await waitForStillPage(page);
 }
 
 describe("the demonstration mode", () => {

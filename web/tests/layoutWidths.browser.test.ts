@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
-import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 
 // At the default window width and at two narrower ones, no control's text may be cut and the page
 // may not scroll sideways, in the designer, the website editor, the logo editor and the video editor.
@@ -88,7 +88,7 @@ for (const width of WIDTHS) {
         const errors = collectErrors(page, "failed-requests");
         await openSection(page, session.address(), view.section);
         await view.ready(page);
-        await page.waitForTimeout(500);
+        await waitForStillPage(page);
         await page.screenshot({ path: join(resultsDir, `layout-${view.name.replaceAll(" ", "-")}-${width}.png`) });
         expect(await clippedLabels(page)).toEqual([]);
         await expectAccessible(page, `the ${view.name} at ${width} px`);

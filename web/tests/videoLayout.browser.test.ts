@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
-import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 
 // The video editor's frame at the default window and at 1280 × 800: the preview fills the stage
 // beside the inspector, its transport and the scene strip show without scrolling.
@@ -73,7 +73,7 @@ for (const size of SIZES) {
       const page = await session.newPage();
       const errors = collectErrors(page, "failed-requests");
       await openVideoWithScenes(page, session.address());
-      await page.waitForTimeout(500);
+      await waitForStillPage(page);
       await page.screenshot({ path: join(resultsDir, `video-layout-${size.width}x${size.height}.png`) });
       const b = await boxesOf(page);
       expect(b.scrolls, "the section scrolls").toBe(false);

@@ -14,6 +14,16 @@ let pending: { lost: HTMLElement; until: number } | null = null;
 let scheduled = false;
 let installs = 0;
 let observer: MutationObserver | null = null;
+/** The keeper's timers still to fire: cleared when its last root goes, whose page may go with it. */
+const timers = new Set<ReturnType<typeof setTimeout>>();
+
+function later(run: () => void, ms: number) {
+  const timer = setTimeout(() => {
+    timers.delete(timer);
+    run();
+  }, ms);
+  timers.add(timer);
+}
 
 /** A control's name: its aria-label, else its labels' text (a field, a radio), else its own text. */
 function nameOf(el: Element): string {
@@ -175,16 +185,17 @@ function mend() {
 }
 
 function schedule() {
-  if (scheduled) return;
+  if (scheduled || installs === 0) return;
   scheduled = true;
   // After the current task: a dialog's own hand-back of the focus goes first.
-  setTimeout(mend, 0);
+  later(mend, 0);
 }
 
 function wait(lost: HTMLElement) {
+  if (installs === 0) return;
   pending = { lost, until: Date.now() + WAIT_MS };
   // Looked at again when the wait is over, even if nothing changes meanwhile.
-  setTimeout(schedule, WAIT_MS + 10);
+  later(schedule, WAIT_MS + 10);
 }
 
 /** The control that had the focus last, while the focus is lost (on the page body); else null. */
@@ -222,6 +233,9 @@ export function useFocusKeeper(): void {
       observer = null;
       lastFocused = null;
       pending = null;
+      for (const timer of timers) clearTimeout(timer);
+      timers.clear();
+      scheduled = false;
     };
   }, []);
 }

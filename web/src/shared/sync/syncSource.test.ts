@@ -18,6 +18,7 @@ import {
   type Spec,
 } from "./syncSource";
 import { REF_DATA } from "./testRefData";
+import { toAppStoreLocale, toPlayLocale } from "../stores/storeLocales";
 
 const image = (id: string, attributes: Record<string, unknown>): Resource => ({ type: "appAssetLibraryImages", id, attributes });
 
@@ -172,6 +173,27 @@ describe("App Store Connect requests", () => {
     vi.spyOn(client, "getAscProjectCredential").mockResolvedValue("asc:k");
     recordingBridge(publishScript([]));
     await expect(publishDesign({ ...designInput, ...change })).rejects.toThrow(message);
+  });
+
+  // The languages whose codes differ between the stores: a design made from Google Play's rows goes
+  // onto the App Store localization of the same language, one made from the App Store's keeps its code,
+  // and the stores' tables translate the pair the same way back.
+  it.each([
+    ["iw-IL", "he"],
+    ["es-419", "es-MX"],
+    ["zh-CN", "zh-Hans"],
+    ["zh-TW", "zh-Hant"],
+  ])("publishes a design for Google Play's %s onto the App Store's %s localization", async (play, apple) => {
+    vi.spyOn(client, "getAscProjectCredential").mockResolvedValue("asc:k");
+    const localizations = { data: [{ type: "appStoreVersionLocalizations", id: "loc-en", attributes: { locale: "en-US" } }, { type: "appStoreVersionLocalizations", id: "loc-x", attributes: { locale: apple } }] };
+    for (const locale of [play, apple]) {
+      const script = publishScript([]);
+      const { seen } = recordingBridge((r) => (r.relationship === "appStoreVersionLocalizations" ? localizations : script(r)));
+      await publishDesign({ ...designInput, locale });
+      expect(seen.find((r) => r.relationship === "placements")?.id).toBe("loc-x");
+    }
+    expect(toAppStoreLocale(play)).toBe(apple);
+    expect(toPlayLocale(apple)).toBe(play);
   });
 
   it("refuses without a bound credential and when Apple confirms no upload", async () => {
