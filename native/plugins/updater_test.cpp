@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "base/files.h"
@@ -246,32 +248,27 @@ TEST_F(UpdaterTest, APackageInstallIsToldOfUpdatesAndTouchesNothing) {
 
 // A folder the user may not write to is reported before the package is fetched. Root writes
 // anywhere, so the updater runs in a child process as an ordinary user.
+// Runs `work` on this thread as an ordinary user when the test runs as root (for whom every folder
+// is writable). The raw system calls change this thread's ids only, and the saved id lets it come back.
+std::string as_ordinary_user(const std::function<std::string()>& work) {
+    if (::geteuid() != 0) return work();
+    if (::syscall(SYS_setresgid, 65534, 65534, 0) != 0 || ::syscall(SYS_setresuid, 65534, 65534, 0) != 0)
+        return "could not become an ordinary user";
+    std::string said = work();
+    if (::syscall(SYS_setresuid, 0, 0, 0) != 0 || ::syscall(SYS_setresgid, 0, 0, 0) != 0) std::abort();
+    return said;
+}
+
 TEST_F(UpdaterTest, AFolderThatCannotBeWrittenIsReportedBeforeDownloading) {
     publish(manifest(release(package_)), package_);
     std::filesystem::permissions(root_, std::filesystem::perms(0755));
     std::filesystem::permissions(folder_, std::filesystem::perms(0555));
     const auto before = snapshot(folder_);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        // The check runs as this user (the test authority's files are its own), the download as another.
-        Updater u = updater(key_);
-        const auto offer = u.check(5s);
-        std::string said = offer.ok() && *offer ? "could not become an ordinary user" : "no offer";
-        if (offer.ok() && *offer &&
-            (::geteuid() != 0 || (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)))
-            said = u.download_and_install((*offer)->rid, [](const DownloadEvent&) {}).error();
-        if (::write(answer[1], said.data(), said.size()) < 0) std::_Exit(1);
-        std::_Exit(0);
-    }
-    ::close(answer[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
-    ::close(answer[0]);
-    ::waitpid(child, nullptr, 0);
+    Updater u = updater(key_);
+    const auto offer = u.check(5s);
+    ASSERT_TRUE(offer.ok() && *offer);
+    const std::string said = as_ordinary_user(
+        [&] { return u.download_and_install((*offer)->rid, [](const DownloadEvent&) {}).error(); });
     const auto after = snapshot(folder_);
     std::filesystem::permissions(folder_, std::filesystem::perms(0755));
     EXPECT_EQ(said, "Could not install the update: the folder " + folder_.string() +

@@ -123,7 +123,9 @@ def main():
               [c.get("error", c.get("ok", {}).get("appId")) for c in chosen]
               == [None, "The build file's archive lists too many entries", "com.example.fields"]
               and chosen[0].get("ok", {}).get("fileName") == "Smuggled.ipa", chosen)
-        check("the process stays under 64 MB at its peak", 0 < peak < PEAK_LIMIT_KB, "%d kB" % peak)
+        # The sanitizer build's shadow memory and quarantine say nothing of the program's own peak.
+        if "--sanitized" not in sys.argv[2:]:
+            check("the process stays under 64 MB at its peak", 0 < peak < PEAK_LIMIT_KB, "%d kB" % peak)
         check("the process ends normally", status == 0, [status, err[-2000:]])
     finally:
         shutil.rmtree(home, ignore_errors=True)
