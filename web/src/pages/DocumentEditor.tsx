@@ -25,6 +25,8 @@ import {
   type PageKind,
   type PageVariable,
 } from "./pageBlanks";
+import type { DocumentAnalysis } from "./documentAnalysis";
+import { useDocumentAnalysis } from "./useDocumentAnalysis";
 import {
   PageSaver,
   documentPublishButton,
@@ -113,6 +115,21 @@ function useEditorRender(state: () => string) {
   return { onChange, typed, renderedState };
 }
 
+/**
+ * The publish button's blanks from the worker's analysis; none before the first one (they are
+ * then worked out once here). A text too long to save is not analysed and cannot be published.
+ */
+function publishBlanks(
+  analysis: DocumentAnalysis | null,
+  current: boolean,
+  markdown: string,
+) {
+  if (!analysis) return undefined;
+  if (analysis.kind === "too long")
+    return { filled: markdown, missing: [], current: false };
+  return { filled: analysis.filled, missing: analysis.missing, current };
+}
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
@@ -198,7 +215,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const createPath = sync.filePath || `docs/${kind}.md`;
 
   const { draft } = saver;
-  const filled = fillBlanks(
+  // Filling, blanks and preview are worked out in the Markdown worker, never in a keystroke.
+  const { analysis, current } = useDocumentAnalysis(
     draft.markdown,
     props.variables,
     props.primaryLocale,
@@ -210,6 +228,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     state: saver.state,
     variables: props.variables,
     locale: props.primaryLocale,
+    blanks: publishBlanks(analysis, current, draft.markdown),
   });
   const address = identity.publicHost
     ? hostedPageUrl(identity.publicHost, kind)
@@ -258,7 +277,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
         projectId,
         kind,
         projectName: props.projectName,
-        markdown: filled,
+        markdown: fillBlanks(
+          draft.markdown,
+          props.variables,
+          props.primaryLocale,
+        ),
         ...(saver.questionnaire ? { questionnaire: saver.questionnaire } : {}),
       });
       const checked = pageReviewSchema.safeParse(answer);
@@ -329,7 +352,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     />
   );
   const rendering = draft.markdown.trim() ? (
-    <MarkdownPreview markdown={filled} onFill={props.onOpenCompanyInfo} />
+    <MarkdownPreview analysis={analysis} onFill={props.onOpenCompanyInfo} />
   ) : (
     <div className="pages-empty">
       <h3>{`No ${label} yet`}</h3>

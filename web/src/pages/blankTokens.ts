@@ -176,11 +176,14 @@ const plainText = (text: string, like: Tokens.Text): Tokens.Text => ({
 
 /**
  * Makes each blank of the lexed `source` (line breaks as "\n") a fill token for the renderer:
- * the text token around it holds the text before, the blank and the text after.
+ * the text token around it holds the text before, the blank and the text after. Answers the
+ * distinct names, in order.
  */
-export function markBlanks(source: string, tokens: readonly Token[]): void {
+export function markBlanks(source: string, tokens: readonly Token[]): string[] {
   const inText = new Map<Tokens.Text, { blank: TextBlank; inLink: boolean }[]>();
+  const names = new Set<string>();
   walkBlanks(source, tokens, (text, blank, inLink) => {
+    names.add(blank.name);
     const blanks = inText.get(text) ?? [];
     blanks.push({ blank, inLink });
     inText.set(text, blanks);
@@ -198,4 +201,5 @@ export function markBlanks(source: string, tokens: readonly Token[]): void {
     if (from < text.raw.length) pieces.push(plainText(text.raw.slice(from), text));
     text.tokens = pieces;
   }
+  return [...names];
 }

@@ -15,7 +15,8 @@ export const FAILED_NOTICE =
   "This document could not be formatted, so it is shown as plain text.";
 
 export type MarkdownHtml =
-  | { kind: "html"; pieces: string[] }
+  /** `blanks`: the distinct names of the blanks made fill buttons, in order. */
+  | { kind: "html"; pieces: string[]; blanks: string[] }
   | { kind: "text"; notice: string };
 
 function piecesOf(marked: Marked, tokens: Token[]): string[] {
@@ -39,8 +40,9 @@ export function markdownHtml(markdown: string): MarkdownHtml {
   if (lexed.kind === "too deep") return { kind: "text", notice: TOO_DEEP_NOTICE };
   if (lexed.kind === "failed") return { kind: "text", notice: FAILED_NOTICE };
   try {
-    markBlanks(markdown.replace(/\r\n?/g, "\n"), lexed.tokens);
-    return { kind: "html", pieces: piecesOf(documentMarked("render"), lexed.tokens) };
+    const blanks = markBlanks(markdown.replace(/\r\n?/g, "\n"), lexed.tokens);
+    const pieces = piecesOf(documentMarked("render"), lexed.tokens);
+    return { kind: "html", pieces, blanks };
   } catch {
     forget("render");
     return { kind: "text", notice: FAILED_NOTICE };
