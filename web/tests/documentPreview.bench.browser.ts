@@ -118,17 +118,54 @@ async function previewShows(page: Page, text: string): Promise<"shown" | "waits"
   return (await handle.jsonValue()) as "shown" | "waits";
 }
 
-async function bare(text: string) {
+interface AreaLook {
+  view: string;
+  width: number;
+  height: number;
+  font: string;
+  padding: string;
+  border: string;
+}
+
+/** The editor's text area in a view: its size, font, padding and border, for the bare one to match. */
+async function lookOf(page: Page, view: string): Promise<AreaLook> {
+  return page.locator("textarea.pages-markdown").evaluate((element, name) => {
+    const style = getComputedStyle(element);
+    const box = element.getBoundingClientRect();
+    return {
+      view: name,
+      width: box.width,
+      height: box.height,
+      font: style.font,
+      padding: style.padding,
+      border: style.border,
+    };
+  }, view);
+}
+
+/** A bare text area of the editor's size and font, alone on a page, with the same text. */
+async function bare(text: string, look: AreaLook) {
   const page = await session.newPage();
-  await page.setContent(
-    '<textarea id="bare" style="width:640px;height:760px;font-family:ui-monospace,monospace;font-size:13px;resize:none"></textarea>',
-  );
+  await page.setContent("<textarea id=bare></textarea>");
+  await page.locator("#bare").evaluate((element, l) => {
+    Object.assign((element as HTMLElement).style, {
+      boxSizing: "border-box",
+      width: `${l.width}px`,
+      height: `${l.height}px`,
+      font: l.font,
+      padding: l.padding,
+      border: l.border,
+      resize: "none",
+    });
+  }, look);
+  const pasted = performance.now();
   await paste(page, "#bare", text);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  const rows = [`bare text area as in ${look.view}, paste: painted after ${((performance.now() - pasted) / 1000).toFixed(1)} s`];
   await recordKeys(page);
-  const rows: string[] = [];
   for (const [i, [cadence, fast]] of CADENCES.entries()) {
     const t = await type(page, fast, keysFor(i));
-    rows.push(`bare text area, ${cadence}: median ${t.median.toFixed(0)} ms, worst ${t.worst.toFixed(0)} ms`);
+    rows.push(`bare text area as in ${look.view}, ${cadence}: median ${t.median.toFixed(0)} ms, worst ${t.worst.toFixed(0)} ms`);
   }
   await page.close();
   return rows;
@@ -152,6 +189,7 @@ async function editor(text: string) {
   const rows = [`editor, paste: preview ${shown} after ${((performance.now() - pasted) / 1000).toFixed(1)} s`];
   await recordKeys(page);
   let round = 10;
+  const looks: AreaLook[] = [];
   for (const view of ["Split", "Edit"] as const) {
     await page.getByRole("radiogroup", { name: "View" }).getByText(view, { exact: true }).click();
     await page.locator("textarea.pages-markdown").evaluate((element) => {
@@ -159,6 +197,7 @@ async function editor(text: string) {
       area.focus();
       area.setSelectionRange(area.value.length, area.value.length);
     });
+    looks.push(await lookOf(page, view));
     for (const [cadence, fast] of CADENCES) {
       const keys = keysFor((round += 1));
       const t = await type(page, fast, keys);
@@ -172,13 +211,14 @@ async function editor(text: string) {
     }
   }
   await page.close();
-  return rows;
+  return { rows, looks };
 }
 
 it.each(SIZES)("keystroke-to-paint with a %s document", async (label, bytes) => {
   const text = policyText(bytes);
   const before = loadavg()[0]!.toFixed(1);
-  const rows = [...(await bare(text)), ...(await editor(text))];
+  const { rows, looks } = await editor(text);
+  for (const look of looks) rows.push(...(await bare(text, look)));
   const after = loadavg()[0]!.toFixed(1);
   console.log(
     `document preview, ${label} (${text.length} characters), ${KEYSTROKES} keys each, load average ${before} → ${after} on ${cpus().length} cores:\n  ` +

@@ -26,6 +26,7 @@ import {
   type PageVariable,
 } from "./pageBlanks";
 import type { DocumentAnalysis } from "./documentAnalysis";
+import { afterTypingPause } from "./typingPause";
 import { useDocumentAnalysis } from "./useDocumentAnalysis";
 import {
   PageSaver,
@@ -96,12 +97,12 @@ function useEditorRender(state: () => string) {
   const [, rerender] = useReducer((n: number) => n + 1, 0);
   const typing = useRef(false);
   const renderedState = useRef<string | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const cancel = useRef<() => void>(() => undefined);
+  useEffect(() => () => cancel.current(), []);
   const onChange = useCallback(() => {
-    clearTimeout(timer.current);
+    cancel.current();
     if (typing.current && state() === renderedState.current)
-      timer.current = setTimeout(rerender, TYPING_RENDER_DELAY_MS);
+      cancel.current = afterTypingPause(rerender, TYPING_RENDER_DELAY_MS);
     else rerender();
   }, [state]);
   const typed = useCallback((edit: () => void) => {

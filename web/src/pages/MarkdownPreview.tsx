@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import {
   PREVIEW_WAITS_NOTICE,
   type DocumentAnalysis,
@@ -67,7 +67,7 @@ function patch(host: HTMLElement, pieces: readonly ShownPiece[]): void {
  * `.pages-preview`), so typing beside it costs what typing in a bare text area costs; a new
  * analysis changes only the pieces that differ, and a newer one drops an unfinished update.
  */
-export function MarkdownPreview(props: {
+export const MarkdownPreview = memo(function MarkdownPreview(props: {
   analysis: DocumentAnalysis | null;
   onFill: () => void;
 }) {
@@ -129,4 +129,4 @@ export function MarkdownPreview(props: {
       />
     </div>
   );
-}
+});

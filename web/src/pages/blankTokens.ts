@@ -44,9 +44,9 @@ function childLists(token: Token): Token[][] {
     }
     case "footnote":
       return [(token as unknown as { content: Token[] }).content];
-    // The footnote list repeats the definitions, which are visited where they stand.
+    // The footnote list repeats the definitions, which are visited where they stand; an
+    // image's description is no text of the document's flow.
     case "footnotes":
-    // An image's description is no text of the document's flow.
     case "image":
       return [];
     default:

@@ -2,6 +2,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { DocumentAnalysis, DocumentRequest } from "./documentAnalysis";
 import { analyseLater } from "./markdownRenderer";
 import type { PageVariable } from "./pageBlanks";
+import { PAGE_MAX_BYTES } from "./pageSize";
+import { afterTypingPause } from "./typingPause";
 
 /** How long the analysis (and with it the preview) waits after the last change before it follows. */
 export const PREVIEW_DELAY_MS = 250;
@@ -21,12 +23,18 @@ export function useDocumentAnalysis(
     () => ({ markdown, variables: JSON.parse(variablesKey) as PageVariable[], locale }),
     [markdown, variablesKey, locale],
   );
+  // More characters than the limit has bytes: too long to save, known without the worker.
+  const tooLong = useMemo<DocumentAnalysis | null>(
+    () => (request.markdown.length > PAGE_MAX_BYTES ? { kind: "too long", request } : null),
+    [request],
+  );
   const [analysis, setAnalysis] = useState<DocumentAnalysis | null>(null);
   const analysedOnce = useRef(false);
 
   useEffect(() => {
+    if (tooLong) return;
     let overtaken = false;
-    const timer = setTimeout(
+    const cancel = afterTypingPause(
       () =>
         void analyseLater(request).then((result) => {
           if (result && !overtaken) setAnalysis(result);
@@ -36,9 +44,10 @@ export function useDocumentAnalysis(
     analysedOnce.current = true;
     return () => {
       overtaken = true;
-      clearTimeout(timer);
+      cancel();
     };
-  }, [request]);
+  }, [request, tooLong]);
 
+  if (tooLong) return { analysis: tooLong, current: true };
   return { analysis, current: analysis?.request === request };
 }
