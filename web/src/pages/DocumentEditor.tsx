@@ -131,6 +131,14 @@ function publishBlanks(
   return { filled: analysis.filled, missing: analysis.missing, current };
 }
 
+/**
+ * React follows the selection of a focused text field on every key event and selection change
+ * (for its select events), and reading a text area's selection makes the browser lay its whole
+ * text out at once, for each key rather than once a frame: with megabytes, keys queue. The
+ * focus event by which React starts following a field stops at the Markdown text area.
+ */
+const keepFocusFromReact = (event: Event) => event.stopPropagation();
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
@@ -168,7 +176,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
-  const markdownArea = useRef<HTMLTextAreaElement>(null);
+  const markdownArea = useRef<HTMLTextAreaElement | null>(null);
+  const markdownAreaRef = useCallback((element: HTMLTextAreaElement | null) => {
+    markdownArea.current = element;
+    element?.addEventListener("focusin", keepFocusFromReact);
+  }, []);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -342,7 +354,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   });
   const editing = (
     <TextArea
-      ref={markdownArea}
+      ref={markdownAreaRef}
       aria-label="Markdown"
       className="pages-markdown"
       placeholder={PLACEHOLDER}
@@ -377,16 +389,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
           value={draft.title}
           onChange={(e) => saver.edit({ title: e.target.value })}
         />
-        <SaveStateIndicator
-          state={
-            saver.state === "saved"
-              ? "saved"
-              : saver.state === "error"
-                ? "error"
-                : "saving"
-          }
-          message={saver.message ?? undefined}
-        />
+        <span className="pages-save-state" data-state={saver.state}>
+          <SaveStateIndicator
+            state={
+              saver.state === "saved"
+                ? "saved"
+                : saver.state === "error"
+                  ? "error"
+                  : "saving"
+            }
+            message={saver.message ?? undefined}
+          />
+        </span>
         {button.missing.length > 0 && (
           <button
             type="button"
