@@ -131,14 +131,6 @@ function publishBlanks(
   return { filled: analysis.filled, missing: analysis.missing, current };
 }
 
-/**
- * React follows the selection of a focused text field on every key event and selection change
- * (for its select events), and reading a text area's selection makes the browser lay its whole
- * text out at once, for each key rather than once a frame: with megabytes, keys queue. The
- * focus event by which React starts following a field stops at the Markdown text area.
- */
-const keepFocusFromReact = (event: Event) => event.stopPropagation();
-
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
@@ -176,11 +168,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
-  const markdownArea = useRef<HTMLTextAreaElement | null>(null);
-  const markdownAreaRef = useCallback((element: HTMLTextAreaElement | null) => {
-    markdownArea.current = element;
-    element?.addEventListener("focusin", keepFocusFromReact);
-  }, []);
+  const markdownArea = useRef<HTMLTextAreaElement>(null);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -354,7 +342,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   });
   const editing = (
     <TextArea
-      ref={markdownAreaRef}
+      ref={markdownArea}
       aria-label="Markdown"
       className="pages-markdown"
       placeholder={PLACEHOLDER}
