@@ -25,6 +25,9 @@ import {
   type PageKind,
   type PageVariable,
 } from "./pageBlanks";
+import type { DocumentAnalysis } from "./documentAnalysis";
+import { afterTypingPause } from "./typingPause";
+import { useDocumentAnalysis } from "./useDocumentAnalysis";
 import {
   PageSaver,
   documentPublishButton,
@@ -94,12 +97,12 @@ function useEditorRender(state: () => string) {
   const [, rerender] = useReducer((n: number) => n + 1, 0);
   const typing = useRef(false);
   const renderedState = useRef<string | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const cancel = useRef<() => void>(() => undefined);
+  useEffect(() => () => cancel.current(), []);
   const onChange = useCallback(() => {
-    clearTimeout(timer.current);
+    cancel.current();
     if (typing.current && state() === renderedState.current)
-      timer.current = setTimeout(rerender, TYPING_RENDER_DELAY_MS);
+      cancel.current = afterTypingPause(rerender, TYPING_RENDER_DELAY_MS);
     else rerender();
   }, [state]);
   const typed = useCallback((edit: () => void) => {
@@ -111,6 +114,21 @@ function useEditorRender(state: () => string) {
     }
   }, []);
   return { onChange, typed, renderedState };
+}
+
+/**
+ * The publish button's blanks from the worker's analysis; none before the first one (they are
+ * then worked out once here). A text too long to save is not analysed and cannot be published.
+ */
+function publishBlanks(
+  analysis: DocumentAnalysis | null,
+  current: boolean,
+  markdown: string,
+) {
+  if (!analysis) return undefined;
+  if (analysis.kind === "too long")
+    return { filled: markdown, missing: [], current: false };
+  return { filled: analysis.filled, missing: analysis.missing, current };
 }
 
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
@@ -198,7 +216,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const createPath = sync.filePath || `docs/${kind}.md`;
 
   const { draft } = saver;
-  const filled = fillBlanks(
+  // Filling, blanks and preview are worked out in the Markdown worker, never in a keystroke.
+  const { analysis, current } = useDocumentAnalysis(
     draft.markdown,
     props.variables,
     props.primaryLocale,
@@ -210,6 +229,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     state: saver.state,
     variables: props.variables,
     locale: props.primaryLocale,
+    blanks: publishBlanks(analysis, current, draft.markdown),
   });
   const address = identity.publicHost
     ? hostedPageUrl(identity.publicHost, kind)
@@ -258,7 +278,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
         projectId,
         kind,
         projectName: props.projectName,
-        markdown: filled,
+        markdown: fillBlanks(
+          draft.markdown,
+          props.variables,
+          props.primaryLocale,
+        ),
         ...(saver.questionnaire ? { questionnaire: saver.questionnaire } : {}),
       });
       const checked = pageReviewSchema.safeParse(answer);
@@ -329,7 +353,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     />
   );
   const rendering = draft.markdown.trim() ? (
-    <MarkdownPreview markdown={filled} onFill={props.onOpenCompanyInfo} />
+    <MarkdownPreview analysis={analysis} onFill={props.onOpenCompanyInfo} />
   ) : (
     <div className="pages-empty">
       <h3>{`No ${label} yet`}</h3>
@@ -353,16 +377,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
           value={draft.title}
           onChange={(e) => saver.edit({ title: e.target.value })}
         />
-        <SaveStateIndicator
-          state={
-            saver.state === "saved"
-              ? "saved"
-              : saver.state === "error"
-                ? "error"
-                : "saving"
-          }
-          message={saver.message ?? undefined}
-        />
+        <span className="pages-save-state" data-state={saver.state}>
+          <SaveStateIndicator
+            state={
+              saver.state === "saved"
+                ? "saved"
+                : saver.state === "error"
+                  ? "error"
+                  : "saving"
+            }
+            message={saver.message ?? undefined}
+          />
+        </span>
         {button.missing.length > 0 && (
           <button
             type="button"

@@ -1,97 +1,124 @@
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
+import {
+  PREVIEW_WAITS_NOTICE,
+  type DocumentAnalysis,
+} from "./documentAnalysis";
 import { FAILED_NOTICE } from "./markdownHtml";
-import { renderMarkdownLater } from "./markdownRenderer";
 import { FILL_PREFIX, safeFragment } from "./markdownView";
 
-/** How long the preview waits after the last change before it follows. */
-export const PREVIEW_DELAY_MS = 250;
+/** A time when the page has nothing else to do, or soon. */
+const idle = () =>
+  new Promise<void>((resolve) => {
+    if (typeof requestIdleCallback === "function")
+      requestIdleCallback(() => resolve(), { timeout: 200 });
+    else setTimeout(resolve, 0);
+  });
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
-/** The safe DOM of rendered pieces, one piece per task; null when overtaken meanwhile. */
-async function buildDocument(
-  pieces: readonly string[],
-  overtaken: () => boolean,
-): Promise<DocumentFragment | null> {
-  const built = document.createDocumentFragment();
-  for (const [index, piece] of pieces.entries()) {
-    if (index > 0) await nextTask();
-    if (overtaken()) return null;
-    const safe = safeFragment(piece);
-    if (pieces.length === 1) return safe;
-    // Pieces out of sight are laid out only when scrolled to.
-    const holder = document.createElement("div");
-    holder.className = "pages-piece";
-    holder.append(safe);
-    built.append(holder);
-  }
-  return built;
+interface ShownPiece {
+  html: string;
+  holder: HTMLElement;
 }
 
-interface PlainText {
-  text: string;
-  notice: string;
+/** One piece of the rendering in its holder; pieces out of sight are laid out only when scrolled to. */
+function pieceHolder(html: string): HTMLElement {
+  const holder = document.createElement("div");
+  holder.className = "pages-piece";
+  holder.append(safeFragment(html));
+  return holder;
 }
 
 /**
- * A document's rendering, following the text a short pause after it changes. The Markdown is
- * rendered in a worker and made safe here a piece at a time, so typing never waits for it; a
- * document that cannot be formatted shows as plain text with the reason.
+ * The pieces for `pieces`: the shown ones that did not change are kept, the others are made
+ * safe one at a time in idle moments. Null when overtaken meanwhile.
  */
-export function MarkdownPreview(props: {
-  markdown: string;
+async function piecesFor(
+  pieces: readonly string[],
+  shown: readonly ShownPiece[],
+  overtaken: () => boolean,
+): Promise<ShownPiece[] | null> {
+  const next: ShownPiece[] = [];
+  for (const [index, html] of pieces.entries()) {
+    const same = shown[index];
+    if (same?.html === html) {
+      next.push(same);
+      continue;
+    }
+    await idle();
+    if (overtaken()) return null;
+    next.push({ html, holder: pieceHolder(html) });
+  }
+  return next;
+}
+
+/** Puts the pieces into `host`, touching only those that changed. */
+function patch(host: HTMLElement, pieces: readonly ShownPiece[]): void {
+  const wanted = new Set<Element>(pieces.map((piece) => piece.holder));
+  pieces.forEach(({ holder }, index) => {
+    const present = host.children[index];
+    if (present === holder) return;
+    if (present && !wanted.has(present)) present.replaceWith(holder);
+    else host.insertBefore(holder, present ?? null);
+  });
+  while (host.children.length > pieces.length) host.lastElementChild!.remove();
+}
+
+/**
+ * The document's rendering from the editor's latest analysis. It is laid out on its own (see
+ * `.pages-preview`), so typing beside it costs what typing in a bare text area costs; a new
+ * analysis changes only the pieces that differ, and a newer one drops an unfinished update.
+ */
+export const MarkdownPreview = memo(function MarkdownPreview(props: {
+  analysis: DocumentAnalysis | null;
   onFill: () => void;
 }) {
-  const { markdown } = props;
+  const { analysis } = props;
   const host = useRef<HTMLDivElement>(null);
-  const shownOnce = useRef(false);
-  const [plain, setPlain] = useState<PlainText | null>(null);
+  const shown = useRef<ShownPiece[]>([]);
+  // The analysis whose rendering could not be made safe: its text shows plain instead.
+  const [failed, setFailed] = useState<DocumentAnalysis | null>(null);
+  const html =
+    analysis?.kind === "html" && failed !== analysis ? analysis.pieces : null;
 
   useEffect(() => {
+    const element = host.current;
+    if (!html || !element) return;
     let overtaken = false;
-    const show = async () => {
-      const result = await renderMarkdownLater(markdown);
-      if (overtaken || !result) return;
-      if (result.kind === "text") {
-        setPlain({ text: markdown, notice: result.notice });
-        return;
-      }
-      let built: DocumentFragment | null;
-      try {
-        built = await buildDocument(result.pieces, () => overtaken);
-      } catch {
-        setPlain({ text: markdown, notice: FAILED_NOTICE });
-        return;
-      }
-      if (!built || overtaken) return;
-      host.current?.replaceChildren(built);
-      setPlain(null);
-    };
-    const timer = setTimeout(
-      () => void show(),
-      shownOnce.current ? PREVIEW_DELAY_MS : 0,
-    );
-    shownOnce.current = true;
+    void piecesFor(html, shown.current, () => overtaken)
+      .then((next) => {
+        if (!next || overtaken) return;
+        patch(element, next);
+        shown.current = next;
+      })
+      .catch(() => {
+        if (overtaken) return;
+        shown.current = [];
+        element.replaceChildren();
+        setFailed(analysis);
+      });
     return () => {
       overtaken = true;
-      clearTimeout(timer);
     };
-  }, [markdown]);
+  }, [html, analysis]);
 
   return (
-    <>
-      {plain && (
+    <div className="pages-preview">
+      {analysis?.kind === "too long" && (
+        <p role="status" className="pages-preview-notice">
+          {PREVIEW_WAITS_NOTICE}
+        </p>
+      )}
+      {analysis && analysis.kind !== "too long" && html === null && (
         <div className="pages-document">
           <p role="status" className="pages-warning">
-            {plain.notice}
+            {analysis.kind === "text" ? analysis.notice : FAILED_NOTICE}
           </p>
-          <pre className="pages-plain">{plain.text}</pre>
+          <pre className="pages-plain">{analysis.filled}</pre>
         </div>
       )}
       <div
         ref={host}
         className="pages-document"
-        hidden={plain !== null}
+        hidden={html === null}
         onClick={(event) => {
           const link = (event.target as Element).closest("a");
           if (link?.getAttribute("href")?.startsWith(FILL_PREFIX)) {
@@ -100,6 +127,6 @@ export function MarkdownPreview(props: {
           }
         }}
       />
-    </>
+    </div>
   );
-}
+});

@@ -7,42 +7,14 @@ import {
   blanksOf,
   type PageVariable,
 } from "./pageBlanks";
+import { pageSizeProblem } from "./pageSize";
 import { isRevisionConflict } from "./siteSaving";
 
 export const PAGE_SAVE_DELAY_MS = 700;
 export const PAGE_CONFLICT_MESSAGE =
   "This page changed elsewhere. Reload the app before editing further.";
 
-/** The most Markdown a document may hold, in bytes of UTF-8; a larger one is not saved. */
-export const PAGE_MAX_BYTES = 400 * 1024;
-
-function utf8Length(text: string): number {
-  let bytes = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0x80) bytes += 1;
-    else if (unit < 0x800) bytes += 2;
-    else if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < text.length) {
-      bytes += 4;
-      i += 1;
-    } else bytes += 3;
-  }
-  return bytes;
-}
-
-function sizeText(bytes: number): string {
-  return bytes >= 1024 * 1024
-    ? `${(bytes / (1024 * 1024)).toFixed(1)} MB`
-    : `${Math.ceil(bytes / 1024)} KB`;
-}
-
-/** The refusal of a document above the size limit; null when it fits. */
-export function pageSizeProblem(markdown: string): string | null {
-  const bytes = utf8Length(markdown);
-  return bytes > PAGE_MAX_BYTES
-    ? `This page is too large to save (${sizeText(bytes)}). A page can hold at most ${sizeText(PAGE_MAX_BYTES)} of text; shorten it to save it again.`
-    : null;
-}
+export { PAGE_MAX_BYTES, pageSizeProblem } from "./pageSize";
 
 export type DocumentSaveState = "saved" | "dirty" | "saving" | "error";
 
@@ -181,6 +153,12 @@ export interface DocumentPublishInput {
   state: DocumentSaveState;
   variables: readonly PageVariable[];
   locale: string;
+  /**
+   * The filled text and the blanks left, where they were worked out elsewhere (the editor has
+   * them from the Markdown worker); `current` false when they are of an earlier text, which
+   * cannot be published yet. Without them they are worked out here.
+   */
+  blanks?: { filled: string; missing: string[]; current: boolean };
 }
 
 export interface DocumentPublishButton {
@@ -197,8 +175,10 @@ export function documentPublishButton(
   input: DocumentPublishInput,
 ): DocumentPublishButton {
   const { page, draft } = input;
-  const filled = fillBlanks(draft.markdown, input.variables, input.locale);
-  const missing = blanksOf(filled);
+  const known = input.blanks;
+  const filled =
+    known?.filled ?? fillBlanks(draft.markdown, input.variables, input.locale);
+  const missing = known?.missing ?? blanksOf(filled);
   const unpublishedChanges = Boolean(
     page?.published &&
     ((page.publishedMarkdown === undefined &&
@@ -210,6 +190,7 @@ export function documentPublishButton(
   );
   const ready =
     input.state === "saved" &&
+    known?.current !== false &&
     input.revision > 0 &&
     draft.markdown.trim() !== "" &&
     missing.length === 0;

@@ -1,10 +1,15 @@
-// Hands documents to the Markdown worker, one at a time: while one renders, only the latest
-// waiting text is kept. Where no worker can start (or it fails), the text renders here instead.
-import { markdownHtml, type MarkdownHtml } from "./markdownHtml";
+// Hands documents to the Markdown worker, one at a time: while one is analysed, only the latest
+// waiting text is kept. Where no worker can start (or it fails), the text is analysed here instead.
+import {
+  analyseDocument,
+  type DocumentAnalysis,
+  type DocumentFindings,
+  type DocumentRequest,
+} from "./documentAnalysis";
 
 interface Job {
-  markdown: string;
-  resolve: (result: MarkdownHtml | null) => void;
+  request: DocumentRequest;
+  resolve: (result: DocumentAnalysis | null) => void;
 }
 
 let worker: Worker | null | undefined;
@@ -20,31 +25,31 @@ function startWorker(): Worker | null {
       { type: "module" },
     );
     started.onmessage = (
-      event: MessageEvent<{ id: number; result: MarkdownHtml }>,
+      event: MessageEvent<{ id: number; result: DocumentFindings }>,
     ) => {
       if (running?.id !== event.data.id) return;
       const done = running;
       running = null;
-      done.resolve(event.data.result);
+      done.resolve({ ...event.data.result, request: done.request });
       runNext();
     };
     started.onerror = (event) => {
       event.preventDefault();
       console.warn(
-        "The Markdown worker stopped; documents are rendered on the page",
+        "The Markdown worker stopped; documents are analysed on the page",
         event.message,
       );
       started.terminate();
       worker = null;
       const lost = running;
       running = null;
-      if (lost) lost.resolve(markdownHtml(lost.markdown));
+      if (lost) lost.resolve(analyseDocument(lost.request));
       runNext();
     };
     return started;
   } catch (error) {
     console.warn(
-      "The Markdown worker could not start; documents are rendered on the page",
+      "The Markdown worker could not start; documents are analysed on the page",
       error,
     );
     return null;
@@ -57,24 +62,24 @@ function runNext(): void {
   waiting = null;
   if (worker === undefined) worker = startWorker();
   if (!worker) {
-    job.resolve(markdownHtml(job.markdown));
+    job.resolve(analyseDocument(job.request));
     runNext();
     return;
   }
   running = { ...job, id: nextId++ };
-  worker.postMessage({ id: running.id, markdown: job.markdown });
+  worker.postMessage({ id: running.id, request: job.request });
 }
 
 /**
- * The document's HTML pieces (or plain text with a notice). A request that is overtaken by a
- * newer one before it starts resolves with nothing.
+ * The document's analysis: filled text, missing blanks and preview. A request that is
+ * overtaken by a newer one before it starts resolves with nothing.
  */
-export function renderMarkdownLater(
-  markdown: string,
-): Promise<MarkdownHtml | null> {
+export function analyseLater(
+  request: DocumentRequest,
+): Promise<DocumentAnalysis | null> {
   return new Promise((resolve) => {
     waiting?.resolve(null);
-    waiting = { markdown, resolve };
+    waiting = { request, resolve };
     runNext();
   });
 }

@@ -6,7 +6,7 @@ import {
   TOO_DEEP_NOTICE,
   markdownHtml,
 } from "./markdownHtml";
-import { isSafeDestination, linkBlanks, renderMarkdown } from "./markdownView";
+import { isSafeDestination, renderMarkdown } from "./markdownView";
 
 function dom(markdown: string): HTMLElement {
   const root = document.createElement("div");
@@ -72,8 +72,10 @@ describe("hostile Markdown", () => {
   });
 
   it("turns remaining blanks into fill buttons, but not link texts", () => {
-    expect(linkBlanks("[Company name] and [a link](https://x.example)")).toBe(
-      "[Company name](#fill:Company%20name) and [a link](https://x.example)",
+    expect(
+      renderMarkdown("[Company name] and [a link](https://x.example)"),
+    ).toBe(
+      '<p><a href="#fill:Company%20name" class="pages-fill" title="Fill in">Company name</a> and <a href="https://x.example" target="_blank" rel="noopener noreferrer">a link</a></p>\n',
     );
     const button = dom("Contact [Contact email].").querySelector(
       "a.pages-fill",
@@ -88,9 +90,6 @@ describe("footnotes", () => {
     "We keep data for [RETENTION PERIOD].[^1]\n\n[^1]: Backups go after 30 days; ask [Contact email].\n";
 
   it("are never blanks: only the real blanks become fill buttons", () => {
-    expect(linkBlanks(NOTED)).toBe(
-      "We keep data for [RETENTION PERIOD](#fill:RETENTION%20PERIOD).[^1]\n\n[^1]: Backups go after 30 days; ask [Contact email](#fill:Contact%20email).\n",
-    );
     const root = dom(NOTED);
     expect(
       [...root.querySelectorAll("a.pages-fill")].map((a) => a.textContent),
@@ -149,9 +148,11 @@ describe("documents the renderer cannot take", () => {
 
   it("links 2,000 distinct blanks in one pass", () => {
     const names = Array.from({ length: 2000 }, (_, i) => `NAME ${i}`);
-    const linked = linkBlanks(names.map((n) => `[${n}]`).join(" "));
-    expect(linked.match(/\]\(#fill:NAME%20\d+\)/g)).toHaveLength(2000);
-    expect(linked).toContain("[NAME 1999](#fill:NAME%201999)");
+    const buttons = dom(names.map((n) => `[${n}]`).join(" ")).querySelectorAll(
+      "a.pages-fill",
+    );
+    expect(buttons).toHaveLength(2000);
+    expect(buttons[1999]!.getAttribute("href")).toBe("#fill:NAME%201999");
   });
 });
 

@@ -4,7 +4,7 @@
 import DOMPurify from "dompurify";
 import { FILL_PREFIX, markdownHtml } from "./markdownHtml";
 
-export { FILL_PREFIX, linkBlanks } from "./markdownHtml";
+export { FILL_PREFIX } from "./markdownHtml";
 const BLOCKED_SCHEMES = new Set(["javascript", "vbscript", "file", "data"]);
 
 function decodeEntities(text: string): string {

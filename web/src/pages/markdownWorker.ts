@@ -1,12 +1,7 @@
-// Renders documents' Markdown away from the page's thread, so typing never waits for it.
-import { markdownHtml } from "./markdownHtml";
+// Analyses documents away from the page's thread, so typing never waits for it.
+import { documentFindings, type DocumentRequest } from "./documentAnalysis";
 
-interface Request {
-  id: number;
-  markdown: string;
-}
-
-self.onmessage = (event: MessageEvent<Request>) => {
-  const { id, markdown } = event.data;
-  self.postMessage({ id, result: markdownHtml(markdown) });
+self.onmessage = (event: MessageEvent<{ id: number; request: DocumentRequest }>) => {
+  const { id, request } = event.data;
+  self.postMessage({ id, result: documentFindings(request) });
 };

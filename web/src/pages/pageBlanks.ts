@@ -1,6 +1,7 @@
 // Blanks in the legal and help documents ("[Company name]") and their filling from the
 // project's page variables, the "Company info".
 import { appKey } from "../store/identity";
+import { blankPlaces, type BlankPlace } from "./blankTokens";
 
 export const PAGE_KINDS = ["privacy", "terms", "support"] as const;
 export type PageKind = (typeof PAGE_KINDS)[number];
@@ -18,19 +19,24 @@ export interface PageVariable {
   value: string;
 }
 
-// A name of 2 to 64 characters without brackets or line breaks, not followed by "(" or "[".
-// A name starting with "^" is a footnote ("Footnote[^1]", "[^1]: The note."), never a blank.
-export const BLANK = /\[(?!\^)([^[\]\n\r]{2,64})\](?![([])/g;
+export { BLANK } from "./blankTokens";
 
 /** The distinct blank names of a document, in order of first appearance. */
 export function blanksOf(markdown: string): string[] {
-  const names: string[] = [];
-  for (const match of markdown.matchAll(BLANK)) {
-    const name = match[1]!;
-    if (name !== name.trim() || names.includes(name)) continue;
-    names.push(name);
-  }
-  return names;
+  return [...new Set(placesOf(markdown).map((place) => place.name))];
+}
+
+// The places of the last few documents asked about: the form, the sidebar and the publish
+// check ask about the same texts again and again.
+const recentPlaces = new Map<string, BlankPlace[]>();
+
+function placesOf(markdown: string): BlankPlace[] {
+  const known = recentPlaces.get(markdown);
+  if (known) return known;
+  const places = blankPlaces(markdown);
+  if (recentPlaces.size >= 8) recentPlaces.delete(recentPlaces.keys().next().value!);
+  recentPlaces.set(markdown, places);
+  return places;
 }
 
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -65,14 +71,16 @@ export function fillBlanks(
     const value = variable.value.trim();
     if (value) values.set(variable.name, value);
   }
-  return markdown.replace(BLANK, (whole, name: string) => {
-    if (name !== name.trim()) return whole;
+  let filled = "";
+  let from = 0;
+  for (const { start, end, name } of placesOf(markdown)) {
     const value = values.get(name);
-    if (value === undefined) return whole;
-    return /date/i.test(name) && ISO_DAY.test(value)
-      ? longDate(value, locale)
-      : value;
-  });
+    if (value === undefined) continue;
+    filled += markdown.slice(from, start);
+    filled += /date/i.test(name) && ISO_DAY.test(value) ? longDate(value, locale) : value;
+    from = end;
+  }
+  return from === 0 ? markdown : filled + markdown.slice(from);
 }
 
 /** Distinct blank names over the documents that have no non-blank value. */
