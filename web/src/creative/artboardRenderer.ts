@@ -1048,8 +1048,8 @@ export interface StillOptions {
 export const missingImageMessage = (artboard: Artboard) => `An image on "${artboard.name}" is missing. Replace it in Assets.`;
 
 /** The artboard as a picture file, its layers in their placed pose. */
-/** How many stills are under way at once: the next one is built and drawn while the last encodes. */
-const STILLS_AT_ONCE = ENCODERS;
+/** How many stills are under way at once: one for each encoder, and the next one drawn meanwhile. */
+const STILLS_AT_ONCE = ENCODERS + 1;
 
 /**
  * Renders several stills, in order, a few at a time: the browser encodes one file while the next

@@ -4,8 +4,8 @@
 // start as soon as the renderer is loaded; they end once idle a while, holding no memory between
 // exports.
 
-/** Workers at once: a file each, as many as the stills drawn ahead (STILLS_AT_ONCE). */
-export const ENCODERS = 3;
+/** Workers at once: one a file being encoded, leaving a processor to the page. */
+export const ENCODERS = Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1));
 const IDLE_MS = 30_000;
 
 interface Encoder {
