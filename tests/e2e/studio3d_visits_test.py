@@ -213,7 +213,7 @@ def main():
         check("no WebGL context is live after leaving", probe["live"] == 0, probe)
         # Less memory after the last visit than after the first is no fault (collection timing).
         check("the process tree's memory in General after the last visit is at most 15 % above the first",
-              bool(after_first) and after_last <= 1.15 * after_first,
+              bool(after_first) and bool(after_last) and after_last <= 1.15 * after_first,
               f"{after_first} KiB, then {after_last} KiB")
         problems = [p for p in probe["problems"] if not p.startswith("warn: Update check failed")]
         check("no visit logs a warning, an error or a failed load", problems == [], problems[:10])

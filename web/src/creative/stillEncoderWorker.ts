@@ -1,5 +1,5 @@
-// Encodes drawn stills into image files away from the page's thread: on a busy page the browser
-// puts a canvas's own encoding off until the page is idle, which during an export it seldom is.
+// Encodes drawn stills into image files away from the page's thread: a canvas's own encoding on
+// the busy designer page took several times as long as on an idle one.
 interface Request {
   id: number;
   picture: ImageBitmap;
