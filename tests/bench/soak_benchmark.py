@@ -12,7 +12,9 @@ starts in a fresh home folder with one seeded project. Two soaks:
 
 Prints one JSON object (tests/bench/run_all.py reads it) and a line a cycle or visit on stderr.
 
-    soak_benchmark.py <talvoy> visits|cycles [--count N]
+    soak_benchmark.py <talvoy> <talvoy-fakes> visits|cycles [--count N]
+
+The renders go to talvoy-fakes' object storage, as in the visits test.
 
 A benchmark tool, never a test.
 """
@@ -87,6 +89,7 @@ def cycles(session, binary, home, count):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("talvoy")
+    parser.add_argument("fakes")
     parser.add_argument("soak", choices=["visits", "cycles"])
     parser.add_argument("--count", type=int)
     args = parser.parse_args()
@@ -95,14 +98,17 @@ def main():
         parser.error("cycles needs at least 15")
     binary = os.path.realpath(args.talvoy)
     home, env = private_home()
-    session = Session(binary, env)
+    storage = studio3d_visits_test.RenderStorage(args.fakes, env)
+    session = Session(binary, env, accept_insecure_certs=True)
     try:
-        if not sign_in_automation_user(session, {"projects": PROJECTS}) or not open_project(session, PROJECTS[0]["name"]):
+        seed = {"projects": PROJECTS, "objectStorage": storage.ADDRESS}
+        if not sign_in_automation_user(session, seed) or not open_project(session, PROJECTS[0]["name"]):
             raise RuntimeError("the seeded project did not open")
         soak = visits if args.soak == "visits" else cycles
         result = soak(session, binary, home, count)
     finally:
         session.close()
+        storage.close()
         cleanup(home)
     result["load_average"] = os.getloadavg()[0]
     print(json.dumps(result))

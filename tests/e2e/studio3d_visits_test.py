@@ -4,15 +4,21 @@ contexts live, and the memory of the program's process tree (PSS of the program,
 network processes), settled in General after the last visit, is at most 15 % above the same after
 the first. No visit logs a warning, an error or a failed load.
 
-    studio3d_visits_test.py <path of talvoy>
+The renders go to talvoy-fakes' object storage through the page proxy, as they go to storage in
+production: without one, the in-memory backend keeps each upload in the page for as long as it
+lives, and thirty renders' files would count against the rule.
+
+    studio3d_visits_test.py <path of talvoy> <path of talvoy-fakes>
 """
 import json
 import os
+import subprocess
 import sys
 import time
 
 from webdriver import Session, cleanup, open_project, private_home, program_pids, sign_in_automation_user
 from checks import check, summary
+from page_proxy import OBJECT_STORAGE_HOST, PageProxy
 
 VISITS = 30
 SETTLE_SECONDS = 15
@@ -67,6 +73,26 @@ PROBE = """
     }, true);
     return true;
 """
+
+
+class RenderStorage:
+    """talvoy-fakes' object storage, reached by the page through the page proxy; sets the
+    program's environment for both."""
+
+    ADDRESS = f"https://{OBJECT_STORAGE_HOST}/talvoy-visits"
+
+    def __init__(self, program, env):
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        ready = json.loads(self.process.stdout.readline())
+        self.proxy = PageProxy(ready["connect_to"])
+        env["TALVOY_TEST_CONNECT_TO"] = ",".join(ready["connect_to"])
+        env["TALVOY_TEST_CA_FILE"] = ready["ca_file"]
+        env["TALVOY_TEST_PAGE_PROXY"] = self.proxy.address
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+        self.proxy.close()
 
 
 def click(session, text, scope="button"):
@@ -182,11 +208,13 @@ def visit(session, home, first):
 
 
 def main():
-    binary = sys.argv[1]
+    binary, fakes_program = sys.argv[1:3]
     home, env = private_home()
-    session = Session(binary, env)
+    storage = RenderStorage(fakes_program, env)
+    session = Session(binary, env, accept_insecure_certs=True)
     try:
-        check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
+        check("the test user is signed in",
+              sign_in_automation_user(session, {"projects": PROJECTS, "objectStorage": RenderStorage.ADDRESS}))
 
         check("the seeded project opens", open_project(session, "Orbit Notes"))
         session.run(PROBE)
@@ -219,6 +247,7 @@ def main():
         check("no visit logs a warning, an error or a failed load", problems == [], problems[:10])
     finally:
         session.close()
+        storage.close()
         cleanup(home)
     return summary()
 
