@@ -150,7 +150,7 @@ def mcp(build):
                 found["node_ms"] / found["talvoy_ms"])]
 
 
-SOAK_ROWS = ["memory after 30 visits of the 3D Studio, PSS of the process tree in General",
+SOAK_ROWS = ["memory after 30 visits of the 3D Studio, the process tree's own PSS in General",
              "section cycling: memory after 100 cycles of every section",
              "section cycling: time of a cycle of every section"]
 

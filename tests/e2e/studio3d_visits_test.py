@@ -1,8 +1,8 @@
 """End to end through the real program: the 3D Studio visited 30 times (open a scene, render it,
 leave for another section). Each visit gives its graphics context back: at no time are two WebGL
-contexts live, and the memory of the program's process tree (PSS of the program, its web and
-network processes), settled in General after the last visit, is at most 15 % above the same after
-the first. No visit logs a warning, an error or a failed load.
+contexts live, and the memory of the program's process tree (the PSS of what the program, its
+web and network processes allocated themselves), settled in General after the last visit, is at
+most 15 % above the same after the first. No visit logs a warning, an error or a failed load.
 
 The renders go to talvoy-fakes' object storage through the page proxy, as they go to storage in
 production: without one, the in-memory backend keeps each upload in the page for as long as it
@@ -136,23 +136,27 @@ def tree_pids(binary, home):
     return found
 
 
-def pss_kib(pids):
+def pss_kib(pids, kinds=("Pss_Anon", "Pss_Shmem")):
+    """The processes' proportional set size in KiB, by default of what they allocated themselves
+    (anonymous and shared memory). The share of a mapped library file moves with every other
+    process that maps it, so on a machine running other WebKit programs the whole PSS moves by
+    tens of MiB between two readings with no change in the program; pass ("Pss",) for it all."""
     total = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except (OSError, StopIteration):
+                total += sum(int(line.split()[1]) for line in f if line.split(":")[0] in kinds)
+        except (OSError, ValueError):
             continue
     return total
 
 
-def tree_pss_kib(binary, home, readings=5):
-    """The proportional set size of the program's process tree, in KiB; the smallest of a few
-    readings a moment apart, so a collection under way does not count."""
+def tree_pss_kib(binary, home, readings=5, kinds=("Pss_Anon", "Pss_Shmem")):
+    """The proportional set size of the program's process tree (of `kinds`, see pss_kib), in KiB;
+    the smallest of a few readings a moment apart, so a collection under way does not count."""
     values = []
     for _ in range(readings):
-        values.append(pss_kib(tree_pids(binary, home)))
+        values.append(pss_kib(tree_pids(binary, home), kinds))
         time.sleep(0.5)
     return min(values)
 
@@ -229,14 +233,14 @@ def main():
                 break
             if n == 0:
                 after_first = settled_pss_kib(binary, home)
-            print(f"note: visit {n + 1}: process tree PSS {tree_pss_kib(binary, home, 1)} KiB, "
-                  f"web process {pss_kib(web_processes(home))} KiB")
+            print(f"note: visit {n + 1}: process tree's own PSS {tree_pss_kib(binary, home, 1)} KiB "
+                  f"(all of it {tree_pss_kib(binary, home, 1, ('Pss',))} KiB), web process {pss_kib(web_processes(home))} KiB")
         check(f"the studio is visited {VISITS} times", failed is None, failed)
         after_last = settled_pss_kib(binary, home)
         probe = session.run("return { peak: window.__probe.peak, live: window.__probe.live(), "
                             "made: window.__probe.contexts.length, problems: window.__probe.problems };")
         print(f"note: WebGL contexts made {probe['made']}, peak live {probe['peak']}, live now {probe['live']}; "
-              f"process tree PSS in General after the first visit {after_first} KiB, after the last {after_last} KiB")
+              f"process tree's own PSS in General after the first visit {after_first} KiB, after the last {after_last} KiB")
         check("no more than one WebGL context is live at any time", probe["peak"] <= 1, probe)
         check("no WebGL context is live after leaving", probe["live"] == 0, probe)
         # Less memory after the last visit than after the first is no fault (collection timing).
