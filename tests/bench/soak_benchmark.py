@@ -2,14 +2,14 @@
 display and session bus it is given (soak_benchmark.sh provides Xvfb and a private bus). Each run
 starts in a fresh home folder with one seeded project. Two soaks:
 
-  - visits: the 3D Studio visited N times (open the scene, render it once at its store size, go to
-    General), as tests/e2e/studio3d_visits_test.py does. The figure is the process tree's own PSS (what the
-    program, its web and network processes allocated: anonymous and shared memory; a mapped
-    library's share moves with every other WebKit program on the machine) once settled in
-    General after the last visit, beside the same after the first visit.
-  - cycles: every section of the project opened in turn, N times. The figures are the settled PSS
-    of the tree (the same own PSS) after the last cycle beside after cycle 10, and the median time of a cycle over the
-    last ten cycles beside cycles 6 to 15.
+  - visits: the 3D Studio visited N times (open the scene, render it once at its store size, go
+    to General), as tests/e2e/studio3d_visits_test.py does. The figure is the process tree's own
+    PSS (what the program, its web and network processes allocated: anonymous and shared memory;
+    a mapped library's share moves with every other WebKit program on the machine) once settled
+    in General after the last visit, beside the same after the first visit.
+  - cycles: every section of the project opened in turn, N times. The figures are the tree's
+    settled own PSS after the last cycle beside after cycle 10, and the median time of a cycle
+    over the last ten cycles beside cycles 6 to 15.
 
 Prints one JSON object (tests/bench/run_all.py reads it) and a line a cycle or visit on stderr.
 
