@@ -213,14 +213,14 @@ def main():
     parser.add_argument("--markdown", help="also write the table to this file")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    started = time.monotonic()
+    started, load = time.monotonic(), os.getloadavg()[0]
     rows = []
     for step in (startup, upload, project, sha256, renderer, mcp, designer, studio_visits, section_cycles):
         print(f"{step.__name__} …", file=sys.stderr)
         rows += step(build)
     table = markdown(rows)
     header = (f"Run of {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} on {os.cpu_count()} cores, "
-              f"load average before {os.getloadavg()[0]:.1f}, {time.monotonic() - started:.0f} s in all.")
+              f"load average before {load:.1f} and after {os.getloadavg()[0]:.1f}, {time.monotonic() - started:.0f} s in all.")
     print(header + "\n\n" + table)
     if args.markdown:
         with open(args.markdown, "w") as out:
