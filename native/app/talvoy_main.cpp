@@ -13,6 +13,7 @@
 #include "crash/crash_reports.h"
 #include "gtk/shell/gtk_shell.h"
 #include "gtk/shell/page_painting.h"
+#include "gtk/shell/web_process_memory.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "gtk/dialogs/gtk_dialogs.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
     // Before any thread starts: it sets a variable of the environment the web process inherits.
     talvoy::gtk::choose_page_painting();
+    talvoy::gtk::choose_web_process_allocator();
     auto dialogs = talvoy::gtk::dialogs::process_dialogs();
     if (!dialogs.ok()) {
         std::fprintf(stderr, "%s\n", dialogs.error().c_str());

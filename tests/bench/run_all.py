@@ -5,7 +5,10 @@ their ratio and the goal.
     run_all.py <build-dir> [--markdown FILE]
 
 Ratios: for start-up and memory Talvoy's figure over the anchor's (lower is better); for
-everything else Talvoy's speed over the anchor's (higher is better). A benchmark that cannot
+everything else Talvoy's speed over the anchor's (higher is better). The long-session rows
+(soak_benchmark.sh) set the program beside itself earlier in the same session: memory after 30
+visits of the 3D Studio beside after the first, and memory and the time of a cycle after 100
+cycles of the sections beside their values early on (lower is better). A benchmark that cannot
 run gives its row with the reason instead of figures, and the others still run.
 """
 import argparse
@@ -147,6 +150,36 @@ def mcp(build):
                 found["node_ms"] / found["talvoy_ms"])]
 
 
+SOAK_ROWS = ["memory after 30 visits of the 3D Studio, the process tree's own PSS in General",
+             "section cycling: memory after 100 cycles of every section",
+             "section cycling: time of a cycle of every section"]
+
+
+def soak(build, kind):
+    out = run([os.path.join(ROOT, "tests/bench/soak_benchmark.sh"), build, kind], 3600)
+    return json.loads(out.strip().splitlines()[-1])
+
+
+@guarded(SOAK_ROWS[:1])
+def studio_visits(build):
+    found = soak(build, "visits")
+    return [Row(SOAK_ROWS[0], f"{found['last_kib'] / 1024:.0f} MiB",
+                f"the same after the first visit: {found['first_kib'] / 1024:.0f} MiB",
+                found["last_kib"] / found["first_kib"], "≤ 1.15")]
+
+
+@guarded(SOAK_ROWS[1:])
+def section_cycles(build):
+    found = soak(build, "cycles")
+    return [
+        Row(SOAK_ROWS[1], f"{found['pss_last_kib'] / 1024:.0f} MiB",
+            f"the same after cycle 10: {found['pss10_kib'] / 1024:.0f} MiB",
+            found["pss_last_kib"] / found["pss10_kib"], "≤ 1.05"),
+        Row(SOAK_ROWS[2], f"{found['late_ms']:.0f} ms (median of the last 10, {found['sections']} sections)",
+            f"median of cycles 6 to 15: {found['early_ms']:.0f} ms", found["late_ms"] / found["early_ms"], "≤ 1.10"),
+    ]
+
+
 DESIGNER_ROWS = ["designer: open a design of five screens and export its files, in Chromium",
                  "designer: drag frame rate in Chromium"]
 
@@ -161,7 +194,7 @@ def designer(_build):
     return [
         Row(DESIGNER_ROWS[0], f"{ours['open_and_export_ms']:.0f} ms (medians: open {ours['open_ms']:.0f}, export {ours['export_ms']:.0f})",
             f"bare canvas page drawing and encoding the same: {bare['open_and_export_ms']:.0f} ms",
-            bare["open_and_export_ms"] / ours["open_and_export_ms"]),
+            bare["open_and_export_ms"] / ours["open_and_export_ms"], "≥ 0.60"),
         Row(DESIGNER_ROWS[1], f"{ours['drag_fps']:.1f} frames/s",
             f"bare canvas drag loop redrawing the same view: {bare['drag_fps']:.1f} frames/s",
             ours["drag_fps"] / bare["drag_fps"]),
@@ -180,14 +213,14 @@ def main():
     parser.add_argument("--markdown", help="also write the table to this file")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    started = time.monotonic()
+    started, load = time.monotonic(), os.getloadavg()[0]
     rows = []
-    for step in (startup, upload, project, sha256, renderer, mcp, designer):
+    for step in (startup, upload, project, sha256, renderer, mcp, designer, studio_visits, section_cycles):
         print(f"{step.__name__} …", file=sys.stderr)
         rows += step(build)
     table = markdown(rows)
     header = (f"Run of {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} on {os.cpu_count()} cores, "
-              f"load average before {os.getloadavg()[0]:.1f}, {time.monotonic() - started:.0f} s in all.")
+              f"load average before {load:.1f} and after {os.getloadavg()[0]:.1f}, {time.monotonic() - started:.0f} s in all.")
     print(header + "\n\n" + table)
     if args.markdown:
         with open(args.markdown, "w") as out:

@@ -10,6 +10,6 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build=$1; shift; fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target talvoy talvoy-call bare_webview clipwright base_bench build_upload_bench project_bench \
+cmake --build "$build" --target talvoy talvoy-call talvoy-fakes bare_webview clipwright base_bench build_upload_bench project_bench \
   -- -j"${TALVOY_BENCH_JOBS:-$(nproc)}" >/dev/null
 exec /usr/bin/python3 "$root/tests/bench/run_all.py" "$build" "$@"

@@ -1,17 +1,24 @@
 """End to end through the real program: the 3D Studio visited 30 times (open a scene, render it,
 leave for another section). Each visit gives its graphics context back: at no time are two WebGL
-contexts live, and the web process's memory after the last visit is at most 15 % above its
-memory after the first. No visit logs a warning, an error or a failed load.
+contexts live, and the memory of the program's process tree (the PSS of what the program, its
+web and network processes allocated themselves), settled in General after the last visit, is at
+most 15 % above the same after the first. No visit logs a warning, an error or a failed load.
 
-    studio3d_visits_test.py <path of talvoy>
+The renders go to talvoy-fakes' object storage through the page proxy, as they go to storage in
+production: without one, the in-memory backend keeps each upload in the page for as long as it
+lives, and thirty renders' files would count against the rule.
+
+    studio3d_visits_test.py <path of talvoy> <path of talvoy-fakes>
 """
 import json
 import os
+import subprocess
 import sys
 import time
 
-from webdriver import Session, cleanup, open_project, private_home, sign_in_automation_user
+from webdriver import Session, cleanup, open_project, private_home, program_pids, sign_in_automation_user
 from checks import check, summary
+from page_proxy import OBJECT_STORAGE_HOST, PageProxy
 
 VISITS = 30
 SETTLE_SECONDS = 15
@@ -68,6 +75,26 @@ PROBE = """
 """
 
 
+class RenderStorage:
+    """talvoy-fakes' object storage, reached by the page through the page proxy; sets the
+    program's environment for both."""
+
+    ADDRESS = f"https://{OBJECT_STORAGE_HOST}/talvoy-visits"
+
+    def __init__(self, program, env):
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        ready = json.loads(self.process.stdout.readline())
+        self.proxy = PageProxy(ready["connect_to"])
+        env["TALVOY_TEST_CONNECT_TO"] = ",".join(ready["connect_to"])
+        env["TALVOY_TEST_CA_FILE"] = ready["ca_file"]
+        env["TALVOY_TEST_PAGE_PROXY"] = self.proxy.address
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+        self.proxy.close()
+
+
 def click(session, text, scope="button"):
     return session.wait_for(f"""
         const b = [...document.querySelectorAll({json.dumps(scope)})].find(b => b.textContent.trim() === {json.dumps(text)} && !b.disabled);
@@ -91,28 +118,54 @@ def web_processes(home):
     return found
 
 
-def web_pss_kib(home, readings=5):
-    """The proportional set size of the program's web processes together, in KiB; the smallest
-    of a few readings a moment apart, so a collection under way does not count."""
+def tree_pids(binary, home):
+    """The program started with this HOME and every process below it (web process, network
+    process, helpers)."""
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                children.setdefault(int(stat.read().rsplit(")", 1)[1].split()[1]), []).append(int(pid))
+        except (OSError, IndexError, ValueError):
+            continue
+    found, pending = [], program_pids(binary, home)
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(pids, kinds=("Pss_Anon", "Pss_Shmem")):
+    """The processes' proportional set size in KiB, by default of what they allocated themselves
+    (anonymous and shared memory). The share of a mapped library file moves with every other
+    process that maps it, so on a machine running other WebKit programs the whole PSS moves by
+    tens of MiB between two readings with no change in the program; pass ("Pss",) for it all."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += sum(int(line.split()[1]) for line in f if line.split(":")[0] in kinds)
+        except (OSError, ValueError):
+            continue
+    return total
+
+
+def tree_pss_kib(binary, home, readings=5, kinds=("Pss_Anon", "Pss_Shmem")):
+    """The proportional set size of the program's process tree (of `kinds`, see pss_kib), in KiB;
+    the smallest of a few readings a moment apart, so a collection under way does not count."""
     values = []
     for _ in range(readings):
-        total = 0
-        for pid in web_processes(home):
-            try:
-                with open(f"/proc/{pid}/smaps_rollup") as f:
-                    total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-            except (OSError, StopIteration):
-                continue
-        values.append(total)
+        values.append(pss_kib(tree_pids(binary, home), kinds))
         time.sleep(0.5)
     return min(values)
 
 
-def settled_pss_kib(home):
-    """The web processes' memory once the page has been idle long enough for the engine to
-    collect its garbage and give freed pages back."""
+def settled_pss_kib(binary, home):
+    """The tree's memory once the page has been idle long enough for the engine to collect its
+    garbage and give freed pages back."""
     time.sleep(SETTLE_SECONDS)
-    return web_pss_kib(home)
+    return tree_pss_kib(binary, home)
 
 
 def visit(session, home, first):
@@ -159,11 +212,13 @@ def visit(session, home, first):
 
 
 def main():
-    binary = sys.argv[1]
+    binary, fakes_program = sys.argv[1:3]
     home, env = private_home()
-    session = Session(binary, env)
+    storage = RenderStorage(fakes_program, env)
+    session = Session(binary, env, accept_insecure_certs=True)
     try:
-        check("the test user is signed in", sign_in_automation_user(session, {"projects": PROJECTS}))
+        check("the test user is signed in",
+              sign_in_automation_user(session, {"projects": PROJECTS, "objectStorage": RenderStorage.ADDRESS}))
 
         check("the seeded project opens", open_project(session, "Orbit Notes"))
         session.run(PROBE)
@@ -177,24 +232,26 @@ def main():
                 failed = f"visit {n + 1}: {failed}"
                 break
             if n == 0:
-                after_first = settled_pss_kib(home)
-            print(f"note: visit {n + 1}: web process PSS {web_pss_kib(home, 1)} KiB in {len(web_processes(home))} processes")
+                after_first = settled_pss_kib(binary, home)
+            print(f"note: visit {n + 1}: process tree's own PSS {tree_pss_kib(binary, home, 1)} KiB "
+                  f"(all of it {tree_pss_kib(binary, home, 1, ('Pss',))} KiB), web process {pss_kib(web_processes(home))} KiB")
         check(f"the studio is visited {VISITS} times", failed is None, failed)
-        after_last = settled_pss_kib(home)
+        after_last = settled_pss_kib(binary, home)
         probe = session.run("return { peak: window.__probe.peak, live: window.__probe.live(), "
                             "made: window.__probe.contexts.length, problems: window.__probe.problems };")
         print(f"note: WebGL contexts made {probe['made']}, peak live {probe['peak']}, live now {probe['live']}; "
-              f"web process PSS after the first visit {after_first} KiB, after the last {after_last} KiB")
+              f"process tree's own PSS in General after the first visit {after_first} KiB, after the last {after_last} KiB")
         check("no more than one WebGL context is live at any time", probe["peak"] <= 1, probe)
         check("no WebGL context is live after leaving", probe["live"] == 0, probe)
         # Less memory after the last visit than after the first is no fault (collection timing).
-        check("the web process's memory after the last visit is at most 15 % above the first",
-              bool(after_first) and after_last <= 1.15 * after_first,
+        check("the process tree's memory in General after the last visit is at most 15 % above the first",
+              bool(after_first) and bool(after_last) and after_last <= 1.15 * after_first,
               f"{after_first} KiB, then {after_last} KiB")
         problems = [p for p in probe["problems"] if not p.startswith("warn: Update check failed")]
         check("no visit logs a warning, an error or a failed load", problems == [], problems[:10])
     finally:
         session.close()
+        storage.close()
         cleanup(home)
     return summary()
 

@@ -17,6 +17,7 @@
 #include "gtk/shell/capabilities.h"
 #include "gtk/shell/gtk_shell_impl.h"
 #include "gtk/shell/navigation_policy.h"
+#include "gtk/shell/web_process_memory.h"
 #include "gtk/shell/webview_folders.h"
 #include "plugins/deep_link.h"
 #include "plugins/opener.h"
@@ -323,7 +324,10 @@ void create_web_context(Impl& impl) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", impl.webview_data.c_str(), "base-cache-directory", impl.webview_cache.c_str(), nullptr);
     apply_test_page_proxy(impl, manager);
-    impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
+    WebKitMemoryPressureSettings* pressure = web_process_memory_pressure();
+    impl.web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                       "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     // The page is one application served from the program's own scheme: WebKit's memory cache
     // would keep every picture it has shown (renders of many megabytes once decoded) long after
     // the page dropped them, to speed up documents this page never loads again.

@@ -24,6 +24,7 @@ import { NEUTRAL_EFFECT, setPostEffect, type PostEffect } from "./postEffects";
 import { drawKeptBackdrop, type BackdropCopy, type HoldsLayers } from "./heldLayers";
 
 import { urlOf, type UrlLookup } from "./layerKeys";
+import { ENCODERS, encodeStill, prepareStillEncoder } from "./stillEncoder";
 export type { UrlLookup } from "./layerKeys";
 
 export interface BuildOptions {
@@ -34,6 +35,8 @@ export interface BuildOptions {
   stage?: { width: number; height: number };
   /** The picture of a 3D layer; its stored render when not given. */
   scene3dPicture?: Scene3dPictureSource;
+  /** Drawn once (a still): pictures go straight onto the artboard, with no off-screen copy kept for redraws. */
+  drawnOnce?: boolean;
 }
 
 export class MissingPicture extends Error {}
@@ -719,7 +722,8 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   const recording = videoUrl ? await recordingOrNull(videoUrl, options, "screen recording", "Failed to load screen recording", layer.screenVideoAssetId) : null;
   const shotUrl = urlOf(urls, layer.screenshotAssetId);
   const shot = recording ? recording.frame : shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
-  const raster = shot ? screenRaster(shot, screen) : null;
+  const raster = shot && !(options.drawnOnce && !recording) ? screenRaster(shot, screen) : null;
+  const direct = shot && !raster ? { picture: shot, source: coverPlacement(shot.width, shot.height, screen).source } : null;
   const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & { media?: MediaAttachment };
   if (recording) {
     wrapper.media = {
@@ -741,6 +745,9 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
     ctx.clip();
     if (raster) {
       ctx.drawImage(raster.canvas, screen.x, screen.y, screen.width, screen.height);
+    } else if (direct) {
+      const { picture: p, source } = direct;
+      drawPicture(ctx, p, source.x, source.y, source.width, source.height, screen.x, screen.y, screen.width, screen.height);
     } else if (options.quietScreens || shotUrl) {
       // A screenshot that failed to load: the export's dark panel or the missing-picture panel.
       ctx.translate(screen.x, screen.y);
@@ -1041,6 +1048,34 @@ export interface StillOptions {
 export const missingImageMessage = (artboard: Artboard) => `An image on "${artboard.name}" is missing. Replace it in Assets.`;
 
 /** The artboard as a picture file, its layers in their placed pose. */
+/** How many stills are under way at once: one for each encoder, and the next one drawn meanwhile. */
+const STILLS_AT_ONCE = ENCODERS + 1;
+
+/**
+ * Renders several stills, in order, a few at a time: the browser encodes one file while the next
+ * one's pictures load and its layers draw. The first failure is answered once every started still
+ * has ended.
+ */
+export async function renderStills(artboards: readonly Artboard[], urls: UrlLookup, options: StillOptions = {}): Promise<Blob[]> {
+  prepareStillEncoder();
+  const blobs: Blob[] = new Array<Blob>(artboards.length);
+  let next = 0;
+  let failure: { error: unknown } | null = null;
+  const worker = async () => {
+    while (!failure && next < artboards.length) {
+      const index = next++;
+      try {
+        blobs[index] = await renderStill(artboards[index]!, urls, options);
+      } catch (error) {
+        failure ??= { error };
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(STILLS_AT_ONCE, artboards.length) }, worker));
+  if (failure) throw (failure as { error: unknown }).error;
+  return blobs;
+}
+
 export async function renderStill(artboard: Artboard, urls: UrlLookup, options: StillOptions = {}): Promise<Blob> {
   const element = document.createElement("canvas");
   const canvas = new StaticCanvas(element, { width: artboard.width, height: artboard.height, enableRetinaScaling: false, renderOnAddRemove: false });
@@ -1049,7 +1084,7 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     const visible = artboard.elements.filter((e) => !e.hidden);
     built = await settleAll(
       visible.map((layer) =>
-        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
+        buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard, drawnOnce: true }).catch((error) => {
           if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
           throw error;
         }),
@@ -1057,10 +1092,19 @@ export async function renderStill(artboard: Artboard, urls: UrlLookup, options: 
     );
     for (const object of built) if (object) canvas.add(object);
     canvas.backgroundColor = canvasFill(artboard.background, artboard.width, artboard.height);
-    canvas.renderAll();
     const format = options.format ?? "png";
-    const multiplier = options.size ? Math.max(options.size.width / artboard.width, options.size.height / artboard.height) : 1;
-    let blob = await canvas.toBlob({ format, quality: options.quality ?? 1, multiplier: Math.max(1, multiplier) });
+    const multiplier = Math.max(1, options.size ? Math.max(options.size.width / artboard.width, options.size.height / artboard.height) : 1);
+    // One drawing pass: at its own size the artboard is drawn into the canvas it was built on;
+    // larger, only into the enlarged copy.
+    let blob: Blob | null;
+    if (multiplier === 1) {
+      // The canvas is new and the background covers it: nothing to clear first.
+      canvas.clearContext = () => undefined;
+      canvas.renderAll();
+      blob = await encodeStill(element, format, options.quality ?? 1);
+    } else {
+      blob = await canvas.toBlob({ format, quality: options.quality ?? 1, multiplier });
+    }
     if (!blob) throw new Error(`Could not render ${artboard.name}`);
     if (options.size && (options.size.width !== artboard.width || options.size.height !== artboard.height)) {
       const bitmap = await createImageBitmap(blob);
@@ -1120,7 +1164,7 @@ export class ArtboardFrameRenderer {
     try {
       built = await settleAll(
         layers.map((layer) =>
-          buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard }).catch((error) => {
+          buildLayerObject(layer, urls, { scale: 1, failOnMissing: !options.allowMissing, quietScreens: options.allowMissing ?? false, stage: artboard, drawnOnce: true }).catch((error) => {
             if (error instanceof MissingPicture) throw new Error(missingImageMessage(artboard));
             throw error;
           }),

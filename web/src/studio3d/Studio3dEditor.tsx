@@ -11,7 +11,7 @@ import type { SaveState } from "./session";
 import { Studio3dInspector, type EditorAsset, type EditorSelection } from "./Studio3dInspector";
 import { handBackCanvas, keptCanvas, StudioViewport, type HandleConfig, type ViewportCallbacks } from "./viewport/StudioViewport";
 import type { Object3D } from "three";
-import { clearModelCache } from "./viewport/deviceModel";
+import { clearLoadCaches } from "./viewport/deviceModel";
 import "./studio3d.css";
 
 export interface StudioRenderer {
@@ -89,7 +89,7 @@ export function Studio3dEditor(props: Props) {
     openEditors += 1;
     return () => {
       openEditors -= 1;
-      if (openEditors === 0) clearModelCache();
+      if (openEditors === 0) clearLoadCaches();
     };
   }, []);
 

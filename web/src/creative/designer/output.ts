@@ -1,6 +1,6 @@
 // Screenshot files of a design: which artboards, under which names, in which format.
 import type { BackendClient } from "../../backend/client";
-import { renderStill, type UrlLookup } from "../artboardRenderer";
+import { renderStills, type UrlLookup } from "../artboardRenderer";
 import { artboardInLanguage } from "../document";
 import { JPEG_EXPORT_QUALITY } from "../imageExport";
 import type { Artboard, DesignDocument } from "../../shared/design/schema";
@@ -32,12 +32,10 @@ export async function screenshotFiles(
   urls: UrlLookup,
 ): Promise<ExportFile[]> {
   const format = exportFormatOf(target);
-  const files: ExportFile[] = [];
-  for (const { artboard, name } of screenshotFileNames(projectName, doc.artboards, checked, format)) {
-    const shown = artboardInLanguage(artboard, locale, doc.locale);
-    files.push({ name, blob: await renderStill(shown, urls, { format, quality: JPEG_EXPORT_QUALITY }) });
-  }
-  return files;
+  const chosen = screenshotFileNames(projectName, doc.artboards, checked, format);
+  const shown = chosen.map(({ artboard }) => artboardInLanguage(artboard, locale, doc.locale));
+  const blobs = await renderStills(shown, urls, { format, quality: JPEG_EXPORT_QUALITY });
+  return chosen.map(({ name }, i) => ({ name, blob: blobs[i]! }));
 }
 
 /** Inside the desktop app, the project's publishing identity is made and locked before screenshots are exported. */

@@ -51,8 +51,10 @@ export function useWorkspaceOutput({
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
-      if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
-      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
+      // The identity is locked while the files render; nothing is saved before it is.
+      const locked = hasNativeBridge() ? lockPublishingIdentity(backend, projectId) : Promise.resolve();
+      const rendered = variant === "installer" ? installerFiles(document, locale, assetUrls) : screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
+      const [files] = await Promise.all([rendered, locked]);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {
         const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);

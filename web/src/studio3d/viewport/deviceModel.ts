@@ -32,9 +32,21 @@ import { fitScreenshot } from "./viewportMath";
 
 const modelCache = new Map<string, Promise<GLTF>>();
 
-/** Empties the model cache (when the last studio editor closes). */
-export function clearModelCache() {
+/**
+ * Empties the model and picture caches (when the last studio editor closes): the pictures'
+ * decoded pixels are let go at once rather than when their elements are collected.
+ */
+export function clearLoadCaches() {
   modelCache.clear();
+  const pictures = [...textureCache.values()];
+  textureCache.clear();
+  for (const picture of pictures) {
+    picture.then((texture) => {
+      const image: unknown = texture.image;
+      texture.dispose();
+      if (image instanceof HTMLImageElement) image.removeAttribute("src");
+    }, () => undefined);
+  }
 }
 
 function loadModel(url: string): Promise<GLTF> {
