@@ -112,6 +112,7 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
           ref={listRef}
           id={listId}
           role="listbox"
+          aria-label={ariaLabel}
           className="tv-preview-list"
           onPointerLeave={() => {
             if (!onLeave) return;
@@ -132,7 +133,9 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
               onClick={() => commit(i)}
             >
               <span className="tv-select-check">{option.value === value && <CheckIcon size={14} />}</span>
-              <span style={option.labelStyle}>{option.label}</span>
+              <span className="tv-preview-option-label" style={option.labelStyle}>
+                {option.label}
+              </span>
               {option.meta && <span className="tv-select-meta">{option.meta}</span>}
             </div>
           ))}

@@ -1,7 +1,7 @@
 // The header over each artboard slot (34 px above it): batch check box, position, name (double-click
 // to rename), include or skip, and the active artboard's menu; and the batch bar of checked artboards.
 import { useState } from "react";
-import { Button, ContextMenu, type MenuAction } from "../../kit";
+import { Button, ContextMenu, Spoken, type MenuAction } from "../../kit";
 import type { Artboard } from "../../shared/design/schema";
 import { headerParts } from "./artboardInclusion";
 import type { Slot, Viewport } from "./layout";
@@ -112,10 +112,12 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
               <Button
                 size="sm"
                 variant="ghost"
-                aria-label={board.excluded ? "Include when publishing" : "Skip when publishing"}
                 onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}
               >
-                {parts.fullToggle ? (board.excluded ? "Include when publishing" : "Skip when publishing") : board.excluded ? "Include" : "Skip"}
+                {/* Named with the screenshot, so each header's toggle can be told apart. */}
+                {board.excluded ? "Include" : "Skip"}
+                <Spoken>{board.name.replace(/^Screenshot(?= \d)/, "screenshot")}</Spoken>
+                {parts.fullToggle ? <> when publishing</> : <Spoken>when publishing</Spoken>}
               </Button>
             )}
             {active && (
