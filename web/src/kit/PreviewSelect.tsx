@@ -113,7 +113,7 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
           id={listId}
           role="listbox"
           aria-label={ariaLabel}
-          className="tv-preview-list"
+          className={mergeClasses("tv-preview-list", options.some((o) => o.meta) && "has-notes")}
           onPointerLeave={() => {
             if (!onLeave) return;
             // Nothing is previewed now, so hovering any option previews it again.
