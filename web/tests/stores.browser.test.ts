@@ -87,7 +87,12 @@ describe("the App Store listing editor in demonstration mode", () => {
     await expectAccessible(page, "the publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
     await publish.getByText("I checked these changes").waitFor();
-    await expectFocusInside(page, publish, "the publish dialog after Check changes");
+    // At once on the plan that replaced the button, not on the body for a while, nor on "Cancel".
+    const planHeading = publish.getByRole("heading", { name: "Changes", exact: true });
+    const handle = await planHeading.elementHandle();
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 1000 }).catch(async () => {
+      throw new Error(`The focus should be on the plan's heading at once, but is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160))}`);
+    });
     await publish.getByText("I checked these changes").click();
     await expectAccessible(page, "the publish dialog after Check changes");
     await shot("plan");
