@@ -28,6 +28,19 @@ const names = new WeakMap<Element, string>();
 /** Every focused control's name when it took the focus: one renamed since then became another control. */
 const focusedNames = new WeakMap<Element, string>();
 
+/**
+ * A control's name without its row's words: a row control's `data-like` ("Section options" of
+ * "Section options: Features"), else its name without the words only a screen reader gets
+ * ("Hide" of "Hide iPhone 15"). The same control of the next row has the same one.
+ */
+function likeName(el: Element): string {
+  const like = el.getAttribute("data-like");
+  if (like !== null) return like;
+  if (el.getAttribute("aria-label") !== null || !el.querySelector(".u-sr-only")) return nameOf(el);
+  const spoken = Array.from(el.querySelectorAll(".u-sr-only"), (s) => s.textContent ?? "").join("");
+  return (el.textContent ?? "").replace(spoken, "").trim();
+}
+
 const isSame = (a: Element, lost: Element) =>
   a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
 
@@ -83,7 +96,8 @@ function afterGap(el: HTMLElement, { prev, next }: Step): boolean {
  * empty state's.
  */
 function followingAlike(scope: HTMLElement, lost: HTMLElement, gap: Step): HTMLElement | undefined {
-  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && afterGap(el, gap) && canTakeFocus(el));
+  const alike = (el: Element) => el.tagName === lost.tagName && el.getAttribute("role") === lost.getAttribute("role") && likeName(el) === likeName(lost);
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && alike(el) && afterGap(el, gap) && canTakeFocus(el));
 }
 
 const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;

@@ -101,6 +101,7 @@ export function SectionCard(props: SectionCardProps) {
           type="button"
           className="pages-handle"
           aria-label={`Reorder ${kind.label}. Drag, or use arrow keys to move.`}
+          data-like="Reorder"
           title="Drag to reorder. Use arrow keys to move."
           onKeyDown={onHandleKey}
           onPointerDown={(event) => props.drag.start(index, event)}
@@ -121,6 +122,7 @@ export function SectionCard(props: SectionCardProps) {
         </button>
         <MenuButton
           aria-label={`Section options: ${kind.label}`}
+          data-like="Section options"
           actions={() => [
             {
               label: "Duplicate",
