@@ -366,6 +366,10 @@ const char* window_css =
     "headerbar.talvoy-buttons button.titlebutton:active { background: rgba(255, 255, 255, 0.24); } "
     "headerbar.talvoy-buttons button.titlebutton:backdrop { color: #a1a1aa; }";
 
+void redraw_page_under_buttons(GtkWidget* view) {
+    gtk_widget_queue_draw(view);
+}
+
 // The strip of the expanded sidebar the window buttons stand in: from the window's left edge to the
 // page's sidebar toggle (212 px from the left), so buttons the desktop puts on the right end there.
 constexpr int buttons_strip_width = 212;
@@ -495,6 +499,10 @@ void GtkShell::Impl::add_window_buttons(ShellWindow& w) {
     // changes, showing only the buttons it names on the side it names them.
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), nullptr);
     gtk_widget_set_size_request(w.buttons, buttons_strip_width, -1);
+    // The header bar makes its buttons anew when the layout changes; the page under them is drawn
+    // again too, or the strip would show the window's bare background until the page next paints.
+    g_signal_connect_object(gtk_widget_get_settings(w.buttons), "notify::gtk-decoration-layout", G_CALLBACK(redraw_page_under_buttons),
+                            w.view, static_cast<GConnectFlags>(G_CONNECT_SWAPPED | G_CONNECT_AFTER));
     gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
     gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.buttons);
