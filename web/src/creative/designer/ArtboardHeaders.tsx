@@ -84,7 +84,7 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
             }}
           >
             {parts.checkbox && <input type="checkbox" aria-label="Select to batch edit" checked={checked.includes(slot.id)} onChange={(e) => props.onCheck(slot.id, e.target.checked)} />}
-            {position !== undefined && <span>{`#${position}`}</span>}
+            {position !== undefined && <span style={{ flex: "none" }}>{`#${position}`}</span>}
             {/* "Rename" from the menu shows the field even where the name itself does not fit. */}
             {(parts.name || renaming === slot.id) &&
               (renaming === slot.id ? (
@@ -104,14 +104,16 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
                   }}
                 />
               ) : (
-                <button type="button" title="Double-click to rename" onClick={() => props.onActivate(slot.id)} onDoubleClick={() => setRenaming(slot.id)} style={{ background: "none", border: 0, padding: 0, font: "inherit", color: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
+                <button type="button" title="Double-click to rename" onClick={() => props.onActivate(slot.id)} onDoubleClick={() => setRenaming(slot.id)} style={{ background: "none", border: 0, padding: 0, font: "inherit", color: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", minWidth: 0, flex: "0 1 auto" }}>
                   {board.name}
                 </button>
               ))}
-            {(spares || board.excluded) && (
+            {(spares || board.excluded) && parts.toggle && (
               <Button
                 size="sm"
                 variant="ghost"
+                // The name gives way first: the buttons keep their whole words.
+                style={{ flex: "none" }}
                 onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}
               >
                 {/* Named with the screenshot, so each header's toggle can be told apart. */}
@@ -121,8 +123,16 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
               </Button>
             )}
             {active && (
-              <Button size="sm" variant="ghost" aria-haspopup="menu" onClick={(e) => setMenu({ id: slot.id, x: e.clientX, y: e.clientY })}>
-                More
+              <Button
+                size="sm"
+                variant="ghost"
+                aria-haspopup="menu"
+                aria-label={parts.menuWord ? undefined : "More"}
+                title={parts.menuWord ? undefined : "More"}
+                style={{ flex: "none" }}
+                onClick={(e) => setMenu({ id: slot.id, x: e.clientX, y: e.clientY })}
+              >
+                {parts.menuWord ? "More" : "⋯"}
               </Button>
             )}
             {menu?.id === slot.id && <ContextMenu x={menu.x} y={menu.y} actions={items} onClose={() => setMenu(null)} />}
