@@ -134,6 +134,7 @@ describe("the designer with the keyboard alone", () => {
       const dialog = page.getByRole("dialog", { name: title });
       await expectFocusWithin(page, dialog, `the ${entry} dialog`);
       await expectAccessible(page, `the ${entry} dialog`);
+      await page.screenshot({ path: join(resultsDir, `designer-${entry.toLowerCase().replaceAll(" ", "-")}-dialog.png`) });
       await page.keyboard.press("Escape");
       await dialog.waitFor({ state: "detached" });
       await expectFocusOn(page, ai, `the AI button after ${entry}`);

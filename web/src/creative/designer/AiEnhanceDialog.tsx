@@ -1,7 +1,15 @@
 // "AI Enhance": one prompt for the chosen artboards, each with its own note, run two at a time;
 // every result lands as the artboard's "AI Enhance" layer and can be refined with a "Change".
-import { useEffect, useRef, useState } from "react";
-import { Button, Dialog, Field, Select, Switch, TextArea } from "../../kit";
+import { useEffect, useId, useRef, useState } from "react";
+import {
+  Button,
+  Dialog,
+  Field,
+  Select,
+  Spoken,
+  Switch,
+  TextArea,
+} from "../../kit";
 import { failureMessage } from "../../errors/failure";
 import type { Artboard } from "../../shared/design/schema";
 import {
@@ -22,7 +30,12 @@ import {
 } from "./aiEnhance";
 import { fileToDataUrl } from "../imageExport";
 import { pngAtMost } from "./aiImageEdit";
-import { DEVICES_STAY, type DevicePlacement, type EnhanceChoices } from "./enhanceRun";
+import {
+  DEVICES_STAY,
+  type DevicePlacement,
+  type EnhanceChoices,
+} from "./enhanceRun";
+import "./aiEnhance.css";
 
 const FIRST_RUN_STEPS = [
   "Looking at your screenshot…",
@@ -36,16 +49,73 @@ const FIRST_RUN_STEPS = [
   "Taking a last look…",
   "Nearly there…",
 ];
-const REFINE_STEPS = ["Reading your note…", "Making just that change…", "Leaving the rest as it was…", "Matching the light again…", "Touching it up…", "Taking a last look…", "Nearly there…"];
+const REFINE_STEPS = [
+  "Reading your note…",
+  "Making just that change…",
+  "Leaving the rest as it was…",
+  "Matching the light again…",
+  "Touching it up…",
+  "Taking a last look…",
+  "Nearly there…",
+];
 const SWAP_ONLY = "Swap device only";
-const NO_PROMPT = " Add a prompt, or an instruction to each highlighted screenshot.";
+const NO_PROMPT =
+  " Add a prompt, or an instruction to each highlighted screenshot.";
 
-const PLACEMENT_CHOICES: { key: Exclude<keyof DevicePlacement, "repositionDevices">; label: string; options: [string, string][] }[] = [
-  { key: "deviceScale", label: "Size", options: [["Large", "large"], ["Fill frame", "xlarge"], ["Medium", "medium"], ["Auto", "auto"]] },
-  { key: "deviceProjection", label: "Projection", options: [["Auto", "auto"], ["Perspective", "perspective"], ["Flat", "orthographic"]] },
-  { key: "deviceAngle", label: "Angle", options: [["Auto", "auto"], ["Straight on", "flat"], ["Facing left", "left"], ["Facing right", "right"]] },
-  { key: "devicePosition", label: "Vertical", options: [["Auto", "auto"], ["High", "top"], ["Center", "center"], ["Low", "bottom"]] },
-  { key: "deviceOffset", label: "Horizontal", options: [["Auto", "auto"], ["Center", "center"], ["Left", "left"], ["Right", "right"]] },
+const PLACEMENT_CHOICES: {
+  key: Exclude<keyof DevicePlacement, "repositionDevices">;
+  label: string;
+  options: [string, string][];
+}[] = [
+  {
+    key: "deviceScale",
+    label: "Size",
+    options: [
+      ["Large", "large"],
+      ["Fill frame", "xlarge"],
+      ["Medium", "medium"],
+      ["Auto", "auto"],
+    ],
+  },
+  {
+    key: "deviceProjection",
+    label: "Projection",
+    options: [
+      ["Auto", "auto"],
+      ["Perspective", "perspective"],
+      ["Flat", "orthographic"],
+    ],
+  },
+  {
+    key: "deviceAngle",
+    label: "Angle",
+    options: [
+      ["Auto", "auto"],
+      ["Straight on", "flat"],
+      ["Facing left", "left"],
+      ["Facing right", "right"],
+    ],
+  },
+  {
+    key: "devicePosition",
+    label: "Vertical",
+    options: [
+      ["Auto", "auto"],
+      ["High", "top"],
+      ["Center", "center"],
+      ["Low", "bottom"],
+    ],
+  },
+  {
+    key: "deviceOffset",
+    label: "Horizontal",
+    options: [
+      ["Auto", "auto"],
+      ["Center", "center"],
+      ["Left", "left"],
+      ["Right", "right"],
+    ],
+  },
 ];
 
 interface Reference {
@@ -63,13 +133,24 @@ async function readReference(file: Blob): Promise<Reference> {
   }
 }
 
-function StyleReferences({ references, onChange, active }: { references: Reference[]; onChange: (next: Reference[]) => void; active: boolean }) {
+function StyleReferences({
+  references,
+  onChange,
+  active,
+}: {
+  references: Reference[];
+  onChange: (next: Reference[]) => void;
+  active: boolean;
+}) {
   const [message, setMessage] = useState<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const latest = useRef(references);
   latest.current = references;
   const offer = async (files: File[]) => {
-    const { add, message: note } = referencesToAdd(files, latest.current.length);
+    const { add, message: note } = referencesToAdd(
+      files,
+      latest.current.length,
+    );
     setMessage(note);
     const read: Reference[] = [];
     for (const file of add) {
@@ -79,7 +160,8 @@ function StyleReferences({ references, onChange, active }: { references: Referen
         setMessage(failureMessage(error));
       }
     }
-    if (read.length > 0) onChange([...latest.current, ...read].slice(0, MAX_REFERENCES));
+    if (read.length > 0)
+      onChange([...latest.current, ...read].slice(0, MAX_REFERENCES));
   };
   useEffect(() => {
     if (!active) return;
@@ -100,17 +182,24 @@ function StyleReferences({ references, onChange, active }: { references: Referen
         role="button"
         tabIndex={0}
         onClick={() => input.current?.click()}
-        onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && input.current?.click()}
+        onKeyDown={(e) =>
+          (e.key === "Enter" || e.key === " ") && input.current?.click()
+        }
         onDragOver={(e) => e.preventDefault()}
         onDrop={(e) => {
           e.preventDefault();
           void offer([...e.dataTransfer.files]);
         }}
-        style={{ border: "1px dashed currentColor", padding: 8, borderRadius: 6 }}
+        className="ae-drop"
       >
-        <strong>Style reference</strong> <span>{`${references.length}/${MAX_REFERENCES}`}</span>
-        <br />
-        <small>Only the look is used, never layout or text. Click, drop or paste (Ctrl+V).</small>
+        <span className="ae-drop-title">
+          Style reference{" "}
+          <span className="ae-drop-count">{`${references.length}/${MAX_REFERENCES}`}</span>
+        </span>
+        <span className="ae-hint">
+          Only the look is used, never layout or text. Click, drop or paste
+          (Ctrl+V).
+        </span>
       </div>
       <input
         ref={input}
@@ -124,13 +213,21 @@ function StyleReferences({ references, onChange, active }: { references: Referen
           e.target.value = "";
         }}
       />
-      {message && <p role="status">{message}</p>}
-      <ul style={{ display: "flex", gap: 8 }}>
+      {message && (
+        <p role="status" className="ae-hint">
+          {message}
+        </p>
+      )}
+      <ul className="ae-references">
         {references.map((r, i) => (
           <li key={i}>
             <img src={r.dataUrl} alt={`Style reference ${i + 1}`} width={48} />
-            <Button size="sm" onClick={() => onChange(references.filter((_, j) => j !== i))}>
-              Remove
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => onChange(references.filter((_, j) => j !== i))}
+            >
+              Remove<Spoken>{`style reference ${i + 1}`}</Spoken>
             </Button>
           </li>
         ))}
@@ -170,7 +267,10 @@ export interface AiEnhanceDialogProps {
 }
 
 /** Small renderings of the rows' artboards, made once and released with the dialog. */
-function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) => Promise<string>): Record<string, string> {
+function useThumbnails(
+  ids: readonly string[],
+  thumbnail?: (artboardId: string) => Promise<string>,
+): Record<string, string> {
   const [thumbs, setThumbs] = useState<Record<string, string>>({});
   const [wanted] = useState(ids);
   // The renderer changes whenever the project's assets do; the pictures already made stay.
@@ -192,7 +292,9 @@ function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) 
     }
     return () => {
       live = false;
-      made.filter((u) => u.startsWith("blob:")).forEach((u) => URL.revokeObjectURL(u));
+      made
+        .filter((u) => u.startsWith("blob:"))
+        .forEach((u) => URL.revokeObjectURL(u));
     };
   }, [wanted, render]);
   return thumbs;
@@ -204,7 +306,10 @@ function RunningText({ refine }: { refine: boolean }) {
   const [at, setAt] = useState(0);
   useEffect(() => {
     if (at >= steps.length - 1) return;
-    const timer = setTimeout(() => setAt((i) => i + 1), 4000 + Math.random() * 3000);
+    const timer = setTimeout(
+      () => setAt((i) => i + 1),
+      4000 + Math.random() * 3000,
+    );
     return () => clearTimeout(timer);
   }, [at, steps.length]);
   return (
@@ -215,16 +320,40 @@ function RunningText({ refine }: { refine: boolean }) {
   );
 }
 
-export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onClose }: AiEnhanceDialogProps) {
-  const thumbs = useThumbnails(artboards.map((a) => a.id), thumbnail);
+export function AiEnhanceDialog({
+  artboards,
+  run,
+  thumbnail,
+  onLateFailure,
+  onClose,
+}: AiEnhanceDialogProps) {
+  const thumbs = useThumbnails(
+    artboards.map((a) => a.id),
+    thumbnail,
+  );
+  const rowsId = useId();
   const [prompt, setPrompt] = useState("");
   const [swap, setSwap] = useState<SwapDevice | null>(null);
   const [recent] = useState(() => recentPrompts());
-  const [placement, setPlacement] = useState<DevicePlacement>({ ...DEVICES_STAY, deviceScale: "large" });
+  const [placement, setPlacement] = useState<DevicePlacement>({
+    ...DEVICES_STAY,
+    deviceScale: "large",
+  });
   const [writeText, setWriteText] = useState(false);
   const [references, setReferences] = useState<Reference[]>([]);
   const [rows, setRows] = useState<Row[]>(() =>
-    artboards.map((a) => ({ id: a.id, name: a.name, protect: true, instruction: "", showInstruction: false, status: null, error: null, rounds: [], resultUrl: null, change: "" })),
+    artboards.map((a) => ({
+      id: a.id,
+      name: a.name,
+      protect: true,
+      instruction: "",
+      showInstruction: false,
+      status: null,
+      error: null,
+      rounds: [],
+      resultUrl: null,
+      change: "",
+    })),
   );
   const [highlighted, setHighlighted] = useState<string[]>([]);
   const [previewing, setPreviewing] = useState<string | null>(null);
@@ -242,7 +371,8 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
   const rowsRef = useRef(rows);
   rowsRef.current = rows;
 
-  const update = (id: string, change: Partial<Row>) => setRows((all) => all.map((r) => (r.id === id ? { ...r, ...change } : r)));
+  const update = (id: string, change: Partial<Row>) =>
+    setRows((all) => all.map((r) => (r.id === id ? { ...r, ...change } : r)));
   const changePrompt = (text: string) => {
     setPrompt(text);
     setHighlighted([]);
@@ -254,12 +384,18 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
       changePrompt(swapDevicePrompt(device));
       return;
     }
-    const preset = ENHANCE_PRESETS.find((p) => p.label === value)?.text ?? recent.find((p) => p === value);
+    const preset =
+      ENHANCE_PRESETS.find((p) => p.label === value)?.text ??
+      recent.find((p) => p === value);
     if (preset === undefined) return;
     setSwap(null);
     changePrompt(preset);
   };
-  const choicesFor = (row: Row, text: string, refine?: EnhanceChoices["refine"]): EnhanceChoices => ({
+  const choicesFor = (
+    row: Row,
+    text: string,
+    refine?: EnhanceChoices["refine"],
+  ): EnhanceChoices => ({
     prompt: text,
     textMode: writeText ? "baked-text" : "editable-text",
     protectAppScreen: row.protect,
@@ -267,11 +403,24 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
     styleReferences: references.map((r) => r.picture),
     ...(refine ? { refine } : {}),
   });
-  const runRow = async (row: Row, text: string, refine?: EnhanceChoices["refine"]) => {
+  const runRow = async (
+    row: Row,
+    text: string,
+    refine?: EnhanceChoices["refine"],
+  ) => {
     update(row.id, { status: "running", error: null });
     try {
-      const url = await run({ artboardId: row.id, choices: choicesFor(row, text, refine) });
-      setRows((all) => all.map((r) => (r.id === row.id ? { ...r, rounds: [...r.rounds, text], resultUrl: url, change: "" } : r)));
+      const url = await run({
+        artboardId: row.id,
+        choices: choicesFor(row, text, refine),
+      });
+      setRows((all) =>
+        all.map((r) =>
+          r.id === row.id
+            ? { ...r, rounds: [...r.rounds, text], resultUrl: url, change: "" }
+            : r,
+        ),
+      );
     } catch (error) {
       update(row.id, { error: failureMessage(error) });
       if (!shown.current) lateFailure.current?.(error);
@@ -301,7 +450,10 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
     if (!note || !row.resultUrl) return;
     setPhase("running");
     try {
-      await runRow(row, note, { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") });
+      await runRow(row, note, {
+        previousUrl: row.resultUrl,
+        previousPrompt: row.rounds.join("\n\n"),
+      });
       update(row.id, { status: "done" });
     } catch {
       update(row.id, { status: "failed" });
@@ -331,14 +483,28 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
     );
 
   return (
-    <Dialog title={`AI Enhance (${artboards.length})`} size="lg" closeOnBackdrop={false} onClose={onClose} footer={footer}>
-      <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
+    <Dialog
+      title={`AI Enhance (${artboards.length})`}
+      size="lg"
+      closeOnBackdrop={false}
+      onClose={onClose}
+      footer={footer}
+    >
+      <div className="ae-form">
         {phase === "setup" ? (
           <>
             <Field label="Prompt">
-              <TextArea value={prompt} placeholder="e.g. realistic reflections, deeper shadows, space background" onChange={(e) => changePrompt(e.target.value)} />
+              <TextArea
+                value={prompt}
+                placeholder="e.g. realistic reflections, deeper shadows, space background"
+                onChange={(e) => changePrompt(e.target.value)}
+              />
             </Field>
-            <Select aria-label="Presets" value="" onChange={(e) => choose(e.target.value)}>
+            <Select
+              aria-label="Presets"
+              value=""
+              onChange={(e) => choose(e.target.value)}
+            >
               <option value="">Presets</option>
               <optgroup label="Presets">
                 {ENHANCE_PRESETS.map((p) => (
@@ -376,79 +542,190 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
                 </Select>
               </Field>
             )}
-            <StyleReferences references={references} onChange={setReferences} active={phase === "setup"} />
-            <div>
-              <Switch showLabel label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
-              <small>When off, devices stay exactly where they are.</small>
+            <StyleReferences
+              references={references}
+              onChange={setReferences}
+              active={phase === "setup"}
+            />
+            <div className="ae-toggle">
+              <Switch
+                showLabel
+                label="Move devices"
+                checked={placement.repositionDevices}
+                onChange={(on) =>
+                  setPlacement((p) => ({ ...p, repositionDevices: on }))
+                }
+              />
+              <p className="ae-hint">
+                When off, devices stay exactly where they are.
+              </p>
             </div>
-            {placement.repositionDevices &&
-              PLACEMENT_CHOICES.map((choice) => (
-                <Field key={choice.key} label={choice.label}>
-                  <Select value={placement[choice.key]} onChange={(e) => setPlacement((p) => ({ ...p, [choice.key]: e.target.value }))}>
-                    {choice.options.map(([label, value]) => (
-                      <option key={value} value={value}>
-                        {label}
-                      </option>
-                    ))}
-                  </Select>
-                </Field>
-              ))}
-            <div>
-              <Switch showLabel label="Write marketing text" checked={writeText} onChange={setWriteText} />
-              <small>When off, your text stays as editable layers.</small>
+            {placement.repositionDevices && (
+              <div className="ae-placement">
+                {PLACEMENT_CHOICES.map((choice) => (
+                  <Field key={choice.key} label={choice.label}>
+                    <Select
+                      value={placement[choice.key]}
+                      onChange={(e) =>
+                        setPlacement((p) => ({
+                          ...p,
+                          [choice.key]: e.target.value,
+                        }))
+                      }
+                    >
+                      {choice.options.map(([label, value]) => (
+                        <option key={value} value={value}>
+                          {label}
+                        </option>
+                      ))}
+                    </Select>
+                  </Field>
+                ))}
+              </div>
+            )}
+            <div className="ae-toggle">
+              <Switch
+                showLabel
+                label="Write marketing text"
+                checked={writeText}
+                onChange={setWriteText}
+              />
+              <p className="ae-hint">
+                When off, your text stays as editable layers.
+              </p>
             </div>
           </>
         ) : (
-          <p>Takes a minute or two per screenshot. You can close this, the result is added when it is ready.</p>
+          <p className="ae-hint">
+            Takes a minute or two per screenshot. You can close this, the result
+            is added when it is ready.
+          </p>
         )}
-        {highlighted.length > 0 && <p role="alert">{NO_PROMPT}</p>}
-        <ul aria-label="Screenshots" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+        {highlighted.length > 0 && (
+          <p role="alert" className="tv-field-error">
+            {NO_PROMPT.trim()}
+          </p>
+        )}
+        <h3 className="ae-rows-title" id={`${rowsId}-title`}>
+          Screenshots
+        </h3>
+        <ul aria-labelledby={`${rowsId}-title`} className="ae-rows">
           {rows.map((row) => (
-            <li key={row.id} data-highlighted={highlighted.includes(row.id) || undefined} style={highlighted.includes(row.id) ? { outline: "2px solid var(--tv-danger, #dc2626)" } : undefined}>
-              {thumbs[row.id] && <img src={thumbs[row.id]} alt="" width={64} />}
-              <button type="button" onClick={() => update(row.id, { showInstruction: !row.showInstruction })} disabled={phase !== "setup"}>
-                {row.name}
-              </button>
-              {phase === "setup" && <Switch showLabel label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} />}
-              {phase === "setup" && (row.showInstruction || row.instruction) && (
-                <Field label="Instruction for this screenshot">
-                  <TextArea
-                    value={row.instruction}
-                    placeholder="Only for this screenshot…"
-                    onChange={(e) => {
-                      update(row.id, { instruction: e.target.value });
-                      setHighlighted((h) => h.filter((id) => id !== row.id));
-                    }}
+            <li
+              key={row.id}
+              data-highlighted={highlighted.includes(row.id) || undefined}
+              className={
+                highlighted.includes(row.id)
+                  ? "ae-row is-highlighted"
+                  : "ae-row"
+              }
+            >
+              {thumbs[row.id] ? (
+                <img className="ae-row-thumb" src={thumbs[row.id]} alt="" />
+              ) : (
+                <span className="ae-row-thumb" aria-hidden="true" />
+              )}
+              <div className="ae-row-main">
+                <span className="ae-row-name">{row.name}</span>
+                {phase === "setup" && (
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    aria-expanded={
+                      row.showInstruction || Boolean(row.instruction)
+                    }
+                    onClick={() =>
+                      update(row.id, { showInstruction: !row.showInstruction })
+                    }
+                  >
+                    {row.showInstruction || row.instruction
+                      ? "Hide instruction"
+                      : "Add instruction"}
+                    <Spoken>{`for ${row.name}`}</Spoken>
+                  </Button>
+                )}
+                <RowState row={row} />
+              </div>
+              {phase === "setup" ? (
+                <Switch
+                  showLabel
+                  label="Protect app screen"
+                  checked={row.protect}
+                  onChange={(on) => update(row.id, { protect: on })}
+                />
+              ) : (
+                <span />
+              )}
+              {phase === "setup" &&
+                (row.showInstruction || row.instruction) && (
+                  <div className="ae-row-wide">
+                    <Field label="Instruction for this screenshot">
+                      <TextArea
+                        value={row.instruction}
+                        placeholder="Only for this screenshot…"
+                        onChange={(e) => {
+                          update(row.id, { instruction: e.target.value });
+                          setHighlighted((h) =>
+                            h.filter((id) => id !== row.id),
+                          );
+                        }}
+                      />
+                    </Field>
+                  </div>
+                )}
+              {row.status === "done" && row.resultUrl && (
+                <div className="ae-row-wide ae-change">
+                  <Button
+                    size="sm"
+                    variant="secondary"
+                    onClick={() => setPreviewing(row.id)}
+                  >
+                    Preview
+                  </Button>
+                  <ChangeField
+                    row={row}
+                    onChange={(change) => update(row.id, { change })}
+                    onApply={() => void refineRow(row)}
                   />
-                </Field>
-              )}
-              <RowState row={row} />
-              {row.status === "done" && row.resultUrl && (
-                <Button size="sm" onClick={() => setPreviewing(row.id)}>
-                  Preview
-                </Button>
-              )}
-              {row.status === "done" && row.resultUrl && (
-                <ChangeField row={row} onChange={(change) => update(row.id, { change })} onApply={() => void refineRow(row)} />
+                </div>
               )}
               {row.status === "failed" && (
-                <Button size="sm" onClick={() => void retry(row)}>
-                  Retry
-                </Button>
+                <div className="ae-row-wide">
+                  <Button
+                    size="sm"
+                    variant="secondary"
+                    onClick={() => void retry(row)}
+                  >
+                    Retry
+                  </Button>
+                </div>
               )}
             </li>
           ))}
         </ul>
       </div>
-      {previewing && rows.find((r) => r.id === previewing)?.resultUrl && <ResultPreview row={rows.find((r) => r.id === previewing)!} onClose={() => setPreviewing(null)} />}
+      {previewing && rows.find((r) => r.id === previewing)?.resultUrl && (
+        <ResultPreview
+          row={rows.find((r) => r.id === previewing)!}
+          onClose={() => setPreviewing(null)}
+        />
+      )}
     </Dialog>
   );
 
   async function retry(row: Row) {
     setPhase("running");
-    const refine = row.resultUrl ? { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") } : undefined;
+    const refine = row.resultUrl
+      ? { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") }
+      : undefined;
     try {
-      await runRow(row, refine ? row.change.trim() || row.rounds.at(-1)! : artboardPrompt(prompt, row.instruction), refine);
+      await runRow(
+        row,
+        refine
+          ? row.change.trim() || row.rounds.at(-1)!
+          : artboardPrompt(prompt, row.instruction),
+        refine,
+      );
       update(row.id, { status: "done" });
     } catch {
       update(row.id, { status: "failed" });
@@ -479,13 +756,41 @@ function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
     return () => window.removeEventListener("keydown", keys, true);
   }, [onClose]);
   return (
-    <div role="dialog" aria-modal="true" aria-label={`Preview of ${row.name}`} style={{ position: "fixed", inset: 0, zIndex: 1000, background: "rgba(0, 0, 0, 0.9)", display: "flex", flexDirection: "column" }}>
-      <div style={{ display: "flex", gap: 8, padding: 8, color: "#fff", alignItems: "center" }}>
-        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, -1))} aria-label="Zoom out">
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-label={`Preview of ${row.name}`}
+      style={{
+        position: "fixed",
+        inset: 0,
+        zIndex: 1000,
+        background: "rgba(0, 0, 0, 0.9)",
+        display: "flex",
+        flexDirection: "column",
+      }}
+    >
+      <div
+        style={{
+          display: "flex",
+          gap: 8,
+          padding: 8,
+          color: "#fff",
+          alignItems: "center",
+        }}
+      >
+        <Button
+          size="sm"
+          onClick={() => setZoom((z) => previewZoomStep(z, -1))}
+          aria-label="Zoom out"
+        >
           −
         </Button>
         <span>{zoom === null ? "Fit" : `${zoom}%`}</span>
-        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, 1))} aria-label="Zoom in">
+        <Button
+          size="sm"
+          onClick={() => setZoom((z) => previewZoomStep(z, 1))}
+          aria-label="Zoom in"
+        >
           +
         </Button>
         <Button size="sm" onClick={() => setZoom(zoom === null ? 100 : null)}>
@@ -495,11 +800,27 @@ function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
           Close
         </Button>
       </div>
-      <div style={{ flex: 1, overflow: "auto", display: "flex", alignItems: zoom === null ? "center" : "flex-start", justifyContent: zoom === null ? "center" : "flex-start" }}>
+      <div
+        style={{
+          flex: 1,
+          overflow: "auto",
+          display: "flex",
+          alignItems: zoom === null ? "center" : "flex-start",
+          justifyContent: zoom === null ? "center" : "flex-start",
+        }}
+      >
         <img
           src={row.resultUrl!}
           alt={`Result for ${row.name}`}
-          style={zoom === null ? { maxWidth: "100%", maxHeight: "100%", objectFit: "contain" } : { width: "auto", transform: `scale(${zoom / 100})`, transformOrigin: "0 0" }}
+          style={
+            zoom === null
+              ? { maxWidth: "100%", maxHeight: "100%", objectFit: "contain" }
+              : {
+                  width: "auto",
+                  transform: `scale(${zoom / 100})`,
+                  transformOrigin: "0 0",
+                }
+          }
         />
       </div>
       <ol style={{ color: "#fff", padding: 8 }}>
@@ -520,7 +841,13 @@ function RowState({ row }: { row: Row }) {
     case "running":
       return <RunningText refine={row.rounds.length > 0} />;
     case "done":
-      return <span>{row.rounds.length > 1 ? `Added as layer · ${row.rounds.length} rounds` : "Added as layer"}</span>;
+      return (
+        <span>
+          {row.rounds.length > 1
+            ? `Added as layer · ${row.rounds.length} rounds`
+            : "Added as layer"}
+        </span>
+      );
     case "cancelled":
       return <span>Cancelled</span>;
     case "failed":
@@ -530,9 +857,17 @@ function RowState({ row }: { row: Row }) {
   }
 }
 
-function ChangeField({ row, onChange, onApply }: { row: Row; onChange: (text: string) => void; onApply: () => void }) {
+function ChangeField({
+  row,
+  onChange,
+  onApply,
+}: {
+  row: Row;
+  onChange: (text: string) => void;
+  onApply: () => void;
+}) {
   return (
-    <div style={{ display: "flex", gap: 8 }}>
+    <div className="ae-change" style={{ flex: 1 }}>
       <TextArea
         aria-label={`Change ${row.name}`}
         value={row.change}
