@@ -2,7 +2,7 @@
 test browser's, decides what fits: every project section's bar shows all its sections (none cut,
 none under a scroll cue, the bar no wider than its place), nothing in the project header is cut,
 and the designer's artboard headers fit their buttons, also at the default 1480 x 960. The
-screenshots are kept in the given folder.
+screenshots, Splash's at the default size among them, are kept in the given folder.
 
     layout_window_test.py <path of talvoy> <folder for the screenshots>
 """
@@ -113,6 +113,11 @@ def main():
         boards = settled(session, "if (!document.querySelector('section[aria-label=\"Layers\"]')) return null;" + MEASURE_ARTBOARDS)
         check("at 1480 x 960 with the layers panel open every artboard header fits its controls", boards is not None and boards["cut"] == [], boards)
         shoot(results, "layout-designer-layers-1480")
+
+        # Splash at the default size, kept to be looked at.
+        check("Splash opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', "Splash")))
+        check("Splash shows its preview", settled(session, "return document.querySelector('[data-testid=splash-preview]') ? true : null;"))
+        shoot(results, "splash-1480")
     finally:
         session.close()
         cleanup(home)
