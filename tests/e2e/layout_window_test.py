@@ -14,6 +14,9 @@ from x11 import Display
 from webdriver import Session, cleanup, click_text, private_home, sign_in_automation_user, wait_until
 from checks import check, summary
 
+# The sections of a fresh project without connections that show little: nothing in them scrolls.
+EMPTY_VIEWS = ("Stores", "3D Studio")
+
 PROJECT = {"_id": "p1", "name": "Garden Planner for Busy Families", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
            "primaryLocale": "en-US", "targets": ["iphone-69-portrait", "play-phone"]}
 
@@ -66,6 +69,19 @@ MEASURE_ARTBOARDS = """
 """
 
 
+# The boxes that scroll up and down inside the view, with how far: a view with little in it has none.
+MEASURE_SCROLLERS = """
+    const found = [];
+    for (const el of document.querySelectorAll("main *, main")) {
+        const style = getComputedStyle(el);
+        if (!["auto", "scroll"].includes(style.overflowY) || el.clientHeight === 0) continue;
+        if (style.overflowY === "scroll" || el.scrollHeight > el.clientHeight + 1)
+            found.push(`${el.tagName.toLowerCase()}.${[...el.classList].join(".")} (${el.scrollHeight - el.clientHeight} px, ${style.overflowY})`);
+    }
+    return found;
+"""
+
+
 def resize(session, width, height):
     session.set_window_rect(width, height)
     return session.wait_for(f"return innerWidth === {width} && innerHeight === {height} ? true : null;")
@@ -100,6 +116,9 @@ def main():
             check(f"{tab} opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', tab)))
             shown = settled(session, MEASURE_HEADER)
             check(f"at 1280 x 800 in {tab}, the section bar and the header cut nothing", shown is not None and shown["cut"] == [], shown)
+            if tab in EMPTY_VIEWS:
+                scrollers = settled(session, "await new Promise(r => setTimeout(r, 300));" + MEASURE_SCROLLERS)
+                check(f"{tab} with nothing in it has no scroll bar", scrollers == [], scrollers)
         shoot(results, "layout-sections-1280")
 
         check("Store Media opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', "Store Media")))
