@@ -201,7 +201,9 @@ describe("the designer's side panels", () => {
         await expect.poll(() => toggle.getAttribute("aria-pressed")).toBe("true");
         // Every artboard header, the zoom bar and the inspector are reached and on top.
         const stops = await tabThroughAll(page, ".editor-workspace");
-        for (const name of ["More", "Skip screenshot 1 when publishing", "Zoom out", "Fit all", "Copy background"]) expect(stops, panel).toContain(name);
+        for (const name of ["More", "Zoom out", "Fit all", "Copy background"]) expect(stops, panel).toContain(name);
+        // A plate too narrow for its skip toggle leaves skipping to its "More" menu.
+        if (width === 1480) expect(stops, panel).toContain("Skip screenshot 1 when publishing");
         await page.screenshot({ path: join(resultsDir, `designer-${panel.toLowerCase()}-${width}.png`) });
       }
       expect(errors).toEqual([]);

@@ -67,6 +67,10 @@ describe("the App Store listing editor in demonstration mode", () => {
     expect(new Set(addNames).size).toBe(addNames.length);
     for (const name of addNames) expect(await page.getByRole("button", { name: name!, exact: true }).count()).toBe(1);
     expect(addNames).toContain("Add iPhone Dynamic Island (medium) screenshots");
+    // A device's state ("Not added") stays on one line; a long device name wraps instead.
+    const statusLines = await page.locator(".st-device-status").evaluateAll((spans) => spans.map((s) => s.getClientRects().length));
+    expect(statusLines.length).toBeGreaterThan(1);
+    expect(statusLines.every((lines) => lines === 1)).toBe(true);
     await shot("editor");
 
     // Too long: the counter turns red and nothing is saved.
