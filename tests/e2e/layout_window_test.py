@@ -78,7 +78,7 @@ MEASURE_SCROLLERS = """
         if (style.overflowY === "scroll" || el.scrollHeight > el.clientHeight + 1)
             found.push(`${el.tagName.toLowerCase()}.${[...el.classList].join(".")} (${el.scrollHeight - el.clientHeight} px, ${style.overflowY})`);
     }
-    return found;
+    return { found };
 """
 
 
@@ -118,7 +118,7 @@ def main():
             check(f"at 1280 x 800 in {tab}, the section bar and the header cut nothing", shown is not None and shown["cut"] == [], shown)
             if tab in EMPTY_VIEWS:
                 scrollers = settled(session, "await new Promise(r => setTimeout(r, 300));" + MEASURE_SCROLLERS)
-                check(f"{tab} with nothing in it has no scroll bar", scrollers == [], scrollers)
+                check(f"{tab} with nothing in it has no scroll bar", scrollers is not None and scrollers["found"] == [], scrollers)
         shoot(results, "layout-sections-1280")
 
         check("Store Media opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', "Store Media")))
