@@ -1,11 +1,6 @@
 // The native splash previewed on the chosen devices: the logo (dragged into place on a phone) and the
 // brand at the bottom, in light or dark.
-import {
-  useEffect,
-  useRef,
-  useState,
-  type PointerEvent as ReactPointerEvent,
-} from "react";
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import {
   LOGO_RADIUS,
   PREVIEW_DEVICES,
@@ -43,14 +38,7 @@ export function SplashPreview({
   useEffect(() => {
     const el = area.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(
-      ([entry]) =>
-        entry &&
-        setSize({
-          width: entry.contentRect.width,
-          height: entry.contentRect.height,
-        }),
-    );
+    const observer = new ResizeObserver(([entry]) => entry && setSize({ width: entry.contentRect.width, height: entry.contentRect.height }));
     observer.observe(el);
     return () => observer.disconnect();
   }, []);
@@ -90,71 +78,32 @@ export function SplashPreview({
       {emptyOverlay}
       <div ref={area} className="pj-splash-stage">
         {devices.map((d) => {
-          const logoSide =
-            (d.id === "ipad" && caps.ipadSize
-              ? settings.tabletLogoSize
-              : settings.logoSize) * scale;
+          const logoSide = (d.id === "ipad" && caps.ipadSize ? settings.tabletLogoSize : settings.logoSize) * scale;
           const radius = settings.rounded ? logoSide * LOGO_RADIUS : 0;
           const dx = ((settings.logoX ?? 0) / 100) * logoSide;
           const dy = ((settings.logoY ?? 0) / 100) * logoSide;
           const android = d.platform === "android";
           const circle = (settings.iconBackground ? 160 : 192) * scale;
-          const circleColor = dark
-            ? (settings.darkIconBackground ?? settings.iconBackground)
-            : settings.iconBackground;
+          const circleColor = dark ? (settings.darkIconBackground ?? settings.iconBackground) : settings.iconBackground;
           const img = logoUrl ? (
-            <img
-              src={logoUrl}
-              alt=""
-              draggable={false}
-              style={{
-                width: "100%",
-                height: "100%",
-                objectFit: "contain",
-                transform: android ? undefined : `translate(${dx}px, ${dy}px)`,
-              }}
-            />
+            <img src={logoUrl} alt="" draggable={false} style={{ width: "100%", height: "100%", objectFit: "contain", transform: android ? undefined : `translate(${dx}px, ${dy}px)` }} />
           ) : null;
           const box = (
             <div
               className="pj-splash-logo"
               onPointerDown={(e) => startDrag(e, logoSide)}
-              style={{
-                width: logoSide,
-                height: logoSide,
-                borderRadius: radius,
-                transform: android ? `translate(${dx}px, ${dy}px)` : undefined,
-              }}
+              style={{ width: logoSide, height: logoSide, borderRadius: radius, transform: android ? `translate(${dx}px, ${dy}px)` : undefined }}
             >
               {img}
             </div>
           );
           return (
-            <figure
-              key={d.id}
-              className="pj-splash-device"
-              style={{ margin: 0 }}
-            >
-              <div
-                className="pj-splash-screen"
-                style={{
-                  width: d.width * scale,
-                  height: d.height * scale,
-                  borderRadius: d.radius * scale,
-                  background,
-                }}
-              >
+            <figure key={d.id} className="pj-splash-device" style={{ margin: 0 }}>
+              <div className="pj-splash-screen" style={{ width: d.width * scale, height: d.height * scale, borderRadius: d.radius * scale, background }}>
                 {android ? (
                   <div
                     className="pj-splash-circle"
-                    style={{
-                      width: circle,
-                      height: circle,
-                      background: circleColor ?? "transparent",
-                      border: circleColor
-                        ? undefined
-                        : "1px dashed rgba(127,127,127,0.6)",
-                    }}
+                    style={{ width: circle, height: circle, background: circleColor ?? "transparent", border: circleColor ? undefined : "1px dashed rgba(127,127,127,0.6)" }}
                   >
                     {box}
                   </div>
@@ -170,9 +119,7 @@ export function SplashPreview({
                       width: 200 * scale,
                       height: 80 * scale,
                       bottom: 60 * scale,
-                      ...(android ||
-                      !caps.brandAlign ||
-                      (settings.brand.align ?? "center") === "center"
+                      ...(android || !caps.brandAlign || (settings.brand.align ?? "center") === "center"
                         ? { left: "50%", transform: "translateX(-50%)" }
                         : settings.brand.align === "left"
                           ? { left: 0 }

@@ -1,15 +1,7 @@
 // "AI Enhance": one prompt for the chosen artboards, each with its own note, run two at a time;
 // every result lands as the artboard's "AI Enhance" layer and can be refined with a "Change".
 import { useEffect, useId, useRef, useState } from "react";
-import {
-  Button,
-  Dialog,
-  Field,
-  Select,
-  Spoken,
-  Switch,
-  TextArea,
-} from "../../kit";
+import { Button, Dialog, Field, Select, Spoken, Switch, TextArea } from "../../kit";
 import { failureMessage } from "../../errors/failure";
 import type { Artboard } from "../../shared/design/schema";
 import {
@@ -30,11 +22,7 @@ import {
 } from "./aiEnhance";
 import { fileToDataUrl } from "../imageExport";
 import { pngAtMost } from "./aiImageEdit";
-import {
-  DEVICES_STAY,
-  type DevicePlacement,
-  type EnhanceChoices,
-} from "./enhanceRun";
+import { DEVICES_STAY, type DevicePlacement, type EnhanceChoices } from "./enhanceRun";
 import "./aiEnhance.css";
 
 const FIRST_RUN_STEPS = [
@@ -49,73 +37,16 @@ const FIRST_RUN_STEPS = [
   "Taking a last look…",
   "Nearly there…",
 ];
-const REFINE_STEPS = [
-  "Reading your note…",
-  "Making just that change…",
-  "Leaving the rest as it was…",
-  "Matching the light again…",
-  "Touching it up…",
-  "Taking a last look…",
-  "Nearly there…",
-];
+const REFINE_STEPS = ["Reading your note…", "Making just that change…", "Leaving the rest as it was…", "Matching the light again…", "Touching it up…", "Taking a last look…", "Nearly there…"];
 const SWAP_ONLY = "Swap device only";
-const NO_PROMPT =
-  " Add a prompt, or an instruction to each highlighted screenshot.";
+const NO_PROMPT = " Add a prompt, or an instruction to each highlighted screenshot.";
 
-const PLACEMENT_CHOICES: {
-  key: Exclude<keyof DevicePlacement, "repositionDevices">;
-  label: string;
-  options: [string, string][];
-}[] = [
-  {
-    key: "deviceScale",
-    label: "Size",
-    options: [
-      ["Large", "large"],
-      ["Fill frame", "xlarge"],
-      ["Medium", "medium"],
-      ["Auto", "auto"],
-    ],
-  },
-  {
-    key: "deviceProjection",
-    label: "Projection",
-    options: [
-      ["Auto", "auto"],
-      ["Perspective", "perspective"],
-      ["Flat", "orthographic"],
-    ],
-  },
-  {
-    key: "deviceAngle",
-    label: "Angle",
-    options: [
-      ["Auto", "auto"],
-      ["Straight on", "flat"],
-      ["Facing left", "left"],
-      ["Facing right", "right"],
-    ],
-  },
-  {
-    key: "devicePosition",
-    label: "Vertical",
-    options: [
-      ["Auto", "auto"],
-      ["High", "top"],
-      ["Center", "center"],
-      ["Low", "bottom"],
-    ],
-  },
-  {
-    key: "deviceOffset",
-    label: "Horizontal",
-    options: [
-      ["Auto", "auto"],
-      ["Center", "center"],
-      ["Left", "left"],
-      ["Right", "right"],
-    ],
-  },
+const PLACEMENT_CHOICES: { key: Exclude<keyof DevicePlacement, "repositionDevices">; label: string; options: [string, string][] }[] = [
+  { key: "deviceScale", label: "Size", options: [["Large", "large"], ["Fill frame", "xlarge"], ["Medium", "medium"], ["Auto", "auto"]] },
+  { key: "deviceProjection", label: "Projection", options: [["Auto", "auto"], ["Perspective", "perspective"], ["Flat", "orthographic"]] },
+  { key: "deviceAngle", label: "Angle", options: [["Auto", "auto"], ["Straight on", "flat"], ["Facing left", "left"], ["Facing right", "right"]] },
+  { key: "devicePosition", label: "Vertical", options: [["Auto", "auto"], ["High", "top"], ["Center", "center"], ["Low", "bottom"]] },
+  { key: "deviceOffset", label: "Horizontal", options: [["Auto", "auto"], ["Center", "center"], ["Left", "left"], ["Right", "right"]] },
 ];
 
 interface Reference {
@@ -133,24 +64,13 @@ async function readReference(file: Blob): Promise<Reference> {
   }
 }
 
-function StyleReferences({
-  references,
-  onChange,
-  active,
-}: {
-  references: Reference[];
-  onChange: (next: Reference[]) => void;
-  active: boolean;
-}) {
+function StyleReferences({ references, onChange, active }: { references: Reference[]; onChange: (next: Reference[]) => void; active: boolean }) {
   const [message, setMessage] = useState<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const latest = useRef(references);
   latest.current = references;
   const offer = async (files: File[]) => {
-    const { add, message: note } = referencesToAdd(
-      files,
-      latest.current.length,
-    );
+    const { add, message: note } = referencesToAdd(files, latest.current.length);
     setMessage(note);
     const read: Reference[] = [];
     for (const file of add) {
@@ -160,8 +80,7 @@ function StyleReferences({
         setMessage(failureMessage(error));
       }
     }
-    if (read.length > 0)
-      onChange([...latest.current, ...read].slice(0, MAX_REFERENCES));
+    if (read.length > 0) onChange([...latest.current, ...read].slice(0, MAX_REFERENCES));
   };
   useEffect(() => {
     if (!active) return;
@@ -182,9 +101,7 @@ function StyleReferences({
         role="button"
         tabIndex={0}
         onClick={() => input.current?.click()}
-        onKeyDown={(e) =>
-          (e.key === "Enter" || e.key === " ") && input.current?.click()
-        }
+        onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && input.current?.click()}
         onDragOver={(e) => e.preventDefault()}
         onDrop={(e) => {
           e.preventDefault();
@@ -193,13 +110,9 @@ function StyleReferences({
         className="ae-drop"
       >
         <span className="ae-drop-title">
-          Style reference{" "}
-          <span className="ae-drop-count">{`${references.length}/${MAX_REFERENCES}`}</span>
+          Style reference <span className="ae-drop-count">{`${references.length}/${MAX_REFERENCES}`}</span>
         </span>
-        <span className="ae-hint">
-          Only the look is used, never layout or text. Click, drop or paste
-          (Ctrl+V).
-        </span>
+        <span className="ae-hint">Only the look is used, never layout or text. Click, drop or paste (Ctrl+V).</span>
       </div>
       <input
         ref={input}
@@ -222,12 +135,9 @@ function StyleReferences({
         {references.map((r, i) => (
           <li key={i}>
             <img src={r.dataUrl} alt={`Style reference ${i + 1}`} width={48} />
-            <Button
-              size="sm"
-              variant="ghost"
-              onClick={() => onChange(references.filter((_, j) => j !== i))}
-            >
-              Remove<Spoken>{`style reference ${i + 1}`}</Spoken>
+            <Button size="sm" variant="ghost" onClick={() => onChange(references.filter((_, j) => j !== i))}>
+              Remove
+              <Spoken>{`style reference ${i + 1}`}</Spoken>
             </Button>
           </li>
         ))}
@@ -267,10 +177,7 @@ export interface AiEnhanceDialogProps {
 }
 
 /** Small renderings of the rows' artboards, made once and released with the dialog. */
-function useThumbnails(
-  ids: readonly string[],
-  thumbnail?: (artboardId: string) => Promise<string>,
-): Record<string, string> {
+function useThumbnails(ids: readonly string[], thumbnail?: (artboardId: string) => Promise<string>): Record<string, string> {
   const [thumbs, setThumbs] = useState<Record<string, string>>({});
   const [wanted] = useState(ids);
   // The renderer changes whenever the project's assets do; the pictures already made stay.
@@ -292,9 +199,7 @@ function useThumbnails(
     }
     return () => {
       live = false;
-      made
-        .filter((u) => u.startsWith("blob:"))
-        .forEach((u) => URL.revokeObjectURL(u));
+      made.filter((u) => u.startsWith("blob:")).forEach((u) => URL.revokeObjectURL(u));
     };
   }, [wanted, render]);
   return thumbs;
@@ -306,10 +211,7 @@ function RunningText({ refine }: { refine: boolean }) {
   const [at, setAt] = useState(0);
   useEffect(() => {
     if (at >= steps.length - 1) return;
-    const timer = setTimeout(
-      () => setAt((i) => i + 1),
-      4000 + Math.random() * 3000,
-    );
+    const timer = setTimeout(() => setAt((i) => i + 1), 4000 + Math.random() * 3000);
     return () => clearTimeout(timer);
   }, [at, steps.length]);
   return (
@@ -320,40 +222,17 @@ function RunningText({ refine }: { refine: boolean }) {
   );
 }
 
-export function AiEnhanceDialog({
-  artboards,
-  run,
-  thumbnail,
-  onLateFailure,
-  onClose,
-}: AiEnhanceDialogProps) {
-  const thumbs = useThumbnails(
-    artboards.map((a) => a.id),
-    thumbnail,
-  );
+export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onClose }: AiEnhanceDialogProps) {
+  const thumbs = useThumbnails(artboards.map((a) => a.id), thumbnail);
   const rowsId = useId();
   const [prompt, setPrompt] = useState("");
   const [swap, setSwap] = useState<SwapDevice | null>(null);
   const [recent] = useState(() => recentPrompts());
-  const [placement, setPlacement] = useState<DevicePlacement>({
-    ...DEVICES_STAY,
-    deviceScale: "large",
-  });
+  const [placement, setPlacement] = useState<DevicePlacement>({ ...DEVICES_STAY, deviceScale: "large" });
   const [writeText, setWriteText] = useState(false);
   const [references, setReferences] = useState<Reference[]>([]);
   const [rows, setRows] = useState<Row[]>(() =>
-    artboards.map((a) => ({
-      id: a.id,
-      name: a.name,
-      protect: true,
-      instruction: "",
-      showInstruction: false,
-      status: null,
-      error: null,
-      rounds: [],
-      resultUrl: null,
-      change: "",
-    })),
+    artboards.map((a) => ({ id: a.id, name: a.name, protect: true, instruction: "", showInstruction: false, status: null, error: null, rounds: [], resultUrl: null, change: "" })),
   );
   const [highlighted, setHighlighted] = useState<string[]>([]);
   const [previewing, setPreviewing] = useState<string | null>(null);
@@ -371,8 +250,7 @@ export function AiEnhanceDialog({
   const rowsRef = useRef(rows);
   rowsRef.current = rows;
 
-  const update = (id: string, change: Partial<Row>) =>
-    setRows((all) => all.map((r) => (r.id === id ? { ...r, ...change } : r)));
+  const update = (id: string, change: Partial<Row>) => setRows((all) => all.map((r) => (r.id === id ? { ...r, ...change } : r)));
   const changePrompt = (text: string) => {
     setPrompt(text);
     setHighlighted([]);
@@ -384,18 +262,12 @@ export function AiEnhanceDialog({
       changePrompt(swapDevicePrompt(device));
       return;
     }
-    const preset =
-      ENHANCE_PRESETS.find((p) => p.label === value)?.text ??
-      recent.find((p) => p === value);
+    const preset = ENHANCE_PRESETS.find((p) => p.label === value)?.text ?? recent.find((p) => p === value);
     if (preset === undefined) return;
     setSwap(null);
     changePrompt(preset);
   };
-  const choicesFor = (
-    row: Row,
-    text: string,
-    refine?: EnhanceChoices["refine"],
-  ): EnhanceChoices => ({
+  const choicesFor = (row: Row, text: string, refine?: EnhanceChoices["refine"]): EnhanceChoices => ({
     prompt: text,
     textMode: writeText ? "baked-text" : "editable-text",
     protectAppScreen: row.protect,
@@ -403,24 +275,11 @@ export function AiEnhanceDialog({
     styleReferences: references.map((r) => r.picture),
     ...(refine ? { refine } : {}),
   });
-  const runRow = async (
-    row: Row,
-    text: string,
-    refine?: EnhanceChoices["refine"],
-  ) => {
+  const runRow = async (row: Row, text: string, refine?: EnhanceChoices["refine"]) => {
     update(row.id, { status: "running", error: null });
     try {
-      const url = await run({
-        artboardId: row.id,
-        choices: choicesFor(row, text, refine),
-      });
-      setRows((all) =>
-        all.map((r) =>
-          r.id === row.id
-            ? { ...r, rounds: [...r.rounds, text], resultUrl: url, change: "" }
-            : r,
-        ),
-      );
+      const url = await run({ artboardId: row.id, choices: choicesFor(row, text, refine) });
+      setRows((all) => all.map((r) => (r.id === row.id ? { ...r, rounds: [...r.rounds, text], resultUrl: url, change: "" } : r)));
     } catch (error) {
       update(row.id, { error: failureMessage(error) });
       if (!shown.current) lateFailure.current?.(error);
@@ -450,10 +309,7 @@ export function AiEnhanceDialog({
     if (!note || !row.resultUrl) return;
     setPhase("running");
     try {
-      await runRow(row, note, {
-        previousUrl: row.resultUrl,
-        previousPrompt: row.rounds.join("\n\n"),
-      });
+      await runRow(row, note, { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") });
       update(row.id, { status: "done" });
     } catch {
       update(row.id, { status: "failed" });
@@ -483,28 +339,14 @@ export function AiEnhanceDialog({
     );
 
   return (
-    <Dialog
-      title={`AI Enhance (${artboards.length})`}
-      size="lg"
-      closeOnBackdrop={false}
-      onClose={onClose}
-      footer={footer}
-    >
+    <Dialog title={`AI Enhance (${artboards.length})`} size="lg" closeOnBackdrop={false} onClose={onClose} footer={footer}>
       <div className="ae-form">
         {phase === "setup" ? (
           <>
             <Field label="Prompt">
-              <TextArea
-                value={prompt}
-                placeholder="e.g. realistic reflections, deeper shadows, space background"
-                onChange={(e) => changePrompt(e.target.value)}
-              />
+              <TextArea value={prompt} placeholder="e.g. realistic reflections, deeper shadows, space background" onChange={(e) => changePrompt(e.target.value)} />
             </Field>
-            <Select
-              aria-label="Presets"
-              value=""
-              onChange={(e) => choose(e.target.value)}
-            >
+            <Select aria-label="Presets" value="" onChange={(e) => choose(e.target.value)}>
               <option value="">Presets</option>
               <optgroup label="Presets">
                 {ENHANCE_PRESETS.map((p) => (
@@ -542,37 +384,16 @@ export function AiEnhanceDialog({
                 </Select>
               </Field>
             )}
-            <StyleReferences
-              references={references}
-              onChange={setReferences}
-              active={phase === "setup"}
-            />
+            <StyleReferences references={references} onChange={setReferences} active={phase === "setup"} />
             <div className="ae-toggle">
-              <Switch
-                showLabel
-                label="Move devices"
-                checked={placement.repositionDevices}
-                onChange={(on) =>
-                  setPlacement((p) => ({ ...p, repositionDevices: on }))
-                }
-              />
-              <p className="ae-hint">
-                When off, devices stay exactly where they are.
-              </p>
+              <Switch showLabel label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
+              <p className="ae-hint">When off, devices stay exactly where they are.</p>
             </div>
             {placement.repositionDevices && (
               <div className="ae-placement">
                 {PLACEMENT_CHOICES.map((choice) => (
                   <Field key={choice.key} label={choice.label}>
-                    <Select
-                      value={placement[choice.key]}
-                      onChange={(e) =>
-                        setPlacement((p) => ({
-                          ...p,
-                          [choice.key]: e.target.value,
-                        }))
-                      }
-                    >
+                    <Select value={placement[choice.key]} onChange={(e) => setPlacement((p) => ({ ...p, [choice.key]: e.target.value }))}>
                       {choice.options.map(([label, value]) => (
                         <option key={value} value={value}>
                           {label}
@@ -584,22 +405,12 @@ export function AiEnhanceDialog({
               </div>
             )}
             <div className="ae-toggle">
-              <Switch
-                showLabel
-                label="Write marketing text"
-                checked={writeText}
-                onChange={setWriteText}
-              />
-              <p className="ae-hint">
-                When off, your text stays as editable layers.
-              </p>
+              <Switch showLabel label="Write marketing text" checked={writeText} onChange={setWriteText} />
+              <p className="ae-hint">When off, your text stays as editable layers.</p>
             </div>
           </>
         ) : (
-          <p className="ae-hint">
-            Takes a minute or two per screenshot. You can close this, the result
-            is added when it is ready.
-          </p>
+          <p className="ae-hint">Takes a minute or two per screenshot. You can close this, the result is added when it is ready.</p>
         )}
         {highlighted.length > 0 && (
           <p role="alert" className="tv-field-error">
@@ -611,91 +422,44 @@ export function AiEnhanceDialog({
         </h3>
         <ul aria-labelledby={`${rowsId}-title`} className="ae-rows">
           {rows.map((row) => (
-            <li
-              key={row.id}
-              data-highlighted={highlighted.includes(row.id) || undefined}
-              className={
-                highlighted.includes(row.id)
-                  ? "ae-row is-highlighted"
-                  : "ae-row"
-              }
-            >
-              {thumbs[row.id] ? (
-                <img className="ae-row-thumb" src={thumbs[row.id]} alt="" />
-              ) : (
-                <span className="ae-row-thumb" aria-hidden="true" />
-              )}
+            <li key={row.id} data-highlighted={highlighted.includes(row.id) || undefined} className={highlighted.includes(row.id) ? "ae-row is-highlighted" : "ae-row"}>
+              {thumbs[row.id] ? <img className="ae-row-thumb" src={thumbs[row.id]} alt="" /> : <span className="ae-row-thumb" aria-hidden="true" />}
               <div className="ae-row-main">
                 <span className="ae-row-name">{row.name}</span>
                 {phase === "setup" && (
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    aria-expanded={
-                      row.showInstruction || Boolean(row.instruction)
-                    }
-                    onClick={() =>
-                      update(row.id, { showInstruction: !row.showInstruction })
-                    }
-                  >
-                    {row.showInstruction || row.instruction
-                      ? "Hide instruction"
-                      : "Add instruction"}
+                  <Button size="sm" variant="ghost" aria-expanded={row.showInstruction || Boolean(row.instruction)} onClick={() => update(row.id, { showInstruction: !row.showInstruction })}>
+                    {row.showInstruction || row.instruction ? "Hide instruction" : "Add instruction"}
                     <Spoken>{`for ${row.name}`}</Spoken>
                   </Button>
                 )}
                 <RowState row={row} />
               </div>
-              {phase === "setup" ? (
-                <Switch
-                  showLabel
-                  label="Protect app screen"
-                  checked={row.protect}
-                  onChange={(on) => update(row.id, { protect: on })}
-                />
-              ) : (
-                <span />
+              {phase === "setup" ? <Switch showLabel label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} /> : <span />}
+              {phase === "setup" && (row.showInstruction || row.instruction) && (
+                <div className="ae-row-wide">
+                  <Field label="Instruction for this screenshot">
+                    <TextArea
+                      value={row.instruction}
+                      placeholder="Only for this screenshot…"
+                      onChange={(e) => {
+                        update(row.id, { instruction: e.target.value });
+                        setHighlighted((h) => h.filter((id) => id !== row.id));
+                      }}
+                    />
+                  </Field>
+                </div>
               )}
-              {phase === "setup" &&
-                (row.showInstruction || row.instruction) && (
-                  <div className="ae-row-wide">
-                    <Field label="Instruction for this screenshot">
-                      <TextArea
-                        value={row.instruction}
-                        placeholder="Only for this screenshot…"
-                        onChange={(e) => {
-                          update(row.id, { instruction: e.target.value });
-                          setHighlighted((h) =>
-                            h.filter((id) => id !== row.id),
-                          );
-                        }}
-                      />
-                    </Field>
-                  </div>
-                )}
               {row.status === "done" && row.resultUrl && (
                 <div className="ae-row-wide ae-change">
-                  <Button
-                    size="sm"
-                    variant="secondary"
-                    onClick={() => setPreviewing(row.id)}
-                  >
+                  <Button size="sm" variant="secondary" onClick={() => setPreviewing(row.id)}>
                     Preview
                   </Button>
-                  <ChangeField
-                    row={row}
-                    onChange={(change) => update(row.id, { change })}
-                    onApply={() => void refineRow(row)}
-                  />
+                  <ChangeField row={row} onChange={(change) => update(row.id, { change })} onApply={() => void refineRow(row)} />
                 </div>
               )}
               {row.status === "failed" && (
                 <div className="ae-row-wide">
-                  <Button
-                    size="sm"
-                    variant="secondary"
-                    onClick={() => void retry(row)}
-                  >
+                  <Button size="sm" variant="secondary" onClick={() => void retry(row)}>
                     Retry
                   </Button>
                 </div>
@@ -704,28 +468,15 @@ export function AiEnhanceDialog({
           ))}
         </ul>
       </div>
-      {previewing && rows.find((r) => r.id === previewing)?.resultUrl && (
-        <ResultPreview
-          row={rows.find((r) => r.id === previewing)!}
-          onClose={() => setPreviewing(null)}
-        />
-      )}
+      {previewing && rows.find((r) => r.id === previewing)?.resultUrl && <ResultPreview row={rows.find((r) => r.id === previewing)!} onClose={() => setPreviewing(null)} />}
     </Dialog>
   );
 
   async function retry(row: Row) {
     setPhase("running");
-    const refine = row.resultUrl
-      ? { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") }
-      : undefined;
+    const refine = row.resultUrl ? { previousUrl: row.resultUrl, previousPrompt: row.rounds.join("\n\n") } : undefined;
     try {
-      await runRow(
-        row,
-        refine
-          ? row.change.trim() || row.rounds.at(-1)!
-          : artboardPrompt(prompt, row.instruction),
-        refine,
-      );
+      await runRow(row, refine ? row.change.trim() || row.rounds.at(-1)! : artboardPrompt(prompt, row.instruction), refine);
       update(row.id, { status: "done" });
     } catch {
       update(row.id, { status: "failed" });
@@ -756,41 +507,13 @@ function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
     return () => window.removeEventListener("keydown", keys, true);
   }, [onClose]);
   return (
-    <div
-      role="dialog"
-      aria-modal="true"
-      aria-label={`Preview of ${row.name}`}
-      style={{
-        position: "fixed",
-        inset: 0,
-        zIndex: 1000,
-        background: "rgba(0, 0, 0, 0.9)",
-        display: "flex",
-        flexDirection: "column",
-      }}
-    >
-      <div
-        style={{
-          display: "flex",
-          gap: 8,
-          padding: 8,
-          color: "#fff",
-          alignItems: "center",
-        }}
-      >
-        <Button
-          size="sm"
-          onClick={() => setZoom((z) => previewZoomStep(z, -1))}
-          aria-label="Zoom out"
-        >
+    <div role="dialog" aria-modal="true" aria-label={`Preview of ${row.name}`} style={{ position: "fixed", inset: 0, zIndex: 1000, background: "rgba(0, 0, 0, 0.9)", display: "flex", flexDirection: "column" }}>
+      <div style={{ display: "flex", gap: 8, padding: 8, color: "#fff", alignItems: "center" }}>
+        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, -1))} aria-label="Zoom out">
           −
         </Button>
         <span>{zoom === null ? "Fit" : `${zoom}%`}</span>
-        <Button
-          size="sm"
-          onClick={() => setZoom((z) => previewZoomStep(z, 1))}
-          aria-label="Zoom in"
-        >
+        <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, 1))} aria-label="Zoom in">
           +
         </Button>
         <Button size="sm" onClick={() => setZoom(zoom === null ? 100 : null)}>
@@ -800,27 +523,11 @@ function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
           Close
         </Button>
       </div>
-      <div
-        style={{
-          flex: 1,
-          overflow: "auto",
-          display: "flex",
-          alignItems: zoom === null ? "center" : "flex-start",
-          justifyContent: zoom === null ? "center" : "flex-start",
-        }}
-      >
+      <div style={{ flex: 1, overflow: "auto", display: "flex", alignItems: zoom === null ? "center" : "flex-start", justifyContent: zoom === null ? "center" : "flex-start" }}>
         <img
           src={row.resultUrl!}
           alt={`Result for ${row.name}`}
-          style={
-            zoom === null
-              ? { maxWidth: "100%", maxHeight: "100%", objectFit: "contain" }
-              : {
-                  width: "auto",
-                  transform: `scale(${zoom / 100})`,
-                  transformOrigin: "0 0",
-                }
-          }
+          style={zoom === null ? { maxWidth: "100%", maxHeight: "100%", objectFit: "contain" } : { width: "auto", transform: `scale(${zoom / 100})`, transformOrigin: "0 0" }}
         />
       </div>
       <ol style={{ color: "#fff", padding: 8 }}>
@@ -841,13 +548,7 @@ function RowState({ row }: { row: Row }) {
     case "running":
       return <RunningText refine={row.rounds.length > 0} />;
     case "done":
-      return (
-        <span>
-          {row.rounds.length > 1
-            ? `Added as layer · ${row.rounds.length} rounds`
-            : "Added as layer"}
-        </span>
-      );
+      return <span>{row.rounds.length > 1 ? `Added as layer · ${row.rounds.length} rounds` : "Added as layer"}</span>;
     case "cancelled":
       return <span>Cancelled</span>;
     case "failed":
@@ -857,15 +558,7 @@ function RowState({ row }: { row: Row }) {
   }
 }
 
-function ChangeField({
-  row,
-  onChange,
-  onApply,
-}: {
-  row: Row;
-  onChange: (text: string) => void;
-  onApply: () => void;
-}) {
+function ChangeField({ row, onChange, onApply }: { row: Row; onChange: (text: string) => void; onApply: () => void }) {
   return (
     <div className="ae-change" style={{ flex: 1 }}>
       <TextArea
