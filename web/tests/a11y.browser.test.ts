@@ -301,6 +301,42 @@ describe("the focus after confirming, cancelling and deleting", () => {
   });
 });
 
+describe("every select of the project sections, open", () => {
+  it("names each open list as its control and finds no violation with it open", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openApp(page);
+    await signIn(page);
+    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    const bar = page.getByRole("navigation", { name: "Project sections" });
+    const opened: string[] = [];
+    for (const section of ["General", "Stores", "Builds", "Store Media", "3D Studio", "Logo", "Splash", "Marketing", "Pages"]) {
+      await bar.getByRole("button", { name: section, exact: true }).click();
+      await expect.poll(() => bar.getByRole("button", { name: section, exact: true }).getAttribute("aria-current")).toBe("page");
+      await page.waitForTimeout(300);
+      const selects = page.locator('main [role=combobox]:not([disabled]), main button[aria-haspopup=listbox]:not([disabled])');
+      const count = await selects.count();
+      for (let i = 0; i < count; i++) {
+        const select = selects.nth(i);
+        if (!(await select.isVisible())) continue;
+        const name = (await select.getAttribute("aria-label")) ?? (await select.evaluate((el) => Array.from((el as HTMLButtonElement).labels ?? [], (l) => l.textContent).join(" ")));
+        await select.click();
+        const list = page.getByRole("listbox");
+        await list.waitFor();
+        // The open list says what it chooses: its control's name, less the value a preview select adds.
+        expect((await list.getAttribute("aria-label")) ?? "", `${section}: ${name}`).toBe(name.replace(/: .*$/, ""));
+        await expectAccessible(page, `${section} with the list "${name}" open`);
+        opened.push(`${section}: ${name}`);
+        await page.keyboard.press("Escape");
+        await list.waitFor({ state: "detached" });
+      }
+    }
+    expect(opened.length).toBeGreaterThan(5);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 180_000);
+});
+
 describe("a 1100 × 720 window", () => {
   it("shows that more project sections lie beyond the section bar's edge and scrolls to them", async () => {
     const page = await session.newPage();
@@ -314,7 +350,8 @@ describe("a 1100 × 720 window", () => {
       pages.evaluate((tab) => {
         const r = tab.getBoundingClientRect();
         const b = tab.parentElement!.getBoundingClientRect();
-        return r.left >= b.left && r.right <= b.right;
+        // Within half a pixel: a name that gives way leaves the bar a fractional width.
+        return r.left >= b.left - 0.5 && r.right <= b.right + 0.5;
       });
     expect(await fullyShown()).toBe(false);
     const cue = page.locator(".fr-section-cue-end");

@@ -892,7 +892,7 @@ describe("designer", () => {
     await page.keyboard.press("Escape");
     await expect.poll(() => second.getByRole("textbox", { name: "Artboard name" }).count()).toBe(0);
     expect(await boards()).toEqual([["One", false], ["Second", false]]);
-    await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip when publishing" }).click();
+    await page.locator('[data-artboard-header="board1"]').getByRole("button", { name: "Skip One when publishing" }).click();
     await expect.poll(boards).toEqual([["One", true], ["Second", false]]);
     await expect.poll(() => page.locator("[data-veil]").getAttribute("data-veil")).toBe("board1");
     await page.locator('[data-artboard-header="board1"]').getByRole("checkbox", { name: "Select to batch edit" }).check();

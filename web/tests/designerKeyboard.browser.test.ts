@@ -36,8 +36,18 @@ describe("the designer with the keyboard alone", () => {
     await tabTo(page, "Text");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => document.activeElement?.getAttribute("data-fabric") === "textarea");
+    // The text area typed into is named, and the page with it passes.
+    expect(await focusedName(page)).toBe("Text on the canvas");
+    await expectAccessible(page, "the designer while typing on the canvas");
     await page.keyboard.press("Escape");
     await expectFocusOn(page, page.getByRole("group", { name: "Canvas" }), "the canvas after typing");
+    // A nudge from the keyboard says where the text now stands.
+    const spoken = () => page.evaluate(() => document.querySelector("[data-announcer]")?.textContent ?? "");
+    await page.keyboard.press("Shift+ArrowRight");
+    await expect.poll(spoken).toMatch(/^New text at X \d+, Y \d+$/);
+    const [x, y] = (await spoken()).match(/\d+/g)!.map(Number);
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(spoken).toBe(`New text at X ${x}, Y ${y! + 1}`);
 
     // Shape: a menu of its own, walked with the arrows, Home and End; Escape goes back to its button.
     await tabTo(page, "Shape", { key: "Shift+Tab" });
@@ -59,6 +69,10 @@ describe("the designer with the keyboard alone", () => {
     await tabTo(page, "Layers");
     await page.keyboard.press("Enter");
     await expect.poll(() => layerNames(page).then((n) => n.slice(0, 2))).toEqual([firstShape, "New text"]);
+    // Each row's controls carry the row's name.
+    for (const name of ["Hide New text", "Lock New text", "Delete New text", `Hide ${firstShape}`]) {
+      expect(await layerList(page).getByRole("button", { name, exact: true }).count(), name).toBe(1);
+    }
     const before = await layerNames(page);
     await tabTo(page, `Reorder ${firstShape}`);
     await page.keyboard.press("Alt+ArrowDown");
@@ -77,10 +91,10 @@ describe("the designer with the keyboard alone", () => {
     await page.getByRole("complementary", { name: "Inspector" }).getByText(firstShape).first().waitFor();
 
     // Deleting a layer hands the focus to the same button of the row that took its place.
-    await tabTo(page, "Delete", { limit: 4 });
+    await tabTo(page, `Delete ${firstShape}`, { limit: 4 });
     await page.keyboard.press("Enter");
     await expect.poll(() => layerNames(page)).toEqual(before.slice(1));
-    await expectFocusOn(page, layerList(page).getByRole("listitem").first().getByRole("button", { name: "Delete" }), "the next layer's Delete");
+    await expectFocusOn(page, layerList(page).getByRole("listitem").first().getByRole("button", { name: /^Delete / }), "the next layer's Delete");
 
     // Export: the output menu, then the files; the focus comes back to Export once it is done.
     await tabTo(page, "Export", { key: "Shift+Tab" });
@@ -120,6 +134,7 @@ describe("the designer with the keyboard alone", () => {
       const dialog = page.getByRole("dialog", { name: title });
       await expectFocusWithin(page, dialog, `the ${entry} dialog`);
       await expectAccessible(page, `the ${entry} dialog`);
+      await page.screenshot({ path: join(resultsDir, `designer-${entry.toLowerCase().replaceAll(" ", "-")}-dialog.png`) });
       await page.keyboard.press("Escape");
       await dialog.waitFor({ state: "detached" });
       await expectFocusOn(page, ai, `the AI button after ${entry}`);
@@ -186,7 +201,9 @@ describe("the designer's side panels", () => {
         await expect.poll(() => toggle.getAttribute("aria-pressed")).toBe("true");
         // Every artboard header, the zoom bar and the inspector are reached and on top.
         const stops = await tabThroughAll(page, ".editor-workspace");
-        for (const name of ["More", "Skip when publishing", "Zoom out", "Fit all", "Copy background"]) expect(stops, panel).toContain(name);
+        for (const name of ["More", "Zoom out", "Fit all", "Copy background"]) expect(stops, panel).toContain(name);
+        // A plate too narrow for its skip toggle leaves skipping to its "More" menu.
+        if (width === 1480) expect(stops, panel).toContain("Skip screenshot 1 when publishing");
         await page.screenshot({ path: join(resultsDir, `designer-${panel.toLowerCase()}-${width}.png`) });
       }
       expect(errors).toEqual([]);
@@ -242,4 +259,45 @@ describe("the designer at 200 % zoom (640 × 400)", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, 180_000);
+
+  it("keeps the Design deleted toast off every control that takes the focus", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await zoomTo200(page);
+    await openDesigner(page);
+    // The inspector's background fields (a gradient's stops and angle) lie at the window's foot, where the toast stands.
+    await page.getByRole("button", { name: "More editor actions" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog", { name: /^Delete .* screenshots\?$/ }).getByRole("button", { name: "Delete", exact: true }).click();
+    const stack = page.locator(".tv-toast-stack");
+    await stack.getByText("Design deleted").waitFor();
+    await page.getByRole("button", { name: "Undo" }).waitFor();
+    // Each control in turn takes the focus; the stack then stands clear of it, or steps aside.
+    const covered = await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const stack = document.querySelector<HTMLElement>(".tv-toast-stack")!;
+      const found: string[] = [];
+      const controls = Array.from(document.querySelectorAll<HTMLElement>("button, input, [role=combobox], [tabindex='0']")).filter((el) => {
+        const r = el.getBoundingClientRect();
+        return r.width > 0 && r.height > 0 && !stack.contains(el) && r.width * r.height < (innerWidth * innerHeight) / 4;
+      });
+      for (const el of controls) {
+        el.focus({ preventScroll: false });
+        if (document.activeElement !== el) continue;
+        await frame();
+        const a = el.getBoundingClientRect();
+        const b = stack.getBoundingClientRect();
+        const shown = getComputedStyle(stack).visibility !== "hidden" && b.height > 0;
+        if (shown && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) found.push(el.getAttribute("aria-label") ?? el.textContent ?? el.tagName);
+      }
+      return { found, checked: controls.length };
+    });
+    expect(covered.checked).toBeGreaterThan(20);
+    expect(covered.found).toEqual([]);
+    await stack.getByText("Design deleted").waitFor();
+    await page.screenshot({ path: join(resultsDir, "designer-zoom-200-toast.png") });
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
 });

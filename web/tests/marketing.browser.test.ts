@@ -10,6 +10,20 @@ const session = startBrowser({ width: 1440, height: 900 });
 
 const shot = (page: Page, name: string) => page.screenshot({ path: join(resultsDir, `marketing-${name}.png`) });
 
+/** What the window's live region last said. */
+const announcement = (page: Page) => page.evaluate(() => document.querySelector("[data-announcer]")?.textContent ?? "");
+
+/** The texts inside `root` cut at their own edge or at root's: each as "text (what cuts it)". */
+function cutTexts(root: Element): string[] {
+  const edge = root.getBoundingClientRect();
+  return Array.from(root.querySelectorAll<HTMLElement>("[role=option] span")).flatMap((span) => {
+    const box = span.getBoundingClientRect();
+    if (span.textContent === "") return [];
+    if (span.scrollWidth > span.clientWidth + 1) return [`${span.textContent} (its own width)`];
+    return box.right > edge.right + 0.5 ? [`${span.textContent} (the list's edge)`] : [];
+  });
+}
+
 /** Signs in to the demonstration mode and connects both ad networks in Settings. */
 async function connectNetworks(page: Page) {
   await page.goto(`${session.address()}/`);
@@ -51,6 +65,8 @@ describe("the Marketing section in demonstration mode", () => {
     expect(await dialog.getByLabel("Name").inputValue()).toBe("Habit Garden – App Store Search");
     await dialog.getByRole("button", { name: "Create paused" }).click();
     await dialog.waitFor({ state: "detached" });
+    // The dialog that made it is gone: the new campaign is announced.
+    await expect.poll(() => announcement(page)).toBe("Campaign Habit Garden – App Store Search created, paused.");
     const row = page.locator(".mk-row", { hasText: "Habit Garden – App Store Search" });
     // The sandbox organisation has no payment method, which the row explains.
     await row.getByText("Why: No payment method.").waitFor();
@@ -79,6 +95,12 @@ describe("the Marketing section in demonstration mode", () => {
 
     // Google Ads: the select is named by its purpose and the network it shows.
     await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).click();
+    // The open list is named as its button; no option's text is cut at the list's edge.
+    const networks = page.getByRole("listbox", { name: "Ad network", exact: true });
+    await networks.waitFor();
+    await expectAccessible(page, "the open Ad network list");
+    expect(await networks.evaluate(cutTexts)).toEqual([]);
+    await shot(page, "network-list");
     await page.getByRole("option", { name: /Google Ads/ }).click();
     await page.getByRole("button", { name: "Find accounts" }).click();
     await page.getByText("Production", { exact: true }).waitFor();
@@ -89,6 +111,36 @@ describe("the Marketing section in demonstration mode", () => {
     await page.getByText("No campaigns yet").waitFor();
 
     await page.getByRole("button", { name: /New campaign/ }).click();
+    // Each list's "Add" says what it adds.
+    for (const name of ["Add headline", "Add description"]) expect(await dialog.getByRole("button", { name, exact: true }).count()).toBe(1);
+    // What is wrong shows at every field at once, each field marked and described by its message.
+    const campaignName = dialog.getByRole("textbox", { name: "Name", exact: true });
+    const kept = await campaignName.inputValue();
+    const dailyBudget = dialog.getByRole("spinbutton", { name: /^Daily budget/ });
+    const keptBudget = await dailyBudget.inputValue();
+    const description = dialog.getByRole("textbox", { name: "Description 2", exact: true });
+    const keptDescription = await description.inputValue();
+    await campaignName.fill("");
+    await dailyBudget.fill("0");
+    await description.fill("");
+    const describedBy = (field: typeof campaignName) =>
+      field.evaluate((input) => (input.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent ?? ""));
+    for (const [field, message] of [
+      [campaignName, "Enter a campaign name."],
+      [dailyBudget, "Enter a positive daily budget."],
+      [description, "Add at least two non-empty descriptions."],
+    ] as const) {
+      await expect.poll(() => field.getAttribute("aria-invalid")).toBe("true");
+      expect(await describedBy(field)).toContain(message);
+    }
+    expect(await dialog.getByRole("textbox", { name: "Description 1", exact: true }).getAttribute("aria-invalid")).toBeNull();
+    expect(await dialog.getByRole("button", { name: "Create paused" }).isDisabled()).toBe(true);
+    await expectAccessible(page, "the Google Ads campaign form with its errors");
+    await shot(page, "google-form-errors");
+    await campaignName.fill(kept);
+    await dailyBudget.fill(keptBudget);
+    await description.fill(keptDescription);
+    await expect.poll(() => campaignName.getAttribute("aria-invalid")).toBeNull();
     await dialog.getByRole("button", { name: "garden.png" }).click();
     await dialog.getByRole("combobox", { name: "Format" }).click();
     await page.getByRole("option", { name: "1.91:1 · 1200×628" }).click();
@@ -96,6 +148,7 @@ describe("the Marketing section in demonstration mode", () => {
     await shot(page, "google-form");
     await dialog.getByRole("button", { name: "Create paused" }).click();
     await dialog.waitFor({ state: "detached" });
+    await expect.poll(() => announcement(page)).toBe("Campaign Habit Garden – iOS Installs – Test created, paused.");
     const googleRow = page.locator(".mk-row", { hasText: "Habit Garden – iOS Installs – Test" });
     await googleRow.getByText("No data").waitFor();
     await googleRow.getByText("Paused").first().waitFor();

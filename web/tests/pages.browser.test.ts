@@ -63,9 +63,11 @@ describe("the Pages section in demonstration mode", () => {
           cards.map((c) => c.querySelector("strong")?.textContent),
         );
     expect((await order()).slice(0, 2)).toEqual(["Hero", "Features"]);
+    // Each section's handle and options carry the section's name.
+    for (const name of ["Reorder Features. Drag, or use arrow keys to move.", "Section options: Features", "Section options: Hero"])
+      expect(await page.getByRole("button", { name, exact: true }).count(), name).toBe(1);
     const handle = page
-      .getByRole("button", { name: "Drag to reorder. Use arrow keys to move." })
-      .first();
+      .getByRole("button", { name: "Reorder Hero. Drag, or use arrow keys to move.", exact: true });
     const target = page.locator("[data-section]").nth(1);
     await page.locator(".pages-section-toggle").first().click();
     await target.scrollIntoViewIfNeeded();

@@ -67,6 +67,10 @@ describe("the App Store listing editor in demonstration mode", () => {
     expect(new Set(addNames).size).toBe(addNames.length);
     for (const name of addNames) expect(await page.getByRole("button", { name: name!, exact: true }).count()).toBe(1);
     expect(addNames).toContain("Add iPhone Dynamic Island (medium) screenshots");
+    // A device's state ("Not added") stays on one line; a long device name wraps instead.
+    const statusLines = await page.locator(".st-device-status").evaluateAll((spans) => spans.map((s) => s.getClientRects().length));
+    expect(statusLines.length).toBeGreaterThan(1);
+    expect(statusLines.every((lines) => lines === 1)).toBe(true);
     await shot("editor");
 
     // Too long: the counter turns red and nothing is saved.
@@ -87,7 +91,12 @@ describe("the App Store listing editor in demonstration mode", () => {
     await expectAccessible(page, "the publish dialog");
     await publish.getByRole("button", { name: "Check changes" }).click();
     await publish.getByText("I checked these changes").waitFor();
-    await expectFocusInside(page, publish, "the publish dialog after Check changes");
+    // At once on the plan that replaced the button, not on the body for a while, nor on "Cancel".
+    const planHeading = publish.getByRole("heading", { name: "Changes", exact: true });
+    const handle = await planHeading.elementHandle();
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 1000 }).catch(async () => {
+      throw new Error(`The focus should be on the plan's heading at once, but is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160))}`);
+    });
     await publish.getByText("I checked these changes").click();
     await expectAccessible(page, "the publish dialog after Check changes");
     await shot("plan");

@@ -30,6 +30,10 @@ describe("the 3D studio in demonstration mode", () => {
 
     // The device shows a handle in every mode; Q, W, E and R switch it.
     await app.locator(".studio3d-left").getByRole("button", { name: "iPhone 15", exact: true }).click();
+    // Each object's and light's Hide says which one it hides.
+    const hides = await app.locator(".studio3d-left").getByRole("button", { name: /^Hide / }).evaluateAll((buttons) => buttons.map((b) => b.textContent));
+    expect(hides).toContain("Hide iPhone 15");
+    expect(new Set(hides).size).toBe(hides.length);
     for (const [key, label] of [["w", "Move"], ["e", "Rotate"], ["r", "Scale"], ["q", "Transform"]] as const) {
       await app.locator(".studio3d-centre").click({ position: { x: 5, y: 5 } });
       await app.keyboard.press(key);

@@ -12,8 +12,9 @@ const session = startBrowser({ width: 1400, height: 900 });
 const work = mkdtempSync(join(tmpdir(), "talvoy-video-editor-"));
 afterAll(() => rmSync(work, { recursive: true, force: true }));
 
-const english = "American English";
-const german = "German (Germany)";
+// As every store view names it.
+const english = "English (U.S.)";
+const german = "German";
 
 async function openEditor(bridge: boolean, frames?: Map<string, Buffer[]>): Promise<{ page: Page; errors: string[] }> {
   const page = await session.newPage();

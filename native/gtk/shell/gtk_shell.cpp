@@ -365,7 +365,21 @@ const char* window_css =
     "window.talvoy-window.solid-csd decoration { margin: 0; padding: 0; border: none; box-shadow: none; } "
     "window.talvoy-window.solid-csd { margin: 0; padding: 0; border: none; } "
     "headerbar.talvoy-buttons { background: transparent; border: none; box-shadow: none; min-height: 0; "
-    "padding: 6px 8px; }";
+    "padding: 6px 8px; } "
+    // The buttons stand on the dark sidebar: light glyphs (over 12:1 on it), a light wash on hover.
+    "headerbar.talvoy-buttons button.titlebutton { color: #e4e4e7; background: transparent; border: none; "
+    "box-shadow: none; -gtk-icon-shadow: none; } "
+    "headerbar.talvoy-buttons button.titlebutton:hover { background: rgba(255, 255, 255, 0.14); } "
+    "headerbar.talvoy-buttons button.titlebutton:active { background: rgba(255, 255, 255, 0.24); } "
+    "headerbar.talvoy-buttons button.titlebutton:backdrop { color: #a1a1aa; }";
+
+void redraw_page_under_buttons(GtkWidget* view) {
+    gtk_widget_queue_draw(view);
+}
+
+// The strip of the expanded sidebar the window buttons stand in: from the window's left edge to the
+// page's sidebar toggle (212 px from the left), so buttons the desktop puts on the right end there.
+constexpr int buttons_strip_width = 212;
 
 }  // namespace
 
@@ -492,7 +506,14 @@ void GtkShell::Impl::add_window_buttons(ShellWindow& w) {
     w.buttons = gtk_header_bar_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(w.buttons), "talvoy-buttons");
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w.buttons), TRUE);
-    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), "close,minimize,maximize:");
+    // No layout of its own: the header bar follows the desktop's gtk-decoration-layout, also when it
+    // changes, showing only the buttons it names on the side it names them.
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w.buttons), nullptr);
+    gtk_widget_set_size_request(w.buttons, buttons_strip_width, -1);
+    // The header bar makes its buttons anew when the layout changes; the page under them is drawn
+    // again too, or the strip would show the window's bare background until the page next paints.
+    g_signal_connect_object(gtk_widget_get_settings(w.buttons), "notify::gtk-decoration-layout", G_CALLBACK(redraw_page_under_buttons),
+                            w.view, static_cast<GConnectFlags>(G_CONNECT_SWAPPED | G_CONNECT_AFTER));
     gtk_widget_set_halign(w.buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(w.buttons, GTK_ALIGN_START);
     gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.buttons);

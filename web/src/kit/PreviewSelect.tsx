@@ -112,7 +112,8 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
           ref={listRef}
           id={listId}
           role="listbox"
-          className="tv-preview-list"
+          aria-label={ariaLabel}
+          className={mergeClasses("tv-preview-list", options.some((o) => o.meta) && "has-notes")}
           onPointerLeave={() => {
             if (!onLeave) return;
             // Nothing is previewed now, so hovering any option previews it again.
@@ -132,7 +133,9 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
               onClick={() => commit(i)}
             >
               <span className="tv-select-check">{option.value === value && <CheckIcon size={14} />}</span>
-              <span style={option.labelStyle}>{option.label}</span>
+              <span className="tv-preview-option-label" style={option.labelStyle}>
+                {option.label}
+              </span>
               {option.meta && <span className="tv-select-meta">{option.meta}</span>}
             </div>
           ))}

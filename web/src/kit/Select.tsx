@@ -266,8 +266,8 @@ export function Select(props: SelectProps) {
             ref={listRef}
             id={listId}
             role="listbox"
-            aria-label={props["aria-label"]}
-            aria-labelledby={props["aria-label"] ? undefined : buttonId}
+            aria-label={props["aria-label"] ?? labelsOf(buttonRef.current)}
+            aria-labelledby={props["aria-label"] || labelsOf(buttonRef.current) ? undefined : buttonId}
             className="tv-select-list"
             style={
               place
@@ -312,3 +312,8 @@ export function Select(props: SelectProps) {
   );
 }
 
+/** The text of the labels of `button` (its field's label), so the open list is named as the field is. */
+function labelsOf(button: HTMLButtonElement | null): string | undefined {
+  const text = Array.from(button?.labels ?? [], (l) => l.textContent ?? "").join(" ").trim();
+  return text === "" ? undefined : text;
+}

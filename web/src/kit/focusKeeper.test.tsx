@@ -319,4 +319,43 @@ describe("the focus keeper", () => {
     await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Connect" })));
     expect(screen.getByRole("button", { name: "Connect" })).not.toBe(first);
   });
+
+  it("in a dialog, moves the focus at once to what replaced a control, never to a button that dismisses it", async () => {
+    // "Check changes" works, then stands renamed and disabled as "Publish" beside the new plan.
+    function Publish() {
+      const [step, setStep] = useState<"ask" | "busy" | "plan">("ask");
+      return (
+        <Keeper>
+          <Dialog title="Publish" onClose={() => {}} footer={
+            <>
+              <button type="button">Cancel</button>
+              <button type="button" disabled={step !== "ask"} aria-busy={step === "busy" || undefined} onClick={() => setStep("busy")}>
+                {step === "plan" ? "Publish" : "Check changes"}
+              </button>
+            </>
+          }>
+            <section>
+              <h3>Changes</h3>
+              {step === "plan" ? <ul><li>Update texts</li></ul> : <p>Nothing checked yet</p>}
+            </section>
+            <button type="button" onClick={() => setStep("plan")}>
+              Finish check
+            </button>
+          </Dialog>
+        </Keeper>
+      );
+    }
+    render(<Publish />);
+    const check = screen.getByRole("button", { name: "Check changes" });
+    act(() => {
+      check.focus();
+      check.click();
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    const started = Date.now();
+    act(() => screen.getByRole("button", { name: "Finish check" }).click());
+    // Straight away, not once the keeper's wait for a busy control's return runs out.
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Changes" })), { timeout: 1000 });
+    expect(Date.now() - started).toBeLessThan(1000);
+  });
 });

@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { forgetAddedInDialogs, isDismissing, noteAddedInDialogs, replacementInDialog } from "./dialogReplacement";
 import { FOCUSABLE, focusableIn } from "./focusable";
 
 // When the focused control leaves the page (its view re-rendered it, a confirmation removed it, an
@@ -34,6 +35,21 @@ function nameOf(el: Element): string {
 
 /** The names of focused fields, noted while they are on the page: a removed field no longer finds its label. */
 const names = new WeakMap<Element, string>();
+/** Every focused control's name when it took the focus: one renamed since then became another control. */
+const focusedNames = new WeakMap<Element, string>();
+
+/**
+ * A control's name without its row's words: a row control's `data-like` ("Section options" of
+ * "Section options: Features"), else its name without the words only a screen reader gets
+ * ("Hide" of "Hide iPhone 15"). The same control of the next row has the same one.
+ */
+function likeName(el: Element): string {
+  const like = el.getAttribute("data-like");
+  if (like !== null) return like;
+  if (el.getAttribute("aria-label") !== null || !el.querySelector(".u-sr-only")) return nameOf(el);
+  const spoken = Array.from(el.querySelectorAll(".u-sr-only"), (s) => s.textContent ?? "").join("");
+  return (el.textContent ?? "").replace(spoken, "").trim();
+}
 
 const isSame = (a: Element, lost: Element) =>
   a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
@@ -55,6 +71,7 @@ function notePlace(el: HTMLElement) {
     path.push({ node, prev: node.previousElementSibling, next: node.nextElementSibling });
   places.set(el, path);
   if ((el as HTMLInputElement).labels?.length) names.set(el, nameOf(el));
+  focusedNames.set(el, nameOf(el));
 }
 
 /** Whether `el` stands between the siblings that enclosed the removed part (those still on the page). */
@@ -89,7 +106,8 @@ function afterGap(el: HTMLElement, { prev, next }: Step): boolean {
  * empty state's.
  */
 function followingAlike(scope: HTMLElement, lost: HTMLElement, gap: Step): HTMLElement | undefined {
-  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && isSame(el, lost) && afterGap(el, gap) && canTakeFocus(el));
+  const alike = (el: Element) => el.tagName === lost.tagName && el.getAttribute("role") === lost.getAttribute("role") && likeName(el) === likeName(lost);
+  return Array.from(scope.querySelectorAll<HTMLElement>(lost.tagName)).find((el) => el !== lost && alike(el) && afterGap(el, gap) && canTakeFocus(el));
 }
 
 const kindOf = (el: Element) => `${el.tagName}|${el.getAttribute("role") ?? ""}`;
@@ -136,7 +154,7 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
   // Widens to the enclosing containers until one holds a control (the page itself does not count).
   for (let i = at; i < path.length; i++) {
     const scope = path[i]!.node;
-    const controls = focusableIn(scope).filter((el) => el !== lost);
+    const controls = withoutDismissing(focusableIn(scope).filter((el) => el !== lost), lost);
     const next = i > 0 ? path[i - 1]!.next : null;
     const after = next?.isConnected
       ? controls.find((el) => next === el || next.contains(el) || next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)
@@ -146,6 +164,33 @@ export function focusTargetFor(lost: HTMLElement, patient = false): HTMLElement 
     if (found) return found;
   }
   return null;
+}
+
+/** In a dialog, the controls that do not dismiss it, when there are any: the focus is not handed to "Cancel". */
+function withoutDismissing(controls: HTMLElement[], lost: HTMLElement): HTMLElement[] {
+  if (!dialogAround(lost)) return controls;
+  const kept = controls.filter((el) => !isDismissing(el, nameOf(el)));
+  return kept.length > 0 ? kept : controls;
+}
+
+/** The dialog `el` is (or was, before it was removed) in. */
+function dialogAround(el: HTMLElement): HTMLElement | null {
+  if (el.isConnected) return el.closest<HTMLElement>("[role=dialog]");
+  const standing = places.get(el)?.find((step) => step.node.isConnected);
+  return standing?.node.closest<HTMLElement>("[role=dialog]") ?? null;
+}
+
+/**
+ * The new content of a dialog that `lost` gave way to: it was removed with no like-named control in
+ * its place, or it stands renamed (a different control now) and is no longer at work.
+ */
+function replacedInDialog(lost: HTMLElement): HTMLElement | undefined {
+  const dialog = dialogAround(lost);
+  if (!dialog) return undefined;
+  const replaced = lost.isConnected
+    ? lost.getAttribute("aria-busy") !== "true" && focusedNames.has(lost) && focusedNames.get(lost) !== nameOf(lost)
+    : successorIn(dialog, lost) === undefined;
+  return replaced ? replacementInDialog(lost, dialog, nameOf) : undefined;
 }
 
 /** The focus is on the page itself, or on a control that can no longer take it (disabled, hidden). */
@@ -171,6 +216,12 @@ function mend() {
       pending = null;
       lost.focus({ preventScroll: true });
     }
+    return;
+  }
+  const replacement = replacedInDialog(lost);
+  if (replacement) {
+    pending = null;
+    replacement.focus({ preventScroll: true });
     return;
   }
   // A control marked busy (a render, an upload) is waited for as long as it works; others for a while.
@@ -213,6 +264,7 @@ const onFocusIn = (e: FocusEvent) => {
   if (!(e.target instanceof HTMLElement)) return;
   lastFocused = e.target;
   notePlace(e.target);
+  forgetAddedInDialogs();
   pending = null;
 };
 
@@ -221,7 +273,8 @@ export function useFocusKeeper(): void {
   useEffect(() => {
     if (installs++ === 0) {
       document.addEventListener("focusin", onFocusIn, true);
-      observer = new MutationObserver(() => {
+      observer = new MutationObserver((records) => {
+        noteAddedInDialogs(records);
         if (focusIsLost()) schedule();
       });
       observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert"] });

@@ -6,6 +6,8 @@ export { ContextMenu, nextFocusTarget, type MenuAction } from "./ContextMenu";
 export { MenuButton, type MenuButtonProps } from "./MenuButton";
 export { Dialog, type DialogProps } from "./Dialog";
 export { useFocusKeeper } from "./focusKeeper";
+export { announce } from "./announce";
+export { Spoken } from "./spoken";
 export { confirmDialog, promptDialog, type ConfirmOptions, type PromptOptions } from "./imperative";
 export { useDiscardGuard } from "./useDiscardGuard";
 export { Button, IconButton, CopyButton, useFlash, type ButtonProps, type IconButtonProps } from "./Button";

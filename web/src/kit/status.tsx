@@ -1,9 +1,10 @@
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { Button } from "./Button";
 import { mergeClasses } from "./classes";
 import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "./icons";
 import type { Side } from "./placement";
 import { Tooltip } from "./Tooltip";
+import { useClearCorner } from "./toastPlace";
 
 export type NoticeTone = "info" | "success" | "warning" | "error";
 
@@ -37,8 +38,11 @@ export function Notice({
   );
 }
 
+/** Toasts in a corner of the window; they go to another corner, or step aside, rather than cover the focused control. */
 export function ToastStack({ children }: { children?: ReactNode }) {
-  return <div className="tv-toast-stack">{children}</div>;
+  const ref = useRef<HTMLDivElement>(null);
+  const corner = useClearCorner(ref);
+  return <div ref={ref} className={mergeClasses("tv-toast-stack", corner !== "bottom-right" && `is-${corner}`)}>{children}</div>;
 }
 
 export type ToastTone = "running" | "success" | "error";

@@ -43,7 +43,7 @@ describe("the headline editor", () => {
     const removes = () => screen.getAllByRole("button", { name: /^Remove headline/ }) as HTMLButtonElement[];
     expect(removes().every((b) => b.disabled)).toBe(true);
     expect(screen.getByText("9/30")).toBeTruthy();
-    const add = screen.getByRole("button", { name: "Add" }) as HTMLButtonElement;
+    const add = screen.getByRole("button", { name: "Add headline" }) as HTMLButtonElement;
     for (let i = 0; i < 3; i++) fireEvent.click(add);
     expect(removes()).toHaveLength(5);
     expect(add.disabled).toBe(true);

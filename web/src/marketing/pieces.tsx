@@ -99,14 +99,19 @@ export interface CheckboxGroupProps {
   options: readonly { id: string; label: string }[];
   chosen: readonly string[];
   columns: 2 | 3;
+  /** What is wrong with the choice, shown under it and read with the group. */
+  error?: string | undefined;
   onChange: (chosen: string[]) => void;
 }
 
+/** What a screen reader is told once a new campaign exists: the dialog that made it is gone by then. */
+export const createdAnnouncement = (name: string) => `Campaign ${name} created, paused.`;
+
 /** Ticking appends the id, unticking removes it. */
-export function CheckboxGroup({ label, hint, options, chosen, columns, onChange }: CheckboxGroupProps) {
+export function CheckboxGroup({ label, hint, options, chosen, columns, error, onChange }: CheckboxGroupProps) {
   const id = useId();
   return (
-    <div role="group" aria-labelledby={id} className="mk-group">
+    <div role="group" aria-labelledby={id} aria-describedby={error ? `${id}-error` : undefined} className="mk-group">
       <div className="tv-field-label-row">
         <span id={id} className="tv-field-label">
           {label}
@@ -123,6 +128,11 @@ export function CheckboxGroup({ label, hint, options, chosen, columns, onChange 
           />
         ))}
       </div>
+      {error && (
+        <p id={`${id}-error`} className="tv-field-error">
+          {error}
+        </p>
+      )}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { failureMessage } from "../errors/failure";
 import { Button } from "../kit/Button";
+import { Spoken } from "../kit/spoken";
 import { Dialog } from "../kit/Dialog";
 import { commands } from "../native/commands";
 import { hasNativeBridge } from "../native/bridge";
@@ -49,6 +50,7 @@ export function FileSyncButton({
 /** "Keep which one?" when the page and the file both changed. */
 export function ConflictBanner({ sync }: { sync: PageFileSync }) {
   if (sync.state !== "conflict") return null;
+  const file = sync.filePath ? fileName(sync.filePath) : null;
   return (
     <div role="alert" className="pages-row pages-conflict">
       <span>The page and the project file both changed. Keep which one?</span>
@@ -59,6 +61,7 @@ export function ConflictBanner({ sync }: { sync: PageFileSync }) {
         onClick={sync.pull}
       >
         Use file
+        {file && <Spoken>{file}</Spoken>}
       </Button>
       <Button
         size="sm"
@@ -67,6 +70,7 @@ export function ConflictBanner({ sync }: { sync: PageFileSync }) {
         onClick={() => void sync.push()}
       >
         Use page
+        {file && <Spoken>for {file}</Spoken>}
       </Button>
     </div>
   );

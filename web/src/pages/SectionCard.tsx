@@ -100,7 +100,8 @@ export function SectionCard(props: SectionCardProps) {
         <button
           type="button"
           className="pages-handle"
-          aria-label="Drag to reorder. Use arrow keys to move."
+          aria-label={`Reorder ${kind.label}. Drag, or use arrow keys to move.`}
+          data-like="Reorder"
           title="Drag to reorder. Use arrow keys to move."
           onKeyDown={onHandleKey}
           onPointerDown={(event) => props.drag.start(index, event)}
@@ -120,7 +121,8 @@ export function SectionCard(props: SectionCardProps) {
           )}
         </button>
         <MenuButton
-          aria-label="Section options"
+          aria-label={`Section options: ${kind.label}`}
+          data-like="Section options"
           actions={() => [
             {
               label: "Duplicate",

@@ -153,7 +153,7 @@ describe("the website form", () => {
     await mount();
     const handles = () =>
       screen.getAllByRole("button", {
-        name: "Drag to reorder. Use arrow keys to move.",
+        name: /^Reorder .*Drag, or use arrow keys to move\.$/,
       });
     fireEvent.keyDown(handles()[0]!, { key: "ArrowDown" });
     expect(sectionOrder()).toEqual(["feat", "hero", "faq"]);

@@ -33,7 +33,7 @@ const KEEP_WHICH =
   "The page and the project file both changed. Keep which one?";
 const usePage = () =>
   within(screen.getByText(KEEP_WHICH).parentElement!).getByRole("button", {
-    name: "Use page",
+    name: "Use page for privacy.md",
   });
 const ROOT = "/home/me/planner";
 const header = (known: string[] = []) =>

@@ -65,7 +65,6 @@ export function SplashPreview({
 
   return (
     <div
-      ref={area}
       className="pj-splash-preview"
       data-testid="splash-preview"
       onDragOver={(e) => e.preventDefault()}
@@ -75,62 +74,65 @@ export function SplashPreview({
         if (file && file.type.startsWith("image/")) onDropFile(file);
       }}
     >
-      {devices.map((d) => {
-        const logoSide = (d.id === "ipad" && caps.ipadSize ? settings.tabletLogoSize : settings.logoSize) * scale;
-        const radius = settings.rounded ? logoSide * LOGO_RADIUS : 0;
-        const dx = ((settings.logoX ?? 0) / 100) * logoSide;
-        const dy = ((settings.logoY ?? 0) / 100) * logoSide;
-        const android = d.platform === "android";
-        const circle = (settings.iconBackground ? 160 : 192) * scale;
-        const circleColor = dark ? (settings.darkIconBackground ?? settings.iconBackground) : settings.iconBackground;
-        const img = logoUrl ? (
-          <img src={logoUrl} alt="" draggable={false} style={{ width: "100%", height: "100%", objectFit: "contain", transform: android ? undefined : `translate(${dx}px, ${dy}px)` }} />
-        ) : null;
-        const box = (
-          <div
-            className="pj-splash-logo"
-            onPointerDown={(e) => startDrag(e, logoSide)}
-            style={{ width: logoSide, height: logoSide, borderRadius: radius, transform: android ? `translate(${dx}px, ${dy}px)` : undefined }}
-          >
-            {img}
-          </div>
-        );
-        return (
-          <figure key={d.id} className="pj-splash-device" style={{ margin: 0 }}>
-            <div className="pj-splash-screen" style={{ width: d.width * scale, height: d.height * scale, borderRadius: d.radius * scale, background }}>
-              {android ? (
-                <div
-                  className="pj-splash-circle"
-                  style={{ width: circle, height: circle, background: circleColor ?? "transparent", border: circleColor ? undefined : "1px dashed rgba(127,127,127,0.6)" }}
-                >
-                  {box}
-                </div>
-              ) : (
-                box
-              )}
-              {caps.brand && settings.brand && brandUrl && (
-                <img
-                  className="pj-splash-brand"
-                  src={brandUrl}
-                  alt=""
-                  style={{
-                    width: 200 * scale,
-                    height: 80 * scale,
-                    bottom: 60 * scale,
-                    ...(android || !caps.brandAlign || (settings.brand.align ?? "center") === "center"
-                      ? { left: "50%", transform: "translateX(-50%)" }
-                      : settings.brand.align === "left"
-                        ? { left: 0 }
-                        : { right: 0 }),
-                  }}
-                />
-              )}
-            </div>
-            <figcaption>{d.label}</figcaption>
-          </figure>
-        );
-      })}
+      {/* Above the devices, not over them: the frames stay in full view while there is no logo. */}
       {emptyOverlay}
+      <div ref={area} className="pj-splash-stage">
+        {devices.map((d) => {
+          const logoSide = (d.id === "ipad" && caps.ipadSize ? settings.tabletLogoSize : settings.logoSize) * scale;
+          const radius = settings.rounded ? logoSide * LOGO_RADIUS : 0;
+          const dx = ((settings.logoX ?? 0) / 100) * logoSide;
+          const dy = ((settings.logoY ?? 0) / 100) * logoSide;
+          const android = d.platform === "android";
+          const circle = (settings.iconBackground ? 160 : 192) * scale;
+          const circleColor = dark ? (settings.darkIconBackground ?? settings.iconBackground) : settings.iconBackground;
+          const img = logoUrl ? (
+            <img src={logoUrl} alt="" draggable={false} style={{ width: "100%", height: "100%", objectFit: "contain", transform: android ? undefined : `translate(${dx}px, ${dy}px)` }} />
+          ) : null;
+          const box = (
+            <div
+              className="pj-splash-logo"
+              onPointerDown={(e) => startDrag(e, logoSide)}
+              style={{ width: logoSide, height: logoSide, borderRadius: radius, transform: android ? `translate(${dx}px, ${dy}px)` : undefined }}
+            >
+              {img}
+            </div>
+          );
+          return (
+            <figure key={d.id} className="pj-splash-device" style={{ margin: 0 }}>
+              <div className="pj-splash-screen" style={{ width: d.width * scale, height: d.height * scale, borderRadius: d.radius * scale, background }}>
+                {android ? (
+                  <div
+                    className="pj-splash-circle"
+                    style={{ width: circle, height: circle, background: circleColor ?? "transparent", border: circleColor ? undefined : "1px dashed rgba(127,127,127,0.6)" }}
+                  >
+                    {box}
+                  </div>
+                ) : (
+                  box
+                )}
+                {caps.brand && settings.brand && brandUrl && (
+                  <img
+                    className="pj-splash-brand"
+                    src={brandUrl}
+                    alt=""
+                    style={{
+                      width: 200 * scale,
+                      height: 80 * scale,
+                      bottom: 60 * scale,
+                      ...(android || !caps.brandAlign || (settings.brand.align ?? "center") === "center"
+                        ? { left: "50%", transform: "translateX(-50%)" }
+                        : settings.brand.align === "left"
+                          ? { left: 0 }
+                          : { right: 0 }),
+                    }}
+                  />
+                )}
+              </div>
+              <figcaption>{d.label}</figcaption>
+            </figure>
+          );
+        })}
+      </div>
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The editor of one open scene: header, left column (add menu, scene rows, looks, objects and
 // lights), the viewport framed at the output's aspect ratio, and the inspector.
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { Button, ContextMenu, TextInput, Select, Switch, type MenuAction } from "../kit";
+import { Button, ContextMenu, TextInput, Select, Switch, Spoken, type MenuAction } from "../kit";
 import { QUICK_DEVICES } from "./catalogue";
 import { addLight, addObject, contextLossOutcome, fittedText, removeObject } from "./editorOps";
 import { applyLook, LOOKS } from "./looks";
@@ -425,6 +425,7 @@ export function Studio3dEditor(props: Props) {
               </button>
               <Button size="sm" variant="ghost" onClick={() => onChange({ ...scene, objects: scene.objects.map((x) => (x.id === o.id ? { ...x, visible: !x.visible } : x)) })}>
                 {o.visible ? "Hide" : "Show"}
+                <Spoken>{o.name}</Spoken>
               </Button>
             </div>
           ))}
@@ -449,6 +450,7 @@ export function Studio3dEditor(props: Props) {
               </button>
               <Button size="sm" variant="ghost" onClick={() => onChange({ ...scene, lights: scene.lights.map((x) => (x.id === l.id ? { ...x, visible: !x.visible } : x)) })}>
                 {l.visible ? "Hide" : "Show"}
+                <Spoken>{l.name}</Spoken>
               </Button>
             </div>
           ))}

@@ -1,7 +1,7 @@
 // "AI Enhance": one prompt for the chosen artboards, each with its own note, run two at a time;
 // every result lands as the artboard's "AI Enhance" layer and can be refined with a "Change".
-import { useEffect, useRef, useState } from "react";
-import { Button, Dialog, Field, Select, Switch, TextArea } from "../../kit";
+import { useEffect, useId, useRef, useState } from "react";
+import { Button, Dialog, Field, Select, Spoken, Switch, TextArea } from "../../kit";
 import { failureMessage } from "../../errors/failure";
 import type { Artboard } from "../../shared/design/schema";
 import {
@@ -23,6 +23,7 @@ import {
 import { fileToDataUrl } from "../imageExport";
 import { pngAtMost } from "./aiImageEdit";
 import { DEVICES_STAY, type DevicePlacement, type EnhanceChoices } from "./enhanceRun";
+import "./aiEnhance.css";
 
 const FIRST_RUN_STEPS = [
   "Looking at your screenshot…",
@@ -106,11 +107,12 @@ function StyleReferences({ references, onChange, active }: { references: Referen
           e.preventDefault();
           void offer([...e.dataTransfer.files]);
         }}
-        style={{ border: "1px dashed currentColor", padding: 8, borderRadius: 6 }}
+        className="ae-drop"
       >
-        <strong>Style reference</strong> <span>{`${references.length}/${MAX_REFERENCES}`}</span>
-        <br />
-        <small>Only the look is used, never layout or text. Click, drop or paste (Ctrl+V).</small>
+        <span className="ae-drop-title">
+          Style reference <span className="ae-drop-count">{`${references.length}/${MAX_REFERENCES}`}</span>
+        </span>
+        <span className="ae-hint">Only the look is used, never layout or text. Click, drop or paste (Ctrl+V).</span>
       </div>
       <input
         ref={input}
@@ -124,13 +126,18 @@ function StyleReferences({ references, onChange, active }: { references: Referen
           e.target.value = "";
         }}
       />
-      {message && <p role="status">{message}</p>}
-      <ul style={{ display: "flex", gap: 8 }}>
+      {message && (
+        <p role="status" className="ae-hint">
+          {message}
+        </p>
+      )}
+      <ul className="ae-references">
         {references.map((r, i) => (
           <li key={i}>
             <img src={r.dataUrl} alt={`Style reference ${i + 1}`} width={48} />
-            <Button size="sm" onClick={() => onChange(references.filter((_, j) => j !== i))}>
+            <Button size="sm" variant="ghost" onClick={() => onChange(references.filter((_, j) => j !== i))}>
               Remove
+              <Spoken>{`style reference ${i + 1}`}</Spoken>
             </Button>
           </li>
         ))}
@@ -217,6 +224,7 @@ function RunningText({ refine }: { refine: boolean }) {
 
 export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onClose }: AiEnhanceDialogProps) {
   const thumbs = useThumbnails(artboards.map((a) => a.id), thumbnail);
+  const rowsId = useId();
   const [prompt, setPrompt] = useState("");
   const [swap, setSwap] = useState<SwapDevice | null>(null);
   const [recent] = useState(() => recentPrompts());
@@ -332,7 +340,7 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
 
   return (
     <Dialog title={`AI Enhance (${artboards.length})`} size="lg" closeOnBackdrop={false} onClose={onClose} footer={footer}>
-      <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
+      <div className="ae-form">
         {phase === "setup" ? (
           <>
             <Field label="Prompt">
@@ -377,64 +385,84 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
               </Field>
             )}
             <StyleReferences references={references} onChange={setReferences} active={phase === "setup"} />
-            <div>
+            <div className="ae-toggle">
               <Switch showLabel label="Move devices" checked={placement.repositionDevices} onChange={(on) => setPlacement((p) => ({ ...p, repositionDevices: on }))} />
-              <small>When off, devices stay exactly where they are.</small>
+              <p className="ae-hint">When off, devices stay exactly where they are.</p>
             </div>
-            {placement.repositionDevices &&
-              PLACEMENT_CHOICES.map((choice) => (
-                <Field key={choice.key} label={choice.label}>
-                  <Select value={placement[choice.key]} onChange={(e) => setPlacement((p) => ({ ...p, [choice.key]: e.target.value }))}>
-                    {choice.options.map(([label, value]) => (
-                      <option key={value} value={value}>
-                        {label}
-                      </option>
-                    ))}
-                  </Select>
-                </Field>
-              ))}
-            <div>
+            {placement.repositionDevices && (
+              <div className="ae-placement">
+                {PLACEMENT_CHOICES.map((choice) => (
+                  <Field key={choice.key} label={choice.label}>
+                    <Select value={placement[choice.key]} onChange={(e) => setPlacement((p) => ({ ...p, [choice.key]: e.target.value }))}>
+                      {choice.options.map(([label, value]) => (
+                        <option key={value} value={value}>
+                          {label}
+                        </option>
+                      ))}
+                    </Select>
+                  </Field>
+                ))}
+              </div>
+            )}
+            <div className="ae-toggle">
               <Switch showLabel label="Write marketing text" checked={writeText} onChange={setWriteText} />
-              <small>When off, your text stays as editable layers.</small>
+              <p className="ae-hint">When off, your text stays as editable layers.</p>
             </div>
           </>
         ) : (
-          <p>Takes a minute or two per screenshot. You can close this, the result is added when it is ready.</p>
+          <p className="ae-hint">Takes a minute or two per screenshot. You can close this, the result is added when it is ready.</p>
         )}
-        {highlighted.length > 0 && <p role="alert">{NO_PROMPT}</p>}
-        <ul aria-label="Screenshots" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+        {highlighted.length > 0 && (
+          <p role="alert" className="tv-field-error">
+            {NO_PROMPT.trim()}
+          </p>
+        )}
+        <h3 className="ae-rows-title" id={`${rowsId}-title`}>
+          Screenshots
+        </h3>
+        <ul aria-labelledby={`${rowsId}-title`} className="ae-rows">
           {rows.map((row) => (
-            <li key={row.id} data-highlighted={highlighted.includes(row.id) || undefined} style={highlighted.includes(row.id) ? { outline: "2px solid var(--tv-danger, #dc2626)" } : undefined}>
-              {thumbs[row.id] && <img src={thumbs[row.id]} alt="" width={64} />}
-              <button type="button" onClick={() => update(row.id, { showInstruction: !row.showInstruction })} disabled={phase !== "setup"}>
-                {row.name}
-              </button>
-              {phase === "setup" && <Switch showLabel label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} />}
+            <li key={row.id} data-highlighted={highlighted.includes(row.id) || undefined} className={highlighted.includes(row.id) ? "ae-row is-highlighted" : "ae-row"}>
+              {thumbs[row.id] ? <img className="ae-row-thumb" src={thumbs[row.id]} alt="" /> : <span className="ae-row-thumb" aria-hidden="true" />}
+              <div className="ae-row-main">
+                <span className="ae-row-name">{row.name}</span>
+                {phase === "setup" && (
+                  <Button size="sm" variant="ghost" aria-expanded={row.showInstruction || Boolean(row.instruction)} onClick={() => update(row.id, { showInstruction: !row.showInstruction })}>
+                    {row.showInstruction || row.instruction ? "Hide instruction" : "Add instruction"}
+                    <Spoken>{`for ${row.name}`}</Spoken>
+                  </Button>
+                )}
+                <RowState row={row} />
+              </div>
+              {phase === "setup" ? <Switch showLabel label="Protect app screen" checked={row.protect} onChange={(on) => update(row.id, { protect: on })} /> : <span />}
               {phase === "setup" && (row.showInstruction || row.instruction) && (
-                <Field label="Instruction for this screenshot">
-                  <TextArea
-                    value={row.instruction}
-                    placeholder="Only for this screenshot…"
-                    onChange={(e) => {
-                      update(row.id, { instruction: e.target.value });
-                      setHighlighted((h) => h.filter((id) => id !== row.id));
-                    }}
-                  />
-                </Field>
-              )}
-              <RowState row={row} />
-              {row.status === "done" && row.resultUrl && (
-                <Button size="sm" onClick={() => setPreviewing(row.id)}>
-                  Preview
-                </Button>
+                <div className="ae-row-wide">
+                  <Field label="Instruction for this screenshot">
+                    <TextArea
+                      value={row.instruction}
+                      placeholder="Only for this screenshot…"
+                      onChange={(e) => {
+                        update(row.id, { instruction: e.target.value });
+                        setHighlighted((h) => h.filter((id) => id !== row.id));
+                      }}
+                    />
+                  </Field>
+                </div>
               )}
               {row.status === "done" && row.resultUrl && (
-                <ChangeField row={row} onChange={(change) => update(row.id, { change })} onApply={() => void refineRow(row)} />
+                <div className="ae-row-wide ae-change">
+                  <Button size="sm" variant="secondary" onClick={() => setPreviewing(row.id)}>
+                    Preview
+                  </Button>
+                  <ChangeField row={row} onChange={(change) => update(row.id, { change })} onApply={() => void refineRow(row)} />
+                </div>
               )}
               {row.status === "failed" && (
-                <Button size="sm" onClick={() => void retry(row)}>
-                  Retry
-                </Button>
+                <div className="ae-row-wide">
+                  <Button size="sm" variant="secondary" onClick={() => void retry(row)}>
+                    Retry
+                  </Button>
+                </div>
               )}
             </li>
           ))}
@@ -532,7 +560,7 @@ function RowState({ row }: { row: Row }) {
 
 function ChangeField({ row, onChange, onApply }: { row: Row; onChange: (text: string) => void; onApply: () => void }) {
   return (
-    <div style={{ display: "flex", gap: 8 }}>
+    <div className="ae-change" style={{ flex: 1 }}>
       <TextArea
         aria-label={`Change ${row.name}`}
         value={row.change}

@@ -1,7 +1,7 @@
 // The header over each artboard slot (34 px above it): batch check box, position, name (double-click
 // to rename), include or skip, and the active artboard's menu; and the batch bar of checked artboards.
 import { useState } from "react";
-import { Button, ContextMenu, type MenuAction } from "../../kit";
+import { Button, ContextMenu, Spoken, type MenuAction } from "../../kit";
 import type { Artboard } from "../../shared/design/schema";
 import { headerParts } from "./artboardInclusion";
 import type { Slot, Viewport } from "./layout";
@@ -84,7 +84,7 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
             }}
           >
             {parts.checkbox && <input type="checkbox" aria-label="Select to batch edit" checked={checked.includes(slot.id)} onChange={(e) => props.onCheck(slot.id, e.target.checked)} />}
-            {position !== undefined && <span>{`#${position}`}</span>}
+            {position !== undefined && <span style={{ flex: "none" }}>{`#${position}`}</span>}
             {/* "Rename" from the menu shows the field even where the name itself does not fit. */}
             {(parts.name || renaming === slot.id) &&
               (renaming === slot.id ? (
@@ -104,23 +104,35 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
                   }}
                 />
               ) : (
-                <button type="button" title="Double-click to rename" onClick={() => props.onActivate(slot.id)} onDoubleClick={() => setRenaming(slot.id)} style={{ background: "none", border: 0, padding: 0, font: "inherit", color: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
+                <button type="button" title="Double-click to rename" onClick={() => props.onActivate(slot.id)} onDoubleClick={() => setRenaming(slot.id)} style={{ background: "none", border: 0, padding: 0, font: "inherit", color: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", minWidth: 0, flex: "0 1 auto" }}>
                   {board.name}
                 </button>
               ))}
-            {(spares || board.excluded) && (
+            {(spares || board.excluded) && parts.toggle && (
               <Button
                 size="sm"
                 variant="ghost"
-                aria-label={board.excluded ? "Include when publishing" : "Skip when publishing"}
+                // The name gives way first: the buttons keep their whole words.
+                style={{ flex: "none" }}
                 onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}
               >
-                {parts.fullToggle ? (board.excluded ? "Include when publishing" : "Skip when publishing") : board.excluded ? "Include" : "Skip"}
+                {/* Named with the screenshot, so each header's toggle can be told apart. */}
+                {board.excluded ? "Include" : "Skip"}
+                <Spoken>{board.name.replace(/^Screenshot(?= \d)/, "screenshot")}</Spoken>
+                {parts.fullToggle ? <> when publishing</> : <Spoken>when publishing</Spoken>}
               </Button>
             )}
             {active && (
-              <Button size="sm" variant="ghost" aria-haspopup="menu" onClick={(e) => setMenu({ id: slot.id, x: e.clientX, y: e.clientY })}>
-                More
+              <Button
+                size="sm"
+                variant="ghost"
+                aria-haspopup="menu"
+                aria-label={parts.menuWord ? undefined : "More"}
+                title={parts.menuWord ? undefined : "More"}
+                style={{ flex: "none" }}
+                onClick={(e) => setMenu({ id: slot.id, x: e.clientX, y: e.clientY })}
+              >
+                {parts.menuWord ? "More" : "⋯"}
               </Button>
             )}
             {menu?.id === slot.id && <ContextMenu x={menu.x} y={menu.y} actions={items} onClose={() => setMenu(null)} />}

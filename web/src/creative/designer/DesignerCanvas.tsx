@@ -328,6 +328,12 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
       if (!muted.current && object.elementId) latest.current.onTextDraft(object.elementId, object.text ?? "");
     });
 
+    // Fabric types into a hidden text area of its own; it is named so a screen reader says what it edits.
+    canvas.on("text:editing:entered", (event: { target: FabricObject }) => {
+      const area = (event.target as Textbox).hiddenTextarea;
+      if (area) area.setAttribute("aria-label", "Text on the canvas");
+    });
+
     canvas.on("text:editing:exited", (event: { target: FabricObject }) => {
       const object = event.target as Marked & Textbox;
       if (muted.current) return;

@@ -23,10 +23,12 @@ describe("including and skipping artboards", () => {
   });
 
   it.each([
-    [400, { checkbox: true, name: true, fullToggle: true }],
-    [250, { checkbox: true, name: true, fullToggle: false }],
-    [150, { checkbox: false, name: true, fullToggle: false }],
-    [100, { checkbox: false, name: false, fullToggle: false }],
+    [400, { checkbox: true, name: true, fullToggle: true, menuWord: true, toggle: true }],
+    [250, { checkbox: true, name: true, fullToggle: false, menuWord: true, toggle: true }],
+    [150, { checkbox: false, name: true, fullToggle: false, menuWord: true, toggle: true }],
+    [100, { checkbox: false, name: false, fullToggle: false, menuWord: true, toggle: true }],
+    [76, { checkbox: false, name: false, fullToggle: false, menuWord: false, toggle: true }],
+    [50, { checkbox: false, name: false, fullToggle: false, menuWord: false, toggle: false }],
   ])("shows at %i px: %o", (width, parts) => {
     expect(headerParts(width)).toEqual(parts);
   });

@@ -46,4 +46,11 @@ export function includedPositions(doc: DesignDocument): Map<string, number> {
 
 /** Which parts of a header fit over a plate of the given screen width. */
 // The include/skip toggle says "Skip when publishing" in full only where that fits beside the rest.
-export const headerParts = (plateWidth: number) => ({ checkbox: plateWidth >= 200, name: plateWidth >= 110, fullToggle: plateWidth >= 320 });
+export const headerParts = (plateWidth: number) => ({
+  checkbox: plateWidth >= 200,
+  name: plateWidth >= 110,
+  fullToggle: plateWidth >= 320,
+  // Narrower, the menu button shows "⋯" for "More"; narrower still, skipping is left to the menu.
+  menuWord: plateWidth >= 100,
+  toggle: plateWidth >= 64,
+});

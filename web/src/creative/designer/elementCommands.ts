@@ -15,6 +15,7 @@ import {
   type StyleClip,
 } from "./styleClipboard";
 import { findElement } from "./workspaceElements";
+import { announce } from "../../kit/announce";
 
 export interface ElementCommandContext {
   document: DesignDocument;
@@ -63,9 +64,13 @@ export function runElementCommand(action: EditorKeyAction, ctx: ElementCommandCo
       setSelection(result.selection);
       break;
     }
-    case "nudge":
-      if (selection.length > 0) commit(nudgeElements(document, selection, action.dx, action.dy));
+    case "nudge": {
+      if (selection.length === 0) break;
+      const next = nudgeElements(document, selection, action.dx, action.dy);
+      commit(next);
+      announce(nudgedAnnouncement(next, selection));
       break;
+    }
     case "copyStyles":
     case "copyHighlight": {
       const text = findElement(document, selection[selection.length - 1]);
@@ -113,4 +118,13 @@ export function restackElement(document: DesignDocument, id: string, toFront: bo
     artboards: document.artboards.map((a) => (a.elements.some((e) => e.id === id) ? { ...a, elements: stack(a.elements) } : a)),
     shelf: document.shelf.elements.some((e) => e.id === id) ? { ...document.shelf, elements: stack(document.shelf.elements) } : document.shelf,
   };
+}
+
+/** Where a keyboard nudge left the selection, said aloud: the canvas shows it to sighted users only. */
+export function nudgedAnnouncement(document: DesignDocument, selection: readonly string[]): string {
+  if (selection.length > 1) return `${selection.length} layers moved`;
+  const element = findElement(document, selection[0]);
+  if (!element) return "Moved";
+  const { x, y } = element.transform;
+  return `${element.name} at X ${Math.round(x)}, Y ${Math.round(y)}`;
 }

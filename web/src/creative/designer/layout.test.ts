@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artboard, design, run, textLayer } from "../../shared/design/testFixtures";
+import { artboard, design, frameLayer, run, textLayer } from "../../shared/design/testFixtures";
 import { findTarget } from "../../shared/design/targets";
 import { baseScale, dropSurface, fitViewport, rotatedBounds, slotLayout, snapRotation } from "./layout";
 import { freeSpot, moveElementsBetween, newTextElement, NEW_TEXT } from "./operations";
@@ -104,6 +104,14 @@ describe("element operations", () => {
     const shelved = newTextElement({ artboard: board, shelfAt: { x: 5000, y: 3200 } }, findTarget("iphone-69-portrait")!, () => "n2");
     expect(shelved.transform).toMatchObject({ x: 5000, y: 3200, width: 1000, height: 260 });
     expect(freeSpot(artboard("a2"), { x: 0, width: 10, height: 10 }, 419)).toBe(420);
+  });
+
+  it("keeps a new text off the headline when every spot covers something, as on a template's first screenshot", () => {
+    const headline = textLayer([run("Make every moment count")], { transform: { x: 90, y: 150, width: 1110, height: 340, rotation: 0, opacity: 1 } });
+    const device = frameLayer("d", { transform: { x: 145, y: 640, width: 1000, height: 2032, rotation: 0, opacity: 1 } });
+    const text = newTextElement({ artboard: artboard("a1", "One", [headline, device]) }, findTarget("iphone-69-portrait")!, () => "n1");
+    // Below the headline with a margin, over the device's top rather than the headline's foot.
+    expect(text.transform.y).toBeGreaterThanOrEqual(150 + 340 + 30);
   });
 
   it("moves an element to another surface at its scene position, or copies it with Alt", () => {

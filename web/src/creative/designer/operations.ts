@@ -6,21 +6,33 @@ import type { Rect } from "./layout";
 
 export const NEW_TEXT = "Your headline";
 
-/** The y with the least overlap with the artboard's content, nearest the preferred y. */
+/** How much worse covering a text is than covering a picture or a device: text over text cannot be read. */
+const TEXT_WEIGHT = 10;
+
+/**
+ * The y with the least overlap with the artboard's content, nearest the preferred y. Texts count
+ * more than other content and keep a margin of one step around them, so a new text does not land
+ * on the headline when every spot covers something.
+ */
 export function freeSpot(artboard: Artboard, box: { x: number; width: number; height: number }, preferredY: number): number {
   const area = artboard.width * artboard.height;
+  const step = Math.max(8, Math.round(artboard.height / 80));
   const considered = artboard.elements
     .filter((e) => !e.hidden && e.transform.width * e.transform.height < 0.8 * area)
-    .map((e) => e.transform as Rect);
-  const step = Math.max(8, Math.round(artboard.height / 80));
+    .map((e) => {
+      const r = e.transform as Rect;
+      return e.type === "richText"
+        ? { rect: { x: r.x, y: r.y - step, width: r.width, height: r.height + 2 * step }, weight: TEXT_WEIGHT }
+        : { rect: r, weight: 1 };
+    });
   let best = { y: 0, score: Infinity };
   for (let y = 0; y <= Math.max(0, artboard.height - box.height); y += step) {
     const candidate = { x: box.x, y, width: box.width, height: box.height };
     let covered = 0;
-    for (const r of considered) {
+    for (const { rect: r, weight } of considered) {
       const w = Math.min(candidate.x + candidate.width, r.x + r.width) - Math.max(candidate.x, r.x);
       const h = Math.min(candidate.y + candidate.height, r.y + r.height) - Math.max(candidate.y, r.y);
-      if (w > 0 && h > 0) covered += w * h;
+      if (w > 0 && h > 0) covered += w * h * weight;
     }
     const score = covered * 1000 + Math.abs(y - preferredY);
     if (score < best.score) best = { y, score };

@@ -1,6 +1,7 @@
 // Small form fields of the video editor's panels.
 import { useId, type ReactNode } from "react";
 import { ColorField, Field, Select, TextArea, TextInput } from "../../kit";
+import { appStoreLocaleName, playLocaleName } from "../../shared/stores/storeLocales";
 
 /** A number taken once typed (Enter or leaving the field) and clamped to its range. */
 export function NumberField({
@@ -144,7 +145,12 @@ export function TextField({
   );
 }
 
+/** A language's name as the store views give it ("English (U.S.)"), else the browser's. */
 export function languageName(code: string): string {
+  const store = appStoreLocaleName(code);
+  if (store !== code) return store;
+  const play = playLocaleName(code);
+  if (play !== code) return play;
   try {
     return new Intl.DisplayNames(["en"], { type: "language" }).of(code) ?? code;
   } catch {

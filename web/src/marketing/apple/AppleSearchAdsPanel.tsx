@@ -2,13 +2,13 @@ import { useCallback, useState, type ReactNode } from "react";
 import { api, useMutation } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
-import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, Field, RadioList, TextInput, Tooltip, confirmDialog } from "../../kit";
+import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, Field, RadioList, TextInput, Tooltip, announce, confirmDialog } from "../../kit";
 import { useQueryState } from "../../backend/queryState";
 import { failureMessage } from "../../errors/failure";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
 import { daysAgo, exactMicros, formatMoney, isoDate } from "../format";
-import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
+import { CampaignRow, createdAnnouncement, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, StoredKeyword } from "../records";
 import { useAdWorkspace, useFirstSync, usePanelActions } from "../panelState";
 import { AppleAdsCampaignDialog } from "./AppleAdsCampaignDialog";
@@ -180,6 +180,7 @@ export function AppleSearchAdsPanel({ projectId, projectName, appId, credentialI
       });
       setDialog(null);
       ops.clearPendingOperation();
+      if (!editing) announce(createdAnnouncement(values.name.trim()));
     });
 
   if (workspace === undefined) {

@@ -1,11 +1,13 @@
-import { useRef } from "react";
-import { Button, Field, TextInput } from "../../kit";
+import { useId, useRef } from "react";
+import { Button, Field, Spoken, TextInput } from "../../kit";
 
 export interface AdTextListEditorProps {
   label: string;
   itemLabel: string;
   items: string[];
   maxLength: number;
+  /** What is wrong with the list: shown under it, and the texts at fault point to it. */
+  error?: string | undefined;
   onChange: (items: string[]) => void;
 }
 
@@ -13,11 +15,15 @@ const MAX_ITEMS = 5;
 const MIN_ITEMS = 2;
 
 /** Two to five texts, each with its length counter. */
-export function AdTextListEditor({ label, itemLabel, items, maxLength, onChange }: AdTextListEditorProps) {
+export function AdTextListEditor({ label, itemLabel, items, maxLength, error, onChange }: AdTextListEditorProps) {
+  const errorId = useId();
   const ids = useRef<number[]>([]);
   const next = useRef(0);
   while (ids.current.length < items.length) ids.current.push(next.current++);
   if (ids.current.length > items.length) ids.current.length = items.length;
+  const keys = items.map((t) => t.trim().toLowerCase());
+  // The empty texts are at fault, or, when none is empty, those that repeat another.
+  const atFault = (i: number) => error !== undefined && (keys.includes("") ? keys[i] === "" : keys.indexOf(keys[i]!) !== keys.lastIndexOf(keys[i]!));
   const remove = (index: number) => {
     ids.current.splice(index, 1);
     onChange(items.filter((_, i) => i !== index));
@@ -29,6 +35,7 @@ export function AdTextListEditor({ label, itemLabel, items, maxLength, onChange 
       action={
         <Button size="sm" variant="ghost" disabled={items.length >= MAX_ITEMS} onClick={() => onChange([...items, ""])}>
           Add
+          <Spoken>{itemLabel.toLowerCase()}</Spoken>
         </Button>
       }
     >
@@ -40,6 +47,8 @@ export function AdTextListEditor({ label, itemLabel, items, maxLength, onChange 
                 aria-label={`${itemLabel} ${i + 1}`}
                 maxLength={maxLength}
                 value={item}
+                aria-invalid={atFault(i) || undefined}
+                aria-describedby={atFault(i) ? errorId : undefined}
                 onChange={(e) => onChange(items.map((t, j) => (j === i ? e.target.value : t)))}
               />
               <span className="mk-counter" aria-hidden="true">
@@ -52,6 +61,11 @@ export function AdTextListEditor({ label, itemLabel, items, maxLength, onChange 
           </div>
         ))}
       </div>
+      {error && (
+        <p id={errorId} className="tv-field-error">
+          {error}
+        </p>
+      )}
     </Field>
   );
 }

@@ -8,6 +8,7 @@ import {
   adImageFormats,
   googleAdsLanguages,
   googleAdsLocations,
+  googleAdsProblems,
   submittedDraft,
   validateGoogleAdsForm,
   type GoogleAdsFormDraft,
@@ -32,6 +33,8 @@ export function GoogleAdsCampaignForm({ title, appId, currency, initial, assets,
   const [draft, setDraft] = useState(initial);
   const set = (patch: Partial<GoogleAdsFormDraft>) => setDraft((d) => ({ ...d, ...patch }));
   const problem = validateGoogleAdsForm(draft);
+  // Each field shows what is wrong with it, as the footer shows the first of them.
+  const problems = googleAdsProblems(draft);
   const message = problem ?? error;
 
   const toggleImage = (assetId: string) =>
@@ -65,16 +68,16 @@ export function GoogleAdsCampaignForm({ title, appId, currency, initial, assets,
     <Dialog title={heading} size="lg" dismissable={!saving} closeOnBackdrop={!saving} onClose={onClose} footer={footer}>
       <div className="mk-form">
         <div className="mk-grid-5">
-          <Field label="Name">
+          <Field label="Name" error={problems.name}>
             <TextInput maxLength={200} value={draft.name} onChange={(e) => set({ name: e.target.value })} />
           </Field>
           <Field label="App Store ID" hint="Set by the project's App Store connection.">
             <TextInput value={appId} disabled readOnly />
           </Field>
-          <Field label={`Daily budget (${currency})`}>
+          <Field label={`Daily budget (${currency})`} error={problems.budget}>
             <TextInput type="number" min={0.01} step={0.01} value={draft.budget} onChange={(e) => set({ budget: e.target.value })} />
           </Field>
-          <Field label={`Target CPI (${currency})`} hint="Average cost per install to aim for.">
+          <Field label={`Target CPI (${currency})`} hint="Average cost per install to aim for." error={problems.targetCpi}>
             <TextInput type="number" min={0.01} step={0.01} value={draft.targetCpi} onChange={(e) => set({ targetCpi: e.target.value })} />
           </Field>
           <Field label="Goal" hint="Can't be changed.">
@@ -82,12 +85,12 @@ export function GoogleAdsCampaignForm({ title, appId, currency, initial, assets,
           </Field>
         </div>
         <div className="mk-grid-2">
-          <CheckboxGroup label="Locations" hint="Pick at least one." options={googleAdsLocations} chosen={draft.locationIds} columns={2} onChange={(locationIds) => set({ locationIds })} />
-          <CheckboxGroup label="Languages" hint="Pick at least one." options={googleAdsLanguages} chosen={draft.languageIds} columns={2} onChange={(languageIds) => set({ languageIds })} />
+          <CheckboxGroup label="Locations" hint="Pick at least one." options={googleAdsLocations} chosen={draft.locationIds} columns={2} error={problems.locations} onChange={(locationIds) => set({ locationIds })} />
+          <CheckboxGroup label="Languages" hint="Pick at least one." options={googleAdsLanguages} chosen={draft.languageIds} columns={2} error={problems.languages} onChange={(languageIds) => set({ languageIds })} />
         </div>
         <div className="mk-grid-2">
-          <AdTextListEditor label="Headlines" itemLabel="Headline" items={draft.headlines} maxLength={30} onChange={(headlines) => set({ headlines })} />
-          <AdTextListEditor label="Descriptions" itemLabel="Description" items={draft.descriptions} maxLength={90} onChange={(descriptions) => set({ descriptions })} />
+          <AdTextListEditor label="Headlines" itemLabel="Headline" items={draft.headlines} maxLength={30} error={problems.headlines} onChange={(headlines) => set({ headlines })} />
+          <AdTextListEditor label="Descriptions" itemLabel="Description" items={draft.descriptions} maxLength={90} error={problems.descriptions} onChange={(descriptions) => set({ descriptions })} />
         </div>
         <section className="mk-group" aria-label="Images">
           <div className="tv-field-label-row">

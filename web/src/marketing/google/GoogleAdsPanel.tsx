@@ -2,13 +2,13 @@ import { useCallback, useState, type ReactNode } from "react";
 import { api, useMutation } from "../../backend";
 import { ErrorNotice } from "../../errors/ErrorNotice";
 import { openExternal } from "../../errors/openExternal";
-import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, RadioList } from "../../kit";
+import { Badge, Button, Card, CardHeader, Dialog, FailedPanel, RadioList, announce } from "../../kit";
 import { useQueryState } from "../../backend/queryState";
 import { failureMessage } from "../../errors/failure";
 import { client } from "../../native/client";
 import type * as T from "../../native/types/ads";
 import { PREVIEW_NOTE, daysAgo, formatMoney, isoDate } from "../format";
-import { CampaignRow, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
+import { CampaignRow, createdAnnouncement, LoadingState, MarketingFrame, MarketingToolbar, NoCampaigns, rowsInRange } from "../pieces";
 import type { AdWorkspace, MarketingAsset, StoredCampaignImage } from "../records";
 import { useAdWorkspace, useFirstSync, usePanelActions } from "../panelState";
 import { prepareCampaignImage } from "./campaignImage";
@@ -209,6 +209,7 @@ export function GoogleAdsPanel({ projectId, projectName, appId, credentialId, as
       });
       setForm(null);
       ops.clearPendingOperation();
+      if (!editing) announce(createdAnnouncement(draft.name));
     });
 
   if (workspace === undefined) {

@@ -105,18 +105,34 @@ const hasDuplicate = (items: readonly string[]) => {
   return seen.size !== items.length;
 };
 
-/** The first failed check of the form, or null. */
-export function validateGoogleAdsForm(d: GoogleAdsFormDraft): string | null {
-  if (d.name.trim().length < 2) return "Enter a campaign name.";
-  if (!(toMicros(d.budget) > 0)) return "Enter a positive daily budget.";
-  if (!(toMicros(d.targetCpi) > 0)) return "Enter a positive target CPI.";
-  if (d.locationIds.length === 0) return "Choose at least one location.";
-  if (d.languageIds.length === 0) return "Choose at least one language.";
-  if (d.headlines.length < 2 || d.headlines.some((h) => h.trim() === "")) return "Add at least two non-empty headlines.";
-  if (d.descriptions.length < 2 || d.descriptions.some((h) => h.trim() === "")) return "Add at least two non-empty descriptions.";
-  if (hasDuplicate(d.headlines)) return "Each headline must be different.";
-  if (hasDuplicate(d.descriptions)) return "Each description must be different.";
+/** The form's fields that a check can fail on, in the order they are checked and shown. */
+export type GoogleAdsField = "name" | "budget" | "targetCpi" | "locations" | "languages" | "headlines" | "descriptions";
+
+const textListProblem = (items: readonly string[], plural: string, singular: string) => {
+  if (items.length < 2 || items.some((h) => h.trim() === "")) return `Add at least two non-empty ${plural}.`;
+  if (hasDuplicate(items)) return `Each ${singular} must be different.`;
   return null;
+};
+
+/** What is wrong with each field, all at once; a field that passes has no entry. */
+export function googleAdsProblems(d: GoogleAdsFormDraft): Partial<Record<GoogleAdsField, string>> {
+  const found: Partial<Record<GoogleAdsField, string | null>> = {
+    name: d.name.trim().length < 2 ? "Enter a campaign name." : null,
+    budget: toMicros(d.budget) > 0 ? null : "Enter a positive daily budget.",
+    targetCpi: toMicros(d.targetCpi) > 0 ? null : "Enter a positive target CPI.",
+    locations: d.locationIds.length === 0 ? "Choose at least one location." : null,
+    languages: d.languageIds.length === 0 ? "Choose at least one language." : null,
+    headlines: textListProblem(d.headlines, "headlines", "headline"),
+    descriptions: textListProblem(d.descriptions, "descriptions", "description"),
+  };
+  return Object.fromEntries(Object.entries(found).filter(([, problem]) => problem !== null)) as Partial<Record<GoogleAdsField, string>>;
+}
+
+/** The first failed check of the form, or null: what is missing comes before texts that repeat. */
+export function validateGoogleAdsForm(d: GoogleAdsFormDraft): string | null {
+  const problems = googleAdsProblems(d);
+  const blank = Object.values(problems).find((p) => !p.startsWith("Each "));
+  return blank ?? Object.values(problems)[0] ?? null;
 }
 
 /** The draft the form submits: name, headlines and descriptions trimmed. */

@@ -102,7 +102,7 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
         />
         <Row>
           <Num label="Size" hint="Font size" value={run.fontSize} min={8} max={500} onChange={(v, g) => restyle({ fontSize: v }, g)} onEnd={onEnd} />
-          <Num label="W" hint="Font weight" value={run.fontWeight} min={100} max={900} scrubStep={5} onChange={(v, g) => restyle({ fontWeight: Math.round(v) }, g)} onEnd={onEnd} />
+          <Num label="Weight" hint="Font weight" value={run.fontWeight} min={100} max={900} scrubStep={5} onChange={(v, g) => restyle({ fontWeight: Math.round(v) }, g)} onEnd={onEnd} />
         </Row>
         <PreviewSelect
           ariaLabel="Font weight"

@@ -4,6 +4,7 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import type { Element, Fill } from "../../../shared/design/schema";
 import { plainText } from "../../textRuns";
+import { Spoken } from "../../../kit/spoken";
 import { withStableCallbacks } from "../stableCallbacks";
 
 export interface LayersPanelProps {
@@ -165,12 +166,15 @@ function LayersPanelView({ title, elements, selection, assetUrl, onSelect, onTog
             <span className="dz-layer-actions">
               <button type="button" data-layer-control="hidden" onClick={() => onToggle(element.id, "hidden")}>
                 {element.hidden ? "Show" : "Hide"}
+                <Spoken>{element.name}</Spoken>
               </button>
               <button type="button" data-layer-control="locked" onClick={() => onToggle(element.id, "locked")}>
                 {element.locked ? "Unlock" : "Lock"}
+                <Spoken>{element.name}</Spoken>
               </button>
               <button type="button" data-layer-control="delete" onClick={() => remove(element.id, row)}>
                 Delete
+                <Spoken>{element.name}</Spoken>
               </button>
             </span>
           </li>
