@@ -26,6 +26,7 @@ import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
+import { appleRunSummary, publishRunEnding } from "./publishJob";
 import { pullAscListing } from "./ascPull";
 import { useAscListingDrafts } from "./ascListingDrafts";
 import { ascListingGuidance } from "./ascListingGuidance";
@@ -101,7 +102,15 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   // Publishes that an earlier start left running or failed, shown above the form after a restart.
   const pullRef = useRef<(afterPublish: boolean) => Promise<void>>(async () => {});
-  const publishes = useProjectJobs({ projectId, types: JOB_TYPES.applePublish, active: true, commands, onCompleted: () => void pullRef.current(true) });
+  const publishEnding = useMemo(() => publishRunEnding(sb, appleRunSummary), [sb]);
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.applePublish,
+    active: true,
+    commands,
+    endedSummary: publishEnding,
+    onCompleted: () => void pullRef.current(true),
+  });
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -422,6 +431,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     targetDesigns,
     publishedAt: lastPublishedAt(runs, "apple"),
     liveTypes: (rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? []).map((s) => s.displayType),
+    pulled: rowsByLocale.get(active)?.remoteSnapshotV2 != null,
   });
 
   const openSettings = () => uiStore.getState().openSettings();

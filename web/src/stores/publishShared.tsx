@@ -16,6 +16,7 @@ import { Badge, Notice, ProgressMeter } from "../kit/status";
 import type { Artboard } from "../shared/design/schema";
 import type { DesignServices } from "./designServices";
 import type { StoreBackend } from "../shared/stores/storeBackend";
+import { receiveJobs } from "../shared/jobs/jobsFeed";
 import "./publishShared.css";
 
 export const TEXTS_AND_SCREENSHOTS_PUBLISHED = "Texts and screenshots published";
@@ -190,6 +191,7 @@ export function useJobPolling(commands: Pick<CommandOperations, "listJobs">, job
     const timer = setInterval(() => {
       commands.listJobs().then(
         (jobs) => {
+          receiveJobs(jobs);
           const found = jobs.find((j) => j.id === jobId);
           if (found) onJob(found);
           setPollError(null);

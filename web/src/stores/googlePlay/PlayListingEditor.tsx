@@ -36,7 +36,8 @@ import { uploadToStorage } from "../../uploads/r2Uploads";
 import { FeatureGraphicPanel, uploadFeatureGraphic, type ImageMeasurer } from "./FeatureGraphicPanel";
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
 import { designPreviewRenderer, previewImages } from "./playPreview";
-import { PlayPublishDialog } from "./PlayPublishDialog";
+import { endedRunSummary, PlayPublishDialog } from "./PlayPublishDialog";
+import { publishRunEnding } from "../publishJob";
 import { playDisplayType, pullPlayListing } from "./playPull";
 import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../../shared/stores/storeLocales";
 import {
@@ -95,11 +96,13 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const graphicsQuery = graphicsState.data;
   const assetsQuery = assetsState.data;
   // Publishes that an earlier start left running or failed, shown above the form after a restart.
+  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
   const publishes = useProjectJobs({
     projectId,
     types: JOB_TYPES.playPublish,
     active: true,
     commands,
+    endedSummary: publishEnding,
     onCompleted: () => void refreshRef.current(project.playPackageName, true),
   });
   const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
@@ -445,6 +448,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
     targetDesigns,
     publishedAt: lastPublishedAt(runs, "google_play"),
     liveTypes: ((activeRow?.remoteSnapshot?.images ?? []) as { imageType?: string }[]).map((i) => i.imageType ?? ""),
+    pulled: activeRow?.remoteSnapshot != null,
   });
   const links = playConsoleLinks(packageName, project.playDeveloperId, project.playConsoleAppId);
 
