@@ -135,7 +135,7 @@ describe("a job nobody in this view started", () => {
       queries: { "syncRuns:history": () => history },
       mutations: {
         "syncRuns:update": (args) => {
-          history = history.map((r) => (r._id === args.syncRunId ? { ...r, status: String(args.status) } : r));
+          history = history.map((r) => (r._id === args.syncRunId ? { ...r, status: args.status as SyncRun["status"] } : r));
           return null;
         },
       },
