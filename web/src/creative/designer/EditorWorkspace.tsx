@@ -18,6 +18,7 @@ import { baseScale, slotLayout } from "./layout";
 import { defaultTarget, fixedTargets, type WorkspaceVariant } from "./targetChoice";
 import { showsEmptyState } from "./lifecycle";
 import { LoadingState } from "./LoadingState";
+import { FailedPanel } from "../../kit/panelStates";
 import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
 import { NoticeToast, useProjectCover } from "./WorkspaceLifecycle";
 import { aiEditOf } from "./aiEditSources";
@@ -226,6 +227,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         deleted={deletion.deleted}
         message={view.message}
       />
+    );
+  } else if (view.readFailure !== null) {
+    body = (
+      <div style={{ flex: 1, display: "grid", placeItems: "center", padding: 32 }}>
+        <FailedPanel title="The design could not load" message={view.readFailure} onRetry={() => session.retryReads()} />
+      </div>
     );
   } else {
     body = <LoadingState message={view.message} />;
