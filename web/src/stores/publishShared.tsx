@@ -307,7 +307,7 @@ export function PlanChangeRow({
 }
 
 /** The plan's operations, or the line that says there is nothing to send to `remote`. */
-export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: string }) {
+export function PlanOperations({ plan, remote, title = (op) => op.summary }: { plan: PublishPlan; remote: string; title?: (op: PublishPlan["operations"][number]) => string }) {
   if (plan.operations.length === 0) return <p className="st-hint">Everything on {remote} already matches. Nothing to send.</p>;
   return (
     <PlanChangeList>
@@ -315,7 +315,7 @@ export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: st
         <PlanChangeRow
           key={op.id}
           icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
-          title={op.summary}
+          title={title(op)}
           detail={op.locale}
           destructive={op.destructive}
           before={op.before}

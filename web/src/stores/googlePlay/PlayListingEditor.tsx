@@ -549,7 +549,8 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         }
         side={
           <>
-            <ChecksPanel issues={showErrors ? issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message })) : []} localeName={playLocaleName(active)} />
+            {/* The checks always list what keeps the language from publishing, as its dot and the counters show it. */}
+            <ChecksPanel issues={issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message }))} localeName={playLocaleName(active)} />
             <ChangesPanel
               store="Google Play"
               emptyHint="Refresh to compare."
