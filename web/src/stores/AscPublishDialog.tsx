@@ -473,7 +473,8 @@ function JobView({
               Undo on Apple
             </Button>
           )}
-          <Button disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
+          {/* The focus goes to the safe action: a reflex Enter must not undo on Apple. */}
+          <Button autoFocus disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
             Try again
           </Button>
         </>

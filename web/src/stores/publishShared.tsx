@@ -526,7 +526,7 @@ export function PublishJobView({
   actions?: ReactNode;
 }) {
   return (
-    <div className={`st-job st-job-${state}`} role="status">
+    <div className={`st-job st-job-${state}`} role={state === "failed" ? "alert" : "status"}>
       <span className="st-job-icon">{state === "running" ? <SpinnerIcon /> : state === "done" ? <CheckCircleIcon /> : <AlertIcon />}</span>
       <h3 className="st-job-title">{title}</h3>
       {detail !== undefined && <p className="st-job-detail">{detail}</p>}
