@@ -256,7 +256,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {body}
       <WorkspaceDialogs
         {...{ backend, session, project, projectId, variant, storeFilter, header, document, target, offered, currentArtboard, locale, assetUrls, editorAssets, commit, dialog, setDialog }}
-        {...{ enhancing, setEnhancing, enhance, ai, reuse, deletion, banner }}
+        {...{ enhancing, setEnhancing, enhance, ai, reuse, deletion, banner, exportFiles }}
+        checkedArtboards={artboards.checkedArtboards}
         addDevice={device.addDevice}
       />
     </div>

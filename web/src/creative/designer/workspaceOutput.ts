@@ -46,13 +46,14 @@ export function useWorkspaceOutput({
 }: WorkspaceOutputOptions) {
   const backend = useBackend();
   const [notice, setNotice] = useState<string | null>(null);
-  const exportFiles = async () => {
+  /** Exports `ids`, else the artboards checked in the strip, else the included ones. */
+  const exportFiles = async (ids: readonly string[] = checkedArtboards) => {
     if (!document || busy) return;
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
       if (hasNativeBridge()) await lockPublishingIdentity(backend, projectId);
-      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
+      const files = variant === "installer" ? await installerFiles(document, locale, assetUrls) : await screenshotFiles(project.name, document, locale, ids, target, assetUrls);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {
         const text = countText({ one: "Exported <n> screenshot", other: "Exported <n> screenshots" }, outcome.saved);
