@@ -17,6 +17,7 @@ import type { Artboard } from "../shared/design/schema";
 import type { DesignServices } from "./designServices";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 import { receiveJobs } from "../shared/jobs/jobsFeed";
+import { progressWords, useSpokenProgress } from "../shared/ui/spokenProgress";
 import "./publishShared.css";
 
 export const TEXTS_AND_SCREENSHOTS_PUBLISHED = "Texts and screenshots published";
@@ -578,11 +579,15 @@ export function ScreenshotModePicker({
 
 export type ProgressState = "running" | "done" | "failed";
 
-/** A centred card for a running, finished or failed run. */
+/**
+ * A centred card for a running, finished or failed run. The card itself is not live: only the
+ * share and the phase are spoken, at most every few seconds, and the ending at once.
+ */
 export function ProgressCard({
   state,
   title,
   detail,
+  phase,
   progress,
   error,
   actions,
@@ -590,17 +595,24 @@ export function ProgressCard({
   state: ProgressState;
   title: ReactNode;
   detail?: ReactNode;
+  /** The step as spoken while running. */
+  phase?: string | undefined;
   progress?: number;
   error?: string | null;
   actions?: ReactNode;
 }) {
   const icon = state === "running" ? <SpinnerIcon size={28} className="tv-spin" /> : state === "done" ? <CheckCircleIcon size={28} /> : <AlertIcon size={28} />;
+  const titleText = typeof title === "string" ? title : "Progress";
+  const spoken = useSpokenProgress(progressWords(progress ?? 0, phase), state === "running" ? null : [titleText, error].filter(Boolean).join(": "));
   return (
-    <div className="ps-progress-card" role="status" data-state={state}>
+    <div className="ps-progress-card" data-state={state}>
+      <span className="u-sr-only" aria-live={state === "failed" ? "assertive" : "polite"} aria-atomic="true">
+        {spoken}
+      </span>
       <div className={`ps-progress-icon ps-progress-icon-${state}`}>{icon}</div>
       <p className="ps-progress-title">{title}</p>
       {detail && <p className="ps-progress-detail">{detail}</p>}
-      {state !== "failed" && <ProgressMeter share={progress ?? 0} label={typeof title === "string" ? title : "Progress"} announce={false} />}
+      {state !== "failed" && <ProgressMeter share={progress ?? 0} label={titleText} announce={false} />}
       {error && <pre className="ps-progress-error">{error}</pre>}
       {actions && <div className="tv-actions ps-progress-actions">{actions}</div>}
     </div>
