@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { sampleProjectRecords } from "../backend/demoBackend";
-import { answerDemoCommand } from "./demoCommands";
-import { createDemoBackend } from "./demoBackend";
-import { sampleAppleRelease } from "./demoSamples";
+import { sampleProjectRecords } from "./demoBackend";
+import { answerDemoCommand } from "../native/demoCommands";
+import { createDemoBackend } from "../native/demoBackend";
+import { sampleAppleRelease } from "../native/demoSamples";
 
 describe("the demonstration's sample data", () => {
   it("has sample assistants connected and their recent work in the journal", async () => {
