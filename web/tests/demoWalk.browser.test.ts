@@ -86,7 +86,7 @@ describe("the demonstration mode", () => {
       const store = STORES[name];
       if (store) {
         await sections.getByRole("button", { name: "Stores", exact: true }).click();
-        await expect.poll(() => content.getByRole("combobox", { name: "Store" }).textContent(), { message: name }).toContain(store);
+        await expect.poll(() => content.getByRole("combobox", { name: "Store", exact: true }).textContent(), { message: name }).toContain(store);
       }
     }
     expect(errors).toEqual([]);
