@@ -30,7 +30,7 @@ const backend = createRecordsBackend({
     syncRuns: [
       { _id: "run-left", projectId: "p1", kind: "upload_build", provider: "apple", status: "failed", summary: "Uploading 1.3 (8)", nativeJobId: LEFT_UPLOAD_ID, createdAt: 0, updatedAt: 0 },
       ...(new URLSearchParams(location.search).has("resumedPublish")
-        ? [{ _id: "run-resumed", projectId: "p1", kind: "publish", status: "running", summary: "Native App Store publish job started", nativeJobId: RESUMED_PUBLISH_ID, createdAt: 1, updatedAt: 1 }]
+        ? [{ _id: "run-resumed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: RESUMED_PUBLISH_ID, createdAt: 1, updatedAt: 1 }]
         : []),
     ],
   },
