@@ -65,10 +65,11 @@ describe("the demonstration mode", () => {
   it("opens every sample project's Store Media on a design and its Stores on the store it uses", async () => {
     const page = await session.newPage();
     await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
-    const errors = collectErrors(page, "failed-requests");
     await page.goto(`${session.address()}/`);
     await page.evaluate(() => localStorage.clear());
+    // Errors count from the fresh start: the first page's requests may end with the reload.
     await page.reload();
+    const errors = collectErrors(page, "failed-requests");
     await page.getByRole("button", { name: "Continue with Google" }).click();
     const projects = page.getByRole("navigation", { name: "Projects" });
     const sections = page.getByRole("navigation", { name: "Project sections" });

@@ -53,8 +53,8 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
     make(3, "Pocket Ledger", undefined, "draft", ["en-US", "es-ES"]),
     // Without App Store screenshots to show, Store Media first shows what these projects make.
     { ...make(4, "Studio Timer", ["mac-16-10", "windows-16-9"], "draft", ["en-US"]), sampleMediaMode: "installer" },
-    // A Google Play app only: connected to the sample Play listing, so Stores opens on Google Play.
-    { ...make(5, "Lumen Reader", ["play-phone", "play-tablet-10"], "synced", ["en-US", "ja-JP"]), playPackageName: "app.demo.reader", sampleMediaMode: "play-screenshots" },
+    // A Google Play app only, not linked to it yet: its Stores open on Google Play's Connect.
+    { ...make(5, "Lumen Reader", ["play-phone", "play-tablet-10"], "synced", ["en-US", "ja-JP"]), sampleStore: "google_play", sampleMediaMode: "play-screenshots" },
   ];
 }
 

@@ -24,8 +24,10 @@ describe("the demonstration's sample data", () => {
     expect(sampleProjectRecords().find((p) => p.name === "Habit Garden")?.ascVersionString).toBe("1.4.0");
   });
 
-  it("connects the Google Play-only sample to Google Play only", () => {
-    const lumen = sampleProjectRecords().find((p) => p.name === "Lumen Reader")!;
-    expect([lumen.playPackageName, lumen.ascAppId]).toEqual(["app.demo.reader", undefined]);
+  it("shows the Google Play-only sample on Google Play, and the desktop one on its installer", () => {
+    const samples = sampleProjectRecords();
+    const lumen = samples.find((p) => p.name === "Lumen Reader")!;
+    expect([lumen.sampleStore, lumen.sampleMediaMode, lumen.ascAppId]).toEqual(["google_play", "play-screenshots", undefined]);
+    expect(samples.find((p) => p.name === "Studio Timer")?.sampleMediaMode).toBe("installer");
   });
 });

@@ -66,6 +66,8 @@ function DemoProjects() {
         for (const sample of samples) {
           const mode = SCREENSHOTS_MODES.find((m) => m === sample.sampleMediaMode);
           if (mode) rememberScreenshotsModeOnce(sample._id, mode);
+          const ui = uiStore.getState();
+          if (sample.sampleStore === "google_play" && ui.projectStoreTabs[sample._id] === undefined) ui.setProjectStoreTab(sample._id, "google_play");
         }
       }
     });
