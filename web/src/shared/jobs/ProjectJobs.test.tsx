@@ -165,6 +165,22 @@ describe("a job nobody in this view started", () => {
     expect(onCompleted).toHaveBeenCalledTimes(1);
   });
 
+  it("waits with the refresh of a finished publish until the view is ready for it", async () => {
+    function WaitingHost({ ready, onCompleted }: { ready: boolean; onCompleted: () => void }) {
+      useProjectJobs({ projectId: "p1", types: JOB_TYPES.applePublish, active: true, ready, onCompleted, commands: { listJobs: async () => [{ ...resumed, status: "completed", updatedAt: 40 }], retryJob: async () => resumed } });
+      return null;
+    }
+    const backend = createFakeBackend({ queries: { "syncRuns:history": () => [openRun] }, mutations: { "syncRuns:update": () => null } });
+    const onCompleted = vi.fn();
+    const view = render(<BackendContext.Provider value={backend}><WaitingHost ready={false} onCompleted={onCompleted} /></BackendContext.Provider>);
+    await settle();
+    expect(updates(backend)).toHaveLength(1);
+    expect(onCompleted).not.toHaveBeenCalled();
+    view.rerender(<BackendContext.Provider value={backend}><WaitingHost ready onCompleted={onCompleted} /></BackendContext.Provider>);
+    await settle();
+    expect(onCompleted).toHaveBeenCalledTimes(1);
+  });
+
   it("closes the run of a publish that finished while the view was away, and takes another view's answer", async () => {
     const { backend, onCompleted } = showPublish(() => [resumed]);
     await settle();

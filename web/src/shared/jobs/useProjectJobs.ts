@@ -25,6 +25,11 @@ export interface ProjectJobsOptions {
    * resumed at start-up, or finished while the view was away. Called once per completion.
    */
   onCompleted?: (job: NativeJob) => void;
+  /**
+   * Whether the view can refresh what depends on a job now (its connection is known, say);
+   * completions seen before wait for it. Ready unless told.
+   */
+  ready?: boolean;
   /** The summary written to the run of a job that ended (after tidying what the run staged); the run keeps its own when undefined. */
   endedSummary?: (job: NativeJob, run: SyncRun) => Promise<string | undefined>;
 }
@@ -48,7 +53,7 @@ const RUN_ACTIVE = new Set(["queued", "running", "waiting"]);
  * The project's running and failed jobs of one family, read from `list_jobs` and the project's sync
  * runs: after a restart the view that started them still shows them, with Retry and Dismiss.
  */
-export function useProjectJobs({ projectId, types, active, commands = client, onCompleted, endedSummary }: ProjectJobsOptions): ProjectJobs {
+export function useProjectJobs({ projectId, types, active, commands = client, onCompleted, endedSummary, ready = true }: ProjectJobsOptions): ProjectJobs {
   const backend = useBackend();
   const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
   const known = useStore(jobsFeed, (s) => s.jobs);
@@ -59,8 +64,18 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
   const [retryErrors, setRetryErrors] = useState<Record<string, string>>({});
   /** Jobs retried here, by id, with their run: their ending is written to the run even when the run already ended once. */
   const retried = useRef(new Map<string, string>());
-  const latest = useRef({ commands, onCompleted, endedSummary });
-  latest.current = { commands, onCompleted, endedSummary };
+  const latest = useRef({ commands, onCompleted, endedSummary, ready });
+  latest.current = { commands, onCompleted, endedSummary, ready };
+  /** Completions seen while the view was not ready to refresh. */
+  const waiting = useRef<NativeJob[]>([]);
+  const completed = useCallback((job: NativeJob) => {
+    if (latest.current.ready) latest.current.onCompleted?.(job);
+    else waiting.current.push(job);
+  }, []);
+  useEffect(() => {
+    if (!ready) return;
+    for (const job of waiting.current.splice(0)) latest.current.onCompleted?.(job);
+  }, [ready]);
 
   const load = useCallback(async () => {
     try {
@@ -92,10 +107,10 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
         await backend
           .mutation("syncRuns:update", { syncRunId: run._id, status: ended, nativeJobId: job.id, ...(summary ? { summary } : {}), ...(job.error ? { error: job.error } : {}) })
           .catch(() => {});
-        if (ended === "completed") latest.current.onCompleted?.(job);
+        if (ended === "completed") completed(job);
       })();
     }
-  }, [jobs, runs, types, backend]);
+  }, [jobs, runs, types, backend, completed]);
 
   const items = useMemo(() => projectJobs(jobs, runs ?? [], types, dismissed), [jobs, runs, types, dismissed]);
   const polling = items.some((i) => isActiveJob(i.job)) || retried.current.size > 0;

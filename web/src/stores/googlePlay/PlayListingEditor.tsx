@@ -95,16 +95,6 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const designsQuery = designs.data;
   const graphicsQuery = graphicsState.data;
   const assetsQuery = assetsState.data;
-  // Publishes that an earlier start left running or failed, shown above the form after a restart.
-  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
-  const publishes = useProjectJobs({
-    projectId,
-    types: JOB_TYPES.playPublish,
-    active: true,
-    commands,
-    endedSummary: publishEnding,
-    onCompleted: () => void refreshRef.current(project.playPackageName, true),
-  });
   const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designs, graphicsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   const targetDesigns = designsQuery ?? NONE;
@@ -114,6 +104,18 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
 
   const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
+  // Publishes that an earlier start left running or failed, shown above the form after a restart;
+  // one that ended meanwhile is refreshed once the key is known.
+  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.playPublish,
+    active: true,
+    commands,
+    endedSummary: publishEnding,
+    ready: credentialId !== null,
+    onCompleted: () => void refreshRef.current(project.playPackageName, true),
+  });
   const [local, setLocal] = useState<Record<string, PlayListingLocale>>({});
   const [unsaved, setUnsaved] = useState<ReadonlySet<string>>(new Set());
   const [activity, setActivity] = useState<Activity>(null);
