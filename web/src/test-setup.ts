@@ -1,5 +1,6 @@
 import { afterEach } from "vitest";
 import { cleanup, configure } from "@testing-library/react";
+import { resetJobsFeed } from "./shared/jobs/jobsFeed";
 
 // A wait (waitFor, findBy…) is a deadline, not a speed check: a loaded machine may take seconds
 // to get a debounced save out. It ends before the test's own time-out, so its message shows.
@@ -7,6 +8,8 @@ configure({ asyncUtilTimeout: 20_000 });
 
 afterEach(() => {
   cleanup();
+  // The jobs every view shares are the page's: each test starts with none known.
+  resetJobsFeed();
 });
 
 // Unit tests reach nothing but this machine: an address elsewhere (a sample picture's, say) is

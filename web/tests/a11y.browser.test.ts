@@ -403,7 +403,8 @@ describe("a 1280 × 800 window at 200 % zoom", () => {
     await page.getByText("Ready", { exact: true }).waitFor();
     await expectNoSidewaysScroll(page, "the MCP settings");
     const mcpControls = await tabThroughAll(page, "main");
-    for (const name of ["Enable MCP", "Connect"]) expect(mcpControls).toContain(name);
+    // The sample assistants are set up: their rows offer Remove access.
+    for (const name of ["Enable MCP", "Remove access"]) expect(mcpControls).toContain(name);
     await page.screenshot({ path: join(resultsDir, "zoom-200-mcp.png") });
     await page.close();
   }, 120_000);

@@ -51,9 +51,45 @@ describe("the demonstration mode", () => {
     await page.getByRole("button", { name: "MCP" }).click();
     await page.getByText("Enable MCP").first().waitFor();
     await page.getByText("Ready", { exact: true }).waitFor();
+    // The sample assistants: Claude Code connected, Codex set up, and what they did.
+    await page.getByText("Connected", { exact: true }).first().waitFor();
+    await page.getByText(/^Recent activity \([1-9]\d*\)$/).waitFor();
+    expect(await page.getByText("Not set up", { exact: true }).count()).toBe(0);
     await page.screenshot({ path: join(resultsDir, "demo-walk-mcp.png") });
     expect(await page.locator("body").innerText()).not.toMatch(BROKEN);
     await expectAccessible(page, "the MCP settings in demonstration mode");
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 180_000);
+
+  it("opens every sample project's Store Media on a design and its Stores on the store it uses", async () => {
+    const page = await session.newPage();
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await page.goto(`${session.address()}/`);
+    await page.evaluate(() => localStorage.clear());
+    // Errors count from the fresh start: the first page's requests may end with the reload.
+    await page.reload();
+    const errors = collectErrors(page, "failed-requests");
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    const projects = page.getByRole("navigation", { name: "Projects" });
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    const content = page.locator("main.fr-content");
+    const STORES: Record<string, string> = { "Lumen Reader": "Google Play", "Habit Garden": "App Store" };
+    for (const name of ["Habit Garden", "Trail Notes", "Pocket Ledger", "Studio Timer", "Lumen Reader"]) {
+      await projects.getByRole("button", { name }).click();
+      await sections.getByRole("button", { name: "Store Media", exact: true }).click();
+      const media = content.getByRole("combobox", { name: "Media type" });
+      await media.waitFor();
+      await settle(page);
+      expect(await media.textContent(), name).not.toContain("Ad videos");
+      expect(await content.getByText("Make your first video").count(), name).toBe(0);
+      await page.screenshot({ path: join(resultsDir, `demo-walk-media-${name.replace(/\W+/g, "-").toLowerCase()}.png`) });
+      const store = STORES[name];
+      if (store) {
+        await sections.getByRole("button", { name: "Stores", exact: true }).click();
+        await expect.poll(() => content.getByRole("combobox", { name: "Store", exact: true }).textContent(), { message: name }).toContain(store);
+      }
+    }
     expect(errors).toEqual([]);
     await page.close();
   }, 180_000);

@@ -33,6 +33,7 @@ async function connectAppleAdsInSettings(page: Page) {
 const CASES: { section: string; fail: string; title: string; path?: string; before?: (page: Page) => Promise<void>; after?: (page: Page) => Promise<void> }[] = [
   { section: "Stores", fail: "assets:listEditorAssets", title: "The designs and pictures could not load" },
   { section: "Pages", fail: "assets:listEditorAssets", title: "The project's images and videos could not load" },
+  { section: "Store Media", fail: "designs:getBase", title: "The design could not load" },
   { section: "Marketing", fail: "adCampaigns:workspace", title: "The campaigns could not load", before: connectAppleAdsInSettings },
   {
     section: "3D Studio",

@@ -89,8 +89,11 @@ describe("the Google Play views in demonstration mode", () => {
     const confirmSend = page.getByRole("dialog", { name: /^Send .* to Production\?$/ });
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
     await page.getByText(/sent to Production\.$/).waitFor();
-    // The confirmation's opener was drawn again for the new release: the focus is back on it.
-    await expectFocusOn(page, page.getByRole("button", { name: "Send to Production" }), "Send to Production after sending");
+    // The confirmation's opener was drawn again for the new release, with nothing left to send:
+    // it is disabled, and the focus is back on it through the tooltip that says why.
+    const sendAgain = page.getByRole("button", { name: "Send to Production" });
+    await expect.poll(() => sendAgain.isDisabled()).toBe(true);
+    await expectFocusOn(page, page.locator(".tv-tooltip-wrap", { has: sendAgain }), "Send to Production after sending");
     await page.getByRole("button", { name: "Rollout" }).click();
     await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
     await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();

@@ -43,7 +43,9 @@ describe("the Builds section in demonstration mode", () => {
     await upload.getByRole("radiogroup", { name: "Build file" }).waitFor();
     await expectAccessible(page, "the upload dialog");
     await upload.getByRole("button", { name: "Upload", exact: true }).click();
-    await upload.getByText("Uploaded", { exact: true }).waitFor({ timeout: 30_000 });
+    await upload.locator(".ps-progress-title").filter({ hasText: /^Uploaded$/ }).waitFor({ timeout: 30_000 });
+    // Its live region spoke the ending alone.
+    expect(await upload.locator("[aria-live]").allTextContents()).toEqual(["Uploaded"]);
     expect(await upload.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").count()).toBe(1);
     await page.screenshot({ path: join(resultsDir, "release-uploaded.png") });
     await upload.getByRole("button", { name: "Done" }).click();

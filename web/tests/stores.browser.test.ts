@@ -186,3 +186,25 @@ describe("the App Store listing editor with the keyboard alone", () => {
     }, 120_000);
   }
 });
+
+describe("the Stores section after a restart", () => {
+  it("follows a publish that start-up resumed to its end without a Refresh, and its run and rows with it", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await page.goto(`${session.address()}/tests/pages/project.html?view=stores&resumedPublish`);
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    await jobs.getByRole("progressbar", { name: "Publish to App Store" }).waitFor();
+    await page.screenshot({ path: join(resultsDir, "stores-resumed-publish.png") });
+    // Nobody presses Refresh: the job ends, the list goes, the run is closed and History says so.
+    await jobs.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { _id: string; status: string; summary?: string }[]).find((r) => r._id === "run-resumed")))
+      .toMatchObject({ status: "completed", summary: "Texts published" });
+    const history = page.getByRole("region", { name: "History" });
+    await history.getByText("publish").first().waitFor();
+    await expect.poll(() => history.locator("li").first().innerText()).toMatch(/publish\s*·\s*App Store[\s\S]*completed/);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});

@@ -73,6 +73,39 @@ function differingBox(a: PNG, b: PNG): { left: number; top: number; right: numbe
   return box;
 }
 
+describe("the video editor after a kill", () => {
+  it("reopens the video it was on and says the export did not finish, with Export again", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/video.html?bridge=1&hang=1&keep=1`);
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await page.getByText("Make your first video").waitFor();
+    // Two title cards: long enough to export.
+    await fromMore(page, "Add title card");
+    await fromMore(page, "Add title card");
+    await page.getByLabel("Scene 2: Title card").waitFor();
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect.poll(() => page.getByRole("combobox", { name: "Videos" }).textContent()).toContain("Video 1");
+    await page.getByRole("toolbar", { name: "Video editor" }).getByRole("button", { name: "Export video" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Export video" }).click();
+    await expect.poll(() => page.evaluate(() => window.videoTest.calls.some((c) => c.command === "push_creative_frame"))).toBe(true);
+
+    // The window goes mid-export; the page starts again over the same stored writes.
+    await page.reload();
+    await page.getByText("The export of “Video 1” did not finish. No file was saved.").waitFor();
+    await page.getByLabel("Scene 2: Title card").waitFor();
+    expect(await page.getByText("Make your first video").count()).toBe(0);
+    expect(await page.getByRole("combobox", { name: "Videos" }).textContent()).toContain("Video 1");
+    await page.screenshot({ path: join(resultsDir, "video-editor-after-kill.png") });
+    await expectAccessible(page, "the video editor after an unfinished export");
+    await page.getByRole("button", { name: "Export again" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Export video" }).waitFor();
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
+
 describe("video editor", () => {
   it("says that exporting needs the desktop app when no bridge is there", async () => {
     const { page } = await openEditor(false);

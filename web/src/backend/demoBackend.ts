@@ -51,8 +51,10 @@ export function sampleProjectRecords(now: number = Date.now()): ProjectRecord[] 
     },
     make(2, "Trail Notes", ["iphone-69-portrait", "ipad-13-portrait"], "draft", ["en-US"]),
     make(3, "Pocket Ledger", undefined, "draft", ["en-US", "es-ES"]),
-    make(4, "Studio Timer", ["mac-16-10", "windows-16-9"], "draft", ["en-US"]),
-    make(5, "Lumen Reader", ["play-phone", "play-tablet-10"], "synced", ["en-US", "ja-JP"]),
+    // Without App Store screenshots to show, Store Media first shows what these projects make.
+    { ...make(4, "Studio Timer", ["mac-16-10", "windows-16-9"], "draft", ["en-US"]), sampleMediaMode: "installer" },
+    // A Google Play app only, not linked to it yet: its Stores open on Google Play's Connect.
+    { ...make(5, "Lumen Reader", ["play-phone", "play-tablet-10"], "synced", ["en-US", "ja-JP"]), sampleStore: "google_play", sampleMediaMode: "play-screenshots" },
   ];
 }
 

@@ -63,6 +63,12 @@ describe("the test backend", () => {
     expect(SEED.projects[1]!.name).toBe("Harbor");
     expect(backend.seed.storeListings).toEqual([{ projectId: "p1" }]);
   });
+
+  it("fails the reads the seed names, as when the backend cannot be reached, and answers the rest", async () => {
+    const backend = createTestBackend({ ...SEED, failReads: ["designs:getBase"] });
+    await expect(backend.query("designs:getBase", { projectId: "p1", target: "iphone-69-portrait" })).rejects.toThrow("The backend could not be reached.");
+    expect(await backend.query("users:myWorkspace")).toEqual({ _id: "test-workspace", name: "Test workspace" });
+  });
 });
 
 describe("the test backend's object storage", () => {

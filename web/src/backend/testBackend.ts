@@ -23,6 +23,8 @@ export interface TestBackendSeed {
    * PUT to and stored files are read from, at signed addresses; without it nothing is sent.
    */
   objectStorage?: string;
+  /** Reads (function names) that fail as when the backend cannot be reached. */
+  failReads?: string[];
   [member: string]: unknown;
 }
 
@@ -68,6 +70,10 @@ export function createTestBackend(seed: TestBackendSeed, keep?: Storage): TestBa
     stores: seed as StoreSeed,
     ...(storage ? { storage } : {}),
   });
+  const unreachable = () => {
+    throw new Error("The backend could not be reached.");
+  };
+  records.handle({ queries: Object.fromEntries((seed.failReads ?? []).map((name) => [name, unreachable])) });
   const backend = keep ? keepWrites(records, JSON.stringify(seed), keep, TEST_BACKEND_STATE_KEY) : records;
   return Object.assign(backend, { seed });
 }

@@ -96,13 +96,25 @@ async function confirmWith(title: string, button: string) {
   return message;
 }
 
-beforeEach(() => vi.spyOn(client, "getAscProjectCredential").mockResolvedValue("asc:k"));
+beforeEach(() => {
+  vi.spyOn(client, "getAscProjectCredential").mockResolvedValue("asc:k");
+  vi.spyOn(client, "listCredentials").mockResolvedValue([{ id: "asc:k", kind: "app_store_connect", label: "Key", configured: true }]);
+});
 afterEach(() => {
   delete window.__TALVOY_BRIDGE__;
   vi.restoreAllMocks();
 });
 
 describe("AscAssetLibraryPanel", () => {
+  it("uses the credential Main Page uses when the project has none bound: the configured one", async () => {
+    vi.spyOn(client, "getAscProjectCredential").mockResolvedValue(null);
+    const { seen } = apple();
+    await show("library");
+    await act(async () => {});
+    expect(screen.queryByText("Connect this project to App Store Connect on Main Page first.")).toBeNull();
+    expect(seen.some((r) => r.credentialId === "asc:k")).toBe(true);
+  });
+
   it("shows only the connection hint without an App Store version", async () => {
     const { seen } = apple();
     await show("main", { ascVersionId: "" });

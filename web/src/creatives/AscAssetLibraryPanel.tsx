@@ -20,6 +20,7 @@ import { allowance, DRIFT, eligibleAssets, LOCALIZATION_LINK, placementsShape, r
 import { deviceLabel, designerSection, PLACEMENT_TYPES, placementTypeLabel, stateLabel, thumbnailUrl } from "./creativeLabels";
 import { assetErrorTexts, assetFitsPlacement, assetSpecifications, dataList, linkage, posterTimeCode, request, specAcceptsFile, specsForPlacement, submitForReview, upload, validTraffic, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
 import { ascAppPage } from "../shared/stores/consoleLinks";
+import { chooseCredential } from "../shared/stores/useStoreCredential";
 import { useProjectMedia, type Material } from "./useProjectMedia";
 import "./creatives.css";
 
@@ -150,9 +151,11 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
 
   useEffect(() => {
     let live = true;
-    client.getAscProjectCredential(project.id).then(
-      (id) => {
+    // The credential as every App Store section chooses it: the bound one, else the last configured.
+    Promise.all([client.listCredentials(), client.getAscProjectCredential(project.id)]).then(
+      ([list, bound]) => {
         if (!live) return;
+        const id = chooseCredential(list, bound, "app_store_connect").chosen;
         setCredential(id ?? "");
         if (id) void run(() => refresh(id, null));
       },

@@ -13,6 +13,7 @@ import { LoadingGate } from "../shared/ui/connection";
 import { ProjectView } from "./ProjectView";
 import { QuietBoundary } from "./QuietBoundary";
 import { projectFromRecord } from "./projects/projectRecords";
+import { rememberScreenshotsModeOnce, SCREENSHOTS_MODES } from "../shared/design/rememberedModes";
 import { ProjectsPage } from "./projects/ProjectsPage";
 import { ProjectsSync } from "./projects/ProjectsSync";
 import { MinimumVersionDialog, UpdateNotice } from "./UpdateNotice";
@@ -60,7 +61,14 @@ function DemoProjects() {
     let live = true;
     void import("../backend/demoBackend").then(({ sampleProjectRecords }) => {
       if (live && uiStore.getState().projects.length === 0) {
-        uiStore.getState().syncCloudProjects(sampleProjectRecords().map(projectFromRecord));
+        const samples = sampleProjectRecords();
+        uiStore.getState().syncCloudProjects(samples.map(projectFromRecord));
+        for (const sample of samples) {
+          const mode = SCREENSHOTS_MODES.find((m) => m === sample.sampleMediaMode);
+          if (mode) rememberScreenshotsModeOnce(sample._id, mode);
+          const ui = uiStore.getState();
+          if (sample.sampleStore === "google_play" && ui.projectStoreTabs[sample._id] === undefined) ui.setProjectStoreTab(sample._id, "google_play");
+        }
       }
     });
     return () => {

@@ -399,7 +399,10 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
           ...base.operations,
           ...sets.map((set) => {
             const [locale, imageType] = set.split("/") as [string, string];
-            return { id: uuid(), kind: "image_replace", locale, destructive: true, summary: `Replace ${imageType}` };
+            const count = input.artifacts.filter((a) => `${a.locale}/${a.imageType}` === set).length;
+            // Worded as the native plan words it.
+            const summary = imageType === "featureGraphic" ? "Replace the feature graphic" : `Replace ${imageType} with ${count} rendered images`;
+            return { id: uuid(), kind: "image_replace", locale, destructive: true, summary, field: imageType };
           }),
         ],
         keptImageSets: [],

@@ -19,9 +19,36 @@ interface DemoConnection {
   lastUsedAt?: number;
 }
 
-const mcp = { enabled: true, running: true, connections: [] as DemoConnection[] };
-
 const NAMES = { codex: "Codex", claude: "Claude Code" } as const;
+const MINUTE = 60_000;
+const startedAt = Date.now();
+
+// The sample assistants: Claude Code connected and at work on Habit Garden, Codex set up earlier.
+const mcp = {
+  enabled: true,
+  running: true,
+  connections: [
+    { id: "demo-claude", name: NAMES.claude, assistant: "claude", setupOk: true, connected: true, lastUsedAt: startedAt - 2 * MINUTE },
+    { id: "demo-codex", name: NAMES.codex, assistant: "codex", setupOk: true, connected: false, lastUsedAt: startedAt - 3 * 24 * 60 * MINUTE },
+  ] as DemoConnection[],
+};
+
+/** What the sample assistants did, as the operations journal keeps it (newest last). */
+const journal: Record<string, unknown>[] = [
+  ["list_projects", "List projects", 41, "demo-codex"],
+  ["get_listing", "Read the App Store listing", 9, "demo-claude"],
+  ["update_listing", "Update store text", 7, "demo-claude"],
+  ["get_release_status", "Read the release status", 3, "demo-claude"],
+].map(([tool, summary, minutesAgo, connectionId], n) => ({
+  id: `demo-operation-${n + 1}`,
+  connectionId,
+  projectId: "demo-project-1",
+  tool,
+  input: {},
+  status: "completed",
+  createdAt: startedAt - Number(minutesAgo) * MINUTE,
+  summary,
+}));
 
 export const DEMO_COMMANDS: Record<string, DemoCommand> = {
   mcp_status: () => ({ enabled: mcp.enabled, running: mcp.enabled, connections: mcp.connections.map((c) => ({ ...c })) }),
@@ -37,6 +64,15 @@ export const DEMO_COMMANDS: Record<string, DemoCommand> = {
   },
   mcp_revoke: (args) => {
     mcp.connections = mcp.connections.filter((c) => c.id !== args.id);
+    return null;
+  },
+  // A null entry asks for the journal; any other is kept, replacing the record of the same id.
+  mcp_journal: (args) => {
+    const entry = args.entry as { id?: unknown } | null | undefined;
+    if (!entry) return journal.map((r) => ({ ...r }));
+    const at = journal.findIndex((r) => r.id === entry.id);
+    if (at >= 0) journal.splice(at, 1);
+    journal.push({ ...entry });
     return null;
   },
   mcp_build_digest: refuse,

@@ -58,9 +58,10 @@ export const sampleAscApp: T.AscAppSummary = {
   platform: "IOS",
 };
 
+// The version being prepared: the one the sample release (Builds) prepares too.
 export const sampleAscVersion = (): T.AscVersionSummary => ({
   id: "demo-version",
-  versionString: "1.0",
+  versionString: "1.4.0",
   platform: "IOS",
   state: "PREPARE_FOR_SUBMISSION",
   editable: true,

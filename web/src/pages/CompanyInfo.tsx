@@ -10,11 +10,23 @@ import {
   storedVariables,
   variableInputType,
   variablePlaceholder,
+  type CompanyInfoField,
   type PageVariable,
   type StoredPage,
 } from "./pageBlanks";
 
 const SAVE_DELAY_MS = 700;
+
+/** The Company info fields a page uses that have no value: one count for the form and the sidebar. */
+export function companyInfoMissing(fields: readonly CompanyInfoField[], values: Readonly<Record<string, string>>): number {
+  return fields.filter((f) => f.usedIn.length > 0 && !values[f.name]?.trim()).length;
+}
+
+/** The count from what is stored, as the form starts with it. */
+export function storedCompanyInfoMissing(pages: readonly StoredPage[], variables: readonly PageVariable[]): number {
+  const fields = companyInfoFields(pages);
+  return companyInfoMissing(fields, initialCompanyInfo(fields, variables, pages).values);
+}
 
 /** The values filled into every page's blanks on publication. */
 export function CompanyInfo({
@@ -82,9 +94,7 @@ export function CompanyInfo({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [variables, fields]);
 
-  const missing = fields.filter(
-    (f) => f.usedIn.length > 0 && !values[f.name]?.trim(),
-  ).length;
+  const missing = companyInfoMissing(fields, values);
   return (
     <div className="pages-form">
       <header className="pages-row">
@@ -92,7 +102,8 @@ export function CompanyInfo({
         {missing > 0 && (
           <span className="pages-badge">{`${missing} missing`}</span>
         )}
-        {state !== "changed" && <SaveStateIndicator state={state} />}
+        {/* "Saved" beside blanks still missing would read as all done. */}
+        {(state === "saving" || (state === "saved" && missing === 0)) && <SaveStateIndicator state={state} />}
       </header>
       <p className="pages-note">
         Filled into every page on publish. Change them any time and republish.

@@ -3,14 +3,13 @@ import { useMutation, useQuery } from "../backend/hooks";
 import { SidebarHeading, SidebarItem, SidebarLayout } from "../kit/layout";
 import { useActiveProject, SaveStatusProvider } from "../project/public";
 import { commands } from "../native/commands";
-import { CompanyInfo } from "./CompanyInfo";
+import { CompanyInfo, storedCompanyInfoMissing } from "./CompanyInfo";
 import { addMissingHeader, composeHeader } from "./pageFileSync";
 import { DocumentEditor } from "./DocumentEditor";
 import type { PageRecord } from "./documentSaving";
 import {
   PAGE_KINDS,
   PAGE_TITLES,
-  missingBlanks,
   rememberedView,
   rememberView,
   type PagesView,
@@ -108,10 +107,7 @@ export default function PagesPage() {
     rememberView(project.id, next);
   };
   const published = site?.site?.published;
-  const missing = missingBlanks(
-    listing.pages.map((p) => p.markdown),
-    listing.variables ?? [],
-  ).length;
+  const missing = storedCompanyInfoMissing(listing.pages, listing.variables ?? []);
   const sidebar = (
     <nav aria-label="Pages">
       <SidebarItem

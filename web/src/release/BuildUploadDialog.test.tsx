@@ -2,7 +2,7 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { client } from "../native/client";
 import type { LocalBuild, NativeJob } from "../native/types";
-import { BuildUploadDialog, mergeBuilds, type BuildUploadDialogProps } from "./BuildUploadDialog";
+import { BuildUploadDialog, JOB_POLL_MS, mergeBuilds, type BuildUploadDialogProps } from "./BuildUploadDialog";
 import { renderWithBackend, runWrites, syncRunBackend, testProject } from "./testSupport";
 
 const local = (fileName: string, fields: Partial<LocalBuild> = {}): LocalBuild => ({
@@ -26,6 +26,7 @@ function open(props: Partial<BuildUploadDialogProps> = {}, project = testProject
 }
 
 const tick = () => act(() => vi.advanceTimersByTimeAsync(1_000));
+const poll = () => act(() => vi.advanceTimersByTimeAsync(JOB_POLL_MS));
 
 beforeEach(() => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"] }));
 afterEach(() => {
@@ -68,7 +69,7 @@ describe("BuildUploadDialog", () => {
     expect(start).toHaveBeenCalledWith({ ...expected, path: build.path });
   });
 
-  it("polls the job every second, shows its faces and closes the run when it completes", async () => {
+  it("polls the job, shows its faces and closes the run when it completes", async () => {
     vi.spyOn(client, "startBuildUpload").mockResolvedValue(job());
     const list = vi.spyOn(client, "listJobs").mockResolvedValue([]);
     const { backend, onUploaded } = open({ found: [local("a.ipa")] });
@@ -83,25 +84,27 @@ describe("BuildUploadDialog", () => {
     expect(bar().getAttribute("aria-valuenow")).toBe("2");
     expect(screen.getByText("2%")).toBeTruthy();
 
-    await act(() => vi.advanceTimersByTimeAsync(999));
+    await act(() => vi.advanceTimersByTimeAsync(JOB_POLL_MS - 1));
     expect(list).not.toHaveBeenCalled();
-    await tick();
+    await poll();
     expect(screen.getByText("Could not read jobs")).toBeTruthy();
-    await tick();
+    await poll();
     expect(screen.queryByText("Could not read jobs")).toBeNull();
     expect(screen.getByText("1.3.0 (54) · Apple is checking the build")).toBeTruthy();
-    // The share follows the job record and is announced politely.
+    // The bar follows the job record at every poll.
     expect(bar().getAttribute("aria-valuenow")).toBe("90");
     expect(screen.getByText("90%")).toBeTruthy();
-    // One polite region, the card's own: it reads the phase line and the share.
-    expect(document.querySelectorAll("[aria-live]")).toHaveLength(0);
-    const card = screen.getByRole("status");
-    expect(card.textContent).toContain("1.3.0 (54) · Apple is checking the build");
-    expect(card.textContent).toContain("Uploading to App Store Connect, 90%");
-    await tick();
-    expect(screen.getByText("Uploaded")).toBeTruthy();
+    // One live region, with the share and the phase only: not the title, not the buttons, and
+    // not again before a few seconds have passed.
+    const live = () => [...document.querySelectorAll("[aria-live]")].map((n) => n.textContent);
+    expect(live()).toEqual(["2%, uploading the build"]);
+    expect(screen.queryByRole("status")).toBeNull();
+    await poll();
+    expect(screen.getByText("Uploaded", { selector: "p" })).toBeTruthy();
+    // The ending is spoken at once.
+    expect(live()).toEqual(["Uploaded"]);
     expect(onUploaded).toHaveBeenCalledTimes(1);
-    await tick();
+    await poll();
     expect(list).toHaveBeenCalledTimes(3);
     expect(runWrites(backend)).toEqual([
       ["syncRuns:create", { projectId: "p1", kind: "upload_build", provider: "apple" }],
@@ -132,8 +135,8 @@ describe("BuildUploadDialog", () => {
     list.mockClear();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Upload" })));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Cancel upload" })));
-    const card = screen.getByRole("status");
-    expect(within(card).getByText("Upload cancelled")).toBeTruthy();
+    const card = screen.getByRole("dialog", { name: "Upload build" });
+    expect(within(card).getByText("Upload cancelled", { selector: "p" })).toBeTruthy();
     expect(within(card).getByText("Nothing was sent for review.")).toBeTruthy();
     await tick();
     expect(list).not.toHaveBeenCalled();

@@ -18,7 +18,9 @@ import { buildMatchesApp, localBuildLabel, playTrackLabel, playTrackOptions, typ
 import { relativeTime } from "./relativeTime";
 import { createSyncRun, markSyncRun } from "../shared/sync/syncRuns";
 
-export const JOB_POLL_MS = 1_000;
+// Often enough that the bar takes every step of progress an upload writes (a chunk of a large
+// bundle takes well under a second): the job list is one read of the local jobs store.
+export const JOB_POLL_MS = 250;
 
 export type ReleaseStore = "apple" | "google_play";
 
@@ -206,7 +208,7 @@ export function BuildUploadDialog({ project, store, credentialId, found, initial
       );
     return (
       <Dialog title="Upload build" onClose={onClose}>
-        <ProgressCard state={state} title={title} detail={detail} progress={job.progress} error={errorLine} actions={actions} />
+        <ProgressCard state={state} title={title} detail={detail} phase={publishPhaseLabel(job.phase)} progress={job.progress} error={errorLine} actions={actions} />
       </Dialog>
     );
   }

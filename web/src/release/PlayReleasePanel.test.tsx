@@ -81,6 +81,15 @@ describe("PlayReleasePanel", () => {
     expect(runWrites(backend).map(([name]) => name)).toEqual(["syncRuns:create", "syncRuns:update"]);
   });
 
+  it("has nothing to send to Production when it already has the newest bundle", async () => {
+    stubNative({ ...STATUS, bundles: [{ versionCode: 11, tracks: ["production"] }] });
+    await show();
+    expect(screen.getByText(/Production already has the newest bundle/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("radio", { name: /11/ }));
+    fireEvent.click(screen.getByRole("radio", { name: "Production" }));
+    expect(screen.getByRole("button", { name: "Send to Production" }).hasAttribute("disabled")).toBe(true);
+  });
+
   it("offers the rollout actions of a staged release and records a refusal as a failed run", async () => {
     stubNative();
     const { backend } = await show();

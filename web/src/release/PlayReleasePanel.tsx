@@ -479,6 +479,8 @@ export function PlayReleasePanel({
     ),
   ];
   const top = productionTopCode(status);
+  // Production takes only a bundle newer than the one it has: anything else has nothing to send.
+  const nothingToSend = track === "production" && bundleCode !== null && bundleCode <= top;
   const offered = nextLocalBuild(
     local.builds,
     packageName,
@@ -698,9 +700,9 @@ export function PlayReleasePanel({
               />
             )}
             <Button
-              disabled={bundleCode === null}
+              disabled={bundleCode === null || nothingToSend}
               loading={busy === "send"}
-              {...(bundleCode === null ? { tooltip: "Choose a bundle" } : {})}
+              {...(bundleCode === null ? { tooltip: "Choose a bundle" } : nothingToSend ? { tooltip: "Production already has this bundle or a newer one" } : {})}
               onClick={() => void send()}
             >
               Send to {chosenOption?.label}

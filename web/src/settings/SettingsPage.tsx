@@ -26,6 +26,7 @@ import {
 } from "../kit";
 import { AppleIcon, BackIcon, CheckIcon, MegaphoneIcon } from "../kit/icons";
 import { client } from "../native/client";
+import { hasNativeBridge } from "../native/bridge";
 import type { AppleAdsGeneratedKey } from "../native/types/ads";
 import type { CredentialSummary } from "../native/types/shared";
 import { selectActiveProject, useUiStore } from "../store/uiStore";
@@ -594,7 +595,13 @@ function AssistantsSection() {
   const [activity, setActivity] = useState<McpStore | null>(null);
   useEffect(() => {
     let live = true;
-    void import("../mcp/publicService").then(({ service }) => live && setActivity(() => service.useMcp));
+    void import("../mcp/publicService").then(({ service }) => {
+      if (!live) return;
+      setActivity(() => service.useMcp);
+      // Inside the application the assistants' host reads the journal at sign-in; the browser's
+      // demonstration has no host, so the panel reads it itself.
+      if (!hasNativeBridge() && service.useMcp.getState().operations.length === 0) void service.loadOperations().catch(() => undefined);
+    });
     return () => {
       live = false;
     };

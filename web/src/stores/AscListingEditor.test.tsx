@@ -189,7 +189,7 @@ describe("AscListingEditor", () => {
     const run: SyncRun = { _id: "r1", projectId: "p1", kind: "publish_listing", provider: "apple", status: "running", summary: "Publishing to App Store Connect", nativeJobId: "j1", createdAt: 1, updatedAt: 1 };
     const { backend } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
     const jobs = screen.getByRole("region", { name: "Jobs" });
-    expect(within(jobs).getByText("Publishing to App Store Connect")).toBeTruthy();
+    expect(within(jobs).getByText("Publish to App Store")).toBeTruthy();
     expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
     expect(within(jobs).getByRole("button", { name: "Retry" })).toBeTruthy();
 

@@ -26,6 +26,7 @@ import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
 import { AscPublishDialog } from "./AscPublishDialog";
+import { appleRunSummary, publishRunEnding } from "./publishJob";
 import { pullAscListing } from "./ascPull";
 import { useAscListingDrafts } from "./ascListingDrafts";
 import { ascListingGuidance } from "./ascListingGuidance";
@@ -99,9 +100,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const assets = useMemo(() => listedAssets ?? NONE, [listedAssets]);
   const mediaFailure = [designsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
-  // Publishes that an earlier start left running or failed, shown above the form after a restart.
+  // The pull a publish's completion asks for (the pull itself is defined below).
   const pullRef = useRef<(afterPublish: boolean) => Promise<void>>(async () => {});
-  const publishes = useProjectJobs({ projectId, types: JOB_TYPES.applePublish, active: true, commands, onCompleted: () => void pullRef.current(true) });
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -127,6 +127,18 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     showError,
     setMessage,
     pullNow,
+  });
+  // Publishes that an earlier start left running or failed, shown above the form after a restart;
+  // one that ended meanwhile is pulled once the connection is known.
+  const publishEnding = useMemo(() => publishRunEnding(sb, appleRunSummary), [sb]);
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.applePublish,
+    active: true,
+    commands,
+    endedSummary: publishEnding,
+    ready: credentialId !== null,
+    onCompleted: () => void pullRef.current(true),
   });
   const firstVersion = released === "no";
   const { rows, rowsByLocale, setLocal, edited, setEdited, locales, primary, draftOf, effective, markEdited, saveNow } =
@@ -422,6 +434,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     targetDesigns,
     publishedAt: lastPublishedAt(runs, "apple"),
     liveTypes: (rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? []).map((s) => s.displayType),
+    pulled: rowsByLocale.get(active)?.remoteSnapshotV2 != null,
   });
 
   const openSettings = () => uiStore.getState().openSettings();

@@ -150,7 +150,9 @@ describe("AscPublishDialog", () => {
     renderWith(backend, <AscPublishDialog project={uiProject()} commands={commands} onClose={() => {}} onPublished={() => {}} />);
     await advance();
     expect(screen.queryByRole("button", { name: "Undo on Apple" }) !== null).toBe(offered);
-    expect(screen.getByRole("button", { name: "Try again" })).toBeTruthy();
+    // The failure is an alert, and the focus is on the safe action, never on Undo.
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Try again" }));
+    expect(screen.getByRole("alert").textContent).toContain((fields as Partial<NativeJob>).error ?? "Request timed out");
   });
 
   it("resumes the latest running publish, undoes it, and Try again discards the run", async () => {

@@ -33,14 +33,12 @@ import {
   PublishSections,
   ScreenshotModePicker,
   selectionPublishable,
-  TEXTS_AND_SCREENSHOTS_PUBLISHED,
-  TEXTS_PUBLISHED,
   tooFewScreenshots,
   untranslatedLocales,
   usePublishLocales,
   type ScreenshotMode,
 } from "./publishShared";
-import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
+import { appleRunSummary, PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
 import { appStoreLocaleName } from "../shared/stores/storeLocales";
 import { stageScreenshot } from "./publishStaging";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
@@ -104,7 +102,7 @@ export function AscPublishDialog({
   const resumedArtifacts = useRef<number | null>(null);
   const endedSummary = (ended: NativeJob) => {
     const staged = resumedArtifacts.current ?? uploads.length;
-    return ended.status === "completed" ? (staged > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED) : `Publish ${ended.status}`;
+    return appleRunSummary(ended.status, staged > 0 ? ["staged"] : []);
   };
   const { job, setJob, run, setRun, pollError, updateRunQuietly, endCheckRun, retry, cancelJob, dropPlan } = usePublishJob({
     commands,
@@ -225,7 +223,7 @@ export function AscPublishDialog({
       if (conflicted.length > 0) {
         throw new Error(`${conflicted.join(", ")} changed in App Store Connect as well as here. Resolve it in the Stores tab before publishing.`);
       }
-      runId = await sb.createRun({ projectId, kind: "publish", remoteFingerprint: pulled.fingerprint });
+      runId = await sb.createRun({ projectId, kind: "publish", provider: "apple", remoteFingerprint: pulled.fingerprint });
       setRun(runId);
       await sb.updateRun({
         syncRunId: runId,
@@ -475,7 +473,8 @@ function JobView({
               Undo on Apple
             </Button>
           )}
-          <Button disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
+          {/* The focus goes to the safe action: a reflex Enter must not undo on Apple. */}
+          <Button autoFocus disabled={busy !== null} tooltip="Back to the changes to publish again. Apple keeps what was already sent." onClick={onTryAgain}>
             Try again
           </Button>
         </>

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 import type { CommandOperations } from "../native/operations";
 import type { AscVersionSummary, CredentialSummary } from "../native/types";
+import { chooseCredential } from "../shared/stores/useStoreCredential";
 import { uiStore, type UiProject } from "../store/uiStore";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 import { hasReleasedVersion, latestVersion, versionFinding, type VersionProblem } from "./ascVersions";
@@ -38,9 +39,9 @@ export function useAscConnection({ project, commands, sb, showError, setMessage,
     Promise.all([commands.listCredentials(), commands.getAscProjectCredential(projectId)]).then(
       ([list, bound]) => {
         if (!live) return;
-        const offered = list.filter((c) => c.kind === "app_store_connect" && c.configured);
+        const { offered, chosen } = chooseCredential(list, bound, "app_store_connect");
         setCredentials(offered);
-        setCredentialId(bound && offered.some((c) => c.id === bound) ? bound : (offered.at(-1)?.id ?? null));
+        setCredentialId(chosen);
       },
       (e) => live && showError(e),
     );

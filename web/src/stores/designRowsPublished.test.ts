@@ -4,7 +4,7 @@ import type { SyncRun, TargetDesigns } from "../backend/storeRecords";
 import { DEFAULT_THEME, type DesignDocument } from "../shared/design/schema";
 import { findTarget } from "../shared/design/targets";
 import { artboard } from "../shared/design/testFixtures";
-import { designDeviceRows } from "./listingPieces";
+import { designDeviceRows, runStoreName } from "./listingPieces";
 import { lastPublishedAt, TEXTS_AND_SCREENSHOTS_PUBLISHED } from "./publishShared";
 
 const PROJECT = { _id: "p1", name: "Orbit", updatedAt: 0, status: "draft", locales: ["en-US"], primaryLocale: "en-US", targets: ["iphone-69-portrait"] };
@@ -66,4 +66,29 @@ describe("the time of each artboard's last change", () => {
     await rows.mutation("designs:commit", { designId: created.designId, artboards: [{ id: "a1", expectedRevision: 2, document: artboard("a1", "Committed") }] });
     expect(await phoneRow(rows)).toBe("1 designed · Not published");
   });
+});
+
+describe("a row after the store answered", () => {
+  const five: TargetDesigns = {
+    target: "iphone-69-portrait",
+    designs: [{ _id: "d", locale: "en-US", name: "Set", artboards: [1, 2, 3, 4, 5].map((n) => ({ _id: `a${n}`, revision: 1, updatedAt: 100, document: { id: `a${n}` } })) }],
+  };
+  const row = (liveTypes: string[], pulled: boolean) =>
+    designDeviceRows({ store: "apple", targets: [findTarget("iphone-69-portrait")!], projectTargets: ["iphone-69-portrait"], targetDesigns: [five], publishedAt: 200, liveTypes, pulled })[0]?.status;
+
+  it.each([
+    [["APP_IPHONE_67", "APP_IPHONE_67"], true, "5 designed · Not published · 2 live"],
+    [Array(5).fill("APP_IPHONE_67"), true, "5 designed · Published · 5 live"],
+    [[], false, "5 designed · Published"],
+  ])("counts what the store shows: %j pulled %s", (live, pulled, status) => {
+    const slot = findTarget("iphone-69-portrait")!.slot;
+    expect(row(live.map(() => slot), pulled)).toBe(status);
+  });
+
+  it.each([
+    [{ kind: "publish" }, "App Store"],
+    [{ kind: "publish", provider: "google_play" as const }, "Google Play"],
+    [{ kind: "create_version", provider: "apple" as const }, "App Store"],
+    [{ kind: "upload_build" }, null],
+  ])("names the store of run %j in History", (run, store) => expect(runStoreName(run)).toBe(store));
 });

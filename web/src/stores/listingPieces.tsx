@@ -332,8 +332,10 @@ export function ChecksPanel({ issues, localeName }: { issues: readonly { field: 
 const runTone = (status: string) => (status === "completed" ? "green" : status === "failed" ? "red" : "amber");
 
 /** The store a run belongs to, as the History panel names it; nothing for runs of no store. */
-export function runStoreName(run: Pick<SyncRun, "provider">): string | null {
-  return run.provider === "apple" ? "App Store" : run.provider === "google_play" ? "Google Play" : null;
+export function runStoreName(run: Pick<SyncRun, "provider" | "kind">): string | null {
+  // Publish runs written before they named their store are App Store publishes, as the published counts read them.
+  const provider = run.provider ?? (run.kind === "publish" ? "apple" : undefined);
+  return provider === "apple" ? "App Store" : provider === "google_play" ? "Google Play" : null;
 }
 
 /** The project's runs of both stores, each named by its store; a failed read shows in the panel. */
@@ -420,6 +422,8 @@ export function designDeviceRows(args: {
   publishedAt: number;
   /** The store's image type of every live image of the shown language. */
   liveTypes: readonly string[];
+  /** Whether `liveTypes` is the store's answer (a pull), not merely nothing pulled yet. */
+  pulled?: boolean;
 }): DeviceRow[] {
   return deviceTargets(args.store, args.targets, args.projectTargets, args.targetDesigns).map(({ target, added, artboards }) => {
     const live = args.liveTypes.filter((type) => type === target.slot).length;
@@ -428,6 +432,8 @@ export function designDeviceRows(args: {
     if (artboards.length === 0) status = "Not designed";
     else if (importedOnly) status = "Same as the store";
     else if (artboards.some((a) => (a.updatedAt ?? Infinity) > args.publishedAt)) status = `${artboards.length} designed · Not published`;
+    // The store's answer overrules the runs: a publish that left other screenshots live did not publish these.
+    else if (args.pulled && live !== artboards.length) status = `${artboards.length} designed · Not published`;
     else status = `${artboards.length} designed · Published`;
     return { targetId: target.id, label: target.label, added, status: live > 0 ? `${status} · ${live} live` : status };
   });

@@ -1,11 +1,13 @@
 // The job half of a publish dialog, the same for both stores: the sync run that follows the
 // native job, its ending, retrying, cancelling and the common job states.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
 import { Button } from "../kit/Button";
 import type { CommandOperations } from "../native/operations";
 import type { NativeJob } from "../native/types";
-import { JOB_ENDED, publishErrorText, PublishJobView, publishPhaseLabel, useJobPolling } from "./publishShared";
+import { JOB_ENDED, publishErrorText, PublishJobView, publishPhaseLabel, TEXTS_AND_SCREENSHOTS_PUBLISHED, TEXTS_PUBLISHED, useJobPolling } from "./publishShared";
 import type { StoreBackend } from "../shared/stores/storeBackend";
+import { claimEnding, jobsFeed, receiveJob } from "../shared/jobs/jobsFeed";
 
 /** Thrown inside "Check changes" when the dialog closed while it ran. */
 export class PublishCancelled extends Error {}
@@ -24,23 +26,30 @@ export interface PublishJobOptions {
 }
 
 /**
- * The native job of a publish and its sync run. An ended job is written to the run once per state;
- * a completed one removes the run's staged artifacts and reports the publish once.
+ * The native job of a publish and its sync run. An ended job is written to the run once per state,
+ * by this dialog or by the view behind it, whichever sees the ending first; a completed one
+ * removes the run's staged artifacts and reports the publish once.
  */
 export function usePublishJob({ commands, sb, setBusy, setError, endedSummary, onPublished }: PublishJobOptions) {
-  const [job, setJob] = useState<NativeJob | null>(null);
+  const [job, setShownJob] = useState<NativeJob | null>(null);
   const [run, setRun] = useState<string | null>(null);
-  const finished = useRef(new Set<string>());
   const published = useRef(false);
-  const pollError = useJobPolling(commands, job, setJob);
+  const setJob = useCallback((next: NativeJob | null) => {
+    if (next) receiveJob(next);
+    setShownJob(next);
+  }, []);
+  const pollError = useJobPolling(commands, job, setShownJob);
+  // Another view's answer about the same job (its list, a retry there) is this dialog's too.
+  const fed = useStore(jobsFeed, (s) => (job ? s.jobs.get(job.id) : undefined));
+  useEffect(() => {
+    if (fed && job && fed !== job && fed.updatedAt >= job.updatedAt) setShownJob(fed);
+  }, [fed, job]);
 
   const updateRunQuietly = (args: RunUpdate) => sb.updateRun(args).catch(() => {});
 
   useEffect(() => {
     if (!job || !run || !JOB_ENDED.has(job.status)) return;
-    const key = `${job.id}:${job.status}:${job.updatedAt}`;
-    if (finished.current.has(key)) return;
-    finished.current.add(key);
+    if (!claimEnding(job)) return;
     const summary = endedSummary(job, run);
     void (async () => {
       await sb
@@ -140,3 +149,20 @@ export function PublishJobState({
     />
   );
 }
+
+/**
+ * The ending a listing editor writes to the run of a publish it did not follow itself (resumed at
+ * start-up, retried elsewhere, finished while the editor was away): the summary from the images
+ * the run staged, which a completed publish then removes.
+ */
+export function publishRunEnding(sb: Pick<StoreBackend, "artifactsForRun" | "removeArtifactsForRun">, summary: (status: string, imageTypes: readonly string[]) => string) {
+  return async (job: NativeJob, run: { _id: string }): Promise<string> => {
+    const staged = await sb.artifactsForRun(run._id).catch(() => []);
+    if (job.status === "completed") await sb.removeArtifactsForRun(run._id).catch(() => {});
+    return summary(job.status, staged.map((a) => a.displayType));
+  };
+}
+
+/** An App Store publish's run summary: screenshots count when any were staged. */
+export const appleRunSummary = (status: string, imageTypes: readonly string[]): string =>
+  status !== "completed" ? `Publish ${status}` : imageTypes.length > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED;

@@ -16,6 +16,8 @@ import { Badge, Notice, ProgressMeter } from "../kit/status";
 import type { Artboard } from "../shared/design/schema";
 import type { DesignServices } from "./designServices";
 import type { StoreBackend } from "../shared/stores/storeBackend";
+import { receiveJobs } from "../shared/jobs/jobsFeed";
+import { progressWords, useSpokenProgress } from "../shared/ui/spokenProgress";
 import "./publishShared.css";
 
 export const TEXTS_AND_SCREENSHOTS_PUBLISHED = "Texts and screenshots published";
@@ -190,6 +192,7 @@ export function useJobPolling(commands: Pick<CommandOperations, "listJobs">, job
     const timer = setInterval(() => {
       commands.listJobs().then(
         (jobs) => {
+          receiveJobs(jobs);
           const found = jobs.find((j) => j.id === jobId);
           if (found) onJob(found);
           setPollError(null);
@@ -305,7 +308,7 @@ export function PlanChangeRow({
 }
 
 /** The plan's operations, or the line that says there is nothing to send to `remote`. */
-export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: string }) {
+export function PlanOperations({ plan, remote, title = (op) => op.summary }: { plan: PublishPlan; remote: string; title?: (op: PublishPlan["operations"][number]) => string }) {
   if (plan.operations.length === 0) return <p className="st-hint">Everything on {remote} already matches. Nothing to send.</p>;
   return (
     <PlanChangeList>
@@ -313,7 +316,7 @@ export function PlanOperations({ plan, remote }: { plan: PublishPlan; remote: st
         <PlanChangeRow
           key={op.id}
           icon={op.kind === "metadata_update" ? <DocumentIcon /> : <ImageIcon />}
-          title={op.summary}
+          title={title(op)}
           detail={op.locale}
           destructive={op.destructive}
           before={op.before}
@@ -524,7 +527,7 @@ export function PublishJobView({
   actions?: ReactNode;
 }) {
   return (
-    <div className={`st-job st-job-${state}`} role="status">
+    <div className={`st-job st-job-${state}`} role={state === "failed" ? "alert" : "status"}>
       <span className="st-job-icon">{state === "running" ? <SpinnerIcon /> : state === "done" ? <CheckCircleIcon /> : <AlertIcon />}</span>
       <h3 className="st-job-title">{title}</h3>
       {detail !== undefined && <p className="st-job-detail">{detail}</p>}
@@ -576,11 +579,15 @@ export function ScreenshotModePicker({
 
 export type ProgressState = "running" | "done" | "failed";
 
-/** A centred card for a running, finished or failed run. */
+/**
+ * A centred card for a running, finished or failed run. The card itself is not live: only the
+ * share and the phase are spoken, at most every few seconds, and the ending at once.
+ */
 export function ProgressCard({
   state,
   title,
   detail,
+  phase,
   progress,
   error,
   actions,
@@ -588,17 +595,24 @@ export function ProgressCard({
   state: ProgressState;
   title: ReactNode;
   detail?: ReactNode;
+  /** The step as spoken while running. */
+  phase?: string | undefined;
   progress?: number;
   error?: string | null;
   actions?: ReactNode;
 }) {
   const icon = state === "running" ? <SpinnerIcon size={28} className="tv-spin" /> : state === "done" ? <CheckCircleIcon size={28} /> : <AlertIcon size={28} />;
+  const titleText = typeof title === "string" ? title : "Progress";
+  const spoken = useSpokenProgress(progressWords(progress ?? 0, phase), state === "running" ? null : [titleText, error].filter(Boolean).join(": "));
   return (
-    <div className="ps-progress-card" role="status" data-state={state}>
+    <div className="ps-progress-card" data-state={state}>
+      <span className="u-sr-only" aria-live={state === "failed" ? "assertive" : "polite"} aria-atomic="true">
+        {spoken}
+      </span>
       <div className={`ps-progress-icon ps-progress-icon-${state}`}>{icon}</div>
       <p className="ps-progress-title">{title}</p>
       {detail && <p className="ps-progress-detail">{detail}</p>}
-      {state !== "failed" && <ProgressMeter share={progress ?? 0} label={typeof title === "string" ? title : "Progress"} announce={false} />}
+      {state !== "failed" && <ProgressMeter share={progress ?? 0} label={titleText} announce={false} />}
       {error && <pre className="ps-progress-error">{error}</pre>}
       {actions && <div className="tv-actions ps-progress-actions">{actions}</div>}
     </div>

@@ -1,7 +1,7 @@
 // The project views on their own, as inside the application (./projectBridge), with the
-// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard" or "?view=release" picks the view;
+// in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard", "?view=release" or "?view=stores" picks the view;
 // "?fail=<function>" makes that read fail as when the backend cannot be reached.
-import { LEFT_UPLOAD_ID, releaseControl, SAMPLE_LOGO } from "./projectBridge";
+import { LEFT_UPLOAD_ID, releaseControl, RESUMED_PUBLISH_ID, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -12,9 +12,11 @@ import { BackendContext } from "../../src/backend/hooks";
 import { IconGeneratorPage } from "../../src/project/IconGeneratorPage";
 import { NewProjectWizard } from "../../src/project/NewProjectWizard";
 import { ReleasePage } from "../../src/release/ReleasePage";
+import { AscListingEditor } from "../../src/stores/AscListingEditor";
+import { commands } from "../../src/native/commands";
 import { SplashEditorPage } from "../../src/project/SplashEditorPage";
 import "../../src/creative/designer/SplashDesigner";
-import { uiStore } from "../../src/store/uiStore";
+import { selectActiveProject, uiStore, useUiStore } from "../../src/store/uiStore";
 import { useFocusKeeper } from "../../src/kit/focusKeeper";
 
 const view = new URLSearchParams(location.search).get("view");
@@ -23,7 +25,15 @@ const backend = createRecordsBackend({
   user: { _id: "u1" },
   projects: [],
   // The run that started the upload a killed run left behind ("?leftUpload").
-  stores: { syncRuns: [{ _id: "run-left", projectId: "p1", kind: "upload_build", provider: "apple", status: "failed", summary: "Uploading 1.3 (8)", nativeJobId: LEFT_UPLOAD_ID, createdAt: 0, updatedAt: 0 }] },
+  // The run of the publish start-up resumed ("?resumedPublish"), still open as the killed run left it.
+  stores: {
+    syncRuns: [
+      { _id: "run-left", projectId: "p1", kind: "upload_build", provider: "apple", status: "failed", summary: "Uploading 1.3 (8)", nativeJobId: LEFT_UPLOAD_ID, createdAt: 0, updatedAt: 0 },
+      ...(new URLSearchParams(location.search).has("resumedPublish")
+        ? [{ _id: "run-resumed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: RESUMED_PUBLISH_ID, createdAt: 1, updatedAt: 1 }]
+        : []),
+    ],
+  },
 });
 const idea = (fill: string) =>
   `data:image/svg+xml;base64,${btoa(`<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256"><rect width="256" height="256" fill="${fill}"/><circle cx="128" cy="128" r="70" fill="#fff"/></svg>`)}`;
@@ -62,6 +72,7 @@ uiStore.setState({
       folderName: "garden",
       logoUrl: SAMPLE_LOGO,
       ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
+      ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3" } : {}),
     },
   ],
 });
@@ -80,6 +91,12 @@ window.projectTest = {
   runs: () => backend.query("syncRuns:history", { projectId: "p1" }),
 };
 
+/** The App Store listing of the project, speaking to this page's bridge. */
+function AppStoreListing() {
+  const project = useUiStore(selectActiveProject);
+  return project ? <AscListingEditor project={project} commands={commands()} /> : null;
+}
+
 /** The focus keeper the app's frame installs around every view. */
 function Framed({ children }: { children: ReactNode }) {
   useFocusKeeper();
@@ -88,6 +105,6 @@ function Framed({ children }: { children: ReactNode }) {
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <BackendContext.Provider value={backend}><Framed>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : <SplashEditorPage />}</Framed></BackendContext.Provider>
+    <BackendContext.Provider value={backend}><Framed>{view === "logo" ? <IconGeneratorPage /> : view === "wizard" ? <NewProjectWizard onClose={() => {}} /> : view === "release" ? <ReleasePage /> : view === "stores" ? <AppStoreListing /> : <SplashEditorPage />}</Framed></BackendContext.Provider>
   </StrictMode>,
 );

@@ -25,9 +25,19 @@ export const LEFT_UPLOAD_ID = "job-left";
 const leftUpload = new URLSearchParams(location.search).has("leftUpload")
   ? { id: LEFT_UPLOAD_ID, type: "asc_build_upload", status: "failed", phase: "uploading_build", progress: 0.4, retryCount: 0, cancellable: false, createdAt: Date.now() - 60_000, updatedAt: Date.now() - 30_000, error: "The upload stopped when Talvoy closed. Retry to send the build again.", recoveryAvailable: false }
   : null;
+/**
+ * "?resumedPublish": an App Store publish that start-up resumed after a kill. Nobody in the page
+ * started or retried it: it runs through two listings and has completed by the third.
+ */
+export const RESUMED_PUBLISH_ID = "job-resumed";
+const resumedPublish = new URLSearchParams(location.search).has("resumedPublish")
+  ? { id: RESUMED_PUBLISH_ID, type: "asc_publish", status: "running", phase: "uploading", progress: 0.5, retryCount: 0, cancellable: false, createdAt: Date.now() - 60_000, updatedAt: Date.now() - 1_000, recoveryAvailable: true }
+  : null;
+let publishListings = 0;
 const listedJobs = () => {
   if (leftUpload?.status === "running") Object.assign(leftUpload, { status: "completed", progress: 1 });
-  return leftUpload ? [{ ...leftUpload }] : [];
+  if (resumedPublish && ++publishListings >= 3 && resumedPublish.status === "running") Object.assign(resumedPublish, { status: "completed", phase: "verifying", progress: 1, updatedAt: Date.now() });
+  return [...(leftUpload ? [{ ...leftUpload }] : []), ...(resumedPublish ? [{ ...resumedPublish }] : [])];
 };
 
 const answers: Record<string, (payload: unknown) => unknown> = {

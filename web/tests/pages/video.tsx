@@ -1,6 +1,7 @@
 // The video editor on its own for the browser test, on the demonstration backend. With
 // "?bridge=1" an in-page stand-in of the desktop shell records the native calls and hands
-// every streamed frame to the test.
+// every streamed frame to the test; "&hang=1" makes the frame stream stop answering, as a window
+// killed during an export leaves it. "?keep=1" keeps the backend's writes across reloads.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -8,6 +9,7 @@ import "../../src/creative/fonts";
 import { BackendContext } from "../../src/backend/hooks";
 import { createRecordsBackend, sampleProjectRecords } from "../../src/backend/demoBackend";
 import { VideoEditor } from "../../src/creative/video/VideoEditor";
+import { keepWrites } from "../../src/backend/keptWrites";
 import type { VideoStore } from "../../src/creative/video/editorDocument";
 
 interface NativeCall {
@@ -42,6 +44,7 @@ if (params.get("bridge") === "1") {
         const id = headers?.["x-video-id"] ?? "";
         calls.push({ command, args: {}, videoId: id });
         frames++;
+        if (params.get("hang") === "1") await new Promise(() => {});
         await window.saveVideoFrame?.(id, base64(new Uint8Array(payload as ArrayBuffer)));
         return null;
       }
@@ -72,12 +75,13 @@ function phonePicture(): string {
   return canvas.toDataURL("image/png");
 }
 
-const backend = createRecordsBackend({
+const records = createRecordsBackend({
   workspace: { _id: "demo-workspace", name: "Demo workspace" },
   user: { _id: "demo-user", heardFrom: "google" },
   projects: sampleProjectRecords(),
   images: [{ _id: "phone-shot", projectId: "demo-project-1", kind: "screenshot", fileName: "phone.png", url: phonePicture() }],
 });
+const backend = params.get("keep") === "1" ? keepWrites(records, "video-page", localStorage, "video-page-writes") : records;
 const store = (params.get("store") ?? "play") as VideoStore;
 const project = { id: "demo-project-1", primaryLanguage: "en-US", languages: ["en-US", "de-DE"] };
 

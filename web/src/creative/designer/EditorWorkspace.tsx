@@ -18,6 +18,7 @@ import { baseScale, slotLayout } from "./layout";
 import { defaultTarget, fixedTargets, type WorkspaceVariant } from "./targetChoice";
 import { showsEmptyState } from "./lifecycle";
 import { LoadingState } from "./LoadingState";
+import { FailedPanel } from "../../kit/panelStates";
 import { laidOutArtboards, useCurrentArtboard } from "./currentArtboard";
 import { NoticeToast, useProjectCover } from "./WorkspaceLifecycle";
 import { aiEditOf } from "./aiEditSources";
@@ -227,6 +228,12 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
         message={view.message}
       />
     );
+  } else if (view.readFailure !== null) {
+    body = (
+      <div style={{ flex: 1, display: "grid", placeItems: "center", padding: 32 }}>
+        <FailedPanel title="The design could not load" message={view.readFailure} onRetry={() => session.retryReads()} />
+      </div>
+    );
   } else {
     body = <LoadingState message={view.message} />;
   }
@@ -249,7 +256,8 @@ function ProjectWorkspace({ projectId, variant = "screenshots", toolbarStart, to
       {body}
       <WorkspaceDialogs
         {...{ backend, session, project, projectId, variant, storeFilter, header, document, target, offered, currentArtboard, locale, assetUrls, editorAssets, commit, dialog, setDialog }}
-        {...{ enhancing, setEnhancing, enhance, ai, reuse, deletion, banner }}
+        {...{ enhancing, setEnhancing, enhance, ai, reuse, deletion, banner, exportFiles }}
+        checkedArtboards={artboards.checkedArtboards}
         addDevice={device.addDevice}
       />
     </div>

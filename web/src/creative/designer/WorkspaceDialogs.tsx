@@ -15,6 +15,7 @@ import { addSuggestionsToShelf, applySuggestions } from "./aiText";
 import { CopyFromDeviceDialog, StyleDialog } from "./CopyDialogs";
 import type { DesignDeletion } from "./designDeletion";
 import { EditWithAiDialog } from "./EditWithAiDialog";
+import { ExportChoiceDialog } from "./ExportChoiceDialog";
 import type { EnhanceJobs } from "./enhanceJobs";
 import { baseScale, slotLayout } from "./layout";
 import { addableTargets } from "./lifecycle";
@@ -27,7 +28,7 @@ import type { StoreOutput } from "./useStoreOutput";
 import { AddDeviceDialog, DeleteDesignDialog, DeletedToast, RecentlyDeletedDialog } from "./WorkspaceLifecycle";
 import { WriteTextsDialog } from "./WriteTextsDialog";
 
-export type WorkspaceDialog = "add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | "copy-from" | "style" | null;
+export type WorkspaceDialog = "add-device" | "delete" | "deleted" | "store-preview" | "write-texts" | "copy-from" | "style" | "export-choice" | null;
 
 export interface WorkspaceDialogsProps {
   backend: BackendClient;
@@ -55,6 +56,8 @@ export interface WorkspaceDialogsProps {
   deletion: DesignDeletion;
   addDevice: (id: string) => Promise<void>;
   banner: StoreOutput;
+  checkedArtboards: string[];
+  exportFiles: (ids?: string[]) => Promise<void>;
 }
 
 export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
@@ -160,6 +163,9 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
           onError={showPreviewError}
           onClose={() => setDialog(null)}
         />
+      )}
+      {dialog === "export-choice" && document && (
+        <ExportChoiceDialog artboards={document.artboards} initial={props.checkedArtboards} onExport={(ids) => void props.exportFiles(ids)} onClose={() => setDialog(null)} />
       )}
       {dialog === "deleted" && <RecentlyDeletedDialog deleted={deletion.deleted} languageName={appStoreLocaleName} onRestore={deletion.restoreDeleted} onClose={() => setDialog(null)} />}
       {banner.notice && (

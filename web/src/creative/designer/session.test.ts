@@ -201,3 +201,31 @@ describe("deleted designs in the fake backend", () => {
     expect((listed(now) as { designId: string }[]).map((d) => d.designId)).toEqual([second]);
   });
 });
+
+describe("the design's main reads", () => {
+  it.each(["designs:getBase", "shelves:get"])("stands a failed %s in place of the design until Try again reads it", async (read) => {
+    const { handlers } = createCreativeStore();
+    handlers.mutations!["designs:create"]!({ projectId: "p1", name: "Demo", document: design([artboard("a1", "One")]) });
+    const backend = createFakeBackend(handlers);
+    const real = handlers.queries![read]!;
+    let failing = true;
+    backend.handle({ queries: { [read]: (args) => (failing ? Promise.reject(new Error("The backend could not be reached.")) : real(args)) } });
+    const ui = createUiStore(null);
+    ui.getState().addProject({ id: "p1", name: "Demo", updatedAt: 0, document: null, documentHydrated: false });
+    const session = new DesignerSession({ store: ui, backend, projectId: "p1", inNativeApp: () => true });
+    const stop = session.watchRemote(TARGET);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(session.view.readFailure).toBe("The backend could not be reached.");
+    expect(session.document()).toBeNull();
+
+    session.retryReads();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(session.view.readFailure).toBe("The backend could not be reached.");
+    failing = false;
+    session.retryReads();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(session.view.readFailure).toBeNull();
+    expect(session.document()?.artboards.map((a) => a.id)).toEqual(["a1"]);
+    stop();
+  });
+});

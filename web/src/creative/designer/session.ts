@@ -39,6 +39,8 @@ export interface SessionView {
   error: string | null;
   /** Whether the current target has a stored design, as last heard from the backend. */
   base: "loading" | "absent" | "present";
+  /** Why the design or the shelf could not be read, until a read succeeds again. */
+  readFailure: string | null;
 }
 
 export interface DesignerSessionOptions {
@@ -49,7 +51,7 @@ export interface DesignerSessionOptions {
 }
 
 export class DesignerSession {
-  view: SessionView = { status: "saved", message: null, busy: null, error: null, base: "loading" };
+  view: SessionView = { status: "saved", message: null, busy: null, error: null, base: "loading", readFailure: null };
   readonly baseCache = new BaseCache();
   readonly assemblyCache: ArtboardCache = new Map();
   readonly saves: SaveSession;
@@ -257,19 +259,61 @@ export class DesignerSession {
 
   /** Follows the stored rows of `target`'s design and the project's shelf; answers the stop function. */
   watchRemote(target: string): () => void {
-    const { backend, projectId } = this.options;
     this.watched = target;
+    this.stopReads = this.startReads(target);
+    return () => {
+      if (this.watched === target) this.watched = null;
+      this.stopReads?.();
+      this.stopReads = null;
+    };
+  }
+
+  /** Reads the design and the shelf again after one of them failed ("Try again"). */
+  retryReads(): void {
+    const target = this.watched;
+    if (!target) return;
+    // The failure stays in place until a read answers: a failure again leaves the focus on Try again.
+    this.stopReads?.();
+    this.stopReads = this.startReads(target);
+  }
+
+  private stopReads: (() => void) | null = null;
+
+  private startReads(target: string): () => void {
+    const { backend, projectId } = this.options;
     let base: DesignBase | null | undefined;
     let shelf: ShelfRow | null | undefined;
+    // The two main reads: a failure of either stands in place of the design until a read succeeds.
+    const failed = new Set<string>();
+    const fail = (read: string) => (error: unknown) => {
+      failed.add(read);
+      this.set({ readFailure: failureMessage(error) });
+    };
+    const answered = (read: string) => {
+      failed.delete(read);
+      if (failed.size === 0 && this.view.readFailure !== null) this.set({ readFailure: null });
+    };
     const stops = [
-      backend.watch<DesignBase | null>("designs:getBase", { projectId, target }, (value) => {
-        base = value;
-        this.receiveRemote(target, base, shelf);
-      }),
-      backend.watch<ShelfRow | null>("shelves:get", { projectId }, (value) => {
-        shelf = value;
-        this.receiveRemote(target, base, shelf);
-      }),
+      backend.watch<DesignBase | null>(
+        "designs:getBase",
+        { projectId, target },
+        (value) => {
+          answered("design");
+          base = value;
+          this.receiveRemote(target, base, shelf);
+        },
+        fail("design"),
+      ),
+      backend.watch<ShelfRow | null>(
+        "shelves:get",
+        { projectId },
+        (value) => {
+          answered("shelf");
+          shelf = value;
+          this.receiveRemote(target, base, shelf);
+        },
+        fail("shelf"),
+      ),
       backend.watch<ScreenshotAsset[]>(
         "assets:listScreenshots",
         { projectId },
@@ -285,10 +329,7 @@ export class DesignerSession {
         },
       ),
     ];
-    return () => {
-      if (this.watched === target) this.watched = null;
-      stops.forEach((stop) => stop());
-    };
+    return () => stops.forEach((stop) => stop());
   }
 
   /** The base design of the current target as last received: undefined while loading. */

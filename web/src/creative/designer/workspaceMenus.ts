@@ -4,6 +4,7 @@ import type { MenuAction } from "../../kit";
 import { uiStore } from "../../store/uiStore";
 import type { Artboard, DesignDocument } from "../../shared/design/schema";
 import type { DesignTarget } from "../../shared/design/targets";
+import { CHOOSE_EXPORT_LABEL } from "./ExportChoiceDialog";
 import { downloadLabel } from "./output";
 import type { DesignerSession } from "./session";
 import { hasStorePreview } from "./StorePreview";
@@ -33,7 +34,7 @@ export interface WorkspaceMenusOptions {
   takeCloud: () => void;
   saveAsCopy: () => Promise<void>;
   deleteCurrent: () => Promise<void>;
-  exportFiles: () => Promise<void>;
+  exportFiles: (ids?: string[]) => Promise<void>;
   installIntoApp: () => Promise<void>;
   storeEntries: { label: string; run: () => void }[];
   setEnhancing: (artboardIds: string[]) => void;
@@ -72,9 +73,11 @@ function moreActions({ session, view, compact, ready, fixed, header, projectId, 
   ];
 }
 
-function outputActions({ view, motionMode, variant, target, folderPath, exportFiles, installIntoApp, storeEntries }: WorkspaceMenusOptions): MenuAction[] {
+function outputActions({ view, motionMode, variant, fixed, document, target, folderPath, exportFiles, installIntoApp, storeEntries, setDialog }: WorkspaceMenusOptions): MenuAction[] {
+  const choosable = !motionMode && !fixed && (document?.artboards.length ?? 0) > 1;
   return [
     ...(!motionMode ? [{ label: downloadLabel(target), disabled: Boolean(view.busy), run: () => void exportFiles() }] : []),
+    ...(choosable ? [{ label: CHOOSE_EXPORT_LABEL, disabled: Boolean(view.busy), run: () => setDialog("export-choice") }] : []),
     ...storeEntries.map((entry) => ({ label: entry.label, disabled: Boolean(view.busy), run: entry.run })),
     ...(variant === "installer" ? [{ label: "Install into app", disabled: !folderPath || Boolean(view.busy), run: () => void installIntoApp() }] : []),
   ];

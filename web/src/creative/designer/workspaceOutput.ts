@@ -46,14 +46,15 @@ export function useWorkspaceOutput({
 }: WorkspaceOutputOptions) {
   const backend = useBackend();
   const [notice, setNotice] = useState<string | null>(null);
-  const exportFiles = async () => {
+  /** Exports `ids`, else the artboards checked in the strip, else the included ones. */
+  const exportFiles = async (ids: readonly string[] = checkedArtboards) => {
     if (!document || busy) return;
     session.set({ busy: "export", error: null });
     setNotice(null);
     try {
       // The identity is locked while the files render; nothing is saved before it is.
       const locked = hasNativeBridge() ? lockPublishingIdentity(backend, projectId) : Promise.resolve();
-      const rendered = variant === "installer" ? installerFiles(document, locale, assetUrls) : screenshotFiles(project.name, document, locale, checkedArtboards, target, assetUrls);
+      const rendered = variant === "installer" ? installerFiles(document, locale, assetUrls) : screenshotFiles(project.name, document, locale, ids, target, assetUrls);
       const [files] = await Promise.all([rendered, locked]);
       const outcome = await saveExportsToFolder(files);
       if (outcome) {

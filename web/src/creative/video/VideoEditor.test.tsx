@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../../backend/fakeBackend";
@@ -63,6 +63,30 @@ describe("VideoEditor", () => {
     expect(screen.getByText("Make your first video")).toBeTruthy();
     expect(screen.getByText("Google Play · Promo video · 1920 × 1080")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it("reopens the video the user was on after a restart, and says an export did not finish", async () => {
+    const seed = (store: ReturnType<typeof createVideoStore>) => {
+      for (const name of ["Video 1", "Video 2"]) {
+        const id = name === "Video 1" ? "video-1" : "video-2";
+        store.videos.set(id, { _id: id, projectId: "p1", name, revision: 1, document: film([scene("a", { kind: "card", assetId: "" })]) });
+      }
+    };
+    show("play", seed);
+    await waitFor(() => expect(screen.getByText("Video 2", { selector: "strong" })).toBeTruthy());
+    await userEvent.click(screen.getByRole("combobox", { name: "Videos" }));
+    await userEvent.click(within(screen.getByRole("listbox", { name: "Videos" })).getByRole("option", { name: "Video 1" }));
+    await waitFor(() => expect(screen.getByText("Video 1", { selector: "strong" })).toBeTruthy());
+    // The window closes during an export: the editor had written that it started.
+    localStorage.setItem(`talvoy:video-export:${draftKey("p1", "play")}`, JSON.stringify({ name: "Video 1", startedAt: 1 }));
+    cleanup();
+
+    show("play", seed);
+    await waitFor(() => expect(screen.getByText("Video 1", { selector: "strong" })).toBeTruthy());
+    expect(screen.queryByText("Make your first video")).toBeNull();
+    expect(screen.getByText("The export of “Video 1” did not finish. No file was saved.")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Export again" }));
+    expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
   it("moves Save into the More menu on a narrow toolbar", async () => {
@@ -150,16 +174,8 @@ describe("VideoEditor", () => {
 
   it("opens a video saved elsewhere while it holds nothing", async () => {
     const card = film([scene("a", { kind: "card", assetId: "" })]);
-    const { store, backend } = show("play", (seeded) =>
-      seeded.videos.set("video-8", {
-        _id: "video-8",
-        projectId: "p1",
-        name: "Seen before",
-        revision: 1,
-        document: card,
-      }),
-    );
-    await screen.findByText("Seen before", { selector: "option" });
+    const { store, backend } = show("play");
+    await waitFor(() => expect(backend.calls.some((c) => c.name === "creatives:summaries")).toBe(true));
     expect(screen.getByText("New video", { selector: "strong" })).toBeTruthy();
     store.videos.set("video-9", {
       _id: "video-9",

@@ -44,6 +44,12 @@ import { backendUploads } from "../videoExport";
 import {
   appearedVideo,
   availableMedia,
+  draftKey,
+  readCurrentVideo,
+  readUnfinishedExport,
+  unfinishedExportText,
+  writeCurrentVideo,
+  writeUnfinishedExport,
   isConflict,
   maxVideoLength,
   type MediaItem,
@@ -167,6 +173,16 @@ export function VideoEditor({
     return () => session.dispose();
   }, [session]);
   const s = useStore(session.state);
+  // The video on screen and an export under way outlive a restart, beside the draft.
+  const keptKey = draftKey(project.id, store, store === "apple" ? purpose : undefined);
+  const selectedId = s.selected?.id ?? null;
+  const opened = useRef(false);
+  useEffect(() => {
+    // Until the first listing has chosen what to open, the empty start is not a choice.
+    if (selectedId !== null) opened.current = true;
+    if (opened.current) writeCurrentVideo(localStorage, keptKey, selectedId);
+  }, [keptKey, selectedId]);
+  const [unfinished, setUnfinished] = useState(() => readUnfinishedExport(localStorage, keptKey));
 
   const summaries = usePaginatedQuery<Summary>("creatives:summaries", { projectId: project.id, store }, { initialNumItems: 25 });
   const listed = summaries.results.filter((v) => store !== "apple" || !purpose || purposeOfSize(v.width, v.height) === purpose);
@@ -179,14 +195,17 @@ export function VideoEditor({
     if (listedIds === null) return;
     const ids = listedIds ? listedIds.split("\n") : [];
     const now = session.state.getState();
-    const id = appearedVideo(seen.current, ids, {
-      bound: now.selected !== null,
-      dirty: now.dirty,
-      sceneCount: now.film.scenes.length,
-    });
+    const id = appearedVideo(
+      seen.current,
+      ids,
+      { bound: now.selected !== null, dirty: now.dirty, sceneCount: now.film.scenes.length },
+      readCurrentVideo(localStorage, keptKey),
+    );
+    const first = seen.current === null;
     seen.current = ids;
+    if (first) opened.current = true;
     if (id) void session.runBusy(() => session.open(id));
-  }, [session, listedIds]);
+  }, [session, listedIds, keptKey]);
 
   const live = useQuery<LiveVideo | null>("creatives:current", s.selected ? { id: s.selected.id } : "skip");
   useEffect(() => session.takeRemote(live), [session, live, s.dirty, s.saving]);
@@ -252,11 +271,17 @@ export function VideoEditor({
     setExportLanguages([language]);
     setDialog("export");
   };
+  const endExport = () => {
+    writeUnfinishedExport(localStorage, keptKey, null);
+    setUnfinished(null);
+  };
   const runExport = () =>
     session.runBusy(async () => {
       if (exportLanguages.length === 0) throw new Error("Select at least one export language.");
       session.state.setState({ playing: false });
       const now = session.state.getState();
+      setUnfinished(null);
+      writeUnfinishedExport(localStorage, keptKey, { name: now.name, startedAt: Date.now() });
       const urls = Object.fromEntries(availableMedia(now.media ?? []));
       const finished = await sequence.exportVideo({
         film: now.film,
@@ -270,7 +295,7 @@ export function VideoEditor({
         onProgress: (f) => session.setProgress(f),
         onStatus: (text) => session.setProgress(session.state.getState().progress, text),
         currentId: setExportJob,
-      });
+      }).finally(endExport);
       if (!finished) return;
       setDialog(null);
       setExportNotice(store === "play" ? PLAY_EXPORTED : "Video saved");
@@ -536,6 +561,19 @@ export function VideoEditor({
             }
           >
             <ProgressMeter share={s.progress} phase={s.status ?? "Processing"} label="Progress" />
+          </Notice>
+        )}
+        {unfinished && !s.busy && (
+          <Notice
+            tone="warning"
+            onDismiss={endExport}
+            action={
+              <Button size="sm" variant="secondary" disabled={noScenes || sourceWarning !== null || mediaLoading} onClick={openExport}>
+                Export again
+              </Button>
+            }
+          >
+            {unfinishedExportText(unfinished.name)}
           </Notice>
         )}
         {exportNotice && !s.busy && (

@@ -116,13 +116,21 @@ describe("naming a new video", () => {
 describe("a video appearing in the list", () => {
   const empty = { bound: false, dirty: false, sceneCount: 0 };
   it.each([
-    ["the first look", null, empty, null],
+    ["the first look, after a restart: the newest", null, empty, "b"],
     ["a new one while empty", ["a"], empty, "b"],
     ["while a video is bound", ["a"], { ...empty, bound: true }, null],
     ["while dirty", ["a"], { ...empty, dirty: true }, null],
     ["while scenes exist", ["a"], { ...empty, sceneCount: 1 }, null],
   ] as const)("%s opens %s", (_, seen, editor, opened) => {
     expect(appearedVideo(seen, ["a", "b"], editor)).toBe(opened);
+  });
+
+  it.each([
+    ["the video the user was on", "a", "a"],
+    ["the newest when that one is gone", "gone", "b"],
+  ])("the first look opens %s", (_, remembered, opened) => {
+    expect(appearedVideo(null, ["a", "b"], empty, remembered)).toBe(opened);
+    expect(appearedVideo(null, [], empty, remembered)).toBeNull();
   });
 });
 

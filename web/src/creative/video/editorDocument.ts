@@ -1,6 +1,7 @@
 // The video editor's document rules: new documents, history, autosave timing,
 // naming, the local draft, remote changes and unavailable sources.
 import type { MediaItem } from "../../backend/mediaRecords";
+import { appKey } from "../../store/identity";
 import {
   APP_STORE_VIDEO_SIZES,
   checkCreativeVideo,
@@ -138,17 +139,65 @@ export function purposeOfSize(width: number, height: number): VideoPurpose {
 }
 
 /**
- * A video that appeared in the list since the last look, to open while the editor holds
- * nothing: no bound video, clean and without scenes. The first look only records the list.
+ * The video to open while the editor holds nothing (no bound video, clean and without scenes).
+ * At the first look, after a restart: the one the user was on when it is still listed, else the
+ * newest (the list is oldest first). Later: a video that appeared in the list since the last look.
  */
 export function appearedVideo(
   seen: readonly string[] | null,
   listed: readonly string[],
   editor: { bound: boolean; dirty: boolean; sceneCount: number },
+  remembered: string | null = null,
 ): string | null {
-  if (seen === null || editor.bound || editor.dirty || editor.sceneCount > 0) return null;
+  if (editor.bound || editor.dirty || editor.sceneCount > 0) return null;
+  if (seen === null) return remembered !== null && listed.includes(remembered) ? remembered : (listed.at(-1) ?? null);
   return listed.find((id) => !seen.includes(id)) ?? null;
 }
+
+// --- What outlives a restart --------------------------------------------------
+
+/** The key of the editor's remembered video and of its unfinished export, beside the draft's. */
+const keptKey = (what: "current" | "export", draft: string) => appKey(`video-${what}:${draft}`);
+
+/** An export that started and has not ended: a restart during it finds it here. */
+export interface UnfinishedExport {
+  name: string;
+  startedAt: number;
+}
+
+function readKept(storage: Storage, key: string): unknown {
+  try {
+    return JSON.parse(storage.getItem(key) ?? "null");
+  } catch {
+    return null;
+  }
+}
+
+function writeKept(storage: Storage, key: string, value: unknown): void {
+  try {
+    if (value === null) storage.removeItem(key);
+    else storage.setItem(key, JSON.stringify(value));
+  } catch {
+    // Without storage a restart opens the newest video and knows no export.
+  }
+}
+
+export function readCurrentVideo(storage: Storage, draft: string): string | null {
+  const id = readKept(storage, keptKey("current", draft));
+  return typeof id === "string" ? id : null;
+}
+
+export const writeCurrentVideo = (storage: Storage, draft: string, id: string | null) => writeKept(storage, keptKey("current", draft), id);
+
+export function readUnfinishedExport(storage: Storage, draft: string): UnfinishedExport | null {
+  const value = readKept(storage, keptKey("export", draft)) as Partial<UnfinishedExport> | null;
+  return value && typeof value.name === "string" && typeof value.startedAt === "number" ? { name: value.name, startedAt: value.startedAt } : null;
+}
+
+export const writeUnfinishedExport = (storage: Storage, draft: string, started: UnfinishedExport | null) => writeKept(storage, keptKey("export", draft), started);
+
+/** What the editor says of an export a restart or crash cut off. */
+export const unfinishedExportText = (name: string) => `The export of “${name}” did not finish. No file was saved.`;
 
 // --- Local draft -----------------------------------------------------------
 

@@ -46,6 +46,11 @@ export function writeScreenshotsMode(projectId: string, mode: ScreenshotsMode, s
   write(modeKey(projectId), mode, storage);
 }
 
+/** Remembers `mode` for a project that has no remembered mode yet (a sample project's first look). */
+export function rememberScreenshotsModeOnce(projectId: string, mode: ScreenshotsMode, storage = localStore()): void {
+  if (read(modeKey(projectId), storage) === null) write(modeKey(projectId), mode, storage);
+}
+
 export function readArtFormat(projectId: string, placement: ArtPlacement, storage = localStore()): ArtFormat {
   return read(formatKey(projectId, placement), storage) === "video" ? "video" : "image";
 }

@@ -5,8 +5,9 @@ import { BackendContext } from "../../backend/hooks";
 import type { SyncRun } from "../../backend/storeRecords";
 import { createDemoBackend } from "../../native/demoBackend";
 import type { NativeJob } from "../../native/types";
+import { receiveJobs } from "./jobsFeed";
 import { ProjectJobsList } from "./ProjectJobs";
-import { JOB_TYPES } from "./projectJobs";
+import { JOB_TYPES, jobTitle } from "./projectJobs";
 import { PROJECT_JOBS_POLL_MS, useProjectJobs } from "./useProjectJobs";
 
 const job = (id: string, type: string, fields: Partial<NativeJob>): NativeJob => ({ id, type, status: "failed", phase: "uploading_build", progress: 0.3, retryCount: 0, cancellable: false, createdAt: 0, updatedAt: 0, recoveryAvailable: false, ...fields });
@@ -107,5 +108,88 @@ describe("the project's earlier jobs", () => {
     fireEvent.click(within(panel).getByRole("button", { name: "Try again" }));
     await settle();
     expect(rows()).toEqual(["Uploading 2.0 (12)", "Uploading 1.3.0 (54)"]);
+  });
+
+  it.each([
+    ["asc_publish", "Native App Store publish job started", "Publish to App Store"],
+    ["play_publish", "Native Google Play publish job started", "Publish to Google Play"],
+    ["asc_build_upload", "Uploading 1.3.0 (54)", "Uploading 1.3.0 (54)"],
+    ["play_bundle_upload", undefined, "Build upload"],
+  ])("titles a %s job by what it does", (type, summary, title) => {
+    expect(jobTitle({ job: job("j", type, {}), run: { ...run("r", "j", ""), ...(summary === undefined ? { summary: undefined } : { summary }) } })).toBe(title);
+  });
+});
+
+describe("a job nobody in this view started", () => {
+  const resumed = job("jp", "asc_publish", { status: "running", phase: "uploading", progress: 0.5, createdAt: 9, updatedAt: 9 });
+  const openRun: SyncRun = { ...run("rp", "jp", "Native App Store publish job started"), kind: "publish", status: "running" };
+
+  function PublishHost({ commands, onCompleted, endedSummary }: { commands: { listJobs: () => Promise<NativeJob[]>; retryJob: (id: string) => Promise<NativeJob> }; onCompleted: () => void; endedSummary?: () => Promise<string> }) {
+    const jobs = useProjectJobs({ projectId: "p1", types: JOB_TYPES.applePublish, active: true, commands, onCompleted, ...(endedSummary ? { endedSummary } : {}) });
+    return <ProjectJobsList jobs={jobs} />;
+  }
+
+  function showPublish(listed: () => NativeJob[], endedSummary?: () => Promise<string>) {
+    let history = [openRun];
+    const backend: FakeBackend = createFakeBackend({
+      queries: { "syncRuns:history": () => history },
+      mutations: {
+        "syncRuns:update": (args) => {
+          history = history.map((r) => (r._id === args.syncRunId ? { ...r, status: args.status as SyncRun["status"] } : r));
+          return null;
+        },
+      },
+    });
+    const onCompleted = vi.fn();
+    const commands = { listJobs: async () => listed(), retryJob: async () => resumed };
+    const view = (
+      <BackendContext.Provider value={backend}>
+        <PublishHost commands={commands} onCompleted={onCompleted} {...(endedSummary ? { endedSummary } : {})} />
+        <PublishHost commands={commands} onCompleted={onCompleted} {...(endedSummary ? { endedSummary } : {})} />
+      </BackendContext.Provider>
+    );
+    render(view);
+    return { backend, onCompleted };
+  }
+
+  it("follows a publish resumed at start-up to its end, closes its run once and refreshes once", async () => {
+    let current = resumed;
+    const { backend, onCompleted } = showPublish(() => [current], async () => "Texts and screenshots published");
+    await settle();
+    expect(screen.getAllByRole("progressbar", { name: "Publish to App Store" })).toHaveLength(2);
+    current = { ...resumed, status: "completed", progress: 1, updatedAt: 20 };
+    await act(() => vi.advanceTimersByTimeAsync(PROJECT_JOBS_POLL_MS));
+    await settle();
+    expect(screen.queryByRole("region", { name: "Jobs" })).toBeNull();
+    expect(updates(backend)).toEqual([{ syncRunId: "rp", status: "completed", nativeJobId: "jp", summary: "Texts and screenshots published" }]);
+    expect(onCompleted).toHaveBeenCalledTimes(1);
+  });
+
+  it("waits with the refresh of a finished publish until the view is ready for it", async () => {
+    function WaitingHost({ ready, onCompleted }: { ready: boolean; onCompleted: () => void }) {
+      useProjectJobs({ projectId: "p1", types: JOB_TYPES.applePublish, active: true, ready, onCompleted, commands: { listJobs: async () => [{ ...resumed, status: "completed", updatedAt: 40 }], retryJob: async () => resumed } });
+      return null;
+    }
+    const backend = createFakeBackend({ queries: { "syncRuns:history": () => [openRun] }, mutations: { "syncRuns:update": () => null } });
+    const onCompleted = vi.fn();
+    const view = render(<BackendContext.Provider value={backend}><WaitingHost ready={false} onCompleted={onCompleted} /></BackendContext.Provider>);
+    await settle();
+    expect(updates(backend)).toHaveLength(1);
+    expect(onCompleted).not.toHaveBeenCalled();
+    view.rerender(<BackendContext.Provider value={backend}><WaitingHost ready onCompleted={onCompleted} /></BackendContext.Provider>);
+    await settle();
+    expect(onCompleted).toHaveBeenCalledTimes(1);
+  });
+
+  it("closes the run of a publish that finished while the view was away, and takes another view's answer", async () => {
+    const { backend, onCompleted } = showPublish(() => [resumed]);
+    await settle();
+    expect(updates(backend)).toEqual([]);
+    // The publish dialog's own listing reaches this view without it asking.
+    await act(async () => receiveJobs([{ ...resumed, status: "failed", error: "Apple answered 500", updatedAt: 30 }]));
+    await settle();
+    expect(updates(backend)).toEqual([{ syncRunId: "rp", status: "failed", nativeJobId: "jp", error: "Apple answered 500" }]);
+    expect(screen.getAllByText("Apple answered 500")).toHaveLength(2);
+    expect(onCompleted).not.toHaveBeenCalled();
   });
 });

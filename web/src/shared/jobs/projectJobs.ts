@@ -36,11 +36,17 @@ export function projectJobs(jobs: readonly NativeJob[], runs: readonly SyncRun[]
     .sort((a, b) => b.job.createdAt - a.job.createdAt);
 }
 
-/** What a listed job is called: its run's summary, else the kind of work. */
+const PUBLISH_TITLES: Readonly<Record<string, string>> = { asc_publish: "Publish to App Store", play_publish: "Publish to Google Play" };
+
+/**
+ * What a listed job is called: a publish by its store (its run's summary tells a step, not the
+ * work); an upload by its run's summary ("Uploading 1.3.0 (54)"), else the kind of work.
+ */
 export function jobTitle({ job, run }: ProjectJob): string {
+  const publish = PUBLISH_TITLES[job.type];
+  if (publish) return publish;
   if (run.summary) return run.summary;
-  if (job.type.endsWith("_build_upload") || job.type === "play_bundle_upload") return "Build upload";
-  return "Publish";
+  return job.type.endsWith("_build_upload") || job.type === "play_bundle_upload" ? "Build upload" : "Publish";
 }
 
 const DISMISSED_KEY = appKey("dismissed-jobs");

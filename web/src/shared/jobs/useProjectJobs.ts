@@ -7,6 +7,8 @@ import { failureMessage } from "../../errors/failure";
 import { client } from "../../native/client";
 import type { CommandOperations } from "../../native/operations";
 import type { NativeJob } from "../../native/types";
+import { useStore } from "zustand";
+import { claimEnding, jobsFeed, receiveJob, receiveJobs } from "./jobsFeed";
 import { isActiveJob, projectJobs, readDismissedJobs, writeDismissedJobs, type ProjectJob } from "./projectJobs";
 
 export const PROJECT_JOBS_POLL_MS = 2_000;
@@ -18,8 +20,18 @@ export interface ProjectJobsOptions {
   /** Reads and polls only while the view is shown. */
   active: boolean;
   commands?: Pick<CommandOperations, "listJobs" | "retryJob">;
-  /** A job retried here completed. */
+  /**
+   * A job of the family completed that the view had not seen end: retried here or elsewhere,
+   * resumed at start-up, or finished while the view was away. Called once per completion.
+   */
   onCompleted?: (job: NativeJob) => void;
+  /**
+   * Whether the view can refresh what depends on a job now (its connection is known, say);
+   * completions seen before wait for it. Ready unless told.
+   */
+  ready?: boolean;
+  /** The summary written to the run of a job that ended (after tidying what the run staged); the run keeps its own when undefined. */
+  endedSummary?: (job: NativeJob, run: SyncRun) => Promise<string | undefined>;
 }
 
 export interface ProjectJobs {
@@ -35,51 +47,72 @@ export interface ProjectJobs {
 }
 
 const ENDED_STATUS: Record<string, "completed" | "failed" | "cancelled" | undefined> = { completed: "completed", failed: "failed", cancelled: "cancelled" };
+const RUN_ACTIVE = new Set(["queued", "running", "waiting"]);
 
 /**
  * The project's running and failed jobs of one family, read from `list_jobs` and the project's sync
  * runs: after a restart the view that started them still shows them, with Retry and Dismiss.
  */
-export function useProjectJobs({ projectId, types, active, commands = client, onCompleted }: ProjectJobsOptions): ProjectJobs {
+export function useProjectJobs({ projectId, types, active, commands = client, onCompleted, endedSummary, ready = true }: ProjectJobsOptions): ProjectJobs {
   const backend = useBackend();
   const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
-  const [jobs, setJobs] = useState<NativeJob[] | null>(null);
+  const known = useStore(jobsFeed, (s) => s.jobs);
+  const answers = useStore(jobsFeed, (s) => s.answers);
   const [listError, setListError] = useState<string | null>(null);
   const [dismissed, setDismissed] = useState(readDismissedJobs);
   const [retrying, setRetrying] = useState<string | null>(null);
   const [retryErrors, setRetryErrors] = useState<Record<string, string>>({});
-  /** Jobs retried here, by id, with their run: their ending is written to the run once. */
+  /** Jobs retried here, by id, with their run: their ending is written to the run even when the run already ended once. */
   const retried = useRef(new Map<string, string>());
-  const latest = useRef({ commands, onCompleted });
-  latest.current = { commands, onCompleted };
-
-  const settle = useCallback(
-    (listed: NativeJob[]) => {
-      for (const job of listed) {
-        const runId = retried.current.get(job.id);
-        const ended = ENDED_STATUS[job.status];
-        if (!runId || !ended) continue;
-        retried.current.delete(job.id);
-        void backend.mutation("syncRuns:update", { syncRunId: runId, status: ended, nativeJobId: job.id, ...(job.error ? { error: job.error } : {}) }).catch(() => {});
-        if (ended === "completed") latest.current.onCompleted?.(job);
-      }
-    },
-    [backend],
-  );
+  const latest = useRef({ commands, onCompleted, endedSummary, ready });
+  latest.current = { commands, onCompleted, endedSummary, ready };
+  /** Completions seen while the view was not ready to refresh. */
+  const waiting = useRef<NativeJob[]>([]);
+  const completed = useCallback((job: NativeJob) => {
+    if (latest.current.ready) latest.current.onCompleted?.(job);
+    else waiting.current.push(job);
+  }, []);
+  useEffect(() => {
+    if (!ready) return;
+    for (const job of waiting.current.splice(0)) latest.current.onCompleted?.(job);
+  }, [ready]);
 
   const load = useCallback(async () => {
     try {
-      const listed = await latest.current.commands.listJobs();
-      setJobs(listed);
+      receiveJobs(await latest.current.commands.listJobs());
       setListError(null);
-      settle(listed);
     } catch (e) {
       setListError(failureMessage(e));
     }
-  }, [settle]);
+  }, []);
 
   const runs = history.data;
-  const items = useMemo(() => projectJobs(jobs ?? [], runs ?? [], types, dismissed), [jobs, runs, types, dismissed]);
+  const jobs = useMemo(() => (answers > 0 ? [...known.values()] : []), [known, answers]);
+
+  // A run still open over a job that ended gets the job's ending, whoever started or resumed the
+  // job: the history, the rows that count publishes and the jobs list then agree with the store.
+  useEffect(() => {
+    if (!runs) return;
+    const byJob = new Map(runs.filter((r) => r.nativeJobId).map((r) => [r.nativeJobId!, r]));
+    for (const job of jobs) {
+      const run = byJob.get(job.id);
+      const ended = ENDED_STATUS[job.status];
+      if (!run || !ended || !types.includes(job.type)) continue;
+      const retriedHere = retried.current.get(job.id) === run._id;
+      if (!retriedHere && !RUN_ACTIVE.has(run.status)) continue;
+      if (!claimEnding(job)) continue;
+      retried.current.delete(job.id);
+      void (async () => {
+        const summary = await latest.current.endedSummary?.(job, run).catch(() => undefined);
+        await backend
+          .mutation("syncRuns:update", { syncRunId: run._id, status: ended, nativeJobId: job.id, ...(summary ? { summary } : {}), ...(job.error ? { error: job.error } : {}) })
+          .catch(() => {});
+        if (ended === "completed") completed(job);
+      })();
+    }
+  }, [jobs, runs, types, backend, completed]);
+
+  const items = useMemo(() => projectJobs(jobs, runs ?? [], types, dismissed), [jobs, runs, types, dismissed]);
   const polling = items.some((i) => isActiveJob(i.job)) || retried.current.size > 0;
 
   useEffect(() => {
@@ -104,7 +137,7 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
     try {
       const again = await latest.current.commands.retryJob(jobId);
       retried.current.set(again.id, item.run._id);
-      setJobs((list) => (list ?? []).map((j) => (j.id === jobId ? again : j)));
+      receiveJob(again);
       await backend.mutation("syncRuns:update", { syncRunId: item.run._id, status: "running", nativeJobId: again.id }).catch(() => {});
     } catch (e) {
       setRetryErrors((errors) => ({ ...errors, [jobId]: failureMessage(e) }));

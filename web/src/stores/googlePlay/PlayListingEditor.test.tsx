@@ -78,6 +78,17 @@ const field = (label: string) => screen.getByLabelText(label) as HTMLInputElemen
 const statusOf = (code: string) => screen.getAllByText(new RegExp(`^${code} · `))[0]?.textContent;
 
 describe("PlayListingEditor", () => {
+  it("lists what keeps a language from publishing before the first Refresh, as its counters do", async () => {
+    const blank = listing("en-US", { shortDescription: "", fullDescription: "" });
+    await openEditor({ rows: [row(blank, { remoteFingerprint: undefined, remoteSnapshot: undefined })] });
+    const checks = screen.getByRole("region", { name: "Checks" });
+    expect(within(checks).queryByText("All fields ready")).toBeNull();
+    expect([...checks.querySelectorAll("li")].map((li) => li.textContent)).toEqual([
+      "Short description: Short description is required",
+      "Full description: Full description must contain at least 10 characters",
+    ]);
+  });
+
   it("saves 700 ms after the last change, keeps an over-long title local, and shows its message", async () => {
     const { backend } = await openEditor();
     fireEvent.change(field("Title"), { target: { value: "North" } });

@@ -36,7 +36,8 @@ import { uploadToStorage } from "../../uploads/r2Uploads";
 import { FeatureGraphicPanel, uploadFeatureGraphic, type ImageMeasurer } from "./FeatureGraphicPanel";
 import { ADD_PLAY_KEY_FIRST, PlayConnectDialog } from "./PlayConnectDialog";
 import { designPreviewRenderer, previewImages } from "./playPreview";
-import { PlayPublishDialog } from "./PlayPublishDialog";
+import { endedRunSummary, PlayPublishDialog } from "./PlayPublishDialog";
+import { publishRunEnding } from "../publishJob";
 import { playDisplayType, pullPlayListing } from "./playPull";
 import { playLocaleName, playLocaleTable, toPlayLocale, toPlayLocales } from "../../shared/stores/storeLocales";
 import {
@@ -94,14 +95,6 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const designsQuery = designs.data;
   const graphicsQuery = graphicsState.data;
   const assetsQuery = assetsState.data;
-  // Publishes that an earlier start left running or failed, shown above the form after a restart.
-  const publishes = useProjectJobs({
-    projectId,
-    types: JOB_TYPES.playPublish,
-    active: true,
-    commands,
-    onCompleted: () => void refreshRef.current(project.playPackageName, true),
-  });
   const mediaFailure = [designs, graphicsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designs, graphicsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   const targetDesigns = designsQuery ?? NONE;
@@ -111,6 +104,18 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
 
   const [credentials, setCredentials] = useState<CredentialSummary[] | null>(null);
   const [credentialId, setCredentialId] = useState<string | null>(null);
+  // Publishes that an earlier start left running or failed, shown above the form after a restart;
+  // one that ended meanwhile is refreshed once the key is known.
+  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
+  const publishes = useProjectJobs({
+    projectId,
+    types: JOB_TYPES.playPublish,
+    active: true,
+    commands,
+    endedSummary: publishEnding,
+    ready: credentialId !== null,
+    onCompleted: () => void refreshRef.current(project.playPackageName, true),
+  });
   const [local, setLocal] = useState<Record<string, PlayListingLocale>>({});
   const [unsaved, setUnsaved] = useState<ReadonlySet<string>>(new Set());
   const [activity, setActivity] = useState<Activity>(null);
@@ -445,6 +450,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
     targetDesigns,
     publishedAt: lastPublishedAt(runs, "google_play"),
     liveTypes: ((activeRow?.remoteSnapshot?.images ?? []) as { imageType?: string }[]).map((i) => i.imageType ?? ""),
+    pulled: activeRow?.remoteSnapshot != null,
   });
   const links = playConsoleLinks(packageName, project.playDeveloperId, project.playConsoleAppId);
 
@@ -545,7 +551,8 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         }
         side={
           <>
-            <ChecksPanel issues={showErrors ? issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message })) : []} localeName={playLocaleName(active)} />
+            {/* The checks always list what keeps the language from publishing, as its dot and the counters show it. */}
+            <ChecksPanel issues={issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message }))} localeName={playLocaleName(active)} />
             <ChangesPanel
               store="Google Play"
               emptyHint="Refresh to compare."

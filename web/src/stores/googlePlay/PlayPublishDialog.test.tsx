@@ -237,7 +237,7 @@ describe("PlayPublishDialog", () => {
       checksum: "0f4636c78f65d3639ece5a064b5ae753e3408614a14fb18ab4d7540d2c248543",
       url: expect.stringMatching(/^https:\/\/storage\.talvoy\.invalid\//),
     });
-    expect(screen.getAllByRole("img").map((i) => i.getAttribute("alt"))).toEqual(["New phoneScreenshots 1", "New phoneScreenshots 2"]);
+    expect(screen.getAllByRole("img").map((i) => i.getAttribute("alt"))).toEqual(["Phone screenshot 1", "Phone screenshot 2"]);
     expect(runUpdates(backend)[0]).toBe("running: Rendering and validating Google Play screenshots");
     expect(backend.calls.filter((c) => c.name === "publishArtifacts:register").map((c) => c.args.displayType)).toEqual(["phoneScreenshots", "phoneScreenshots", "tvScreenshots"]);
   });

@@ -1,5 +1,6 @@
 // Publishing a Google Play listing: check the changes (pull, render, stage, plan), confirm, follow
 // the job and try again. Every attempt is a sync run, so a later opening finds a running job again.
+import { playImageLabel, playOperationTitle } from "./playImageLabels";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../../backend/api";
 import { useBackend } from "../../backend/hooks";
@@ -387,7 +388,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
               {sentGraphics.length > 0 && <PlanChangeRow icon={<ImageIcon />} title="Replace feature graphic" detail={languages(sentGraphics.length)} destructive />}
             </PlanChangeList>
           ) : (
-            <PlanOperations plan={plan} remote="Google Play" />
+            <PlanOperations plan={plan} remote="Google Play" title={playOperationTitle} />
           )}
         </section>
         {plan && plan.operations.length > 0 && uploads.length > 0 && <ArtifactPreview artifacts={uploads} />}
@@ -456,7 +457,7 @@ function ArtifactPreview({ artifacts }: { artifacts: readonly PlayPublishArtifac
       <h3>Preview</h3>
       <div className="st-preview-images">
         {artifacts.slice(0, 10).map((a) => {
-          const label = `New ${a.imageType} ${a.order + 1}`;
+          const label = `${playImageLabel(a.imageType)} ${a.order + 1}`;
           return (
             <figure key={`${a.locale}/${a.imageType}/${a.order}`} className="st-preview-figure">
               <img src={a.url} alt={label} height={a.imageType === FEATURE_GRAPHIC ? 64 : 128} />
