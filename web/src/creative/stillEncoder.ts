@@ -65,7 +65,7 @@ function startEncoder(): Encoder | null {
 /** The least busy encoder, the pool started first when needed; null where workers cannot run. */
 function encoder(): Encoder | null {
   if (unavailable) return null;
-  if (typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined" || typeof createImageBitmap === "undefined") {
+  if (typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined") {
     unavailable = true;
     return null;
   }
@@ -80,15 +80,15 @@ function encoder(): Encoder | null {
 async function inWorker(canvas: HTMLCanvasElement, type: string, quality: number): Promise<Blob | null> {
   const chosen = encoder();
   if (!chosen) return null;
-  const picture = await createImageBitmap(canvas, { premultiplyAlpha: "premultiply" });
-  if (!encoders.includes(chosen)) {
-    picture.close();
-    return null;
-  }
+  // The pixels themselves travel, not a bitmap of the canvas: WebKit hands a worker a blank
+  // bitmap of a drawn canvas.
+  const context = canvas.getContext("2d");
+  if (!context) return null;
+  const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data.buffer;
   clearTimeout(idleTimer);
   const id = nextId++;
   const done = new Promise<Blob | null>((resolve) => chosen.jobs.set(id, resolve));
-  chosen.worker.postMessage({ id, picture, type, quality }, [picture]);
+  chosen.worker.postMessage({ id, pixels, width: canvas.width, height: canvas.height, type, quality }, [pixels]);
   return done;
 }
 

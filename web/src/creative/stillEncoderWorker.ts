@@ -2,24 +2,24 @@
 // the busy designer page took several times as long as on an idle one.
 interface Request {
   id: number;
-  picture: ImageBitmap;
+  pixels: ArrayBuffer;
+  width: number;
+  height: number;
   type: string;
   quality: number;
 }
 
 self.onmessage = async (event: MessageEvent<Request>) => {
-  const { id, picture, type, quality } = event.data;
+  const { id, pixels, width, height, type, quality } = event.data;
   try {
-    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const canvas = new OffscreenCanvas(width, height);
     const ctx = canvas.getContext("2d");
     if (!ctx) throw new Error("no 2D context");
-    ctx.drawImage(picture, 0, 0);
-    picture.close();
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
     const blob = await canvas.convertToBlob({ type, quality });
     canvas.width = canvas.height = 1;
     self.postMessage({ id, blob });
   } catch (error) {
-    picture.close();
     self.postMessage({ id, error: String(error) });
   }
 };
