@@ -128,11 +128,11 @@ def archives():
     write(folder, "zip64_disagreeing", zip64_archive(3, 1))
 
 
-def zip64_archive(entries, classic_entries):
+def zip64_archive(entries, classic_entries, folder=b"Payload/Demo.app/"):
     """`entries` empty stored files behind ZIP64 end records; the classic record counts `classic_entries`."""
     local, directory = bytearray(), bytearray()
     for i in range(entries):
-        name = b"Payload/Demo.app/f%d" % i
+        name = folder + b"f%d" % i
         offset = len(local)
         local += struct.pack("<4s5H3L2H", b"PK\x03\x04", 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0) + name
         directory += struct.pack("<4s6H3L5H2L", b"PK\x01\x02", 20, 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0, 0, 0, 0,

@@ -11,7 +11,6 @@ stays under 64 MB.
 import json
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import time
@@ -20,26 +19,12 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 from checks import check, summary  # noqa: E402
 from tools_test import Caller, private_env  # noqa: E402
+from make_corpus import zip64_archive  # noqa: E402
 
 PEAK_LIMIT_KB = 64 * 1024
-
-
-def zip64_archive(entries, classic_entries):
-    """`entries` empty stored files behind ZIP64 end records; the classic record counts `classic_entries`."""
-    local, directory = bytearray(), bytearray()
-    for i in range(entries):
-        name = b"f%d" % i
-        offset = len(local)
-        local += struct.pack("<4s5H3L2H", b"PK\x03\x04", 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0) + name
-        directory += struct.pack("<4s6H3L5H2L", b"PK\x01\x02", 20, 20, 0, 0, 0, 0, 0, 0, 0, len(name), 0, 0, 0, 0,
-                                 0, offset) + name
-    record = len(local) + len(directory)
-    end64 = struct.pack("<4sQ2H2L4Q", b"PK\x06\x06", 44, 45, 45, 0, 0, entries, entries, len(directory), len(local))
-    locator = struct.pack("<4sLQL", b"PK\x06\x07", 0, record, 1)
-    end = struct.pack("<4s4H2LH", b"PK\x05\x06", 0, 0, classic_entries, classic_entries, len(directory), len(local), 0)
-    return bytes(local + directory) + end64 + locator + end
 
 
 def pb_varint(value):
@@ -82,8 +67,8 @@ def main():
         downloads = os.path.join(home, "Downloads")
         os.makedirs(downloads)
         files = {
-            "Smuggled.ipa": zip64_archive(1_000_000, classic_entries=1),
-            "Crowded.ipa": zip64_archive(1_000_000, classic_entries=0xFFFF),
+            "Smuggled.ipa": zip64_archive(1_000_000, classic_entries=1, folder=b""),
+            "Crowded.ipa": zip64_archive(1_000_000, classic_entries=0xFFFF, folder=b""),
         }
         for name, data in files.items():
             with open(os.path.join(downloads, name), "wb") as f:
