@@ -179,7 +179,7 @@ class Session:
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": list(args)},
             **({"acceptInsecureCerts": True} if accept_insecure_certs else {})}}}
-        answer = self._request("POST", "/session", caps, timeout=60)
+        answer = self._request("POST", "/session", caps, timeout=scaled(60))
         self.session_seconds = time.monotonic() - started
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
@@ -410,7 +410,7 @@ class AttachedSession(Session):
         self.port = _free_port()
         self.log = tempfile.TemporaryFile()
         self._start_driver(dict(os.environ), ["--target=" + inspector_address(binary, home)])
-        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=60)
+        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=scaled(60))
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
 
