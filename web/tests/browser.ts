@@ -88,7 +88,7 @@ function watchFailedRequests(page: Page, errors: string[]) {
   });
   page.on("requestfailed", (r) => {
     const cutShort = r.failure()?.errorText === "net::ERR_ABORTED" && navigationsOf(r) !== startedAt.get(r);
-    if (!cutShort) errors.push(`failed ${r.url()}`);
+    if (!cutShort) errors.push(`failed ${r.url()} (${r.failure()?.errorText ?? "no reason"})`);
   });
 }
 
