@@ -543,59 +543,65 @@ TEST_F(LimitedServerTest, AtTheCapANewConnectionTakesTheLongestWaitingPlaceOrIsA
     }));
 }
 
-TEST_F(ServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                         std::filesystem::directory_iterator()));
-    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, open + 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    std::vector<int> hoard;
-    auto fill = [&] {
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hoard.push_back(fd);
-    };
-    auto release = [&](std::size_t count) {
-        for (; count > 0 && !hoard.empty(); --count) {
-            ::close(hoard.back());
-            hoard.pop_back();
+// This process's descriptor limit lowered to 256 above those it has open, with descriptors to
+// hold it full; the limit comes back when the test ends.
+class LowDescriptorLimit {
+public:
+    LowDescriptorLimit() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+        rlimit low = saved_;
+        const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                             std::filesystem::directory_iterator()));
+        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, open + 256);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    ~LowDescriptorLimit() { restore(); }
+    void fill() {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hoard_.push_back(fd);
+    }
+    void release(std::size_t count) {
+        for (; count > 0 && !hoard_.empty(); --count) {
+            ::close(hoard_.back());
+            hoard_.pop_back();
         }
-    };
-    fill();
-    release(16);
+    }
+    void restore() {
+        release(hoard_.size());
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> hoard_;
+};
+
+TEST_F(ServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
+    LowDescriptorLimit limit;
+    limit.fill();
+    limit.release(16);
     const std::string session = initialize(a_.token);
-    release(16);
+    limit.release(16);
     Client client(port_);
-    fill();  // the server cannot take the waiting connection now
+    limit.fill();  // the server cannot take the waiting connection now
     client.send(post(rpc(1, "ping"), a_.token, session_line(session)));
     std::this_thread::sleep_for(300ms);  // several failed accepts
-    release(hoard.size());
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    limit.restore();
     EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
     EXPECT_TRUE(state_.with([](const Inner& inner) { return inner.server_token != nullptr; }));
 }
 
 TEST_F(ServerTest, AnAcceptOutOfDescriptorsTakesTheDescriptorOfAWaitingConnection) {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                         std::filesystem::directory_iterator()));
-    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, open + 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    LowDescriptorLimit limit;
     Client kept(port_);  // the server's only connection, kept alive after its request
     const Reply opened = kept.exchange(post(rpc(1, "initialize", {{"protocolVersion", "2025-11-25"}}), a_.token));
     const std::string session(opened.headers.at("mcp-session-id"));
     Client client;
-    std::vector<int> hoard;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hoard.push_back(fd);
-    ::close(hoard.back());
-    hoard.pop_back();
+    limit.fill();
+    limit.release(1);
     client.connect(port_);  // takes the last free descriptor: the server has none for it
     const Reply answered = client.exchange(post(rpc(2, "ping"), a_.token, session_line(session)));
     const Reply evicted = kept.read();
-    for (const int fd : hoard) ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    limit.restore();
     EXPECT_EQ(answered.body, R"({"jsonrpc":"2.0","id":2,"result":{}})");
     EXPECT_EQ(evicted.status, 0u);  // closed without an answer
 }

@@ -1,8 +1,7 @@
 // Encodes a drawn canvas as a PNG or JPEG file. The pixels are handed to a few workers, which
 // finish drawing and encode them in parallel while the page draws the next still; where no worker
-// can start or one fails, the canvas encodes itself. A worker takes a moment to start, so they
-// start as soon as the renderer is loaded; they end once idle a while, holding no memory between
-// exports.
+// can start or one fails, the canvas encodes itself. They start with an export's first file and
+// end once idle a while, holding no memory between exports.
 
 /** Workers at once: one a file being encoded, leaving a processor to the page. */
 export const ENCODERS = Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1));
@@ -109,4 +108,3 @@ export async function encodeStill(canvas: HTMLCanvasElement, format: "png" | "jp
   return canvasBlob(canvas, type, quality);
 }
 
-if (typeof document !== "undefined") prepareStillEncoder();
