@@ -68,6 +68,10 @@ bool counted_by_end_records(std::string_view archive, bool zip64, std::uint64_t 
     return !zip64 || little_endian(archive, archive.size() - 22 - 20 - 56 + 32, 8) == held;
 }
 
+bool only_end_record_is_last(std::string_view archive) {
+    return archive.find(std::string_view("PK\x05\x06", 4)) == archive.size() - 22;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (opened != nullptr) {
         const auto held = static_cast<std::uint64_t>(zip_get_num_entries(opened, 0));
         if (held > kMaxEntries) __builtin_trap();
-        // With no last entry there is no other end record libzip could have taken instead.
-        if (shape.last_entry.empty() && !counted_by_end_records(archive, shape.zip64, held)) __builtin_trap();
+        // With one end record in the archive there is no other libzip could have taken instead
+        // (the last entry's data or an extra field may hold a copy of the signature).
+        if (only_end_record_is_last(archive) && !counted_by_end_records(archive, shape.zip64, held)) __builtin_trap();
         zip_discard(opened);
     } else if (source != nullptr) {
         zip_source_free(source);
