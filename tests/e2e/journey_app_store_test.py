@@ -176,8 +176,11 @@ def click_on_artboard(session, name, point):
 
 def select_on_canvas(session, name, point, selected):
     """Clicks the artboard at `point` until the inspector shows the element (`selected`, a page
-    condition) as chosen."""
+    condition) as chosen. A click on an element already chosen starts editing its text on the
+    canvas, so a choice that arrived late is not clicked again."""
     def attempt():
+        if session.run(selected):
+            return True
         click_on_artboard(session, name, point)
         return session.wait_for(selected, 3)
     return wait_until(attempt, 30, interval=0)
@@ -205,7 +208,8 @@ def type_headline(session, name, headline):
     session.clear(field)
     session.type(field, headline)
     check(f"design: {name}'s headline reads what was typed", session.wait_for(
-        f"return document.querySelector('textarea[aria-label=Text]')?.value === {json.dumps(headline)} || null;"))
+        f"return document.querySelector('textarea[aria-label=Text]')?.value === {json.dumps(headline)} || null;"),
+        session.run("return document.querySelector('textarea[aria-label=Text]')?.value ?? 'no text field';"))
 
 
 def place_screen(journey, name, picture):
