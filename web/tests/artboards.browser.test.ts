@@ -233,4 +233,32 @@ describe("artboard renderer in Chromium", () => {
     expect(result.broken[1]).toBeLessThan(230);
     await page.close();
   });
+
+  it("gives every device showing the same still at the same screen size one screen raster, drawn as its own would be", async () => {
+    const page = await openPage();
+    const found = await page.evaluate(async () => {
+      const source = Object.assign(document.createElement("canvas"), { width: 120, height: 260 });
+      const s = source.getContext("2d")!;
+      s.fillStyle = "#ff0000";
+      s.fillRect(0, 0, 120, 130);
+      s.fillStyle = "#0000ff";
+      s.fillRect(0, 130, 120, 130);
+      const url = source.toDataURL("image/png");
+      const { screenRaster, sharedScreenRaster } = window.creative;
+      const screen = { width: 90, height: 200, radius: 12 };
+      // The corner radius is drawn by the device, not into the raster.
+      const rounder = { ...screen, radius: 30 };
+      const smaller = { width: 45, height: 100, radius: 12 };
+      const first = sharedScreenRaster(url, source, screen);
+      const pixels = (canvas: HTMLCanvasElement) => Array.from(canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data);
+      const own = screenRaster(source, screen).canvas;
+      return {
+        sameForSameSize: sharedScreenRaster(url, source, rounder) === first,
+        otherForOtherSize: sharedScreenRaster(url, source, smaller) !== first,
+        otherForOtherPicture: sharedScreenRaster(`${url}#other`, source, screen) !== first,
+        samePixels: first.width === own.width && first.height === own.height && JSON.stringify(pixels(first)) === JSON.stringify(pixels(own)),
+      };
+    });
+    expect(found).toEqual({ sameForSameSize: true, otherForOtherSize: true, otherForOtherPicture: true, samePixels: true });
+  });
 });

@@ -18,6 +18,7 @@ import { animatedUniforms } from "./shaderSource";
 import { arrowGeometry, blobPoints, burstPoints, gridLines, smoothClosedPath } from "./shapePaths";
 import { exactDownscale, flattenOntoWhite } from "./imageExport";
 import { drawPicture } from "./pictureLevels";
+import { screenRaster, sharedScreenRaster } from "./screenRasters";
 import { Recording, recordingTime } from "./recordings";
 import { blurredCopy } from "./blur";
 import { NEUTRAL_EFFECT, setPostEffect, type PostEffect } from "./postEffects";
@@ -684,30 +685,6 @@ async function textObject(layer: ElementOf<"richText">, scale: number): Promise<
   return placed(box, layer, scale);
 }
 
-export const MAX_SCREEN_PIXELS = 4_000_000;
-
-/** Pixels per screen pixel of a device screen's raster: the picture's own detail, capped at 4,000,000 pixels. */
-export function screenDensity(pictureWidth: number, pictureHeight: number, screenWidth: number, screenHeight: number): number {
-  const detail = Math.max(1, pictureWidth / screenWidth, pictureHeight / screenHeight);
-  return Math.min(detail, Math.max(Math.sqrt(MAX_SCREEN_PIXELS / Math.max(1, screenWidth * screenHeight)), 1));
-}
-
-/** The screen's picture, placed by cover, in a raster of its own density. */
-function screenRaster(picture: HTMLImageElement | ImageBitmap | HTMLCanvasElement, screen: { width: number; height: number; radius: number }) {
-  const canvas = document.createElement("canvas");
-  const ctx = canvas.getContext("2d");
-  const repaint = () => {
-    if (!ctx) return;
-    const d = screenDensity(picture.width, picture.height, screen.width, screen.height);
-    canvas.width = Math.max(1, Math.round(screen.width * d));
-    canvas.height = Math.max(1, Math.round(screen.height * d));
-    const { source } = coverPlacement(picture.width, picture.height, screen);
-    drawPicture(ctx, picture, source.x, source.y, source.width, source.height, 0, 0, canvas.width, canvas.height);
-  };
-  repaint();
-  return { canvas, repaint };
-}
-
 async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, options: BuildOptions): Promise<FabricObject> {
   const s = options.scale;
   const frame = frameOrFallback(layer.frameAssetId);
@@ -722,7 +699,11 @@ async function deviceObject(layer: ElementOf<"deviceFrame">, urls: UrlLookup, op
   const recording = videoUrl ? await recordingOrNull(videoUrl, options, "screen recording", "Failed to load screen recording", layer.screenVideoAssetId) : null;
   const shotUrl = urlOf(urls, layer.screenshotAssetId);
   const shot = recording ? recording.frame : shotUrl ? await picture(shotUrl, options, "screenshot asset") : null;
-  const raster = shot && !(options.drawnOnce && !recording) ? screenRaster(shot, screen) : null;
+  // A recording repaints its own raster with each frame; a still shares one with the other devices
+  // showing it. A still drawn once (an export) is drawn straight from its picture.
+  let raster: { canvas: HTMLCanvasElement; repaint: () => void } | null = null;
+  if (shot && recording) raster = screenRaster(shot, screen);
+  else if (shot && shotUrl && !options.drawnOnce) raster = { canvas: sharedScreenRaster(shotUrl, shot, screen), repaint: () => undefined };
   const direct = shot && !raster ? { picture: shot, source: coverPlacement(shot.width, shot.height, screen).source } : null;
   const wrapper = new Rect({ width: boxW, height: boxH, fill: "transparent", strokeWidth: 0, objectCaching: false }) as Rect & { media?: MediaAttachment };
   if (recording) {

@@ -2,6 +2,7 @@
 // through page.evaluate.
 import { ArtboardFrameRenderer, buildLayerObject, renderStill } from "../../src/creative/artboardRenderer";
 import { encodeStill } from "../../src/creative/stillEncoder";
+import { screenRaster, sharedScreenRaster } from "../../src/creative/screenRasters";
 import { blurFilterWorks, blurredCopy } from "../../src/creative/blur";
 import { holdLayers } from "../../src/creative/heldLayers";
 import { snapshotObject } from "../../src/creative/snapshot";
@@ -19,7 +20,7 @@ import { creativeVideoDocument } from "../../src/creative/videoDocument";
 import { canvasJpeg, exportVideo } from "../../src/creative/videoExport";
 import { designRenders, pictureGeometry } from "../../src/mcp/service/designRenders";
 
-const creative = { encodeStill, buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, loadPicture, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
+const creative = { encodeStill, screenRaster, sharedScreenRaster, buildDesignScene, canvasJpeg, planInstallerInstall, renderPreviewShots, buildLayerObject, holdLayers, blurFilterWorks, blurredCopy, snapshotObject, renderStill, ArtboardFrameRenderer, layerPlacement, ShaderHost, SHADER_RECIPES, buildSceneLayers, buildStandardScene, composeScene, loadPicture, PREVIEW_FOLLOW, Recording, readMediaProperties, FilmFrameRenderer, exportVideo, creativeVideoDocument, designRenders, pictureGeometry };
 
 declare global {
   interface Window {

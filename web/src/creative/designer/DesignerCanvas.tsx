@@ -509,7 +509,10 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
     void (async () => {
       const objects: Marked[] = [];
       const surfaces = [...slots.map((slot) => ({ slot, artboard: doc.artboards.find((a) => a.id === slot.id) })), { slot: { id: "shelf", x: 0, y: 0 }, artboard: undefined }];
+      // A build that a newer one replaced stops at its next layer instead of drawing them all.
+      const superseded = () => mine !== build.current || canvasRef.current !== canvas;
       const addLayer = async (layer: Element, surfaceId: string, origin: { x: number; y: number }) => {
+        if (superseded()) return;
         const object = (await buildLayerObject(layer, assetUrls, { scale: 1 })) as Marked | null;
         if (!object) return;
         object.set({ left: (object.left ?? 0) + origin.x, top: (object.top ?? 0) + origin.y });
@@ -601,7 +604,7 @@ export function DesignerCanvas(props: DesignerCanvasProps) {
           }
         }
       }
-      if (mine !== build.current || canvasRef.current !== canvas) return;
+      if (superseded()) return;
       muted.current = true;
       try {
         canvas.discardActiveObject();

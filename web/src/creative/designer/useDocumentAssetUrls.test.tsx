@@ -58,4 +58,17 @@ describe("addresses of the design's pictures", () => {
     await act(async () => undefined);
     expect(result.current).toEqual({ own: "https://cdn/own.png", a: "https://cdn/a.png", b: "https://cdn/b.png" });
   });
+
+  it("keeps the same record while a listing comes again with the same addresses, so the canvas is not rebuilt", () => {
+    const { backend } = backendAnswering(async () => ({}));
+    const doc = docUsing("own");
+    const { result, rerender } = renderHook(({ assets }) => useDocumentAssetUrls(backend, assets, doc, true), { initialProps: { assets: listed } });
+    const first = result.current;
+    rerender({ assets: [{ assetId: "own", url: "https://cdn/own.png" }] });
+    expect(result.current).toBe(first);
+    rerender({ assets: [{ assetId: "own", url: "https://cdn/own-2.png" }] });
+    expect(result.current).toEqual({ own: "https://cdn/own-2.png" });
+    rerender({ assets: [{ assetId: "own", url: "https://cdn/own-2.png" }, { assetId: "more", url: "https://cdn/more.png" }] });
+    expect(result.current.more).toBe("https://cdn/more.png");
+  });
 });

@@ -1,7 +1,9 @@
 // Addresses of every picture the open design draws: the project's asset list, and for the
 // ids it uses that the list lacks (another project's picture, a file the list leaves out)
 // the backend's answer by id. Addresses already answered stay while the next answer comes.
-import { useEffect, useMemo, useState } from "react";
+// The record keeps its identity while its addresses stay the same, so a listing that comes again
+// unchanged (after any write to the project) does not rebuild the canvas.
+import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../../backend/api";
 import type { BackendClient } from "../../backend/client";
 import { referencedAssets } from "../document";
@@ -41,5 +43,13 @@ export function useDocumentAssetUrls(
     };
   }, [backend, missing, ready]);
 
-  return useMemo(() => ({ ...answered, ...listed }), [answered, listed]);
+  const merged = useMemo(() => ({ ...answered, ...listed }), [answered, listed]);
+  const kept = useRef(merged);
+  if (kept.current !== merged && !sameEntries(kept.current, merged)) kept.current = merged;
+  return kept.current;
+}
+
+function sameEntries(a: Record<string, string>, b: Record<string, string>): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((key) => key in b && a[key] === b[key]);
 }
