@@ -131,6 +131,13 @@ function publishBlanks(
   return { filled: analysis.filled, missing: analysis.missing, current };
 }
 
+/**
+ * React reads a focused text field's selection on each of its selection changes (for select
+ * events, which nothing here uses), and with a long text that costs milliseconds a key: the
+ * Markdown text area's selection changes stop at it.
+ */
+const keepSelectionFromReact = (event: Event) => event.stopPropagation();
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
@@ -168,7 +175,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
-  const markdownArea = useRef<HTMLTextAreaElement>(null);
+  const markdownArea = useRef<HTMLTextAreaElement | null>(null);
+  const markdownAreaRef = useCallback((element: HTMLTextAreaElement | null) => {
+    markdownArea.current = element;
+    element?.addEventListener("selectionchange", keepSelectionFromReact);
+    return () =>
+      element?.removeEventListener("selectionchange", keepSelectionFromReact);
+  }, []);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -342,7 +355,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   });
   const editing = (
     <TextArea
-      ref={markdownArea}
+      ref={markdownAreaRef}
       aria-label="Markdown"
       className="pages-markdown"
       placeholder={PLACEHOLDER}
