@@ -132,11 +132,19 @@ function publishBlanks(
 }
 
 /**
- * React reads a focused text field's selection on each of its selection changes (for select
- * events, which nothing here uses), and with a long text that costs milliseconds a key: the
- * Markdown text area's selection changes stop at it.
+ * Events of each keystroke that only React follows, nothing here: on key-up and selection
+ * changes it reads the focused field's selection (for select events), which with a long text
+ * costs milliseconds a key, and the others feed its before-input events. They stop at the
+ * Markdown text area; key-down (shortcuts) and input (the text) go on.
  */
-const keepSelectionFromReact = (event: Event) => event.stopPropagation();
+const REACT_ONLY_EVENTS = [
+  "selectionchange",
+  "keyup",
+  "keypress",
+  "textInput",
+  "beforeinput",
+] as const;
+const stopAtTextArea = (event: Event) => event.stopPropagation();
 
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
@@ -178,9 +186,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const markdownArea = useRef<HTMLTextAreaElement | null>(null);
   const markdownAreaRef = useCallback((element: HTMLTextAreaElement | null) => {
     markdownArea.current = element;
-    element?.addEventListener("selectionchange", keepSelectionFromReact);
-    return () =>
-      element?.removeEventListener("selectionchange", keepSelectionFromReact);
+    for (const name of REACT_ONLY_EVENTS)
+      element?.addEventListener(name, stopAtTextArea);
+    return () => {
+      for (const name of REACT_ONLY_EVENTS)
+        element?.removeEventListener(name, stopAtTextArea);
+    };
   }, []);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
