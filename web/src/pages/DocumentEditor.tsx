@@ -131,6 +131,21 @@ function publishBlanks(
   return { filled: analysis.filled, missing: analysis.missing, current };
 }
 
+/**
+ * Events of each keystroke that only React follows, nothing here: on key-up and selection
+ * changes it reads the focused field's selection (for select events), which with a long text
+ * costs milliseconds a key, and the others feed its before-input events. They stop at the
+ * Markdown text area; key-down (shortcuts) and input (the text) go on.
+ */
+const REACT_ONLY_EVENTS = [
+  "selectionchange",
+  "keyup",
+  "keypress",
+  "textInput",
+  "beforeinput",
+] as const;
+const stopAtTextArea = (event: Event) => event.stopPropagation();
+
 /** One hosted document as Markdown beside its rendering, saved as it is typed. */
 export function DocumentEditor(props: DocumentEditorProps) {
   const { projectId, kind, page, identity } = props;
@@ -168,7 +183,16 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 
   const [view, setView] = useState<View>("split");
-  const markdownArea = useRef<HTMLTextAreaElement>(null);
+  const markdownArea = useRef<HTMLTextAreaElement | null>(null);
+  const markdownAreaRef = useCallback((element: HTMLTextAreaElement | null) => {
+    markdownArea.current = element;
+    for (const name of REACT_ONLY_EVENTS)
+      element?.addEventListener(name, stopAtTextArea);
+    return () => {
+      for (const name of REACT_ONLY_EVENTS)
+        element?.removeEventListener(name, stopAtTextArea);
+    };
+  }, []);
   const [addressOpen, setAddressOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -342,7 +366,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   });
   const editing = (
     <TextArea
-      ref={markdownArea}
+      ref={markdownAreaRef}
       aria-label="Markdown"
       className="pages-markdown"
       placeholder={PLACEHOLDER}

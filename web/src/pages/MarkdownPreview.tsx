@@ -19,7 +19,7 @@ interface ShownPiece {
   holder: HTMLElement;
 }
 
-/** One piece of the rendering in its holder; pieces out of sight are laid out only when scrolled to. */
+/** One piece of the rendering in its holder. */
 function pieceHolder(html: string): HTMLElement {
   const holder = document.createElement("div");
   holder.className = "pages-piece";
