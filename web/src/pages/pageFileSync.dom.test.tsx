@@ -120,6 +120,41 @@ describe("a document kept as a file in the app's folder", () => {
     expect(await screen.findByTitle("docs/privacy.md: In sync")).toBeTruthy();
   });
 
+  it("creates the file with one write, so an edit made right after it is never overwritten", async () => {
+    await savePage("# Privacy\n\nWe keep nothing.");
+    await open();
+    // The create's write is held: the read its new link starts ends first.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const writes: string[] = [];
+    bridge.answers.write_project_file = async (p) => {
+      const { path, content } = p as { path: string; content: string };
+      writes.push(content);
+      if (writes.length === 1) await held;
+      files.set(path, content);
+      return null;
+    };
+    fireEvent.click(screen.getByRole("button", { name: "More" }));
+    fireEvent.click(
+      within(screen.getByRole("menu")).getByRole("menuitem", {
+        name: /Create file in folder/,
+      }),
+    );
+    await waitFor(() => expect(writes).toHaveLength(1));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(writes).toHaveLength(1);
+    await act(async () => {
+      release();
+      await held;
+    });
+    await screen.findByTitle("docs/privacy.md: In sync");
+    const edited = composeFile(header(), "# Privacy\n\nEdited by an agent.");
+    files.set("docs/privacy.md", edited);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(writes).toHaveLength(1);
+    expect(files.get("docs/privacy.md")).toBe(edited);
+  });
+
   it("pulls a file edited elsewhere when the window gains focus, carrying the file's hash", async () => {
     const text = "# Privacy\n\nv1";
     await savePage(text, { syncedHash: contentHash(text) });

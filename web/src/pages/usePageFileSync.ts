@@ -57,7 +57,16 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
   const [fileSide, setFileSide] = useState<string | null | undefined>(
     undefined,
   );
-  const [busy, setBusy] = useState<SyncBusy>(null);
+  const [busy, setBusyState] = useState<SyncBusy>(null);
+  // Reads and writes under way: the automatic sync waits until none is, since one that ends must
+  // not clear the busy mark of another (a create's own read and write outlast the read its new
+  // link starts, and a second write then could land after someone else's edit of the file).
+  const running = useRef<SyncBusy[]>([]);
+  const setBusy = useCallback((next: SyncBusy) => {
+    if (next !== null) running.current.push(next);
+    else running.current.pop();
+    setBusyState(next ?? running.current.at(-1) ?? null);
+  }, []);
   const [error, setError] = useState<string | null>(null);
   const [syncedHash, setSyncedHash] = useState<string | undefined>(undefined);
   const failedAt = useRef<string | null>(null);
@@ -104,7 +113,7 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
     } finally {
       setBusy(null);
     }
-  }, [folder, filePath, readFile]);
+  }, [folder, filePath, readFile, setBusy]);
 
   useEffect(() => {
     void refresh();
@@ -157,7 +166,7 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
         setBusy(null);
       }
     },
-    [folder, kind, markSynced, projectId, readFile],
+    [folder, kind, markSynced, projectId, readFile, setBusy],
   );
 
   const push = useCallback(async () => {
@@ -184,7 +193,7 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
         setBusy(null);
       }
     },
-    [kind, projectId, setFilePath],
+    [kind, projectId, setBusy, setFilePath],
   );
 
   const create = useCallback(async () => {
@@ -193,9 +202,9 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
       saver.draft.markdown,
       saver.draft.title || latest.current.kindLabel,
     );
+    setBusy("link");
     try {
       if (!filePath) {
-        setBusy("link");
         await setFilePath({ projectId, kind, filePath: path });
         setLinkedPath(path);
       }
@@ -203,14 +212,15 @@ export function usePageFileSync(input: PageFileSyncInput): PageFileSync {
       await pushText(path, content, seen === null ? null : stripHeader(seen));
     } catch (e) {
       setError(failureMessage(e));
+    } finally {
       setBusy(null);
     }
-  }, [filePath, kind, projectId, pushText, readFile, saver, setFilePath]);
+  }, [filePath, kind, projectId, pushText, readFile, saver, setBusy, setFilePath]);
 
   // Automatic sync: only one side changed, nothing runs and the page is saved.
   const automatic = useRef(false);
   useEffect(() => {
-    if (busy || automatic.current || saver.state !== "saved") return;
+    if (busy || running.current.length > 0 || automatic.current || saver.state !== "saved") return;
     if (state !== "file-ahead" && state !== "page-ahead" && state !== "missing")
       return;
     const key = `${state}:${known}:${fileSide ?? ""}:${saver.draft.markdown}`;
