@@ -35,24 +35,19 @@ export function screenRaster(picture: Picture, screen: ScreenBox): { canvas: HTM
   return { canvas, repaint };
 }
 
-/** Rasters by picture address, then by screen size; an entry goes once no device holds its raster. */
-const shared = new Map<string, Map<string, WeakRef<HTMLCanvasElement>>>();
-const forget = new FinalizationRegistry<{ url: string; size: string }>(({ url, size }) => {
-  const sizes = shared.get(url);
-  if (!sizes || sizes.get(size)?.deref()) return;
-  sizes.delete(size);
-  if (sizes.size === 0) shared.delete(url);
+/** Rasters by screen size and picture address; an entry goes once no device holds its raster. */
+const shared = new Map<string, WeakRef<HTMLCanvasElement>>();
+const forget = new FinalizationRegistry<string>((key) => {
+  if (!shared.get(key)?.deref()) shared.delete(key);
 });
 
 /** The raster of the still picture at `url` for the screen, drawn once for every device showing it at that size. */
 export function sharedScreenRaster(url: string, picture: Picture, screen: ScreenBox): HTMLCanvasElement {
-  const size = `${screen.width}x${screen.height}`;
-  const kept = shared.get(url)?.get(size)?.deref();
+  const key = `${screen.width}x${screen.height} ${url}`;
+  const kept = shared.get(key)?.deref();
   if (kept) return kept;
   const { canvas } = screenRaster(picture, screen);
-  let sizes = shared.get(url);
-  if (!sizes) shared.set(url, (sizes = new Map()));
-  sizes.set(size, new WeakRef(canvas));
-  forget.register(canvas, { url, size });
+  shared.set(key, new WeakRef(canvas));
+  forget.register(canvas, key);
   return canvas;
 }

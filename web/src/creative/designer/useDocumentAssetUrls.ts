@@ -4,6 +4,7 @@
 // The record keeps its identity while its addresses stay the same, so a listing that comes again
 // unchanged (after any write to the project) does not rebuild the canvas.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { shallow } from "zustand/shallow";
 import { api } from "../../backend/api";
 import type { BackendClient } from "../../backend/client";
 import { referencedAssets } from "../document";
@@ -45,11 +46,6 @@ export function useDocumentAssetUrls(
 
   const merged = useMemo(() => ({ ...answered, ...listed }), [answered, listed]);
   const kept = useRef(merged);
-  if (kept.current !== merged && !sameEntries(kept.current, merged)) kept.current = merged;
+  if (!shallow(kept.current, merged)) kept.current = merged;
   return kept.current;
-}
-
-function sameEntries(a: Record<string, string>, b: Record<string, string>): boolean {
-  const keys = Object.keys(a);
-  return keys.length === Object.keys(b).length && keys.every((key) => key in b && a[key] === b[key]);
 }
