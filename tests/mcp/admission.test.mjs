@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
-import { Program, initialize } from "./program.mjs";
+import { Program } from "./program.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
 const answers = { list_projects: { projects: [] } };
@@ -87,7 +87,15 @@ test("curl's 2 MiB body that waits for 100 Continue is asked for at once and ans
   const folder = mkdtempSync(join(tmpdir(), "talvoy-mcp-curl-"));
   try {
     const config = await program.serve(catalogue);
-    const initialized = await initialize(config);
+    const initialized = await fetch(config.url, {
+      method: "POST",
+      headers: {
+        Authorization: `Bearer ${config.token}`,
+        "Content-Type": "application/json",
+        Accept: "application/json, text/event-stream",
+      },
+      body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25" } }),
+    });
     assert.equal(initialized.status, 200);
     const session = initialized.headers.get("mcp-session-id");
     await initialized.text();

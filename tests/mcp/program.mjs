@@ -8,19 +8,6 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 
-/** A raw `initialize` POST with the connection's token, as an agent's first request. */
-export function initialize(config) {
-  return fetch(config.url, {
-    method: "POST",
-    headers: {
-      Authorization: `Bearer ${config.token}`,
-      "Content-Type": "application/json",
-      Accept: "application/json, text/event-stream",
-    },
-    body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25" } }),
-  });
-}
-
 export class Program {
   // `wrap` runs talvoy-call under another program (e.g. ["prlimit", "--nofile=1024:1024", "--"]).
   constructor({ answers = {}, wrap = [], hold = new Set() } = {}) {

@@ -7,13 +7,25 @@ import assert from "node:assert/strict";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
-import { Program, initialize } from "./program.mjs";
+import { Program } from "./program.mjs";
 
 const schema = { type: "object", properties: {} };
 const catalogue = [
   { name: "list_projects", inputSchema: schema },
   { name: "slow", inputSchema: schema },
 ];
+
+function initialize(config) {
+  return fetch(config.url, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${config.token}`,
+      "Content-Type": "application/json",
+      Accept: "application/json, text/event-stream",
+    },
+    body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25" } }),
+  });
+}
 
 test("300 initialize calls of one connection leave another connection's SDK client working", async () => {
   const program = new Program({ answers: { list_projects: { projects: [] } }, hold: new Set(["slow"]) });
