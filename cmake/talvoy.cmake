@@ -98,3 +98,14 @@ function(talvoy_images_beside)
       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:talvoy-images> $<TARGET_FILE_DIR:${target}>/talvoy-images.so)
   endforeach()
 endfunction()
+
+# talvoy_web_extension_beside(<target>...) links the web process module talvoy-web-extension.so
+# into each target's output folder after it is built, where the shell finds it (as in the package).
+function(talvoy_web_extension_beside)
+  foreach(target ${ARGN})
+    add_dependencies(${target} talvoy-web-extension)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:talvoy-web-extension>
+              $<TARGET_FILE_DIR:${target}>/talvoy-web-extension.so)
+  endforeach()
+endfunction()

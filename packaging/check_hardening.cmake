@@ -5,9 +5,10 @@
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in script mode
 
 # Files whose fortifiable calls all have a constant size that _FORTIFY_SOURCE checks at compile
-# time, so they import no __*_chk: `file=function,...`, the only such functions they may import
-# (the reason is in packaging/lintian-overrides).
-set(talvoy_compile_time_checked "talvoy-images.so=read")
+# time (the reason is in packaging/lintian-overrides), or that make none (the web process module,
+# which hands its one request on to WebKit), so they import no __*_chk: `file=function,...`, the
+# only such functions they may import.
+set(talvoy_compile_time_checked "talvoy-images.so=read" "talvoy-web-extension.so=")
 
 function(talvoy_check_hardening folder)
   file(STRINGS /usr/share/lintian/data/binaries/hardened-functions fortifiable REGEX "^[a-z]")
@@ -31,9 +32,11 @@ function(talvoy_check_hardening folder)
     if(NOT elf MATCHES " __[a-z0-9_]+_chk(@|\n)")
       # No fortified call: only a file whose fortifiable calls are all checked at compile time.
       set(allowed)
+      set(listed FALSE)
       foreach(entry ${talvoy_compile_time_checked})
         if(entry MATCHES "^${name}=(.*)$")
           string(REPLACE "," ";" allowed "${CMAKE_MATCH_1}")
+          set(listed TRUE)
         endif()
       endforeach()
       string(REGEX MATCHALL " UND ([a-z0-9_]+)(@[^\n]*)?\n" imports "${elf}")
@@ -44,7 +47,7 @@ function(talvoy_check_hardening folder)
           list(APPEND unchecked ${function})
         endif()
       endforeach()
-      if(NOT allowed OR unchecked)
+      if(NOT listed OR unchecked)
         list(APPEND missing "fortified calls (__*_chk; unfortified: ${unchecked})")
       endif()
     endif()

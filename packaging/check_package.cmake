@@ -12,6 +12,7 @@ foreach(entry
     "-rwxr-xr-x .* ./usr/lib/talvoy/talvoy\n"
     "-rwxr-xr-x .* ./usr/lib/talvoy/clipwright\n"
     "./usr/lib/talvoy/talvoy-images.so\n"
+    "./usr/lib/talvoy/talvoy-web-extension.so\n"
     "-rw-r--r-- .* ./usr/lib/talvoy/installed-by-package\n"
     "./usr/bin/talvoy -> ../lib/talvoy/talvoy\n"
     "./usr/share/applications/com.brenvaltiko.talvoy.desktop"

@@ -25,7 +25,8 @@ if(NOT status EQUAL 0 OR NOT EXISTS "${metainfo}")
   message(FATAL_ERROR "the package holds no AppStream file")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/check_hardening.cmake)
-talvoy_check_hardening("${out}/root/usr/lib/talvoy" talvoy clipwright talvoy-images.so)
+talvoy_check_hardening("${out}/root/usr/lib/talvoy" talvoy clipwright talvoy-images.so
+                       talvoy-web-extension.so)
 execute_process(COMMAND appstreamcli validate --no-net --pedantic "${metainfo}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
 if(NOT status EQUAL 0)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Makes an update for the updater: the zip package of the program files and its latest.json.
 The package holds the program `talvoy` and the image module talvoy-images.so, which the program
-loads from its own folder and which has to come from the same build, and the renderer:
+loads from its own folder and which has to come from the same build, the renderer and the web
+process module:
 
   packaging/make_update.py --version 0.5.0 --url-base https://download.talvoy.app \\
       --signature talvoy-0.5.0-linux-x86_64.zip.minisig --out dist build/release/native/app/talvoy \\
-      build/release/native/image_module/talvoy-images.so build/release/renderer/clipwright
+      build/release/native/image_module/talvoy-images.so build/release/renderer/clipwright \\
+      build/release/native/gtk/web_extension/talvoy-web-extension.so
 
 Without --signature it writes only the zip and prints the command that signs it:
 `minisign -S -s <secret key> -m <zip> -t "version:<v> platform:<p> file:<zip name>"`. The

@@ -1,5 +1,6 @@
-# The Debian package: `talvoy` with the renderer `clipwright` and the image module talvoy-images.so
-# beside it in /usr/lib/talvoy (the program looks for both in its own folder), the command
+# The Debian package: `talvoy` with the renderer `clipwright`, the image module talvoy-images.so
+# and the web process module talvoy-web-extension.so beside it in /usr/lib/talvoy (the program
+# looks for them in its own folder), the command
 # /usr/bin/talvoy linked to it,
 # the desktop entry that declares the "talvoy" URL scheme, the icons, the AppStream description,
 # the manual page, and the copyright file and changelog in /usr/share/doc/talvoy. The package's
@@ -10,7 +11,7 @@ set(TALVOY_PACKAGE_VERSION "0.4.0" CACHE STRING "Version of the Debian package (
 set(TALVOY_PROGRAM_DIR "lib/talvoy")  # under the package's /usr
 
 install(TARGETS talvoy clipwright RUNTIME DESTINATION ${TALVOY_PROGRAM_DIR} COMPONENT talvoy)
-install(TARGETS talvoy-images LIBRARY DESTINATION ${TALVOY_PROGRAM_DIR} COMPONENT talvoy)
+install(TARGETS talvoy-images talvoy-web-extension LIBRARY DESTINATION ${TALVOY_PROGRAM_DIR} COMPONENT talvoy)
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(CREATE_LINK \"../${TALVOY_PROGRAM_DIR}/talvoy\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/talvoy\" SYMBOLIC)"
   COMPONENT talvoy)

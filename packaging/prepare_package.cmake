@@ -10,7 +10,7 @@ set(program_dir "${CPACK_TEMPORARY_DIRECTORY}/usr/lib/talvoy")
 if(NOT EXISTS "${program_dir}/talvoy")
   message(FATAL_ERROR "prepare_package: no program in ${program_dir}")
 endif()
-foreach(file IN ITEMS talvoy clipwright talvoy-images.so)
+foreach(file IN ITEMS talvoy clipwright talvoy-images.so talvoy-web-extension.so)
   execute_process(COMMAND "${CPACK_OBJCOPY_EXECUTABLE}" --remove-section=.comment "${program_dir}/${file}"
                   RESULT_VARIABLE status ERROR_VARIABLE error)
   if(NOT status EQUAL 0)

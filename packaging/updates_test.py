@@ -22,7 +22,7 @@ from webdriver import Session, cleanup, private_home, sign_in_automation_user  #
 from checks import check, summary  # noqa: E402
 from update_server import OFFERED_VERSION, update_server  # noqa: E402
 
-PROGRAM_FILES = ("talvoy", "clipwright", "talvoy-images.so")
+PROGRAM_FILES = ("talvoy", "clipwright", "talvoy-images.so", "talvoy-web-extension.so")
 NOTICE = 'return document.querySelector(".fr-update-notice")?.textContent ?? "";'
 
 

@@ -1,7 +1,7 @@
 """End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
 bytes and headers unchanged both ways, failures unchanged, answers from other threads,
-events from other threads and to one window, callers that bypass the bridge refused, and
-the page's security policy enforced, a restart, and the setup hook run before a call that
+events from other threads and to one window, callers that bypass the bridge refused, the
+page's garbage collected on its request, the page's security policy enforced, a restart, and the setup hook run before a call that
 arrives while the loop has never been idle.
 
     shell_bridge_test.py <path of talvoy_shell_host>
@@ -90,6 +90,17 @@ def main():
             return [response.status, await response.text()];
         """)
         check("a call that bypasses the bridge is refused", bypass == [400, "Command echo not allowed by ACL"], bypass)
+
+        # An object only a weak reference holds, made in a job of its own: the page's engine would
+        # keep it until script allocation brought a collection.
+        session.run("window.__weak = new WeakRef({ pixels: new Uint8Array(1 << 20) }); return true;")
+        collected = session.run("""
+            const answer = await window.__TALVOY_BRIDGE__.invoke("plugin:webview|collect_garbage").then(
+                (value) => ({ ok: value }), (error) => ({ err: String(error) }));
+            return { answer, gone: window.__weak.deref() === undefined };
+        """)
+        check("the page's garbage is collected when the page asks for it",
+              collected == {"answer": {"ok": None}, "gone": True}, collected)
 
         policy = session.run("""
             let evaluated;

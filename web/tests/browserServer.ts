@@ -17,9 +17,22 @@ declare module "vitest" {
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
-export default async function setup(project: TestProject): Promise<() => Promise<void>> {
-  const outDir = mkdtempSync(join(tmpdir(), "talvoy-browser-pages-"));
-  const configFile = join(webDir, "vite.config.ts");
+const PAGES = {
+  index: "index.html",
+  gallery: "gallery.html",
+  signIn: "tests/pages/sign-in.html",
+  creative: "tests/pages/creative.html",
+  marketing: "tests/pages/marketing.html",
+  project: "tests/pages/project.html",
+  designer: "tests/pages/designer.html",
+  video: "tests/pages/video.html",
+  studio3d: "tests/pages/studio3d.html",
+  sitePreview: "tests/pages/site-preview.html",
+  pagesSection: "tests/pages/pages-section.html",
+  app: "tests/pages/app.html",
+};
+
+async function buildPages(outDir: string, configFile: string) {
   await build({
     root: webDir,
     configFile,
@@ -27,24 +40,23 @@ export default async function setup(project: TestProject): Promise<() => Promise
     build: {
       outDir,
       emptyOutDir: true,
-      rollupOptions: {
-        input: {
-          index: join(webDir, "index.html"),
-          gallery: join(webDir, "gallery.html"),
-          signIn: join(webDir, "tests/pages/sign-in.html"),
-          creative: join(webDir, "tests/pages/creative.html"),
-          marketing: join(webDir, "tests/pages/marketing.html"),
-          project: join(webDir, "tests/pages/project.html"),
-          designer: join(webDir, "tests/pages/designer.html"),
-          video: join(webDir, "tests/pages/video.html"),
-          studio3d: join(webDir, "tests/pages/studio3d.html"),
-          sitePreview: join(webDir, "tests/pages/site-preview.html"),
-          pagesSection: join(webDir, "tests/pages/pages-section.html"),
-          app: join(webDir, "tests/pages/app.html"),
-        },
-      },
+      rollupOptions: { input: Object.fromEntries(Object.entries(PAGES).map(([name, page]) => [name, join(webDir, page)])) },
     },
   });
+}
+
+export default async function setup(project: TestProject): Promise<() => Promise<void>> {
+  const outDir = mkdtempSync(join(tmpdir(), "talvoy-browser-pages-"));
+  const configFile = join(webDir, "vite.config.ts");
+  // The benchmarks time the build the product ships (React's production build); the tests keep
+  // its development checks. Vite and its React plugin choose by NODE_ENV, which Vitest sets to "test".
+  const testEnv = process.env.NODE_ENV;
+  if (project.name === "bench") process.env.NODE_ENV = "production";
+  try {
+    await buildPages(outDir, configFile);
+  } finally {
+    process.env.NODE_ENV = testEnv;
+  }
   const server = await preview({
     root: webDir,
     configFile,

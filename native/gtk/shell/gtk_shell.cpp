@@ -17,6 +17,7 @@
 #include "gtk/shell/capabilities.h"
 #include "gtk/shell/gtk_shell_impl.h"
 #include "gtk/shell/navigation_policy.h"
+#include "gtk/shell/web_extension.h"
 #include "gtk/shell/web_process_memory.h"
 #include "gtk/shell/webview_folders.h"
 #include "plugins/deep_link.h"
@@ -328,6 +329,7 @@ void create_web_context(Impl& impl) {
     impl.web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                        "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
+    load_web_extension(impl.web_context, impl.context->config.identifier);
     // The page is one application served from the program's own scheme: WebKit's memory cache
     // would keep every picture it has shown (renders of many megabytes once decoded) long after
     // the page dropped them, to speed up documents this page never loads again.

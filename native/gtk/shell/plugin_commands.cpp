@@ -1,13 +1,16 @@
 // The plug-in commands the page may call ("plugin:<name>|<op>") once the capability check
-// has passed: events, the window, the process, the opener, dialogs, deep links and the updater.
+// has passed: events, the window, the page's memory, the process, the opener, dialogs, deep links
+// and the updater.
 #include <webkit2/webkit2.h>
 
 #include <charconv>
+#include <memory>
 
 #include "base/executor.h"
 #include "gtk/shell/bridge_script.h"
 #include "gtk/shell/capabilities.h"
 #include "gtk/shell/gtk_shell_impl.h"
+#include "gtk/shell/web_extension.h"
 #include "plugins/call_args.h"
 #include "plugins/dialogs.h"
 #include "plugins/opener.h"
@@ -166,6 +169,13 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
             return respond(Answer::json(std::to_string(webkit_get_major_version()) + "." +
                                         std::to_string(webkit_get_minor_version()) + "." +
                                         std::to_string(webkit_get_micro_version())));
+    }
+    if (plugin == "webview" && op == "collect_garbage") {
+        if (w.view == nullptr) return respond(Answer::json(nullptr));
+        auto responder = std::make_shared<platform::Responder>(std::move(call.responder));
+        return collect_page_garbage(w.view, [responder](Result<void> collected) {
+            responder->respond(collected.ok() ? Answer::json(nullptr) : Answer::failure(collected.error()));
+        });
     }
     if (plugin == "process") {
         if (op == "restart") restart = true;
