@@ -80,6 +80,16 @@ async function paste(page: Page, selector: string, text: string) {
   }, text);
 }
 
+/**
+ * Rests the pointer over the text area, as after a click into it. A page that has seen the
+ * pointer hit-tests under it again after each key's layout (to update what it hovers); one that
+ * never has skips that, so both pages get the same.
+ */
+async function pointAt(page: Page, selector: string) {
+  const box = (await page.locator(selector).boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+}
+
 async function type(page: Page, fast: boolean, keys: string): Promise<Typing> {
   await page.evaluate(() => ((window as unknown as { keyTimes: number[] }).keyTimes.length = 0));
   const keyCount = () => page.evaluate(() => (window as unknown as { keyTimes: number[] }).keyTimes.length);
@@ -161,6 +171,7 @@ async function bare(text: string, look: AreaLook) {
   const pasted = performance.now();
   await paste(page, "#bare", text);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  await pointAt(page, "#bare");
   const rows = [`bare text area as in ${look.view}, paste: painted after ${((performance.now() - pasted) / 1000).toFixed(1)} s`];
   await recordKeys(page);
   for (const [i, [cadence, fast]] of CADENCES.entries()) {
@@ -197,6 +208,7 @@ async function editor(text: string) {
       area.focus();
       area.setSelectionRange(area.value.length, area.value.length);
     });
+    await pointAt(page, "textarea.pages-markdown");
     looks.push(await lookOf(page, view));
     for (const [cadence, fast] of CADENCES) {
       const keys = keysFor((round += 1));
