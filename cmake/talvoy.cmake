@@ -79,33 +79,15 @@ function(talvoy_find_tools out)
   set(${out} ${missing} PARENT_SCOPE)
 endfunction()
 
-# talvoy_renderer_beside(<target>...) links the renderer `clipwright` into each target's output
-# folder after it is built, where the program looks for it (as in the package).
-function(talvoy_renderer_beside)
+# talvoy_link_beside(<built> <target>...) links the file that target <built> makes (the renderer
+# `clipwright`, the image module talvoy-images.so, the web process module
+# talvoy-web-extension.so) into each target's output folder after it is built, under its own
+# name, where the program looks for it (as in the package).
+function(talvoy_link_beside built)
   foreach(target ${ARGN})
-    add_dependencies(${target} clipwright)
+    add_dependencies(${target} ${built})
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:clipwright> $<TARGET_FILE_DIR:${target}>/clipwright)
-  endforeach()
-endfunction()
-
-# talvoy_images_beside(<target>...) links the image module talvoy-images.so into each target's
-# output folder after it is built, where the program loads it from on first use (as in the package).
-function(talvoy_images_beside)
-  foreach(target ${ARGN})
-    add_dependencies(${target} talvoy-images)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:talvoy-images> $<TARGET_FILE_DIR:${target}>/talvoy-images.so)
-  endforeach()
-endfunction()
-
-# talvoy_web_extension_beside(<target>...) links the web process module talvoy-web-extension.so
-# into each target's output folder after it is built, where the shell finds it (as in the package).
-function(talvoy_web_extension_beside)
-  foreach(target ${ARGN})
-    add_dependencies(${target} talvoy-web-extension)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:talvoy-web-extension>
-              $<TARGET_FILE_DIR:${target}>/talvoy-web-extension.so)
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${built}>
+              $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${built}>)
   endforeach()
 endfunction()

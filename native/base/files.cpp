@@ -96,4 +96,10 @@ Result<int> create_exclusive(const std::filesystem::path& path, bool owner_only)
     return fail("Could not create " + file_name(path) + ".");
 }
 
+std::filesystem::path program_folder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
 }  // namespace talvoy::base

@@ -32,6 +32,10 @@ Result<int> create_exclusive(const std::filesystem::path& path, bool owner_only)
 // of the write that failed.
 int write_all(int fd, std::string_view bytes);
 
+// The folder of the running program's own file, where the files that ship beside it lie (the
+// image and web process modules); empty when it cannot be read.
+std::filesystem::path program_folder();
+
 // Flushes a folder's entries (a rename or a new file in it) to disk; failures are ignored, as
 // the change itself is already made.
 void sync_folder(const std::filesystem::path& folder);

@@ -4,18 +4,15 @@
 
 #include <cstdio>
 #include <mutex>
-#include <system_error>
+
+#include "base/files.h"
 
 namespace talvoy::image_library {
 namespace {
 
 Failure not_loaded(const std::string& reason) { return fail("The image library could not be loaded: " + reason); }
 
-std::filesystem::path module_beside_program() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : program.parent_path()) / kModuleFile;
-}
+std::filesystem::path module_beside_program() { return base::program_folder() / kModuleFile; }
 
 }  // namespace
 

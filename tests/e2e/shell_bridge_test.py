@@ -1,8 +1,8 @@
 """End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
 bytes and headers unchanged both ways, failures unchanged, answers from other threads,
 events from other threads and to one window, callers that bypass the bridge refused, the
-page's garbage collected on its request, the page's security policy enforced, a restart, and the setup hook run before a call that
-arrives while the loop has never been idle.
+page's garbage collected on its request, the page's security policy enforced, a restart, and
+the setup hook run before a call that arrives while the loop has never been idle.
 
     shell_bridge_test.py <path of talvoy_shell_host>
 """

@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "base/files.h"
+
 namespace talvoy::gtk {
 namespace fs = std::filesystem;
 
@@ -35,18 +37,11 @@ Result<void> link_web_extension(const fs::path& program_folder, const fs::path& 
 
 namespace {
 
-fs::path program_folder() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).parent_path();
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer folder) {
+    webkit_web_context_set_web_extensions_directory(context, static_cast<const char*>(folder));
 }
 
-struct InitializeData {
-    std::string folder;
-};
-
-void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
-    webkit_web_context_set_web_extensions_directory(context, static_cast<InitializeData*>(data)->folder.c_str());
-}
+void free_folder(gpointer folder, GClosure*) { g_free(folder); }
 
 void on_message_answered(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::function<void(Result<void>)>> done(static_cast<std::function<void(Result<void>)>*>(data));
@@ -66,14 +61,12 @@ void on_message_answered(GObject* view, GAsyncResult* result, gpointer data) {
 
 void load_web_extension(WebKitWebContext* context, std::string_view identifier) {
     const fs::path folder = fs::path(g_get_user_runtime_dir()) / std::string(identifier) / "web-extensions";
-    if (auto linked = link_web_extension(program_folder(), folder); !linked.ok()) {
+    if (auto linked = link_web_extension(base::program_folder(), folder); !linked.ok()) {
         std::fprintf(stderr, "talvoy: the page runs without its memory release: %s\n", linked.error().c_str());
         return;
     }
     g_signal_connect_data(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
-                          new InitializeData{folder.string()},
-                          [](gpointer data, GClosure*) { delete static_cast<InitializeData*>(data); },
-                          GConnectFlags{});
+                          g_strdup(folder.c_str()), free_folder, GConnectFlags{});
 }
 
 void collect_page_garbage(WebKitWebView* view, std::function<void(Result<void>)> done) {
