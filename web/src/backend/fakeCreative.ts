@@ -69,13 +69,18 @@ export interface CreativeStore {
   shelves: Map<string, { _id: string; document: unknown; revision: number }>;
   assets: Map<string, AssetRow>;
   uploads: Map<string, MediaUpload>;
-  /** Every call by wire name, with its arguments. */
+  /** The latest calls by wire name (at least `CALL_LOG_KEPT`), with their arguments. */
   log: { name: string; args: Args }[];
   /** Marks a part of a media upload as held (it is then listed without a URL). */
   holdPart(uploadId: string, number: number): void;
 }
 
 const DELETED_KEPT_MS = 30 * 86_400_000;
+/**
+ * How many of the latest calls the log keeps at least. The window runs on this store for a whole
+ * session, and a call's arguments can be a whole design: an unbounded log held every one.
+ */
+export const CALL_LOG_KEPT = 500;
 
 export function createCreativeStore(
   options: { partSize?: number; now?: () => number; editedPicture?: (width: number, height: number) => string; fileUrl?: FileUrl } = {},
@@ -102,7 +107,7 @@ export function createCreativeStore(
   const logged =
     <T>(name: string, handler: (args: Args) => T) =>
     (args: Args): T => {
-      store.log.push({ name, args });
+      if (store.log.push({ name, args }) > 2 * CALL_LOG_KEPT) store.log.splice(0, store.log.length - CALL_LOG_KEPT);
       return handler(args);
     };
 
