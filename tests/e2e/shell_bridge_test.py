@@ -1,7 +1,7 @@
 """End to end through the GTK shell's bridge with test commands (shell_host_main.cpp):
 bytes and headers unchanged both ways, failures unchanged, answers from other threads,
 events from other threads and to one window, callers that bypass the bridge refused, the
-page's garbage collected on its request, the page's security policy enforced, a restart, and
+page's memory released on its request, the page's security policy enforced, a restart, and
 the setup hook run before a call that arrives while the loop has never been idle.
 
     shell_bridge_test.py <path of talvoy_shell_host>
@@ -92,15 +92,21 @@ def main():
         check("a call that bypasses the bridge is refused", bypass == [400, "Command echo not allowed by ACL"], bypass)
 
         # An object only a weak reference holds, made in a job of its own: the page's engine would
-        # keep it until script allocation brought a collection.
-        session.run("window.__weak = new WeakRef({ pixels: new Uint8Array(1 << 20) }); return true;")
-        collected = session.run("""
-            const answer = await window.__TALVOY_BRIDGE__.invoke("plugin:webview|collect_garbage").then(
-                (value) => ({ ok: value }), (error) => ({ err: String(error) }));
-            return { answer, gone: window.__weak.deref() === undefined };
+        # keep it until script allocation brought a collection. A function run hot enough to be
+        # compiled runs on after the release has dropped the compiled code.
+        session.run("""
+            window.__weak = new WeakRef({ pixels: new Uint8Array(1 << 20) });
+            window.__sum = (n) => { let s = 0; for (let i = 0; i < n; i++) s += i; return s; };
+            for (let i = 0; i < 2000; i++) window.__sum(1000);
+            return true;
         """)
-        check("the page's garbage is collected when the page asks for it",
-              collected == {"answer": {"ok": None}, "gone": True}, collected)
+        released = session.run("""
+            const answer = await window.__TALVOY_BRIDGE__.invoke("plugin:webview|release_memory").then(
+                (value) => ({ ok: value }), (error) => ({ err: String(error) }));
+            return { answer, gone: window.__weak.deref() === undefined, sum: window.__sum(1000) };
+        """)
+        check("the page's memory is released when the page asks for it (its garbage collected, the page running on)",
+              released == {"answer": {"ok": None}, "gone": True, "sum": 499500}, released)
 
         policy = session.run("""
             let evaluated;

@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, 104> allowed_commands = {
     "plugin:tray|set_show_menu_on_left_click", "plugin:tray|set_temp_dir_path", "plugin:tray|set_title",
     "plugin:tray|set_tooltip", "plugin:tray|set_visible",
     // core:webview
-    "plugin:webview|collect_garbage", "plugin:webview|get_all_webviews", "plugin:webview|internal_toggle_devtools",
+    "plugin:webview|release_memory", "plugin:webview|get_all_webviews", "plugin:webview|internal_toggle_devtools",
     "plugin:webview|webview_position", "plugin:webview|webview_size",
     // core:window (defaults) and start_dragging (own grant)
     "plugin:window|activity_name", "plugin:window|available_monitors", "plugin:window|current_monitor",

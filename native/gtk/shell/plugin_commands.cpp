@@ -170,11 +170,11 @@ void GtkShell::Impl::plugin_command(ShellWindow& w, CommandCall call) {
                                         std::to_string(webkit_get_minor_version()) + "." +
                                         std::to_string(webkit_get_micro_version())));
     }
-    if (plugin == "webview" && op == "collect_garbage") {
+    if (plugin == "webview" && op == "release_memory") {
         if (w.view == nullptr) return respond(Answer::json(nullptr));
         auto responder = std::make_shared<platform::Responder>(std::move(call.responder));
-        return collect_page_garbage(w.view, [responder](Result<void> collected) {
-            responder->respond(collected.ok() ? Answer::json(nullptr) : Answer::failure(collected.error()));
+        return release_page_memory(w.view, [responder](Result<void> released) {
+            responder->respond(released.ok() ? Answer::json(nullptr) : Answer::failure(released.error()));
         });
     }
     if (plugin == "process") {

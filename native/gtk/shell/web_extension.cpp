@@ -50,7 +50,7 @@ void on_message_answered(GObject* view, GAsyncResult* result, gpointer data) {
     if (reply == nullptr) {
         std::string message = error != nullptr ? error->message : "no answer";
         g_clear_error(&error);
-        (*done)(fail("the page's memory was not collected: " + message));
+        (*done)(fail("the page's memory was not released: " + message));
         return;
     }
     g_object_unref(reply);
@@ -69,8 +69,8 @@ void load_web_extension(WebKitWebContext* context, std::string_view identifier) 
                           g_strdup(folder.c_str()), free_folder, GConnectFlags{});
 }
 
-void collect_page_garbage(WebKitWebView* view, std::function<void(Result<void>)> done) {
-    WebKitUserMessage* message = webkit_user_message_new(std::string(kCollectGarbageMessage).c_str(), nullptr);
+void release_page_memory(WebKitWebView* view, std::function<void(Result<void>)> done) {
+    WebKitUserMessage* message = webkit_user_message_new(std::string(kReleaseMemoryMessage).c_str(), nullptr);
     webkit_web_view_send_message_to_page(view, message, nullptr, on_message_answered,
                                          new std::function<void(Result<void>)>(std::move(done)));
 }

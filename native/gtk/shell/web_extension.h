@@ -1,7 +1,8 @@
 // The program's web process module (talvoy-web-extension.so, beside the program) and the
-// request the shell sends it: a full collection of the page's garbage, asked for by the page once
-// it has let go of large native objects (the 3D studio's graphics contexts and buffers), which
-// WebKit would otherwise keep until allocation in the JavaScript heap brings a collection.
+// request the shell sends it: the page's memory released (a full collection of its garbage, then
+// WebKit's caches and the allocators' free pages), asked for by the page once it has let go of much
+// (a section left, the 3D studio's graphics contexts and buffers), which WebKit would otherwise keep
+// until allocation in the JavaScript heap brings a collection or the process nears its limit.
 #pragma once
 
 #include <filesystem>
@@ -17,8 +18,8 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace talvoy::gtk {
 
 inline constexpr std::string_view kWebExtensionModule = "talvoy-web-extension.so";
-// The page message the module answers (after the collection) with a reply of the same name.
-inline constexpr std::string_view kCollectGarbageMessage = "talvoy.collect-garbage";
+// The page message the module answers (once the memory is released) with a reply of the same name.
+inline constexpr std::string_view kReleaseMemoryMessage = "talvoy.release-memory";
 
 // Makes `folder` hold one link, to the module in `program_folder`, and nothing else: WebKit
 // loads every module in the folder it is given, and the program's folder also holds the image
@@ -29,7 +30,7 @@ Result<void> link_web_extension(const std::filesystem::path& program_folder, con
 // `identifier`. Without the module the page runs without it (said once on stderr).
 void load_web_extension(WebKitWebContext* context, std::string_view identifier);
 
-// Asks the view's web process for the collection; `done` gets the outcome once it is over.
-void collect_page_garbage(WebKitWebView* view, std::function<void(Result<void>)> done);
+// Asks the view's web process for the release; `done` gets the outcome once it is over.
+void release_page_memory(WebKitWebView* view, std::function<void(Result<void>)> done);
 
 }  // namespace talvoy::gtk

@@ -37,11 +37,12 @@ std::string web_process_tunables(const std::optional<std::string>& existing) {
     const std::pair<std::string_view, unsigned long> ours[] = {
         {"glibc.malloc.mmap_threshold", kWebProcessMmapThreshold},
         {"glibc.malloc.trim_threshold", kWebProcessTrimThreshold},
+        {"glibc.malloc.arena_max", kWebProcessArenas},
     };
-    for (const auto& [name, bytes] : ours) {
+    for (const auto& [name, setting] : ours) {
         if (names(value, name)) continue;
         if (!value.empty()) value += ':';
-        value += std::string(name) + '=' + std::to_string(bytes);
+        value += std::string(name) + '=' + std::to_string(setting);
     }
     return value;
 }

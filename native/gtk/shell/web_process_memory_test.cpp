@@ -14,16 +14,18 @@ TEST(WebProcessMemory, TunablesAddOurThresholdsAndKeepTheUsersOwn) {
         std::string expected;
     };
     for (const auto& c : std::vector<Case>{
-             {std::nullopt, "glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304"},
-             {"", "glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304"},
-             {"glibc.malloc.arena_max=2",
-              "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304"},
-             {"glibc.malloc.trim_threshold=1", "glibc.malloc.trim_threshold=1:glibc.malloc.mmap_threshold=8388608"},
-             {"glibc.malloc.mmap_threshold=65536:glibc.malloc.trim_threshold=0",
-              "glibc.malloc.mmap_threshold=65536:glibc.malloc.trim_threshold=0"},
+             {std::nullopt, "glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304:glibc.malloc.arena_max=2"},
+             {"", "glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304:glibc.malloc.arena_max=2"},
+             {"glibc.malloc.arena_max=8",
+              "glibc.malloc.arena_max=8:glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304"},
+             {"glibc.malloc.trim_threshold=1",
+              "glibc.malloc.trim_threshold=1:glibc.malloc.mmap_threshold=8388608:glibc.malloc.arena_max=2"},
+             {"glibc.malloc.mmap_threshold=65536:glibc.malloc.trim_threshold=0:glibc.malloc.arena_max=1",
+              "glibc.malloc.mmap_threshold=65536:glibc.malloc.trim_threshold=0:glibc.malloc.arena_max=1"},
              // A longer name that begins like ours is another tunable.
              {"glibc.malloc.mmap_threshold_x=1",
-              "glibc.malloc.mmap_threshold_x=1:glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304"},
+              "glibc.malloc.mmap_threshold_x=1:glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=4194304:"
+              "glibc.malloc.arena_max=2"},
          }) {
         EXPECT_EQ(web_process_tunables(c.existing), c.expected) << c.existing.value_or("(unset)");
     }

@@ -8,6 +8,7 @@ import { ProjectIcon } from "../shared/ui/ProjectIcon";
 import { SECTION_PAGES, currentSection, visibleSections } from "./sections";
 import { SectionErrorBoundary } from "./SectionErrorBoundary";
 import { isDesktopOnly } from "../shared/design/targetGroups";
+import { releaseMemoryWhenRested } from "../native/pageMemory";
 
 function Loading() {
   return (
@@ -82,6 +83,15 @@ export function ProjectView() {
 
   useEffect(() => {
     bar.current?.querySelector<HTMLElement>("[aria-current=page]")?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [section]);
+
+  // What the section left behind held is garbage now, and the engine's caches hold what it drew:
+  // the page gives that memory back once the user rests.
+  const shown = useRef(section);
+  useEffect(() => {
+    if (shown.current === section) return;
+    shown.current = section;
+    releaseMemoryWhenRested();
   }, [section]);
 
   if (!project) return <Loading />;

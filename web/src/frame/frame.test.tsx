@@ -8,6 +8,9 @@ import { ProjectView } from "./ProjectView";
 import { SectionErrorBoundary, isModuleLoadFailure } from "./SectionErrorBoundary";
 import { COLLAPSED_KEY, LEGACY_HIDDEN_KEY, isCollapsed, readPersistedCollapsed, toggleSidebar, writePersistedCollapsed } from "./sidebarState";
 
+const releaseMemory = vi.hoisted(() => vi.fn());
+vi.mock("../native/pageMemory", () => ({ releaseMemoryWhenRested: releaseMemory }));
+
 const project = (id: string, name: string, extra: Partial<UiProject> = {}): UiProject => ({
   id,
   name,
@@ -158,6 +161,18 @@ describe("ProjectView", () => {
     expect(uiStore.getState().projectTabs.d).toBe("stores");
     fireEvent.click(within(bar).getByRole("button", { name: "Pages" }));
     expect(uiStore.getState().projectTabs.d).toBe("pages");
+  });
+
+  it("asks for the page's memory back each time a section is left, not for the first one shown", () => {
+    releaseMemory.mockClear();
+    uiStore.setState({ view: "project", projects: [project("a", "Orbit")], activeProjectId: "a", projectTabs: { a: "general" } });
+    withBackend(<ProjectView />);
+    expect(releaseMemory).not.toHaveBeenCalled();
+    const bar = screen.getByRole("navigation", { name: "Project sections" });
+    fireEvent.click(within(bar).getByRole("button", { name: "Logo" }));
+    fireEvent.click(within(bar).getByRole("button", { name: "Logo" }));
+    fireEvent.click(within(bar).getByRole("button", { name: "General" }));
+    expect(releaseMemory).toHaveBeenCalledTimes(2);
   });
 
   it("returns to the projects list once syncing is ready without the active project", () => {

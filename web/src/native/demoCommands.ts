@@ -99,7 +99,7 @@ export const DEMO_COMMANDS: Record<string, DemoCommand> = {
   "plugin:deep-link|get_current": () => null,
   "plugin:opener|open_url": refuse,
   "plugin:dialog|message": refuse,
-  "plugin:webview|collect_garbage": () => null,
+  "plugin:webview|release_memory": () => null,
   "plugin:process|exit": refuse,
   "plugin:process|restart": refuse,
   "plugin:updater|check": () => null,

@@ -2,28 +2,45 @@ import { afterEach, expect, it, vi } from "vitest";
 
 const invoke = vi.fn(async () => null);
 vi.mock("./invoke", () => ({ invokeCommand: invoke }));
-const { COLLECT_DELAY_MS, collectGarbageSoon } = await import("./pageMemory");
+const { REST_MS, releaseMemoryWhenRested } = await import("./pageMemory");
 
 afterEach(() => {
   vi.useRealTimers();
   invoke.mockClear();
 });
 
-it("asks for one collection, a moment after the last of several requests", () => {
+it("asks for one release, once the user has rested after the last of several requests", () => {
   vi.useFakeTimers();
-  collectGarbageSoon();
-  vi.advanceTimersByTime(COLLECT_DELAY_MS - 1);
-  collectGarbageSoon();
-  vi.advanceTimersByTime(COLLECT_DELAY_MS - 1);
+  releaseMemoryWhenRested();
+  vi.advanceTimersByTime(REST_MS - 1);
+  releaseMemoryWhenRested();
+  vi.advanceTimersByTime(REST_MS - 1);
   expect(invoke).not.toHaveBeenCalled();
   vi.advanceTimersByTime(1);
-  expect(invoke.mock.calls).toEqual([["plugin:webview|collect_garbage"]]);
+  expect(invoke.mock.calls).toEqual([["plugin:webview|release_memory"]]);
 });
 
-it("lets a refused collection pass without an unhandled rejection", async () => {
+it("waits while the user types, points or scrolls, and listens no more once it has asked", () => {
   vi.useFakeTimers();
-  invoke.mockRejectedValueOnce(new Error("Command plugin:webview|collect_garbage is not available on this system"));
-  collectGarbageSoon();
-  await vi.advanceTimersByTimeAsync(COLLECT_DELAY_MS);
+  releaseMemoryWhenRested();
+  for (const event of [new KeyboardEvent("keydown"), new Event("pointermove"), new WheelEvent("wheel")]) {
+    vi.advanceTimersByTime(REST_MS - 100);
+    document.body.dispatchEvent(new Event(event.type, { bubbles: true }));
+  }
+  vi.advanceTimersByTime(REST_MS - 1);
+  expect(invoke).not.toHaveBeenCalled();
+  vi.advanceTimersByTime(1);
+  expect(invoke).toHaveBeenCalledTimes(1);
+
+  document.body.dispatchEvent(new Event("pointerdown", { bubbles: true }));
+  vi.advanceTimersByTime(REST_MS * 2);
+  expect(invoke).toHaveBeenCalledTimes(1);
+});
+
+it("lets a refused release pass without an unhandled rejection", async () => {
+  vi.useFakeTimers();
+  invoke.mockRejectedValueOnce(new Error("Command plugin:webview|release_memory is not available on this system"));
+  releaseMemoryWhenRested();
+  await vi.advanceTimersByTimeAsync(REST_MS);
   expect(invoke).toHaveBeenCalledTimes(1);
 });

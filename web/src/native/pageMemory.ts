@@ -1,20 +1,38 @@
 import { invokeCommand } from "./invoke";
 
-/** How long after the last request the collection runs: the page has removed what it let go by then. */
-export const COLLECT_DELAY_MS = 1000;
+/** How long the user must have rested (no key, pointer or wheel input, no new request) first. */
+export const REST_MS = 3000;
+const INPUT_EVENTS = ["keydown", "pointerdown", "pointermove", "wheel"] as const;
 
 let timer: ReturnType<typeof setTimeout> | undefined;
+let lastActivity = 0;
+
+function noteActivity() {
+  lastActivity = Date.now();
+}
+
+function releaseIfRested() {
+  const rested = Date.now() - lastActivity;
+  if (rested < REST_MS) {
+    timer = setTimeout(releaseIfRested, REST_MS - rested);
+    return;
+  }
+  timer = undefined;
+  for (const type of INPUT_EVENTS) window.removeEventListener(type, noteActivity, true);
+  invokeCommand("plugin:webview|release_memory").catch(() => undefined);
+}
 
 /**
- * Asks the shell for a full collection of the page's garbage a moment after the last call.
- * For work that let go of large native objects behind small script objects (graphics contexts
- * and their buffers): the engine collects on script allocation only, so an idle page would hold
- * them. Best effort: without the shell's support nothing happens.
+ * Asks the shell to release the page's memory once the user has rested after the last call: a
+ * full collection of the page's garbage, then the engine's caches and the allocators' free pages.
+ * For work that let go of much (a section left, the 3D studio's graphics contexts and buffers):
+ * the engine collects on script allocation only and empties its caches near its memory limit
+ * only, so an idle page would hold it all. The release holds the page for a tenth of a second or
+ * two, hence the rest. Best effort: without the shell's support nothing happens.
  */
-export function collectGarbageSoon() {
-  clearTimeout(timer);
-  timer = setTimeout(() => {
-    timer = undefined;
-    invokeCommand("plugin:webview|collect_garbage").catch(() => undefined);
-  }, COLLECT_DELAY_MS);
+export function releaseMemoryWhenRested() {
+  noteActivity();
+  if (timer !== undefined) return;
+  for (const type of INPUT_EVENTS) window.addEventListener(type, noteActivity, { capture: true, passive: true });
+  timer = setTimeout(releaseIfRested, REST_MS);
 }

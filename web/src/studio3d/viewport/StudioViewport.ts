@@ -12,7 +12,7 @@ import { PostEffects } from "./postEffects";
 import { SceneSync } from "./sceneSync";
 import { ViewportHandles } from "./viewportHandles";
 import { createRenderer, releaseRenderer } from "./viewportRenderer";
-import { collectGarbageSoon } from "../../native/pageMemory";
+import { releaseMemoryWhenRested } from "../../native/pageMemory";
 import { nextFrame, type HandleConfig, type ViewportCallbacks, type ViewportInput } from "./viewportTypes";
 
 export { LAYER_CONTACT_SHADOW, LAYER_VIEW_ONLY } from "./viewportTypes";
@@ -168,7 +168,7 @@ export class StudioViewport {
     this.effects.dispose();
     this.renderer.domElement.removeEventListener("webglcontextlost", this.contextLost);
     releaseRenderer(this.renderer);
-    collectGarbageSoon();
+    releaseMemoryWhenRested();
   }
 
   private reportCamera() {
