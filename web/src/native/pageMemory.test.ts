@@ -2,7 +2,7 @@ import { afterEach, expect, it, vi } from "vitest";
 
 const invoke = vi.fn(async () => null);
 vi.mock("./invoke", () => ({ invokeCommand: invoke }));
-const { REST_MS, releaseMemoryWhenRested } = await import("./pageMemory");
+const { REST_MS, holdMemoryRelease, releaseMemoryWhenRested } = await import("./pageMemory");
 
 afterEach(() => {
   vi.useRealTimers();
@@ -34,6 +34,20 @@ it("waits while the user types, points or scrolls, and listens no more once it h
 
   document.body.dispatchEvent(new Event("pointerdown", { bubbles: true }));
   vi.advanceTimersByTime(REST_MS * 2);
+  expect(invoke).toHaveBeenCalledTimes(1);
+});
+
+it("waits while playback or a render holds it, then for a rest after the hold", () => {
+  vi.useFakeTimers();
+  const playback = holdMemoryRelease();
+  releaseMemoryWhenRested();
+  vi.advanceTimersByTime(REST_MS * 5);
+  expect(invoke).not.toHaveBeenCalled();
+  playback();
+  playback();
+  vi.advanceTimersByTime(REST_MS - 1);
+  expect(invoke).not.toHaveBeenCalled();
+  vi.advanceTimersByTime(1);
   expect(invoke).toHaveBeenCalledTimes(1);
 });
 

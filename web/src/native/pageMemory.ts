@@ -6,6 +6,7 @@ const INPUT_EVENTS = ["keydown", "pointerdown", "pointermove", "wheel"] as const
 
 let timer: ReturnType<typeof setTimeout> | undefined;
 let lastActivity = 0;
+let holds = 0;
 
 function noteActivity() {
   lastActivity = Date.now();
@@ -13,8 +14,8 @@ function noteActivity() {
 
 function releaseIfRested() {
   const rested = Date.now() - lastActivity;
-  if (rested < REST_MS) {
-    timer = setTimeout(releaseIfRested, REST_MS - rested);
+  if (rested < REST_MS || holds > 0) {
+    timer = setTimeout(releaseIfRested, holds > 0 ? REST_MS : REST_MS - rested);
     return;
   }
   timer = undefined;
@@ -35,4 +36,20 @@ export function releaseMemoryWhenRested() {
   if (timer !== undefined) return;
   for (const type of INPUT_EVENTS) window.addEventListener(type, noteActivity, { capture: true, passive: true });
   timer = setTimeout(releaseIfRested, REST_MS);
+}
+
+/**
+ * Keeps a release from running while the page does work that shows without input (playback, a
+ * render), where its pause would be seen; a release asked for meanwhile waits for the end of the
+ * hold and a rest after it. Returns the end of the hold (a second call does nothing).
+ */
+export function holdMemoryRelease(): () => void {
+  holds++;
+  let held = true;
+  return () => {
+    if (!held) return;
+    held = false;
+    holds--;
+    noteActivity();
+  };
 }

@@ -15,6 +15,7 @@ import { SceneSession } from "./session";
 import { Studio3dEditor, type StudioRenderer, type UploadedAsset } from "./Studio3dEditor";
 import type { EditorAsset } from "./Studio3dInspector";
 import { measureUpload, measureWithImageElement, uploadTypeProblem } from "../shared/media/uploadRules";
+import { holdMemoryRelease } from "../native/pageMemory";
 import "./studio3d.css";
 
 interface LibraryEntry {
@@ -245,6 +246,7 @@ export default function ThreeStudioPage() {
     if (!session || !state || !renderer.current || !projectId) return;
     setRendering(true);
     setError(null);
+    const endHold = holdMemoryRelease();
     try {
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const revision = session.snapshot.dirty ? await session.save() : session.snapshot.revision;
@@ -266,6 +268,7 @@ export default function ThreeStudioPage() {
     } catch (e) {
       setError(failureMessage(e));
     } finally {
+      endHold();
       setRendering(false);
     }
   };

@@ -7,6 +7,7 @@ import { filmSceneBuilder } from "../filmScenes";
 import { videoLength, type CreativeVideoDocument } from "../videoDocument";
 import { previewLayers } from "./layerCache";
 import { fitInside, musicVolumeAt, previewSize } from "./previewMath";
+import { holdMemoryRelease } from "../../native/pageMemory";
 
 export const FRAME_INTERVAL_MS = 1000 / 30;
 
@@ -146,6 +147,8 @@ export function VideoPreview(p: VideoPreviewProps) {
   }, [key]);
 
   useEffect(() => wake.current(), [p.playing, p.time]);
+  // The page's memory is not released mid-playback, where its pause would show.
+  useEffect(() => (p.playing ? holdMemoryRelease() : undefined), [p.playing]);
 
   // The picture fills the room its parent gives it, at the film's proportions.
   const ratio = p.film.width / p.film.height;
