@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "base/encoding.h"
+#include "base/files.h"
 
 namespace talvoy::creative_video {
 namespace fs = std::filesystem;
 
-Result<fs::path> renderer_beside(const fs::path& executable) {
-    const fs::path folder = executable.parent_path();
+Result<fs::path> renderer_beside(const fs::path& folder) {
     for (const fs::path& candidate : {folder / "clipwright", folder.parent_path() / "clipwright"}) {
         std::error_code error;
         if (fs::is_regular_file(candidate, error)) return candidate;
@@ -18,10 +18,9 @@ Result<fs::path> renderer_beside(const fs::path& executable) {
 }
 
 Result<fs::path> renderer() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty()) return fail("Cannot find video renderer");
-    return renderer_beside(executable);
+    const fs::path folder = base::program_folder();
+    if (folder.empty()) return fail("Cannot find video renderer");
+    return renderer_beside(folder);
 }
 
 Result<fs::path> folder(const fs::path& base, std::string_view id) {

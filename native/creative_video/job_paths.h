@@ -16,8 +16,8 @@ inline constexpr std::string_view kResultsFolder = "video-results";
 // The renderer beside the running executable, else in its parent folder (a link to a regular
 // file counts). Fails with "Cannot find video renderer".
 Result<std::filesystem::path> renderer();
-// The same lookup for a given executable path.
-Result<std::filesystem::path> renderer_beside(const std::filesystem::path& executable);
+// The same lookup from a given program folder.
+Result<std::filesystem::path> renderer_beside(const std::filesystem::path& folder);
 
 // <base>/video-exports/<id>, not created. The id must read as a UUID and is used as written.
 // Fails with "Invalid video job ID".

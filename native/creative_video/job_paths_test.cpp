@@ -40,16 +40,16 @@ TEST(RendererLookup, TriesTheProgramFolderThenItsParent) {
     base::testing::TempFolder dir("talvoy-renderer");
     const fs::path program = dir / "opt/talvoy/bin/talvoy";
     fs::create_directories(program.parent_path());
-    EXPECT_EQ(renderer_beside(program).error(), "Cannot find video renderer");
+    EXPECT_EQ(renderer_beside(program.parent_path()).error(), "Cannot find video renderer");
 
     fs::create_directories(dir / "opt/talvoy/bin/clipwright/inner");  // a folder does not count
     std::ofstream(dir / "opt/talvoy/real-clipwright") << "x";
     fs::create_symlink(dir / "opt/talvoy/real-clipwright", dir / "opt/talvoy/clipwright");
-    EXPECT_EQ(renderer_beside(program).value(), dir / "opt/talvoy/clipwright");
+    EXPECT_EQ(renderer_beside(program.parent_path()).value(), dir / "opt/talvoy/clipwright");
 
     fs::remove_all(dir / "opt/talvoy/bin/clipwright");
     std::ofstream(dir / "opt/talvoy/bin/clipwright") << "x";
-    EXPECT_EQ(renderer_beside(program).value(), dir / "opt/talvoy/bin/clipwright");
+    EXPECT_EQ(renderer_beside(program.parent_path()).value(), dir / "opt/talvoy/bin/clipwright");
 }
 
 TEST(RendererLookup, FindsTheBuiltRendererBesideTheTests) {
