@@ -17,6 +17,7 @@
 #include "gtk/shell/capabilities.h"
 #include "gtk/shell/gtk_shell_impl.h"
 #include "gtk/shell/navigation_policy.h"
+#include "gtk/shell/page_painting.h"
 #include "gtk/shell/web_extension.h"
 #include "gtk/shell/web_process_memory.h"
 #include "gtk/shell/webview_folders.h"
@@ -476,6 +477,8 @@ void GtkShell::Impl::make_view(ShellWindow& w) {
     const auto& bg = config.background;
     const GdkRGBA rgba{bg.red / 255.0, bg.green / 255.0, bg.blue / 255.0, bg.alpha / 255.0};
     webkit_web_view_set_background_color(w.view, &rgba);
+    if (draw_canvases_on_processor())
+        webkit_settings_set_enable_2d_canvas_acceleration(webkit_web_view_get_settings(w.view), FALSE);
 #ifndef NDEBUG
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(w.view), TRUE);
 #endif

@@ -36,14 +36,20 @@ GraphicsFacts read_graphics_facts(const std::filesystem::path& devices) {
     return facts;
 }
 
-bool paint_on_processor(const GraphicsFacts& facts) {
-    if (facts.cpu_rendering) return false;  // the user's own choice stands, either way
+bool software_opengl(const GraphicsFacts& facts) {
     if (facts.always_software && truthy(*facts.always_software)) return true;
     return !facts.render_node && !facts.nvidia_device;
+}
+
+bool paint_on_processor(const GraphicsFacts& facts) {
+    if (facts.cpu_rendering) return false;  // the user's own choice stands, either way
+    return software_opengl(facts);
 }
 
 void choose_page_painting() {
     if (paint_on_processor(read_graphics_facts())) ::setenv(kCpuRendering, "1", 0);
 }
+
+bool draw_canvases_on_processor() { return software_opengl(read_graphics_facts()); }
 
 }  // namespace talvoy::gtk

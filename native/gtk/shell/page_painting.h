@@ -4,6 +4,11 @@
 // shadows) and holds the first frame back by about half a second and tens of megabytes. There
 // the page is painted on the processor directly; layers are still composited through OpenGL, so
 // WebGL works as before. A machine with a graphics device keeps WebKitGTK's own choice.
+//
+// The same holds for 2D canvases: through the software rasteriser their textures are allocated in
+// the web process's heap, and what the canvases left there grew over the first few dozen visits
+// to the sections and stayed after the page's memory was released (about 65 MiB in all). There
+// they are drawn on the processor too.
 #pragma once
 
 #include <filesystem>
@@ -25,8 +30,14 @@ GraphicsFacts read_graphics_facts(const std::filesystem::path& devices = "/dev")
 // user made themselves.
 bool paint_on_processor(const GraphicsFacts& facts);
 
+// Whether OpenGL here is the software rasteriser: asked for, or no graphics device to run on.
+bool software_opengl(const GraphicsFacts& facts);
+
 // Applies the choice to the environment the web process inherits. Call before any other thread
 // starts and before the web context exists.
 void choose_page_painting();
+
+// Whether a view draws its 2D canvases on the processor rather than through OpenGL.
+bool draw_canvases_on_processor();
 
 }  // namespace talvoy::gtk

@@ -13,20 +13,22 @@ namespace {
 TEST(PagePainting, OnTheProcessorOnlyWithoutAGraphicsDeviceOrWhenSoftwareIsAskedFor) {
     struct Case {
         GraphicsFacts facts;
-        bool expected;
+        bool page;      // the page painted on the processor by the program's choice
+        bool canvases;  // 2D canvases drawn on the processor
         const char* why;
     };
     const std::optional<std::string> unset;
     for (const auto& c : std::vector<Case>{
-             {{false, false, unset, unset}, true, "no device: OpenGL is the software rasteriser"},
-             {{true, false, unset, unset}, false, "a render node: WebKitGTK's own choice"},
-             {{false, true, unset, unset}, false, "NVIDIA's driver without a render node"},
-             {{true, false, "1", unset}, true, "software OpenGL asked for"},
-             {{true, false, "0", unset}, false, "software OpenGL declined"},
-             {{false, false, unset, "0"}, false, "the user's setting stands"},
-             {{true, false, unset, "1"}, false, "set already; nothing to add"},
+             {{false, false, unset, unset}, true, true, "no device: OpenGL is the software rasteriser"},
+             {{true, false, unset, unset}, false, false, "a render node: WebKitGTK's own choice"},
+             {{false, true, unset, unset}, false, false, "NVIDIA's driver without a render node"},
+             {{true, false, "1", unset}, true, true, "software OpenGL asked for"},
+             {{true, false, "0", unset}, false, false, "software OpenGL declined"},
+             {{false, false, unset, "0"}, false, true, "the user's page setting stands; OpenGL is still software"},
+             {{true, false, unset, "1"}, false, false, "set already; nothing to add"},
          }) {
-        EXPECT_EQ(paint_on_processor(c.facts), c.expected) << c.why;
+        EXPECT_EQ(paint_on_processor(c.facts), c.page) << c.why;
+        EXPECT_EQ(software_opengl(c.facts), c.canvases) << c.why;
     }
 }
 
