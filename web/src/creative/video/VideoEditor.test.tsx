@@ -278,6 +278,8 @@ describe("VideoEditor", () => {
     await userEvent.type(screen.getByLabelText("Final invitation"), "Get it now");
     await userEvent.click(screen.getByRole("button", { name: "Create video" }));
     expect(screen.getByText(/^Scenes 4/)).toBeTruthy();
+    // The scenes name their files once the new video's editor has the media library.
+    await screen.findByLabelText("Scene 1: one.png");
     expect(["Scene 1: one.png", "Scene 2: two.png", "Scene 3: three.png", "Scene 4: Title card"].map((n) => /^Scene \d · [\d.]+s/.exec(screen.getByLabelText(n).closest("li")?.textContent ?? "")?.[0])).toEqual([
       "Scene 1 · 4s",
       "Scene 2 · 4s",
