@@ -46,10 +46,20 @@ bool paint_on_processor(const GraphicsFacts& facts) {
     return software_opengl(facts);
 }
 
-void choose_page_painting() {
-    if (paint_on_processor(read_graphics_facts())) ::setenv(kCpuRendering, "1", 0);
+namespace {
+
+// The machine's facts as the program found them at start, before it set anything itself.
+const GraphicsFacts& facts_at_start() {
+    static const GraphicsFacts facts = read_graphics_facts();
+    return facts;
 }
 
-bool draw_canvases_on_processor() { return software_opengl(read_graphics_facts()); }
+}  // namespace
+
+void choose_page_painting() {
+    if (paint_on_processor(facts_at_start())) ::setenv(kCpuRendering, "1", 0);
+}
+
+bool draw_canvases_on_processor() { return software_opengl(facts_at_start()); }
 
 }  // namespace talvoy::gtk

@@ -37,7 +37,8 @@ bool software_opengl(const GraphicsFacts& facts);
 // starts and before the web context exists.
 void choose_page_painting();
 
-// Whether a view draws its 2D canvases on the processor rather than through OpenGL.
+// Whether a view draws its 2D canvases on the processor rather than through OpenGL. Both read the
+// machine's facts once, on the first call.
 bool draw_canvases_on_processor();
 
 }  // namespace talvoy::gtk
