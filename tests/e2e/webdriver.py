@@ -179,7 +179,13 @@ class Session:
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": list(args)},
             **({"acceptInsecureCerts": True} if accept_insecure_certs else {})}}}
-        answer = self._request("POST", "/session", caps, timeout=scaled(60))
+        try:
+            answer = self._request("POST", "/session", caps, timeout=scaled(60))
+        except WebDriverError as error:
+            # What the driver and the program said is all there is to tell why no session came.
+            self.log.seek(0)
+            raise WebDriverError(f"{error}; the driver's and the program's log:\n"
+                                 + self.log.read()[-3000:].decode(errors="replace")) from None
         self.session_seconds = time.monotonic() - started
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
