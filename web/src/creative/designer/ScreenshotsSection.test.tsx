@@ -43,11 +43,21 @@ describe("ScreenshotsSection", () => {
   it("offers a Mac-only project ad videos and the Mac installer, opening on ad videos", async () => {
     const user = userEvent.setup();
     show(["mac-16-10"]);
-    const picker = screen.getByRole("combobox", { name: "Media type" });
+    const picker = await screen.findByRole("combobox", { name: "Media type" });
     expect(picker.textContent).toContain("Ad videos");
     await user.click(picker);
     expect([...document.querySelectorAll(".tv-select-group")].map((g) => g.textContent)).toEqual(["Marketing", "Desktop"]);
     expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["Ad videos", "Mac installer"]);
+  });
+
+  it("keeps the focus on the media type when a video is chosen with the keys and its editor loads", async () => {
+    const user = userEvent.setup();
+    show(["iphone-69-portrait"]);
+    screen.getByRole("combobox", { name: "Media type" }).focus();
+    await user.keyboard("{Enter}");
+    await user.click(screen.getByRole("option", { name: "App Store previews" }));
+    await screen.findByText("Video editor for apple");
+    expect(document.activeElement).toBe(screen.getByRole("combobox", { name: "Media type" }));
   });
 
   it("remembers the header's video choice across visits", async () => {
@@ -71,16 +81,17 @@ describe("ScreenshotsSection", () => {
     writeScreenshotsMode("p1", "videos");
     writeArtFormat("p1", placement, "video");
     show(["iphone-69-portrait"]);
-    screen.getByText("Video editor for apple");
+    await screen.findByText("Video editor for apple");
     act(() => videoEditor.props!.onEditDesign!(target));
     expect(screen.getByRole("combobox", { name: "Media type" }).textContent).toContain(label);
     expect((screen.getByRole("radio", { name: "Image" }) as HTMLInputElement).checked).toBe(true);
     expect(readArtFormat("p1", placement)).toBe("image");
   });
 
-  it("edits a video's other design scenes where they are made", () => {
+  it("edits a video's other design scenes where they are made", async () => {
     writeScreenshotsMode("p1", "play-videos");
     show(["iphone-69-portrait", "play-phone"]);
+    await screen.findByText("Video editor for play");
     act(() => videoEditor.props!.onEditDesign!("play-feature-graphic"));
     expect(screen.getByRole("combobox", { name: "Media type" }).textContent).toContain("Google Play feature graphic");
 
@@ -88,6 +99,7 @@ describe("ScreenshotsSection", () => {
     cleanup();
     uiStore.getState().removeProject("p1");
     show(["iphone-69-portrait", "play-phone"]);
+    await screen.findByText("Video editor for ads");
     act(() => videoEditor.props!.onEditDesign!("play-phone"));
     // The request opens the Google Play screenshots on that device.
     expect(screen.getByRole("combobox", { name: "Media type" }).textContent).toContain("Google Play screenshots");

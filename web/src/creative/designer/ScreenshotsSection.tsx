@@ -1,14 +1,31 @@
 // The project's store media section: picks what is being made and hands it to the designer.
-import { useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type RefObject } from "react";
 import { SegmentedControl, Select } from "../../kit";
 import { uiStore, useUiStore } from "../../store/uiStore";
 import { readArtFormat, readScreenshotsMode, writeArtFormat, writeScreenshotsMode, type ArtFormat, type ArtPlacement, type ScreenshotsMode } from "../../shared/design/rememberedModes";
 import { STUDIO_TEXTS } from "../texts";
-import { VideoEditor } from "../video/VideoEditor";
 import { EditorWorkspace } from "./EditorWorkspace";
 import { designEditStep, modeForTarget, modeGroups, shownMode } from "./sectionModes";
+import { LoadingState } from "./LoadingState";
+
+// Most projects design their screenshots first: the video editor loads once a video is chosen.
+const VideoEditor = lazy(() => import("../video/VideoEditor").then((m) => ({ default: m.VideoEditor })));
 
 const VIDEO_STORES: Partial<Record<ScreenshotsMode, "apple" | "play" | "ads">> = { videos: "apple", "play-videos": "play", "ad-videos": "ads" };
+
+/**
+ * Gives the media type choice the focus once the editor showing it is on the page, when the choice
+ * had it: each editor shows a choice of its own, and the video editor may still be loading when
+ * the section renders.
+ */
+function MediaTypeFocus({ pending }: { pending: RefObject<boolean> }) {
+  useEffect(() => {
+    if (!pending.current) return;
+    pending.current = false;
+    document.querySelector<HTMLElement>(`[role="combobox"][aria-label="${STUDIO_TEXTS.mediaType}"]`)?.focus();
+  });
+  return null;
+}
 
 export function ScreenshotsSection() {
   const projectId = useUiStore((s) => s.activeProjectId);
@@ -32,12 +49,6 @@ export function ScreenshotsSection() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [requestedTarget]);
 
-  useEffect(() => {
-    if (!refocus.current) return;
-    refocus.current = false;
-    document.querySelector<HTMLElement>(`[role="combobox"][aria-label="${STUDIO_TEXTS.mediaType}"]`)?.focus();
-  });
-
   if (!projectId || !project) return null;
   const mode = shownMode({ targets: project.targets, requestedTarget, held: modes[projectId], remembered: readScreenshotsMode(projectId) });
   const placement: ArtPlacement | null = mode === "header" || mode === "search" ? mode : null;
@@ -60,6 +71,7 @@ export function ScreenshotsSection() {
   const controls = (
     <>
       <h1 className="u-sr-only">{STUDIO_TEXTS.mediaType}</h1>
+      <MediaTypeFocus pending={refocus} />
       <Select aria-label={STUDIO_TEXTS.mediaType} value={mode} onChange={(e) => chooseMode(e.target.value as ScreenshotsMode)}>
         {modeGroups(project.targets).map((group) => (
           <optgroup key={group.label} label={group.label}>
@@ -91,14 +103,16 @@ export function ScreenshotsSection() {
     const primaryLanguage = project.primaryLocale ?? project.locales?.[0] ?? "en-US";
     const languages = project.locales ?? [primaryLanguage];
     return (
-      <VideoEditor
-        key={`${projectId}-${mode}`}
-        store={videoStore}
-        {...(videoStore === "apple" ? { purpose: "preview" as const } : {})}
-        toolbarStart={controls}
-        onEditDesign={editDesign}
-        project={{ id: projectId, primaryLanguage, languages }}
-      />
+      <Suspense fallback={<LoadingState message={null} />}>
+        <VideoEditor
+          key={`${projectId}-${mode}`}
+          store={videoStore}
+          {...(videoStore === "apple" ? { purpose: "preview" as const } : {})}
+          toolbarStart={controls}
+          onEditDesign={editDesign}
+          project={{ id: projectId, primaryLanguage, languages }}
+        />
+      </Suspense>
     );
   }
   if (placement && format === "video") {
