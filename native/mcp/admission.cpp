@@ -11,33 +11,44 @@ bool Admission::make_room() {
     return evict_one();
 }
 
+namespace {
+
+// The order in which connections go: a silent one in a head, a refused one, one sending a head,
+// then one kept alive for an agent (idle first). A connection that is sending moves behind the
+// others of its phase, but an agent's kept connection stays behind every head: when the endpoint
+// lags, every slow sender has unread bytes and would otherwise look busier than the agent.
+int rank(Phase phase, bool sending) {
+    switch (phase) {
+        case Phase::head: return sending ? 2 : 0;
+        case Phase::refused: return 1;
+        case Phase::waiting: return sending ? 4 : 3;
+        case Phase::serving: break;
+    }
+    return 5;
+}
+
+}  // namespace
+
 bool Admission::evict_one() {
     using Entry = std::map<std::uint64_t, Place>::iterator;
-    std::vector<Entry> order;
+    struct Candidate {
+        Entry entry;
+        bool sending;
+    };
+    std::vector<Candidate> order;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
-        if (place->second.phase != Phase::serving) order.push_back(place);
+        const Phase phase = place->second.phase;
+        if (phase == Phase::serving) continue;
+        order.push_back({place, phase != Phase::refused && place->second.handle.unread()});
     }
     if (order.empty()) return false;
-    auto key = [](Entry entry) { return std::tuple(static_cast<int>(entry->second.phase), entry->second.since); };
-    std::sort(order.begin(), order.end(), [&](Entry a, Entry b) { return key(a) < key(b); });
-    // The first that is not sending now goes; those sending move behind the others. When all are
-    // sending, the first goes all the same.
-    Entry chosen = order.front();
-    std::vector<Entry> sending;
-    for (Entry entry : order) {
-        if (entry->second.phase == Phase::refused || !entry->second.handle.unread()) {
-            chosen = entry;
-            break;
-        }
-        sending.push_back(entry);
-    }
-    for (Entry entry : sending) {
-        if (entry == chosen) continue;
-        entry->second.phase = Phase::head;
-        entry->second.since = next_stamp_++;
-    }
-    auto close = std::move(chosen->second.handle.close);
-    places_.erase(chosen);
+    auto key = [](const Candidate& c) {
+        return std::tuple(rank(c.entry->second.phase, c.sending), c.entry->second.since);
+    };
+    const Candidate chosen = *std::min_element(
+        order.begin(), order.end(), [&](const Candidate& a, const Candidate& b) { return key(a) < key(b); });
+    auto close = std::move(chosen.entry->second.handle.close);
+    places_.erase(chosen.entry);
     if (close) close();
     return true;
 }

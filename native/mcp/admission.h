@@ -4,7 +4,8 @@
 // waiting for its next request (the one waiting longest). A connection serving an admitted
 // request (its body, the page's answer, an event stream) is never taken. One in a head or
 // waiting whose bytes have come but not yet been read is sending now: it moves behind the others
-// instead of being taken.
+// of its phase and behind the refused ones, and a kept-alive one stays behind every head, sending
+// or not.
 #pragma once
 
 #include <cstddef>

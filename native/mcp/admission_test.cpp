@@ -80,6 +80,20 @@ TEST_F(AdmissionTest, AConnectionWhoseBytesWaitUnreadMovesBehindTheOthers) {
     EXPECT_EQ(closed_.size(), 3u);
 }
 
+TEST_F(AdmissionTest, AnAgentsKeptConnectionStaysWhileEveryHeadIsSending) {
+    // The endpoint lags: every slow sender's bytes wait unread, the agent's kept connection is idle.
+    const auto kept = open("agent");
+    admission_.enter(kept, Phase::waiting);
+    open("slow1");
+    open("slow2");
+    const auto refused = open("refused");
+    admission_.enter(refused, Phase::refused);
+    unread_ = {"slow1", "slow2", "refused"};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(admission_.evict_one());
+    EXPECT_EQ(closed_, (std::vector<std::string>{"refused", "slow1", "slow2"}));
+    EXPECT_TRUE(admission_.contains(kept));
+}
+
 TEST(DescriptorReserve, TheCapLeavesTheOpenDescriptorsAndAReserveOfAQuarterAtLeast64) {
     struct Case {
         std::size_t wanted, limit, open, cap;
