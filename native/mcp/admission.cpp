@@ -18,13 +18,9 @@ namespace {
 // others of its phase, but an agent's kept connection stays behind every head: when the endpoint
 // lags, every slow sender has unread bytes and would otherwise look busier than the agent.
 int rank(Phase phase, bool sending) {
-    switch (phase) {
-        case Phase::head: return sending ? 2 : 0;
-        case Phase::refused: return 1;
-        case Phase::waiting: return sending ? 4 : 3;
-        case Phase::serving: break;
-    }
-    return 5;
+    if (phase == Phase::head) return sending ? 2 : 0;
+    if (phase == Phase::refused) return 1;
+    return sending ? 4 : 3;
 }
 
 }  // namespace
@@ -33,20 +29,18 @@ bool Admission::evict_one() {
     using Entry = std::map<std::uint64_t, Place>::iterator;
     struct Candidate {
         Entry entry;
-        bool sending;
+        std::tuple<int, std::uint64_t> key;  // rank, then the stamp: the smallest goes
     };
     std::vector<Candidate> order;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
         const Phase phase = place->second.phase;
         if (phase == Phase::serving) continue;
-        order.push_back({place, phase != Phase::refused && place->second.handle.unread()});
+        const bool sending = phase != Phase::refused && place->second.handle.unread();
+        order.push_back({place, {rank(phase, sending), place->second.since}});
     }
     if (order.empty()) return false;
-    auto key = [](const Candidate& c) {
-        return std::tuple(rank(c.entry->second.phase, c.sending), c.entry->second.since);
-    };
     const Candidate chosen = *std::min_element(
-        order.begin(), order.end(), [&](const Candidate& a, const Candidate& b) { return key(a) < key(b); });
+        order.begin(), order.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
     auto close = std::move(chosen.entry->second.handle.close);
     places_.erase(chosen.entry);
     if (close) close();
