@@ -1,6 +1,5 @@
 #include "mcp/admission.h"
 
-#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -13,10 +12,8 @@ bool Admission::make_room() {
 
 namespace {
 
-// The order in which connections go: a silent one in a head, a refused one, one sending a head,
-// then one kept alive for an agent (idle first). A connection that is sending moves behind the
-// others of its phase, but an agent's kept connection stays behind every head: when the endpoint
-// lags, every slow sender has unread bytes and would otherwise look busier than the agent.
+// The order of admission.h. An agent's kept connection stays behind every head, sending or not:
+// when the endpoint lags, every slow sender has unread bytes and would otherwise look busier.
 int rank(Phase phase, bool sending) {
     if (phase == Phase::head) return sending ? 2 : 0;
     if (phase == Phase::refused) return 1;
@@ -26,23 +23,22 @@ int rank(Phase phase, bool sending) {
 }  // namespace
 
 bool Admission::evict_one() {
-    using Entry = std::map<std::uint64_t, Place>::iterator;
-    struct Candidate {
-        Entry entry;
-        std::tuple<int, std::uint64_t> key;  // rank, then the stamp: the smallest goes
-    };
-    std::vector<Candidate> order;
+    // The smallest (rank, stamp) goes.
+    auto chosen = places_.end();
+    std::tuple<int, std::uint64_t> least;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
         const Phase phase = place->second.phase;
         if (phase == Phase::serving) continue;
         const bool sending = phase != Phase::refused && place->second.handle.unread();
-        order.push_back({place, {rank(phase, sending), place->second.since}});
+        const std::tuple key(rank(phase, sending), place->second.since);
+        if (chosen == places_.end() || key < least) {
+            chosen = place;
+            least = key;
+        }
     }
-    if (order.empty()) return false;
-    const Candidate chosen = *std::min_element(
-        order.begin(), order.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
-    auto close = std::move(chosen.entry->second.handle.close);
-    places_.erase(chosen.entry);
+    if (chosen == places_.end()) return false;
+    auto close = std::move(chosen->second.handle.close);
+    places_.erase(chosen);
     if (close) close();
     return true;
 }

@@ -178,16 +178,17 @@ def settled_pss_kib(binary, home):
     memory to be released, and the engine collects its garbage and gives freed pages back, which
     takes seconds on a quiet machine and longer on a loaded one."""
     start = time.monotonic()
-    lowest, fell = None, start
+    lowest = tree_pss_kib(binary, home, readings=3)
+    fell = time.monotonic()
     while True:
-        value = tree_pss_kib(binary, home, readings=3)
         now = time.monotonic()
-        if lowest is None or value < 0.99 * lowest:
-            fell = now
-        lowest = value if lowest is None else min(lowest, value)
         still = now - start >= SETTLE_FLOOR_SECONDS and now - fell >= SETTLE_STILL_SECONDS
         if still or now - start >= SETTLE_LIMIT_SECONDS:
             return lowest
+        value = tree_pss_kib(binary, home, readings=3)
+        if value < 0.99 * lowest:
+            fell = time.monotonic()
+        lowest = min(lowest, value)
 
 
 def visit(session, home, first):
