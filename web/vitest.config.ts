@@ -1,8 +1,7 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { timeScale as scale } from "./tests/timeScale";
 
-// The one setting that stretches deadlines on a loaded machine (scripts/test sets it from the load).
-const scale = Math.min(4, Math.max(1, Number(process.env.TALVOY_TEST_TIME_SCALE) || 1));
 const seconds = (n: number) => Math.round(n * 1000 * scale);
 
 export default defineConfig({

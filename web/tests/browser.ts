@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Frame, type Page, type Request } from "playwright-core";
+import { scaled } from "./timeScale";
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
@@ -107,7 +108,7 @@ export function collectErrors(page: Page, watch: "failed-requests" | "error-resp
  * frames in a row. In place of a fixed pause before a screenshot or a measure. The deadline
  * stretches with TALVOY_TEST_TIME_SCALE, as vitest's own limits do.
  */
-export async function waitForStillPage(page: Page, timeout = 30_000 * Math.min(4, Math.max(1, Number(process.env.TALVOY_TEST_TIME_SCALE) || 1))): Promise<void> {
+export async function waitForStillPage(page: Page, timeout = scaled(30_000)): Promise<void> {
   await page.waitForFunction(
     async () => {
       await document.fonts.ready;
