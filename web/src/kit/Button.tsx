@@ -1,4 +1,4 @@
-import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode } from "react";
+import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
 import { CheckIcon, CopyIcon, SpinnerIcon } from "./icons";
 import { useCompact } from "./scopes";
@@ -14,8 +14,19 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   tooltip?: ReactNode;
 }
 
+/**
+ * The disabled and busy state of a kit button. A busy one is not disabled but marked so and ignores
+ * presses: a pressed button that disabled itself while its work runs would drop the focus to the
+ * page, where a keyboard or screen reader user loses their place.
+ */
+function inactiveProps(disabled: boolean | undefined, loading: boolean | undefined, onClick: ButtonHTMLAttributes<HTMLButtonElement>["onClick"]) {
+  if (!loading) return { disabled, onClick };
+  const ignore = (e: MouseEvent<HTMLButtonElement>) => e.preventDefault();
+  return { disabled: false, "aria-disabled": true, "aria-busy": true, onClick: ignore };
+}
+
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", ...rest },
+  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", onClick, ...rest },
   ref,
 ) {
   const compact = useCompact();
@@ -24,8 +35,8 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
     <button
       ref={ref}
       type={type}
-      disabled={inactive}
-      aria-busy={loading || undefined}
+      {...rest}
+      {...inactiveProps(disabled, loading, onClick)}
       className={mergeClasses(
         "tv-btn",
         `tv-btn-${variant}`,
@@ -35,7 +46,6 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
         tooltip !== undefined && inactive && "u-pe-none",
         className,
       )}
-      {...rest}
     >
       <span className="tv-btn-content">{children}</span>
       {loading && (
@@ -48,7 +58,8 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   if (tooltip === undefined) return button;
   return (
     <Tooltip label={tooltip}>
-      <span className="tv-tooltip-wrap" tabIndex={inactive ? 0 : undefined}>
+      {/* A disabled button takes no focus: its wrapper does, so the tooltip that says why can be reached. */}
+      <span className="tv-tooltip-wrap" tabIndex={disabled && !loading ? 0 : undefined}>
         {button}
       </span>
     </Tooltip>
@@ -67,7 +78,7 @@ export interface IconButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEle
 }
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, ...rest },
+  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, onClick, ...rest },
   ref,
 ) {
   const compact = useCompact();
@@ -86,8 +97,8 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
         type={type}
         aria-label={label}
         aria-pressed={active === undefined ? undefined : active}
-        disabled={disabled || loading}
-        aria-busy={loading || undefined}
+        {...rest}
+        {...inactiveProps(disabled, loading, onClick)}
         className={mergeClasses(
           "tv-icon-btn",
           `tv-btn-${variant}`,
@@ -96,7 +107,6 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
           active && "is-active",
           className,
         )}
-        {...rest}
       >
         {loading ? <SpinnerIcon /> : children}
       </button>
