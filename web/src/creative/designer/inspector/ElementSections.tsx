@@ -1,7 +1,7 @@
 // The single-element inspector's sections: layout, frame, image, crop and fade, shadow, shape,
 // blur, blend and arrange.
 import { useState } from "react";
-import { Button, ColorField, SegmentedControl, Select, Switch } from "../../../kit";
+import { Button, ColorField, MenuButton, SegmentedControl, Select, Switch } from "../../../kit";
 import { layerInLanguage, resetBoxInLanguage, setBoxInLanguage } from "../../document";
 import { fullPictureBox } from "../../fills";
 import { frameChoices } from "../../frames";
@@ -177,34 +177,14 @@ const SHADOW = { color: "#000000", opacity: 0.35, blur: 60, offsetX: 0, offsetY:
 const GLOW = { color: "#8a6ff0", opacity: 0.7, blur: 120, offsetX: 0, offsetY: 0 };
 
 export function ShadowSection({ element, onChange, onEnd }: SectionProps<Croppable>) {
-  const [menu, setMenu] = useState(false);
   const shadow = element.shadow;
   if (!shadow) {
+    const add = (label: string, value: typeof SHADOW) => ({ label, run: () => onChange({ ...element, shadow: { ...value } }) });
     return (
       <Section title="Shadow">
-        <Button size="sm" variant="secondary" aria-haspopup="menu" aria-expanded={menu} onClick={() => setMenu((m) => !m)}>
+        <MenuButton size="sm" variant="secondary" menuLabel="Add shadow or glow" actions={[add("Shadow", SHADOW), add("Glow", GLOW)]}>
           Add shadow or glow
-        </Button>
-        {menu && (
-          <div role="menu" style={{ display: "flex", gap: 4 }}>
-            {([
-              ["Shadow", SHADOW],
-              ["Glow", GLOW],
-            ] as const).map(([label, value]) => (
-              <button
-                key={label}
-                type="button"
-                role="menuitem"
-                onClick={() => {
-                  setMenu(false);
-                  onChange({ ...element, shadow: { ...value } });
-                }}
-              >
-                {label}
-              </button>
-            ))}
-          </div>
-        )}
+        </MenuButton>
       </Section>
     );
   }
