@@ -191,7 +191,7 @@ describe("AscListingEditor", () => {
     const jobs = screen.getByRole("region", { name: "Jobs" });
     expect(within(jobs).getByText("Publish to App Store")).toBeTruthy();
     expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
-    expect(within(jobs).getByRole("button", { name: "Retry" })).toBeTruthy();
+    expect(within(jobs).getByRole("button", { name: /^Retry / })).toBeTruthy();
 
     let failing = true;
     const unavailable = () => {

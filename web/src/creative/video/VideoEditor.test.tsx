@@ -214,14 +214,14 @@ describe("VideoEditor", () => {
         "designs:getBase": () => ({ artboards }),
       },
     });
-    await userEvent.click((await screen.findAllByRole("button", { name: "Add scene" }))[0]!);
+    await userEvent.click((await screen.findAllByRole("button", { name: /^Add scene/ }))[0]!);
     await userEvent.type(screen.getByPlaceholderText("Find a file"), "HOME");
     await waitFor(() => expect(backend.calls.some((c) => c.name === "creatives:browseMedia" && c.args.search === "HOME")).toBe(true));
     await userEvent.click(await screen.findByRole("button", { name: "home.png" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(await screen.findByLabelText("Scene 1: home.png")).toBeTruthy();
 
-    await userEvent.click(screen.getAllByRole("button", { name: "Add scene" })[0]!);
+    await userEvent.click(screen.getAllByRole("button", { name: /^Add scene/ })[0]!);
     await waitFor(() => expect(backend.calls.filter((c) => c.name === "designs:listDesignedTargets").length).toBeGreaterThan(1));
     await userEvent.click(screen.getByRole("combobox", { name: "Use an existing design" }));
     await userEvent.click(await screen.findByRole("option", { name: /android|Android/ }));

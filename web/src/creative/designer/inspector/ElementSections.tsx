@@ -93,6 +93,8 @@ export function FrameSection({ element, target, onChange }: SectionProps<Element
             <button
               key={frame.id}
               type="button"
+              // "iPhone frame": the layers panel's "iPhone" is the element named after it.
+              aria-label={`${frame.name.replace(/ portrait$/, "")} frame`}
               aria-pressed={frame.id === element.frameAssetId}
               onClick={() => frame.id !== element.frameAssetId && onChange(withFrame(element, frame))}
               style={{ display: "grid", gap: 2, fontSize: 11, border: frame.id === element.frameAssetId ? "2px solid #fb9f21" : "1px solid #e2e8f0", borderRadius: 6, padding: 4, background: "white" }}
@@ -310,11 +312,12 @@ export function BlendSection({ element, onChange }: SectionProps) {
   );
 }
 
-export function AlignButtons({ onAlign }: { onAlign: (how: Alignment) => void }) {
+/** The six alignment buttons; each one's name says what it moves ("Align left element"), as a text's own alignment shares the words. */
+export function AlignButtons({ onAlign, several = false }: { onAlign: (how: Alignment) => void; several?: boolean }) {
   return (
     <div style={{ display: "flex", flexWrap: "wrap", gap: 4 }}>
       {(Object.keys(ALIGN_LABELS) as Alignment[]).map((how) => (
-        <Button key={how} size="sm" variant="secondary" onClick={() => onAlign(how)}>
+        <Button key={how} size="sm" variant="secondary" aria-label={`${ALIGN_LABELS[how]} ${several ? "elements" : "element"}`} onClick={() => onAlign(how)}>
           {ALIGN_LABELS[how]}
         </Button>
       ))}
