@@ -31,7 +31,7 @@ export async function saveAppStoreKey(page: Page, keyId: string, issuerId: strin
     .locator("input[type=file]")
     .setInputFiles({ name: `AuthKey_${keyId}.p8`, mimeType: "application/pkcs8", buffer: Buffer.from(APP_STORE_PRIVATE_KEY) });
   await page.getByRole("button", { name: "Save", exact: true }).click();
-  await page.getByText("Saved in keyring").waitFor();
+  await page.getByRole("main").getByText("Saved in keyring").waitFor();
 }
 
 /** Connects Apple Ads with a generated key in the Settings view on screen. */

@@ -75,7 +75,7 @@ describe("like-named buttons", () => {
     await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
     await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
     await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByText("Saved in keyring").waitFor();
+    await page.getByRole("main").getByText("Saved in keyring").waitFor();
 
     // App Store: the connect dialog over the section's own Connect, then the editor and its publish dialog.
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { Button, IconButton } from "./Button";
 
@@ -21,7 +21,7 @@ describe("a busy button", () => {
     }
     render(<Harness />);
     const button = screen.getByRole("button", { name: "Refresh" }) as HTMLButtonElement;
-    button.focus();
+    act(() => button.focus());
     fireEvent.click(button);
     expect(button.disabled).toBe(false);
     expect(button.getAttribute("aria-disabled")).toBe("true");
@@ -31,6 +31,44 @@ describe("a busy button", () => {
     expect(presses).toEqual([false]);
     // No second tab stop around it: the button itself still takes the focus.
     expect(document.querySelectorAll("[tabindex='0']")).toHaveLength(0);
+  });
+
+  it("that was pressed and then disabled keeps the focus until it leaves, then is disabled", () => {
+    function Harness() {
+      const [step, setStep] = useState(1);
+      return (
+        <>
+          <Button disabled={step === 2} onClick={() => setStep(2)}>
+            Continue
+          </Button>
+          <button>Elsewhere</button>
+        </>
+      );
+    }
+    render(<Harness />);
+    const button = screen.getByRole("button", { name: "Continue" }) as HTMLButtonElement;
+    act(() => button.focus());
+    fireEvent.click(button);
+    expect([button.disabled, button.getAttribute("aria-disabled"), document.activeElement === button]).toEqual([false, "true", true]);
+    expect(button.getAttribute("aria-busy")).toBeNull();
+    act(() => screen.getByRole("button", { name: "Elsewhere" }).focus());
+    expect([button.disabled, button.getAttribute("aria-disabled")]).toEqual([true, null]);
+  });
+
+  it("that became another control is disabled at once, for the focus keeper to place the focus", () => {
+    function Harness() {
+      const [planned, setPlanned] = useState(false);
+      return (
+        <Button disabled={planned} onClick={() => setPlanned(true)}>
+          {planned ? "Publish" : "Check changes"}
+        </Button>
+      );
+    }
+    render(<Harness />);
+    const button = screen.getByRole("button", { name: "Check changes" }) as HTMLButtonElement;
+    act(() => button.focus());
+    fireEvent.click(button);
+    expect([button.textContent, button.disabled, button.getAttribute("aria-disabled")]).toEqual(["Publish", true, null]);
   });
 
   it("submits no form while it works", () => {

@@ -1,5 +1,6 @@
 import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
+import { textOf } from "./nodeText";
 import { CheckIcon, CopyIcon, SpinnerIcon } from "./icons";
 import { useCompact } from "./scopes";
 import { Tooltip } from "./Tooltip";
@@ -14,29 +15,52 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   tooltip?: ReactNode;
 }
 
+type ClickHandler = ButtonHTMLAttributes<HTMLButtonElement>["onClick"];
+type FocusHandler = ButtonHTMLAttributes<HTMLButtonElement>["onFocus"];
+
 /**
- * The disabled and busy state of a kit button. A busy one is not disabled but marked so and ignores
- * presses: a pressed button that disabled itself while its work runs would drop the focus to the
- * page, where a keyboard or screen reader user loses their place.
+ * The disabled and busy state of a kit button. A busy one, and a disabled one that still has the
+ * focus and the words it had when it took it, is not disabled but marked so and ignores presses:
+ * the pressed button that disables itself while its work runs would otherwise drop the focus to the
+ * page, where a keyboard or screen reader user loses their place. Once the focus has left it, or it
+ * became another control ("Check changes" turned into "Publish"), a disabled button is disabled as
+ * usual, and the focus keeper finds the focus its place.
  */
-function inactiveProps(disabled: boolean | undefined, loading: boolean | undefined, onClick: ButtonHTMLAttributes<HTMLButtonElement>["onClick"]) {
-  if (!loading) return { disabled, onClick };
+function useInactiveState(
+  disabled: boolean | undefined,
+  loading: boolean | undefined,
+  label: string,
+  handlers: { onClick: ClickHandler; onFocus: FocusHandler; onBlur: FocusHandler },
+) {
+  const [focusedAs, setFocusedAs] = useState<string | null>(null);
+  const focus = {
+    onFocus: ((e) => {
+      setFocusedAs(label);
+      handlers.onFocus?.(e);
+    }) as FocusHandler,
+    onBlur: ((e) => {
+      setFocusedAs(null);
+      handlers.onBlur?.(e);
+    }) as FocusHandler,
+  };
+  if (!loading && !(disabled && focusedAs === label)) return { off: Boolean(disabled), props: { disabled, onClick: handlers.onClick, ...focus } };
   const ignore = (e: MouseEvent<HTMLButtonElement>) => e.preventDefault();
-  return { disabled: false, "aria-disabled": true, "aria-busy": true, onClick: ignore };
+  return { off: false, props: { disabled: false, "aria-disabled": true, "aria-busy": loading || undefined, onClick: ignore, ...focus } };
 }
 
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", onClick, ...rest },
+  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", onClick, onFocus, onBlur, ...rest },
   ref,
 ) {
   const compact = useCompact();
   const inactive = disabled || loading;
+  const state = useInactiveState(disabled, loading, rest["aria-label"] ?? textOf(children), { onClick, onFocus, onBlur });
   const button = (
     <button
       ref={ref}
       type={type}
       {...rest}
-      {...inactiveProps(disabled, loading, onClick)}
+      {...state.props}
       className={mergeClasses(
         "tv-btn",
         `tv-btn-${variant}`,
@@ -59,7 +83,7 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   return (
     <Tooltip label={tooltip}>
       {/* A disabled button takes no focus: its wrapper does, so the tooltip that says why can be reached. */}
-      <span className="tv-tooltip-wrap" tabIndex={disabled && !loading ? 0 : undefined}>
+      <span className="tv-tooltip-wrap" tabIndex={state.off ? 0 : undefined}>
         {button}
       </span>
     </Tooltip>
@@ -78,10 +102,11 @@ export interface IconButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEle
 }
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, onClick, ...rest },
+  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, onClick, onFocus, onBlur, ...rest },
   ref,
 ) {
   const compact = useCompact();
+  const state = useInactiveState(disabled, loading, label, { onClick, onFocus, onBlur });
   return (
     <Tooltip
       side={tooltipSide}
@@ -98,7 +123,7 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
         aria-label={label}
         aria-pressed={active === undefined ? undefined : active}
         {...rest}
-        {...inactiveProps(disabled, loading, onClick)}
+        {...state.props}
         className={mergeClasses(
           "tv-icon-btn",
           `tv-btn-${variant}`,

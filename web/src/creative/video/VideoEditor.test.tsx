@@ -271,7 +271,8 @@ describe("VideoEditor", () => {
     await userEvent.click(await screen.findByRole("button", { name: "Start with a template" }));
     await userEvent.click(screen.getByText("Three key benefits"));
     await userEvent.click(screen.getByRole("button", { name: "Continue" }));
-    expect(screen.getByRole("button", { name: "Continue" }).hasAttribute("disabled")).toBe(true);
+    // The next step's Continue waits for the pictures; it keeps the focus it had, marked disabled.
+    expect(screen.getByRole("button", { name: "Continue" }).getAttribute("aria-disabled")).toBe("true");
     for (const name of ["four.png", "one.png", "two.png", "three.png"]) await userEvent.click(await screen.findByRole("button", { name }));
     expect(screen.getByText("3 selected")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Continue" }));
