@@ -55,22 +55,6 @@ describe("a busy button", () => {
     expect([button.disabled, button.getAttribute("aria-disabled")]).toEqual([true, null]);
   });
 
-  it("that became another control is disabled at once, for the focus keeper to place the focus", () => {
-    function Harness() {
-      const [planned, setPlanned] = useState(false);
-      return (
-        <Button disabled={planned} onClick={() => setPlanned(true)}>
-          {planned ? "Publish" : "Check changes"}
-        </Button>
-      );
-    }
-    render(<Harness />);
-    const button = screen.getByRole("button", { name: "Check changes" }) as HTMLButtonElement;
-    act(() => button.focus());
-    fireEvent.click(button);
-    expect([button.textContent, button.disabled, button.getAttribute("aria-disabled")]).toEqual(["Publish", true, null]);
-  });
-
   it("submits no form while it works", () => {
     let submitted = 0;
     render(

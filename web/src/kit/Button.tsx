@@ -1,6 +1,5 @@
 import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
-import { textOf } from "./nodeText";
 import { CheckIcon, CopyIcon, SpinnerIcon } from "./icons";
 import { useCompact } from "./scopes";
 import { Tooltip } from "./Tooltip";
@@ -20,30 +19,25 @@ type FocusHandler = ButtonHTMLAttributes<HTMLButtonElement>["onFocus"];
 
 /**
  * The disabled and busy state of a kit button. A busy one, and a disabled one that still has the
- * focus and the words it had when it took it, is not disabled but marked so and ignores presses:
- * the pressed button that disables itself while its work runs would otherwise drop the focus to the
- * page, where a keyboard or screen reader user loses their place. Once the focus has left it, or it
- * became another control ("Check changes" turned into "Publish"), a disabled button is disabled as
- * usual, and the focus keeper finds the focus its place.
+ * focus, is not disabled but marked so and ignores presses: the pressed button that disables itself
+ * while its work runs would otherwise drop the focus to the page, where a keyboard or screen reader
+ * user loses their place. Once the focus has left it, a disabled button is disabled as usual. One
+ * that became another control meanwhile ("Check changes" turned into a disabled "Publish") keeps
+ * the focus only until the focus keeper moves it on.
  */
-function useInactiveState(
-  disabled: boolean | undefined,
-  loading: boolean | undefined,
-  label: string,
-  handlers: { onClick: ClickHandler; onFocus: FocusHandler; onBlur: FocusHandler },
-) {
-  const [focusedAs, setFocusedAs] = useState<string | null>(null);
+function useInactiveState(disabled: boolean | undefined, loading: boolean | undefined, handlers: { onClick: ClickHandler; onFocus: FocusHandler; onBlur: FocusHandler }) {
+  const [focused, setFocused] = useState(false);
   const focus = {
     onFocus: ((e) => {
-      setFocusedAs(label);
+      setFocused(true);
       handlers.onFocus?.(e);
     }) as FocusHandler,
     onBlur: ((e) => {
-      setFocusedAs(null);
+      setFocused(false);
       handlers.onBlur?.(e);
     }) as FocusHandler,
   };
-  if (!loading && !(disabled && focusedAs === label)) return { off: Boolean(disabled), props: { disabled, onClick: handlers.onClick, ...focus } };
+  if (!loading && !(disabled && focused)) return { off: Boolean(disabled), props: { disabled, onClick: handlers.onClick, ...focus } };
   const ignore = (e: MouseEvent<HTMLButtonElement>) => e.preventDefault();
   return { off: false, props: { disabled: false, "aria-disabled": true, "aria-busy": loading || undefined, onClick: ignore, ...focus } };
 }
@@ -54,7 +48,7 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
 ) {
   const compact = useCompact();
   const inactive = disabled || loading;
-  const state = useInactiveState(disabled, loading, rest["aria-label"] ?? textOf(children), { onClick, onFocus, onBlur });
+  const state = useInactiveState(disabled, loading, { onClick, onFocus, onBlur });
   const button = (
     <button
       ref={ref}
@@ -106,7 +100,7 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
   ref,
 ) {
   const compact = useCompact();
-  const state = useInactiveState(disabled, loading, label, { onClick, onFocus, onBlur });
+  const state = useInactiveState(disabled, loading, { onClick, onFocus, onBlur });
   return (
     <Tooltip
       side={tooltipSide}

@@ -13,7 +13,6 @@ import {
 } from "react";
 import { createPortal } from "react-dom";
 import { mergeClasses } from "./classes";
-import { textOf } from "./nodeText";
 import { CheckIcon, ChevronIcon } from "./icons";
 import { rectOf, selectListPlacement, viewport } from "./placement";
 import { useCompact, useTone } from "./scopes";
@@ -25,6 +24,14 @@ export interface SelectOption {
 }
 
 export type SelectEntry = ({ kind: "option" } & SelectOption) | { kind: "group"; label: string };
+
+function textOf(node: ReactNode): string {
+  if (node === null || node === undefined || typeof node === "boolean") return "";
+  if (typeof node === "string" || typeof node === "number") return String(node);
+  if (Array.isArray(node)) return node.map(textOf).join("");
+  if (isValidElement(node)) return textOf((node.props as { children?: ReactNode }).children);
+  return "";
+}
 
 /** The options and group headers named by option and optgroup children; hidden options are skipped. */
 export function optionsFromChildren(children: ReactNode): SelectEntry[] {
