@@ -353,7 +353,7 @@ describe("every list and menu of the project sections, open", () => {
     await page.close();
   }, 240_000);
 
-  it("finds no violation with a list or menu of the designer open: its toolbar's, the artboard's and a text's, Font and Font weight among them", async () => {
+  it("finds no violation with a list or menu of the designer open: its toolbar's, the artboard's, a text's (Font and Font weight among them) and a shape's", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     await openStoreMedia(page, session.address());
@@ -363,7 +363,11 @@ describe("every list and menu of the project sections, open", () => {
     await page.keyboard.press("Escape");
     await page.locator("aside[aria-label=Inspector]").getByText("Type", { exact: true }).waitFor();
     opened.push(...(await openEveryPopup(page, "aside[aria-label=Inspector]", "the text inspector")));
-    for (const list of ["Font", "Font weight", "Media type", "Device"]) expect(opened.some((o) => o.endsWith(`: ${list}`) || o.includes(`: ${list}:`)), list).toBe(true);
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menu", { name: "Shapes" }).getByRole("menuitem").first().click();
+    await page.locator("aside[aria-label=Inspector]").getByText("Shadow", { exact: true }).waitFor();
+    opened.push(...(await openEveryPopup(page, "aside[aria-label=Inspector]", "the shape inspector")));
+    for (const list of ["Font", "Font weight", "Media type", "Device", "Add shadow or glow"]) expect(opened.some((o) => o.endsWith(`: ${list}`) || o.includes(`: ${list}:`)), list).toBe(true);
     expect(errors).toEqual([]);
     await page.close();
   }, 240_000);
