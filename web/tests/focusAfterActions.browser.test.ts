@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { collectErrors, startBrowser } from "./browser";
-import { openDemoApp, saveAppStoreKey } from "./demoApp";
+import { openAppStorePublish, openStoresWithAppStoreKey } from "./demoApp";
 import { bodySamples, sampleFocus } from "./focusSampler";
 
 const session = startBrowser({ width: 1480, height: 960 });
@@ -24,12 +24,7 @@ describe("the focus while an action of the Stores section runs", () => {
   it("stays off the page body through Refresh and through Check changes", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
-    await openDemoApp(page, session.address());
-    await page.getByRole("button", { name: "Continue with Google" }).click();
-    await page.getByRole("button", { name: "Settings", exact: true }).click();
-    await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
-    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
-    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+    await openStoresWithAppStoreKey(page, session.address());
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     const connect = page.getByRole("dialog", { name: "Connect to App Store" });
     await connect.getByText("Northstar · com.example.northstar").first().waitFor();
@@ -50,12 +45,7 @@ describe("the focus while an action of the Stores section runs", () => {
     expect(refreshSamples.length).toBeGreaterThan(2);
     expect(refreshSamples.at(-1)).toBe('button "Refresh"');
 
-    await page.getByRole("textbox", { name: "Name" }).fill("Northstar Notes");
-    const publish = page.getByRole("button", { name: "Publish", exact: true });
-    await expect.poll(() => publish.isEnabled()).toBe(true);
-    await publish.click();
-    const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
-    await dialog.getByText("Texts only").waitFor();
+    const dialog = await openAppStorePublish(page);
     await expectFocusKeptThrough(page, dialog.getByRole("button", { name: "Check changes" }), () => dialog.getByText("I checked these changes").waitFor(), "Check changes");
     expect(errors).toEqual([]);
     await page.close();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { collectErrors, startBrowser } from "./browser";
-import { openDemoApp, openStoreMedia, saveAppStoreKey } from "./demoApp";
+import { openAppStorePublish, openDemoApp, openStoreMedia, openTrailNotesStores, saveAppStoreKey } from "./demoApp";
 import { buttonNames, likeNamedButtons } from "./likeNames";
 
 // Within one view every button has a name of its own, saying what it acts on: a text's "Align
@@ -78,8 +78,7 @@ describe("like-named buttons", () => {
     await page.getByRole("main").getByText("Saved in keyring").waitFor();
 
     // App Store: the connect dialog over the section's own Connect, then the editor and its publish dialog.
-    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
-    await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+    await openTrailNotesStores(page);
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     const connect = page.getByRole("dialog", { name: "Connect to App Store" });
     await connect.getByText("Northstar · com.example.northstar").first().waitFor();
@@ -89,12 +88,7 @@ describe("like-named buttons", () => {
     await connect.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     await expectNoLikeNames(page, "the App Store listing editor");
-    await page.getByRole("textbox", { name: "Name" }).fill("Northstar Notes");
-    const publish = page.getByRole("button", { name: "Publish", exact: true });
-    await expect.poll(() => publish.isEnabled()).toBe(true);
-    await publish.click();
-    const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
-    await dialog.getByText("Texts only").waitFor();
+    const dialog = await openAppStorePublish(page);
     await dialog.getByRole("button", { name: "Check changes" }).click();
     await dialog.getByText("I checked these changes").waitFor();
     await expectNoLikeNames(page, "the App Store publish dialog with its plan");

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { APP_STORE_PRIVATE_KEY, openDemoApp, saveAppStoreKey } from "./demoApp";
+import { APP_STORE_PRIVATE_KEY, openStoresWithAppStoreKey } from "./demoApp";
 import { expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 
 const session = startBrowser({ width: 1480, height: 960 });
@@ -113,15 +113,7 @@ describe("the App Store listing editor in demonstration mode", () => {
 });
 
 /** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
-async function openWithKey(page: Page) {
-  await openDemoApp(page, session.address());
-  await page.getByRole("button", { name: "Continue with Google" }).click();
-  await page.getByRole("button", { name: "Settings", exact: true }).click();
-  await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
-  await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
-  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
-  await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
-}
+const openWithKey = (page: Page) => openStoresWithAppStoreKey(page, session.address());
 
 const SIZES = [
   { name: "1480 × 960", zoom: false },
