@@ -275,7 +275,7 @@ describe("the focus after confirming, cancelling and deleting", () => {
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByRole("button", { name: "Disconnect" }).click();
     await page.getByRole("dialog", { name: "Disconnect Apple Ads?" }).getByRole("button", { name: "Disconnect" }).click();
-    await page.getByText("Apple Ads disconnected.").waitFor();
+    await page.getByRole("main").getByText("Apple Ads disconnected.").waitFor();
     // Connect, disabled until a key is given, stands where Disconnect was: the control after it takes the focus.
     expect(await expectFocusWithin(page, page.getByRole("main"), "the settings")).toBe("Setup guide");
 

@@ -23,6 +23,8 @@ async function upload(testId: string, file: File) {
     fireEvent.change(fileInput(testId), { target: { files: [file] } });
   });
 }
+/** Looks on the page only, not in the window's announcer, which may say the same words. */
+const ONSCREEN = { ignore: "[data-announcer], script, style" };
 /** What the window's announcer says once it has settled on a text. */
 const spoken = (text: string) => waitFor(() => expect(document.querySelector("[data-announcer]")?.textContent).toBe(text));
 const button = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}$`) }) as HTMLButtonElement;
@@ -135,7 +137,7 @@ describe("App Store Connect key", () => {
       type("Issuer ID", "I");
     }
     await act(async () => fireEvent.click(button("Save")));
-    expect(screen.getByText("Saved in keyring")).toBeTruthy();
+    expect(screen.getByText("Saved in keyring", ONSCREEN)).toBeTruthy();
     await spoken(said);
   });
 });
@@ -162,7 +164,7 @@ describe("Google Ads", () => {
       developerToken: " token22 ",
       oauthClientJson: '{"installed":{"client_id":"my-id","client_secret":"s3cret"}}',
     });
-    expect(screen.getByText("Connected. Pick a test account in Marketing.")).toBeTruthy();
+    expect(screen.getByText("Connected. Pick a test account in Marketing.", ONSCREEN)).toBeTruthy();
     await spoken("Connected. Pick a test account in Marketing.");
   });
 });
@@ -205,7 +207,7 @@ describe("disconnecting", () => {
     const again = await screen.findByRole("dialog");
     await act(async () => fireEvent.click(within(again).getByRole("button", { name: "Disconnect" })));
     expect(disconnect).toHaveBeenCalledWith("apple_ads-1");
-    expect(await screen.findByText("Apple Ads disconnected.")).toBeTruthy();
+    expect(await screen.findByText("Apple Ads disconnected.", ONSCREEN)).toBeTruthy();
     await spoken("Apple Ads disconnected.");
     expect(button("Connect")).toBeTruthy();
   });
