@@ -1,8 +1,5 @@
 #include "mcp/server.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-
 #include <deque>
 #include <future>
 #include <map>
@@ -19,6 +16,7 @@
 #include "mcp/guard.h"
 #include "mcp/handler.h"
 #include "mcp/http_io.h"
+#include "mcp/listener.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
@@ -27,9 +25,6 @@ namespace {
 using namespace http_io;
 constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
-// After an accept failed with nobody to give up a place (out of descriptors or memory, or a
-// connection gone before it was taken).
-constexpr std::chrono::milliseconds kAcceptRetry{50};
 
 // One session's event stream: queued messages and a timer that wakes the writer.
 struct Stream {
@@ -68,16 +63,21 @@ public:
           endpoint_(std::move(endpoint)),
           token_(std::move(token)),
           acceptor_(io_),
-          admission_(connection_cap(endpoint_.limits.connections)) {}
+          admission_(connection_cap(endpoint_.limits.connections), base::SystemClock::instance()),
+          listener_(acceptor_, admission_, endpoint_.limits.request, endpoint_.limits.grace,
+                    [this](std::uint64_t id, std::shared_ptr<tcp::socket> socket) {
+                        asio::co_spawn(io_, serve(id, std::move(socket)), asio::detached);
+                    }) {}
 
     asio::io_context& io() { return io_; }
     tcp::acceptor& acceptor() { return acceptor_; }
+    Listener& listener() { return listener_; }
 
     void run() {
         token_->on_cancel([weak = weak_from_this()] {
             if (auto self = weak.lock()) asio::post(self->io_, [self] { self->stop(); });
         });
-        asio::co_spawn(io_, accept_loop(), asio::detached);
+        asio::co_spawn(io_, accept(), asio::detached);
         io_.run();
         // Only an aborted run leaves callers whose answers never came back; they finish alone.
         for (auto& [number, caller] : callers_) caller.detach();
@@ -123,70 +123,14 @@ private:
     void stop() {
         if (stopping_) return;
         stopping_ = true;
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        listener_.stop();
         while (!sessions_.empty()) end_session(sessions_.begin()->first);
         admission_.close_unserved();
     }
 
-    asio::awaitable<void> accept_loop() {
-        asio::steady_timer pause(io_);
-        while (!stopping_) {
-            auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
-            if (stopping_ || ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) break;
-            if (ec) {
-                // Out of descriptors (which Linux reports even when nobody is connecting): once
-                // a connection waits, the one that matters least gives its descriptor up.
-                // Otherwise (or with nobody to give one up) the listener stays, and accepting
-                // goes on after a moment.
-                if (out_of_descriptors(ec)) {
-                    if (!connection_waiting()) {
-                        co_await acceptor_.async_wait(tcp::acceptor::wait_read, kAwait);
-                        continue;
-                    }
-                    if (admission_.evict_one()) continue;
-                }
-                pause.expires_after(kAcceptRetry);
-                co_await pause.async_wait(kAwait);
-                continue;
-            }
-            boost::system::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            auto shared = std::make_shared<tcp::socket>(std::move(socket));
-            if (!admission_.make_room()) {
-                turn_away(*shared);
-                continue;
-            }
-            const std::uint64_t id = admission_.open(handle_of(shared));
-            asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
-        }
-        if (!stopping_) token_->cancel();
-    }
-
-    // How the admission ends a connection and sees whether its bytes wait to be read.
-    static Admission::Handle handle_of(const std::shared_ptr<tcp::socket>& shared) {
-        const std::weak_ptr<tcp::socket> weak = shared;
-        Admission::Handle handle;
-        handle.close = [weak] {
-            boost::system::error_code ignored;
-            if (auto socket = weak.lock()) socket->close(ignored);
-        };
-        handle.unread = [weak] {
-            auto socket = weak.lock();
-            int waiting = 0;
-            return socket && socket->is_open() && ::ioctl(socket->native_handle(), FIONREAD, &waiting) == 0 &&
-                   waiting > 0;
-        };
-        return handle;
-    }
-
-    bool connection_waiting() {
-        pollfd listener{acceptor_.native_handle(), POLLIN, 0};
-        return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
-    }
-
-    static bool out_of_descriptors(const boost::system::error_code& ec) {
-        return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+    asio::awaitable<void> accept() {
+        co_await listener_.run();
+        if (!stopping_) token_->cancel();  // the listener failed
     }
 
     // One connection: requests one after another until either side closes or takes too long.
@@ -244,17 +188,24 @@ private:
         const Connection caller = std::get<Connection>(admitted);
         const std::string_view target(head.target().data(), head.target().size());
         if (target.substr(0, target.find('?')) != "/mcp") co_return co_await refuse(socket, bare(404, version), id);
+        const http::verb method = head.method();
+        if (method != http::verb::get && method != http::verb::post && method != http::verb::delete_) {
+            Response response = bare(405, version);
+            response.set(http::field::allow, "GET, POST, DELETE");
+            co_return co_await refuse(socket, std::move(response), id);
+        }
         parser.body_limit(kMaxBodyBytes);
         if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
             co_return co_await refuse(socket, bare(413, version), id);
         }
-        admission_.enter(id, Phase::serving);
         if (!parser.is_done()) {
+            admission_.enter(id, Phase::body);
             if (!co_await ask_for_body(socket, head)) co_return Outcome::close;
-            auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
+            const auto ec = co_await read_body(socket, buffer, parser, admission_, id);
             if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version), id);
             if (ec) co_return Outcome::close;
         }
+        admission_.enter(id, Phase::serving);
         deadline.disarm();  // the answer may wait for the page as long as the bridge allows
         Request request = parser.release();
         const bool keep = request.keep_alive();
@@ -266,7 +217,8 @@ private:
         co_return keep && written ? Outcome::keep : Outcome::close;
     }
 
-    // A refused request: its connection counts among the unauthenticated from now on.
+    // A refused request: its connection is the first to give up its place from now on, and closes
+    // once the rest of the request is dropped.
     asio::awaitable<Outcome> refuse(tcp::socket& socket, Response response, std::uint64_t id) {
         admission_.enter(id, Phase::refused);
         const bool written = co_await write(socket, std::move(response), false);
@@ -309,11 +261,6 @@ private:
             if (!session_of(request, caller, refusal)) co_return std::move(*refusal);
             end_session(std::string(field(request, "mcp-session-id")));
             co_return bare(200, version);
-        }
-        if (request.method() != http::verb::post) {
-            Response response = bare(405, version);
-            response.set(http::field::allow, "GET, POST, DELETE");
-            co_return response;
         }
         const std::string_view accept = field(request, "accept");
         if (!contains_ci(accept, "*/*") &&
@@ -607,6 +554,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Session> sessions_;
     Admission admission_;
+    Listener listener_;
     // Threads waiting for tool answers, by call number; touched only on the server's thread.
     std::map<std::uint64_t, std::thread> callers_;
     std::uint64_t next_use_ = 0;
@@ -672,6 +620,7 @@ Result<void> start(const McpState& state, Endpoint endpoint) {
     if (!ec) acceptor.bind(address, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return fail(kPortInUse);
+    server->listener().defer_until_first_bytes();
     const auto local = acceptor.local_endpoint(ec);
     if (ec) return fail("MCP address is unavailable");
 

@@ -10,28 +10,12 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { slowSenders } from "./crowd.mjs";
 import { Program } from "./program.mjs";
+import { scaled } from "./timeScale.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
 const answers = { list_projects: { projects: [] } };
-
-// slow_senders.mjs in a process of its own: `connected()` is the count it last reported.
-function slowSenders(port, count) {
-  const child = spawn(process.execPath, ["slow_senders.mjs", String(port), String(count)], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  let last = 0;
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (text) => (last = Number(text.trim().split("\n").pop())));
-  const ended = new Promise((resolve) => child.on("exit", resolve));
-  return {
-    connected: () => last,
-    async stop() {
-      child.stdin.end();
-      await ended;
-    },
-  };
-}
 
 async function timed(work) {
   const started = performance.now();
@@ -60,8 +44,8 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
       const connected = await timed(() => client.connect(transport));
       const called = await timed(() => client.callTool({ name: "list_projects", arguments: {} }));
       assert.deepEqual(called.value, { content: [{ type: "text", text: '{"projects":[]}' }], isError: false });
-      assert.ok(connected.ms < 2000, `initialize took ${connected.ms} ms`);
-      assert.ok(called.ms < 2000, `tools/call took ${called.ms} ms`);
+      assert.ok(connected.ms < scaled(2000), `initialize took ${connected.ms} ms`);
+      assert.ok(called.ms < scaled(2000), `tools/call took ${called.ms} ms`);
       await client.close();
       rounds += 1;
     }

@@ -3,7 +3,7 @@
 // every "talvoy:mcp-request" event with mcp_reply, using `answers` (tool name → value) and
 // { ok: true } for "__authorize".
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -70,6 +70,17 @@ export class Program {
     const { ok: added } = await this.call("mcp_add_connection", { name });
     const { ok: config } = await this.call("mcp_connection_config", { id: added.connection.id });
     return { ...config, id: added.connection.id };
+  }
+  // How many sockets the program holds now: the endpoint's listener and its connections.
+  sockets() {
+    const folder = `/proc/${this.child.pid}/fd`;
+    return readdirSync(folder).filter((fd) => {
+      try {
+        return readlinkSync(`${folder}/${fd}`).startsWith("socket:");
+      } catch {
+        return false; // closed meanwhile
+      }
+    }).length;
   }
   async close() {
     this.child.stdin.end();
