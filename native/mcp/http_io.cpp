@@ -111,6 +111,15 @@ asio::awaitable<boost::system::error_code> read_body(tcp::socket& socket, boost:
     co_return boost::system::error_code();
 }
 
+void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
+    socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
+        if (ec || abandon->cancelled()) return;
+        char byte;
+        const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 0) abandon->cancel();
+    });
+}
+
 asio::awaitable<void> answer_busy(std::shared_ptr<tcp::socket> socket) {
     Deadline deadline(co_await asio::this_coro::executor, socket);
     deadline.arm(kTurnAwayTime);

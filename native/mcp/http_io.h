@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "mcp/admission.h"
+#include "mcp/mcp_state.h"
 
 namespace talvoy::mcp::http_io {
 
@@ -67,6 +68,9 @@ asio::awaitable<bool> ask_for_body(tcp::socket& socket, const Request& head);
 asio::awaitable<boost::system::error_code> read_body(tcp::socket& socket, boost::beast::flat_buffer& buffer,
                                                      http::request_parser<http::string_body>& parser,
                                                      Admission& admission, std::uint64_t id);
+
+// Cancels `abandon` when the peer closes the connection while its request waits.
+void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon);
 
 // A new connection while every place holds an agent's work: 503 with "Retry-After: 1" and a
 // JSON-RPC error, then what the client sent is read and dropped (for a second at most) before

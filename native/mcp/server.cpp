@@ -1,6 +1,5 @@
 #include "mcp/server.h"
 
-#include <deque>
 #include <future>
 #include <map>
 #include <thread>
@@ -13,30 +12,19 @@
 #include "config/app_config.h"
 #include "mcp/admission.h"
 #include "mcp/descriptors.h"
+#include "mcp/event_stream.h"
 #include "mcp/guard.h"
 #include "mcp/handler.h"
 #include "mcp/http_io.h"
 #include "mcp/listener.h"
+#include "mcp/page_calls.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
 namespace {
 
 using namespace http_io;
-constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
-
-// One session's event stream: queued messages and a timer that wakes the writer.
-struct Stream {
-    explicit Stream(asio::any_io_executor executor) : wake(executor) {}
-    asio::steady_timer wake;
-    std::deque<std::string> queue;
-    bool closed = false;
-    void close() {
-        closed = true;
-        wake.cancel();
-    }
-};
 
 // A request waiting for the page. One the agent cancelled gets no answer.
 struct InFlight {
@@ -79,9 +67,7 @@ public:
         });
         asio::co_spawn(io_, accept(), asio::detached);
         io_.run();
-        // Only an aborted run leaves callers whose answers never came back; they finish alone.
-        for (auto& [number, caller] : callers_) caller.detach();
-        callers_.clear();
+        page_calls_.detach_all();  // only an aborted run leaves calls whose answers never came back
         // Ending uncancelled (the listener failed), the server gives its token back so that a
         // later start runs again instead of reporting a server that no longer listens.
         state_.with([&](Inner& inner) {
@@ -98,8 +84,7 @@ public:
         asio::post(io_, [self = shared_from_this(), session, text = json::compact(message)] {
             const auto found = self->sessions_.find(session);
             if (found == self->sessions_.end() || !found->second.stream) return;
-            found->second.stream->queue.push_back(text);
-            found->second.stream->wake.cancel();
+            found->second.stream->push(text);
         });
     }
 
@@ -371,23 +356,17 @@ private:
                                                               const std::string& session, json::Json request) {
         const std::string method = request["method"];
         if (method != "tools/list" && method != "tools/call") co_return default_answer(request);
-        // The page may take its time: the answer is awaited on a thread of its own. The call is
-        // abandoned when the agent cancels it, ends the session or goes away.
+        // The page may take its time (mcp/page_calls.h). The call is abandoned when the agent
+        // cancels it, ends the session or goes away.
         auto flight = std::make_shared<InFlight>();
         std::shared_ptr<CancelToken> abandon(flight, &flight->abandon);
         const std::string key = json::compact(request["id"]);
         sessions_.at(session).in_flight[key] = flight;
         watch_for_hang_up(socket, abandon);
+        // Named first: GCC 12 mishandles temporaries made inside a co_await expression.
         auto executor = co_await asio::this_coro::executor;
-        ToolCall initiation;
-        initiation.self = shared_from_this();
-        initiation.executor = executor;
-        initiation.caller = caller;
-        initiation.session = session;
-        initiation.abandon = abandon;
-        initiation.request = std::move(request);
-        json::Json answer = co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
-            std::move(initiation), asio::use_awaitable);
+        PageCall call{state_, endpoint_.emit, caller, session, std::move(request), abandon};
+        json::Json answer = co_await page_calls_.answer(shared_from_this(), executor, std::move(call));
         if (const auto found = sessions_.find(session); found != sessions_.end()) {
             // A later request may reuse the id once this one is over; only this call's entry goes.
             const auto entry = found->second.in_flight.find(key);
@@ -396,55 +375,6 @@ private:
         abandon->cancel();  // ends the watch; the call is over
         if (flight->cancelled) co_return std::nullopt;
         co_return answer;
-    }
-
-    // Starts a thread that waits for the tool answer and hands it back on the server's thread,
-    // which joins the thread before resuming the request: no caller outlives the server's run.
-    // (A named object rather than a lambda: GCC 12 mishandles lambda captures made inside a
-    // co_await expression.)
-    struct ToolCall {
-        std::shared_ptr<Server> self;
-        asio::any_io_executor executor;
-        Connection caller;
-        std::string session;
-        std::shared_ptr<CancelToken> abandon;
-        json::Json request;
-
-        template <class Handler>
-        void operator()(Handler handler) {
-            Server* server = self.get();
-            const std::uint64_t number = server->next_caller_++;
-            server->callers_[number] = std::thread([call = std::move(*this), server, number,
-                                                    handler = std::move(handler)]() mutable {
-                auto work = asio::make_work_guard(call.executor);
-                json::Json answer = answer_tools(call.self->state_, call.self->endpoint_.emit, call.caller, call.session,
-                                                 call.request, call.abandon);
-                auto executor = call.executor;
-                asio::post(executor, [server, number, handler = std::move(handler), answer = std::move(answer)]() mutable {
-                    server->join_caller(number);
-                    handler(std::move(answer));
-                });
-            });
-        }
-    };
-
-    // Runs on the server's thread once the caller has posted its answer: the thread is ending.
-    void join_caller(std::uint64_t number) {
-        const auto found = callers_.find(number);
-        if (found == callers_.end()) return;
-        std::thread caller = std::move(found->second);
-        callers_.erase(found);
-        caller.join();
-    }
-
-    // Cancels `abandon` when the peer closes the connection while its request waits.
-    static void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
-        socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
-            if (ec || abandon->cancelled()) return;
-            char byte;
-            const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (peeked == 0) abandon->cancel();
-        });
     }
 
     // GET: the session's one event stream, kept open with a comment every 15 seconds.
@@ -477,36 +407,6 @@ private:
             if (other.stream == stream) other.stream.reset();
         }
         co_return false;
-    }
-
-    asio::awaitable<void> pump(tcp::socket& socket, std::shared_ptr<Stream> shared, unsigned version) {
-        Stream& stream = *shared;
-        http::response<http::empty_body> head{http::status::ok, version};
-        head.set(http::field::content_type, "text/event-stream");
-        head.set(http::field::cache_control, "no-cache");
-        head.chunked(true);
-        http::response_serializer<http::empty_body> serializer{head};
-        if (auto [ec, n] = co_await http::async_write_header(socket, serializer, kAwait); ec) co_return;
-        // A client that goes away makes the socket readable (end of file): the stream ends.
-        socket.async_wait(tcp::socket::wait_read, [shared](boost::system::error_code) { shared->close(); });
-        while (!stream.closed) {
-            std::string text;
-            if (stream.queue.empty()) {
-                // Messages queued meanwhile cancel the wait; those queued before it are sent now.
-                stream.wake.expires_after(kKeepAlive);
-                auto [waited] = co_await stream.wake.async_wait(kAwait);
-                if (!waited) text = ": keep-alive\n\n";
-            }
-            while (!stream.queue.empty()) {
-                text += "event: message\ndata: " + stream.queue.front() + "\n\n";
-                stream.queue.pop_front();
-            }
-            if (text.empty()) continue;
-            auto [ec, n] = co_await asio::async_write(socket, http::make_chunk(asio::buffer(text)), kAwait);
-            if (ec) break;
-        }
-        stream.closed = true;
-        co_await asio::async_write(socket, http::make_chunk_last(), kAwait);
     }
 
     // A connection at its limit of live sessions ends its own least recently used one for the
@@ -555,10 +455,8 @@ private:
     std::map<std::string, Session> sessions_;
     Admission admission_;
     Listener listener_;
-    // Threads waiting for tool answers, by call number; touched only on the server's thread.
-    std::map<std::uint64_t, std::thread> callers_;
+    PageCalls page_calls_;
     std::uint64_t next_use_ = 0;
-    std::uint64_t next_caller_ = 0;
 };
 
 // The server's thread. It counts as ended once it is joined: its last steps (dropping the
