@@ -10,6 +10,12 @@
 #include "mcp/descriptors.h"
 
 namespace talvoy::mcp {
+
+void PrintTo(Room room, std::ostream* out) {
+    constexpr const char* names[] = {"free", "made", "later", "full"};
+    *out << names[static_cast<int>(room)];
+}
+
 namespace {
 
 class AdmissionTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 // talvoy-call as the program behind the page: it runs the program's command table in a private
 // home; calls go in as lines, answers and events come out. This module plays the page: it answers
 // every "talvoy:mcp-request" event with mcp_reply, using `answers` (tool name → value) and
-// { ok: true } for "__authorize".
+// { ok: true } for "__authorize", and once serving renews its registration every 10 s as the page
+// does (a registration older than 30 s counts as a closed page).
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -62,6 +63,7 @@ export class Program {
   // Registers a user with `tools`, turns the server on and adds a connection: its URL and token.
   async serve(tools) {
     await this.call("mcp_register", { userId: "u1", tools });
+    this.heartbeat = setInterval(() => this.call("mcp_register", { userId: "u1" }), 10_000);
     await this.call("mcp_configure", { enabled: true, port: 0 });
     return this.addConnection("Node");
   }
@@ -83,6 +85,7 @@ export class Program {
     }).length;
   }
   async close() {
+    clearInterval(this.heartbeat);
     this.child.stdin.end();
     await new Promise((resolve) => this.child.on("exit", resolve));
     rmSync(this.home, { recursive: true, force: true });
