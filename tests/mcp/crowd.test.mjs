@@ -17,6 +17,16 @@ function percentile(values, share) {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
 }
 
+// "connect p50 … ms, p99 … ms; list …; call …" of the steps that succeeded.
+function figures(steps) {
+  return ["connect", "list", "call"]
+    .map((name) => {
+      const times = steps.filter(({ step }) => step === name).map(({ ms }) => ms);
+      return `${name} p50 ${percentile(times, 0.5)?.toFixed(1)} ms, p99 ${percentile(times, 0.99)?.toFixed(1)} ms`;
+    })
+    .join("; ");
+}
+
 // Starts 40 agents one after another while `count` senders of `mode` keep reconnecting: every
 // agent's three steps succeed, each under 2 s.
 async function newAgentsAmong(t, { mode, count, wrap = [] }) {
@@ -27,21 +37,18 @@ async function newAgentsAmong(t, { mode, count, wrap = [] }) {
     crowd = slowSenders(Number(new URL(config.url).port), count, mode);
     assert.ok(await until(() => crowd.opened() >= count, 10_000), `${crowd.opened()} senders connected`);
     const failed = [];
-    const steps = { connect: [], list: [], call: [] };
+    const steps = [];
     const held = [];
     for (let i = 0; i < 40; i += 1) {
       const report = await runAgents(config, 1, 1);
-      for (const { step, ms } of report.steps) steps[step].push(ms);
+      steps.push(...report.steps);
       const slow = report.steps.filter(({ ms }) => ms >= scaled(2000));
       if (report.failures.length || report.steps.length !== 3 || slow.length) {
         failed.push(`agent ${i + 1}: ${JSON.stringify({ ...report.refusals, failures: report.failures, slow })}`);
       }
       held.push(program.sockets());
     }
-    const figures = Object.entries(steps).map(
-      ([step, times]) => `${step} p50 ${percentile(times, 0.5)?.toFixed(1)} ms, p99 ${percentile(times, 0.99)?.toFixed(1)} ms`,
-    );
-    t.diagnostic(`${figures.join("; ")}; sockets held ${Math.min(...held)}–${Math.max(...held)}, median ${percentile(held, 0.5)}`);
+    t.diagnostic(`${figures(steps)}; sockets held ${Math.min(...held)}–${Math.max(...held)}, median ${percentile(held, 0.5)}`);
     assert.deepEqual(failed, [], `${failed.length} of 40 agents failed`);
     assert.ok(crowd.connected() >= count / 2, `only ${crowd.connected()} senders connected at the end`);
   } finally {
@@ -66,9 +73,12 @@ test("200 SDK clients at once, each listing and calling 20 times, all fit", asyn
     const reports = await Promise.all(Array.from({ length: 4 }, () => runAgents(config, 50, 20)));
     clearInterval(sampler);
     const failures = reports.flatMap((report) => report.failures);
-    const refusals = reports.reduce((sum, { refusals }) => ({ http503: sum.http503 + refusals.http503, busy: sum.busy + refusals.busy }), { http503: 0, busy: 0 });
     const steps = reports.flatMap((report) => report.steps);
-    t.diagnostic(`${steps.length} steps succeeded, ${refusals.http503} answered 503, ${refusals.busy} BUSY; at most ${held} sockets held`);
+    const count = (kind) => reports.reduce((sum, { refusals }) => sum + refusals[kind], 0);
+    t.diagnostic(
+      `${figures(steps)}; ${steps.length} steps succeeded, ${count("http503")} answered 503, ` +
+        `${count("busy")} BUSY; at most ${held} sockets held`,
+    );
     assert.deepEqual(failures.slice(0, 10), [], `${failures.length} failures`);
   } finally {
     await program.close();
