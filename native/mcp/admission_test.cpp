@@ -21,8 +21,9 @@ namespace {
 class AdmissionTest : public ::testing::Test {
 protected:
     std::uint64_t open(const std::string& name, std::chrono::milliseconds grace = {}) {
-        return admission_.open({[this, name] { closed_.push_back(name); }, [this, name] { return unread_.contains(name); }},
-                               grace);
+        Admission::Handle handle{[this, name] { closed_.push_back(name); },
+                                 [this, name] { return unread_.contains(name); }};
+        return admission_.open(std::move(handle), grace);
     }
     base::FakeClock clock_;
     Admission admission_{5, clock_};

@@ -96,9 +96,9 @@ asio::awaitable<void> Listener::run() {
         socket.set_option(tcp::no_delay(true), ignored);
         auto shared = std::make_shared<tcp::socket>(std::move(socket));
         // Handed over without a byte by a deferring listener, it has had its time already.
-        const bool first_moments = !deferring_ || unread(*shared);
+        const auto grace = !deferring_ || unread(*shared) ? grace_ : std::chrono::milliseconds(0);
         if (!co_await place(shared)) continue;
-        const std::uint64_t id = admission_.open(handle_of(shared), first_moments ? grace_ : std::chrono::milliseconds(0));
+        const std::uint64_t id = admission_.open(handle_of(shared), grace);
         serve_(id, std::move(shared));
     }
 }
@@ -114,8 +114,9 @@ asio::awaitable<bool> Listener::place(const std::shared_ptr<tcp::socket>& socket
             co_return false;
         }
         // Until a place's first moments end, a place changes or a turned-away connection is done.
-        const auto release = admission_.next_release();
-        if (room == Room::later && release) {
+        if (room == Room::later) {
+            const auto release = admission_.next_release();
+            if (!release) continue;  // they ended just now
             room_.expires_at(*release);
         } else {
             room_.expires_at(asio::steady_timer::time_point::max());
