@@ -44,6 +44,9 @@ bool Admission::evict_one() {
         }
     }
     if (chosen == places_.end()) return false;
+    // An agent's kept-alive connection waits while a connection in its first moments will soon
+    // be one that may go: closing it could meet the agent's next request on the way.
+    if (chosen->second.phase == Phase::waiting && next_release()) return false;
     auto close = std::move(chosen->second.handle.close);
     places_.erase(chosen);
     if (close) close();
@@ -60,25 +63,33 @@ std::optional<base::SteadyTime> Admission::next_release() const {
     return first;
 }
 
-std::uint64_t Admission::open(Handle handle, std::chrono::milliseconds grace) {
+std::uint64_t Admission::open(Handle handle, bool first_moments) {
     const std::uint64_t id = next_id_++;
-    places_[id] = Place{Phase::head, next_stamp_++, clock_->steady() + grace, std::move(handle)};
+    const base::SteadyTime now = clock_->steady();
+    places_[id] = Place{Phase::head, next_stamp_++, first_moments ? now + grace_ : now, std::move(handle)};
     return id;
 }
 
 void Admission::enter(std::uint64_t id, Phase phase) {
     const auto found = places_.find(id);
     if (found == places_.end() || found->second.phase == phase) return;
-    found->second.phase = phase;
-    found->second.since = next_stamp_++;
+    Place& place = found->second;
+    if (phase == Phase::body || (phase == Phase::head && place.phase == Phase::waiting)) {
+        place.kept_until = clock_->steady() + grace_;
+    }
+    place.phase = phase;
+    place.since = next_stamp_++;
     changed();
 }
 
 void Admission::progress(std::uint64_t id) {
     const auto found = places_.find(id);
     if (found == places_.end()) return;
-    if (found->second.phase == Phase::waiting) found->second.phase = Phase::head;
-    found->second.since = next_stamp_++;
+    if (found->second.phase == Phase::waiting) {
+        enter(id, Phase::head);
+    } else {
+        found->second.since = next_stamp_++;
+    }
 }
 
 std::optional<Phase> Admission::phase(std::uint64_t id) const {

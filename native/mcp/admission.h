@@ -1,14 +1,16 @@
 // Who keeps a place among the endpoint's HTTP connections when it is full. Never closed: a
 // connection serving an admitted request (the page's answer, an event stream), a kept-alive one
 // whose next request has come but is not yet read (only an agent with a token is kept alive), and
-// one in its first moments that is still in its first request (it has had no time to send its
-// head). Of the others the first to go is one whose request was refused (only the rest of it may
-// still come), then one in a request's head or an admitted request's body, the one whose last
-// progress (a whole head line, 4 KiB of body, or its opening) is oldest, then a kept-alive one
-// waiting for its next request, the one waiting longest. One in a head or body whose bytes have
+// one in the first moments of a request (`grace`): a new connection in its first request, an
+// admitted request's body once its head is read, a kept-alive connection's next head once it has
+// begun; each has had no time to send the rest. Of the others the first to go is one whose
+// request was refused (only the rest of it may still come), then one in a request's head or an
+// admitted request's body, the one whose last progress (a whole head line, 4 KiB of body, or its
+// opening) is oldest, then a kept-alive one waiting for its next request, the one waiting longest,
+// but only while no connection is in its first moments. One in a head or body whose bytes have
 // come but not been read is sending now: it goes after the others in a head or body. When none can
-// go the new connection waits (`later`: until a connection's first moments end) or is turned away
-// (`full`: every place holds an agent's work).
+// go the new connection waits (`later`: until the first moments end) or is turned away (`full`:
+// every place holds an agent's work).
 #pragma once
 
 #include <chrono>
@@ -40,7 +42,8 @@ enum class Room {
 
 class Admission {
 public:
-    Admission(std::size_t cap, base::Clock& clock) : cap_(cap), clock_(&clock) {}
+    Admission(std::size_t cap, base::Clock& clock, std::chrono::milliseconds grace)
+        : cap_(cap), clock_(&clock), grace_(grace) {}
 
     std::size_t cap() const { return cap_; }
     std::size_t size() const { return places_.size(); }
@@ -61,12 +64,12 @@ public:
         std::function<void()> close;
         std::function<bool()> unread = [] { return false; };
     };
-    // A new connection in the head phase, kept for `grace` while it is in its first request.
-    std::uint64_t open(Handle handle, std::chrono::milliseconds grace = {});
-    // Moves to another phase; a new phase counts from now.
+    // A new connection in the head phase; in its first moments unless it has had its time already.
+    std::uint64_t open(Handle handle, bool first_moments = true);
+    // Moves to another phase; a new phase counts from now (a body's first moments begin).
     void enter(std::uint64_t id, Phase phase);
     // A whole head line or a piece of body arrived: the connection moves behind the others in a
-    // head or body (a kept-alive one is in a head again).
+    // head or body (a kept-alive one is in a head again, in its first moments).
     void progress(std::uint64_t id);
     std::optional<Phase> phase(std::uint64_t id) const;
     void forget(std::uint64_t id);
@@ -88,6 +91,7 @@ private:
 
     std::size_t cap_;
     base::Clock* clock_;
+    std::chrono::milliseconds grace_;
     std::map<std::uint64_t, Place> places_;
     std::function<void()> changed_;
     std::uint64_t next_id_ = 0;

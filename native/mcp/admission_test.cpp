@@ -20,13 +20,14 @@ namespace {
 
 class AdmissionTest : public ::testing::Test {
 protected:
-    std::uint64_t open(const std::string& name, std::chrono::milliseconds grace = {}) {
+    // Without first moments unless asked for: most cases here are about the order.
+    std::uint64_t open(const std::string& name, bool first_moments = false) {
         Admission::Handle handle{[this, name] { closed_.push_back(name); },
                                  [this, name] { return unread_.contains(name); }};
-        return admission_.open(std::move(handle), grace);
+        return admission_.open(std::move(handle), first_moments);
     }
     base::FakeClock clock_;
-    Admission admission_{5, clock_};
+    Admission admission_{5, clock_, std::chrono::milliseconds(500)};
     std::vector<std::string> closed_;
     std::set<std::string> unread_;  // connections whose bytes wait to be read
 };
@@ -41,7 +42,8 @@ TEST_F(AdmissionTest, RefusedGoFirstThenHeadsAndBodiesByTheirLastProgressThenWai
     admission_.enter(body, Phase::body);
     admission_.enter(refused, Phase::refused);
     admission_.progress(lines);  // a whole line after the silent one connected and the body began
-    EXPECT_EQ(admission_.make_room(), Room::made);  // full: the refused one goes first
+    clock_.advance(std::chrono::milliseconds(500));  // the body's first moments are over
+    EXPECT_EQ(admission_.make_room(), Room::made);   // full: the refused one goes first
     EXPECT_EQ(closed_, std::vector<std::string>{"refused"});
     const auto serving = open("serving");
     admission_.enter(serving, Phase::serving);
@@ -52,7 +54,7 @@ TEST_F(AdmissionTest, RefusedGoFirstThenHeadsAndBodiesByTheirLastProgressThenWai
     EXPECT_EQ(admission_.make_room(), Room::free);
 }
 
-TEST_F(AdmissionTest, AFullHouseOfAgentsWorkTurnsAwayAndFirstMomentsMakeTheNextOneWait) {
+TEST_F(AdmissionTest, AFullHouseOfAgentsWorkTurnsAwayAndARequestsFirstMomentsMakeTheNextOneWait) {
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < 4; ++i) ids.push_back(open("c" + std::to_string(i)));
     EXPECT_EQ(admission_.make_room(), Room::free);
@@ -64,24 +66,29 @@ TEST_F(AdmissionTest, AFullHouseOfAgentsWorkTurnsAwayAndFirstMomentsMakeTheNextO
     EXPECT_EQ(admission_.make_room(), Room::full);
     EXPECT_FALSE(admission_.next_release());
 
-    // A new connection in its first request keeps its place for its first moments, head or body.
+    // A new connection in its first request keeps its place for its first moments, and so does
+    // an admitted body and a kept-alive connection's next head; a kept-alive one waits meanwhile.
     unread_.clear();
     admission_.enter(kept, Phase::serving);
     admission_.enter(ids[2], Phase::waiting);
     EXPECT_EQ(admission_.make_room(), Room::made);
     EXPECT_EQ(closed_, std::vector<std::string>{"c2"});
-    const auto fresh = open("fresh", std::chrono::milliseconds(500));
+    const auto fresh = open("fresh", true);
     EXPECT_EQ(admission_.make_room(), Room::later);
     EXPECT_EQ(admission_.next_release(), clock_.steady() + std::chrono::milliseconds(500));
+    admission_.enter(ids[0], Phase::waiting);
     clock_.advance(std::chrono::milliseconds(300));
-    admission_.enter(fresh, Phase::body);
+    EXPECT_EQ(admission_.make_room(), Room::later);  // not the kept-alive one
+    admission_.enter(fresh, Phase::body);            // its head passed: the body has its moments
+    admission_.progress(ids[0]);                     // the kept-alive one's next head began
+    clock_.advance(std::chrono::milliseconds(300));
     EXPECT_EQ(admission_.make_room(), Room::later);
     clock_.advance(std::chrono::milliseconds(200));
     EXPECT_FALSE(admission_.next_release());
     EXPECT_EQ(admission_.make_room(), Room::made);
     EXPECT_EQ(closed_, (std::vector<std::string>{"c2", "fresh"}));
     admission_.close_unserved();
-    EXPECT_EQ(admission_.size(), 4u);
+    EXPECT_EQ(admission_.size(), 3u);
 }
 
 TEST_F(AdmissionTest, AmongWaitingConnectionsTheOneWaitingLongestGoesAndEveryChangeIsTold) {

@@ -48,12 +48,10 @@ int seconds_of(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Listener::Listener(tcp::acceptor& acceptor, Admission& admission, std::chrono::milliseconds request,
-                   std::chrono::milliseconds grace, Serve serve)
+Listener::Listener(tcp::acceptor& acceptor, Admission& admission, std::chrono::milliseconds request, Serve serve)
     : acceptor_(acceptor),
       admission_(admission),
       request_(request),
-      grace_(grace),
       serve_(std::move(serve)),
       room_(acceptor.get_executor()) {
     admission_.on_change([this] { room_.cancel(); });
@@ -96,9 +94,9 @@ asio::awaitable<void> Listener::run() {
         socket.set_option(tcp::no_delay(true), ignored);
         auto shared = std::make_shared<tcp::socket>(std::move(socket));
         // Handed over without a byte by a deferring listener, it has had its time already.
-        const auto grace = !deferring_ || unread(*shared) ? grace_ : std::chrono::milliseconds(0);
+        const bool first_moments = !deferring_ || unread(*shared);
         if (!co_await place(shared)) continue;
-        const std::uint64_t id = admission_.open(handle_of(shared), grace);
+        const std::uint64_t id = admission_.open(handle_of(shared), first_moments);
         serve_(id, std::move(shared));
     }
 }

@@ -23,10 +23,10 @@ class Listener {
 public:
     using Serve = std::function<void(std::uint64_t id, std::shared_ptr<boost::asio::ip::tcp::socket>)>;
 
-    // `request` is how long a connection may take to send its request; `grace` is how long a new
-    // one keeps its place while still in its first request. `serve` takes each placed connection.
+    // `request` is how long a connection may take to send its request; `serve` takes each placed
+    // connection.
     Listener(boost::asio::ip::tcp::acceptor& acceptor, Admission& admission, std::chrono::milliseconds request,
-             std::chrono::milliseconds grace, Serve serve);
+             Serve serve);
 
     // Once the acceptor listens: the kernel hands over a connection once its first bytes have
     // come, or once the request time has passed.
@@ -44,7 +44,6 @@ private:
     boost::asio::ip::tcp::acceptor& acceptor_;
     Admission& admission_;
     std::chrono::milliseconds request_;
-    std::chrono::milliseconds grace_;
     Serve serve_;
     // Woken when a place changes or a turned-away connection is done.
     boost::asio::steady_timer room_;

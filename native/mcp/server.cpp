@@ -51,8 +51,9 @@ public:
           endpoint_(std::move(endpoint)),
           token_(std::move(token)),
           acceptor_(io_),
-          admission_(connection_cap(endpoint_.limits.connections), base::SystemClock::instance()),
-          listener_(acceptor_, admission_, endpoint_.limits.request, endpoint_.limits.grace,
+          admission_(connection_cap(endpoint_.limits.connections), base::SystemClock::instance(),
+                     endpoint_.limits.grace),
+          listener_(acceptor_, admission_, endpoint_.limits.request,
                     [this](std::uint64_t id, std::shared_ptr<tcp::socket> socket) {
                         asio::co_spawn(io_, serve(id, std::move(socket)), asio::detached);
                     }) {}

@@ -33,7 +33,8 @@ struct ConnectionLimits {
     std::chrono::milliseconds request{std::chrono::seconds(5)};
     // A kept-alive connection waiting for its next request.
     std::chrono::milliseconds idle{std::chrono::seconds(30)};
-    // A new connection's first moments: while still in its first request it keeps its place.
+    // A request's first moments, in which its connection keeps its place (mcp/admission.h): a new
+    // connection's first request, an admitted body, a kept-alive connection's next head.
     std::chrono::milliseconds grace{500};
     std::size_t connections = 1024;
 };

@@ -1,5 +1,6 @@
 // Who gets a place at the MCP endpoint while other local processes misbehave: slow senders that
-// reconnect as soon as they are closed do not keep an agent out, and a client that asks before
+// reconnect as soon as they are closed do not keep an agent out (the program held to 256
+// descriptors, so that they are more than the endpoint's places), and a client that asks before
 // sending a large body (curl's "Expect: 100-continue") is told to go on at once. talvoy-call runs
 // the program's command table; program.mjs plays the page.
 import { test } from "node:test";
@@ -31,7 +32,7 @@ function agent(config) {
 }
 
 test("an agent initialises and calls a tool while 500 slow senders keep reconnecting", async () => {
-  const program = new Program({ answers });
+  const program = new Program({ answers, wrap: ["prlimit", "--nofile=256:256", "--"] });
   let crowd;
   try {
     const config = await program.serve(catalogue);
