@@ -60,7 +60,8 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
 // Runs curl; its exit status, the response heads it saw (interim ones too) and the body.
 function curl(args) {
   return new Promise((resolve) => {
-    const child = spawn("curl", ["-sS", "--max-time", "60", "-D", "-", ...args], { stdio: ["ignore", "pipe", "inherit"] });
+    const limit = String(scaled(60_000) / 1000);
+    const child = spawn("curl", ["-sS", "--max-time", limit, "-D", "-", ...args], { stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.on("data", (data) => (out += data));
     child.on("exit", (status) => resolve({ status, out }));
