@@ -29,7 +29,9 @@ export interface DemoOptions {
   uuid?: () => string;
   /**
    * Jobs an earlier run left behind, listed as after a restart. A failed one can be retried: it
-   * runs again and has completed by the next listing. Without them no job can be retried.
+   * runs again and has completed by the next listing; an App Store publish with a recovery copy
+   * is restored instead, as the desktop program does, and ends "cancelled" in its rollback.
+   * Without them no job can be retried.
    */
   jobs?: T.NativeJob[];
 }
@@ -137,6 +139,12 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     } else if (publish.step > 0) {
       job.cancellable = false;
     }
+  };
+
+  /** A retried job's end: a restore leaves the publish "cancelled" in its rollback, anything else completes. */
+  const finishRetry = (job: T.NativeJob) => {
+    const restored = job.phase === "rolling_back";
+    Object.assign(job, { status: restored ? "cancelled" : "completed", progress: 1, cancellable: false, recoveryAvailable: false, updatedAt: now() });
   };
 
   const releaseCurrentVersion = () => {
@@ -532,14 +540,15 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     listJobs: async () => {
       for (const upload of uploads.values()) advanceUpload(upload);
       for (const publish of publishes.values()) advancePublish(publish);
-      for (const job of leftJobs.values()) if (job.status === "running" && job.retryCount > 0) Object.assign(job, { status: "completed", progress: 1, cancellable: false, updatedAt: now() });
+      for (const job of leftJobs.values()) if (job.status === "running" && job.retryCount > 0) finishRetry(job);
       return [...[...uploads.values(), ...publishes.values()].map((u) => u.job), ...leftJobs.values()].map(copy);
     },
     retryJob: async (jobId) => {
       const job = leftJobs.get(jobId);
       if (job?.status !== "failed") fail("No failed demo job");
       delete job.error;
-      Object.assign(job, { status: "running", phase: "validating", progress: 0.02, retryCount: job.retryCount + 1, cancellable: true, updatedAt: now() });
+      const restores = job.type === "asc_publish" && job.recoveryAvailable;
+      Object.assign(job, { status: "running", phase: restores ? "rolling_back" : "validating", progress: restores ? 0.1 : 0.02, retryCount: job.retryCount + 1, cancellable: !restores, updatedAt: now() });
       return copy(job);
     },
     cancelJob: async (jobId) => {

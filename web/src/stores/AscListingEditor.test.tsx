@@ -184,14 +184,44 @@ describe("AscListingEditor", () => {
     expect(screen.getByText("Copied 3 screens from Android phone. Edit them in the Screenshots tab.")).toBeTruthy();
   });
 
-  it("lists a publish an earlier start left failed, with its text and Retry, and keeps the editor when side reads fail", async () => {
+  it("names the undo that a failed publish's retry runs, reads the store after the failure and after the restore, and says what the restore did", async () => {
+    // Start-up resumed the publish and it failed once the store had changed: its run is still open.
+    const failedJob: NativeJob = { id: "j-undone", type: "asc_publish", status: "failed", phase: "deleting_existing", progress: 1, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "App Store Connect 500: An unexpected error occurred on the server side." };
+    const run: SyncRun = { _id: "r-undone", projectId: "p1", kind: "publish", status: "running", summary: "Native App Store publish job started", nativeJobId: "j-undone", createdAt: 1, updatedAt: 1 };
+    const { backend, pull } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
+    await backend.mutation("publishArtifacts:register", { projectId: "p1", syncRunId: "r-undone", objectKey: "shot-1.png", locale: "en-US", displayType: "APP_IPHONE_67", order: 0, width: 1290, height: 2796, mimeType: "image/png", size: 10, checksum: "c" });
+    await until(() => pull.mock.calls.length === 1, "the pull after the failure");
+    const jobs = screen.getByRole("region", { name: "Jobs" });
+    expect(within(jobs).getByText(failedJob.error!)).toBeTruthy();
+    expect(within(jobs).getByText("Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.")).toBeTruthy();
+
+    fireEvent.click(within(jobs).getByRole("button", { name: "Undo on App Store" }));
+    await advance();
+    await advance(2000);
+    await until(() => pull.mock.calls.length === 2, "the pull after the restore");
+    const restored = within(screen.getByRole("region", { name: "Jobs" })).getByRole("status");
+    expect(restored.textContent).toContain("Publish to App Store");
+    expect(restored.textContent).toContain("Restored");
+    expect(restored.textContent).toContain("The earlier screenshots were restored; publish again to send the new ones.");
+    expect(restored.textContent).not.toContain("cancelled");
+    const history = screen.getByRole("region", { name: "History" });
+    await until(() => within(history).queryByText("restored") !== null, "the restored run in History");
+    expect(within(history).queryByText("cancelled")).toBeNull();
+    // The pulls' own message does not take the card's place.
+    expect(screen.queryByText(/^Pulled /)).toBeNull();
+    fireEvent.click(within(restored).getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByRole("region", { name: "Jobs" })).toBeNull();
+  });
+
+  it("lists a publish an earlier start left failed, with its text and the Undo its retry runs, and keeps the editor when side reads fail", async () => {
     const failedJob: NativeJob = { id: "j1", type: "asc_publish", status: "failed", phase: "uploading", progress: 0.4, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "The publish stopped when Talvoy closed." };
     const run: SyncRun = { _id: "r1", projectId: "p1", kind: "publish_listing", provider: "apple", status: "running", summary: "Publishing to App Store Connect", nativeJobId: "j1", createdAt: 1, updatedAt: 1 };
     const { backend } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
     const jobs = screen.getByRole("region", { name: "Jobs" });
     expect(within(jobs).getByText("Publish to App Store")).toBeTruthy();
     expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
-    expect(within(jobs).getByRole("button", { name: "Retry" })).toBeTruthy();
+    expect(within(jobs).queryByRole("button", { name: "Retry" })).toBeNull();
+    expect(within(jobs).getByRole("button", { name: "Undo on App Store" })).toBeTruthy();
 
     let failing = true;
     const unavailable = () => {

@@ -16,12 +16,12 @@ import { Notice, StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
-import type { ListingLocale } from "../native/types";
+import type { ListingLocale, NativeJob } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { findTarget } from "../shared/design/targets";
 import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
-import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { isRestoredPublish, JOB_TYPES } from "../shared/jobs/projectJobs";
 import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
@@ -64,6 +64,14 @@ import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../sh
 /** The theme a copied design starts from when its source keeps none. */
 
 type Busy = "ai" | "pull" | "binding" | null;
+/** Why a pull runs after a publish job: it completed, or it ended otherwise and its card tells how. */
+type PullAfter = "publish" | "job" | null;
+
+/**
+ * A publish that ended without completing but may have changed App Store Connect: its retry
+ * restored the earlier listing, or it failed after changes began (it left a recovery copy).
+ */
+const storeMayHaveChanged = (job: NativeJob) => isRestoredPublish(job) || (job.status === "failed" && job.recoveryAvailable);
 
 const TRANSLATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "promotionalText", "description", "keywords", "whatsNew"];
 const GENERATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "description", "promotionalText", "keywords"];
@@ -100,8 +108,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const assets = useMemo(() => listedAssets ?? NONE, [listedAssets]);
   const mediaFailure = [designsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
-  // The pull a publish's completion asks for (the pull itself is defined below).
-  const pullRef = useRef<(afterPublish: boolean) => Promise<void>>(async () => {});
+  // The pull a publish's ending asks for (the pull itself is defined below).
+  const pullRef = useRef<(after: PullAfter) => Promise<void>>(async () => {});
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -138,7 +146,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     commands,
     endedSummary: publishEnding,
     ready: credentialId !== null,
-    onCompleted: () => void pullRef.current(true),
+    onCompleted: () => void pullRef.current("publish"),
+    onEnded: (job) => void (storeMayHaveChanged(job) && pullRef.current("job")),
   });
   const firstVersion = released === "no";
   const { rows, rowsByLocale, setLocal, edited, setEdited, locales, primary, draftOf, effective, markEdited, saveNow } =
@@ -185,7 +194,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   };
 
   // Pull.
-  const pull = async (ids: { appId?: string | undefined; versionId?: string | undefined } = {}, afterPublish = false) => {
+  const pull = async (ids: { appId?: string | undefined; versionId?: string | undefined } = {}, after: PullAfter = null) => {
     const appId = ids.appId ?? project.ascAppId;
     const versionId = ids.versionId ?? project.ascVersionId;
     if (!credentialId || !appId || !versionId) {
@@ -209,7 +218,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       });
       uiStore.getState().updateProject(projectId, { locales: outcome.locales, status: "synced" });
       if (!outcome.locales.includes(active) && outcome.locales[0]) setActive(outcome.locales[0]);
-      setMessage({ tone: "success", text: afterPublish ? "Published to App Store Connect." : outcome.summaries.message });
+      // After another ending of a publish its card says what happened; the pull only brings the rows up to date.
+      if (after !== "job") setMessage({ tone: "success", text: after === "publish" ? "Published to App Store Connect." : outcome.summaries.message });
     } catch (e) {
       showError(e);
     } finally {
@@ -217,7 +227,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       setPullProgress(null);
     }
   };
-  pullRef.current = (afterPublish) => pull({}, afterPublish);
+  pullRef.current = (after) => pull({}, after);
   pullNow.current = pull;
 
   // Connection.
@@ -659,7 +669,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
           design={design}
           assets={assets}
           onClose={() => setDialog(null)}
-          onPublished={() => void pull({}, true)}
+          onPublished={() => void pull({}, "publish")}
+          onEnded={(job) => void (storeMayHaveChanged(job) && pull({}, "job"))}
         />
       )}
     </ToolbarLayout>

@@ -173,7 +173,7 @@ describe("AscPublishDialog", () => {
     expect(runUpdates(backend)).toEqual([
       "failed: Publish failed",
       "running: Restoring the previous App Store state",
-      "cancelled: Publish cancelled",
+      "cancelled: The earlier texts were restored; publish again to send your changes.",
       "cancelled: Failed publish attempt discarded",
     ]);
   });

@@ -54,6 +54,8 @@ export interface AscPublishDialogProps {
   upload?: typeof uploadToStorage;
   onClose: () => void;
   onPublished: () => void;
+  /** Every ending of the job the dialog follows (a restore, a failure after changes began), for the editor to read the store again. */
+  onEnded?: (ended: NativeJob) => void;
 }
 
 export function AscPublishDialog({
@@ -65,6 +67,7 @@ export function AscPublishDialog({
   upload = uploadToStorage,
   onClose,
   onPublished,
+  onEnded,
 }: AscPublishDialogProps) {
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
@@ -102,7 +105,7 @@ export function AscPublishDialog({
   const resumedArtifacts = useRef<number | null>(null);
   const endedSummary = (ended: NativeJob) => {
     const staged = resumedArtifacts.current ?? uploads.length;
-    return appleRunSummary(ended.status, staged > 0 ? ["staged"] : []);
+    return appleRunSummary(ended, staged > 0 ? ["staged"] : []);
   };
   const { job, setJob, run, setRun, pollError, updateRunQuietly, endCheckRun, retry, cancelJob, dropPlan } = usePublishJob({
     commands,
@@ -111,6 +114,7 @@ export function AscPublishDialog({
     setError,
     endedSummary,
     onPublished,
+    onEnded,
   });
 
   // Drafts replace the first selection once they load.

@@ -15,6 +15,7 @@ import { mergeClasses } from "../kit/classes";
 import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { LISTING_FIELD_LABELS } from "../shared/stores/listingRules";
+import { runStatusLabel } from "../shared/jobs/projectJobs";
 import { isImportedOnly } from "./publishShared";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
@@ -361,7 +362,7 @@ export function HistoryPanel({ runs, failure }: { runs: readonly SyncRun[]; fail
                       {run.kind.replaceAll("_", " ")}
                       {store && <span className="st-history-store"> · {store}</span>}
                     </span>
-                    <Badge tone={runTone(run.status)}>{run.status}</Badge>
+                    <Badge tone={runTone(run.status)}>{runStatusLabel(run)}</Badge>
                   </span>
                 </Tooltip>
               </li>

@@ -106,7 +106,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const [credentialId, setCredentialId] = useState<string | null>(null);
   // Publishes that an earlier start left running or failed, shown above the form after a restart;
   // one that ended meanwhile is refreshed once the key is known.
-  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
+  const publishEnding = useMemo(() => publishRunEnding(sb, (job, imageTypes) => endedRunSummary(job.status, imageTypes)), [sb]);
   const publishes = useProjectJobs({
     projectId,
     types: JOB_TYPES.playPublish,
