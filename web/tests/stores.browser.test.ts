@@ -207,4 +207,41 @@ describe("the Stores section after a restart", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, 120_000);
+
+  it("names the undo a failed screenshot publish's retry runs, and after it says the earlier screenshots came back, the rows following the store", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await page.goto(`${session.address()}/tests/pages/project.html?view=stores&failedPublish`);
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    const failed = jobs.getByRole("alert").filter({ hasText: "Publish to App Store" });
+    await failed.getByText("App Store Connect 500: An unexpected error occurred on the server side.").waitFor();
+    // Before it runs, the button says what the retry does, and what it leaves alone.
+    const undo = failed.getByRole("button", { name: "Undo on App Store" });
+    await undo.waitFor();
+    expect(await failed.getByRole("button", { name: "Retry" }).count()).toBe(0);
+    await failed.getByText("Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.").waitFor();
+    // The row reads what the store holds now: one new screenshot live, not the two of the last pull.
+    const phone = page.getByRole("region", { name: "Screenshots" }).getByRole("button", { name: /^iPhone Dynamic Island \(large\)/ });
+    await expect.poll(() => phone.innerText()).toMatch(/2 designed · Not published · 1 live$/);
+    await page.screenshot({ path: join(resultsDir, "stores-failed-publish.png") });
+    await expectAccessible(page, "the Stores section with a failed publish to undo");
+
+    await undo.click();
+    const restored = jobs.getByRole("status").filter({ hasText: "Publish to App Store" });
+    await restored.getByText("Restored", { exact: true }).waitFor();
+    await restored.getByText("The earlier screenshots were restored; publish again to send the new ones.").waitFor();
+    expect(await jobs.getByText("cancelled").count()).toBe(0);
+    await expect.poll(() => phone.innerText()).toMatch(/2 designed · Not published · 2 live$/);
+    const history = page.getByRole("region", { name: "History" });
+    const publishRun = history.locator("li").filter({ hasText: /^publish/ });
+    await expect.poll(() => publishRun.innerText()).toMatch(/^publish\s*·\s*App Store\s*restored$/);
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { _id: string; status: string; summary?: string }[]).find((r) => r._id === "run-failed")))
+      .toMatchObject({ status: "cancelled", summary: "The earlier screenshots were restored; publish again to send the new ones." });
+    await page.screenshot({ path: join(resultsDir, "stores-publish-restored.png") });
+    await expectAccessible(page, "the Stores section after the restore");
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
 });
