@@ -191,11 +191,17 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       statusRequests = 0;
     } else {
       const versionCode = Number(buildNumber);
+      const trackName = upload.track ?? "internal";
       if (!play.bundles.some((b) => b.versionCode === versionCode)) {
-        const bundle: T.PlayBundle = { versionCode, tracks: [upload.track ?? "internal"] };
+        const bundle: T.PlayBundle = { versionCode, tracks: [trackName] };
         if (upload.build.versionName) bundle.name = upload.build.versionName;
         play.bundles.unshift(bundle);
       }
+      // As Google Play holds it after the upload's edit: the bundle waits on its track as the one draft there.
+      const draft: T.PlayRelease = { versionCodes: [versionCode], status: "draft", notesLocales: [] };
+      const track = play.tracks.find((t) => t.track === trackName);
+      if (track) track.releases = [...track.releases.filter((r) => r.status !== "draft"), draft];
+      else play.tracks.push({ track: trackName, releases: [draft] });
     }
   };
 

@@ -1,7 +1,7 @@
 // The project views on their own, as inside the application (./projectBridge), with the
 // in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard", "?view=release" or "?view=stores" picks the view;
 // "?fail=<function>" makes that read fail as when the backend cannot be reached.
-import { FAILED_PUBLISH_ID, LEFT_UPLOAD_ID, LISTING, releaseControl, RESUMED_PUBLISH_ID, SAMPLE_LOGO } from "./projectBridge";
+import { FAILED_PUBLISH_ID, LEFT_BUNDLE_ID, LEFT_UPLOAD_ID, LISTING, releaseControl, RESUMED_PUBLISH_ID, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -44,6 +44,9 @@ const backend = createRecordsBackend({
       { _id: "run-left", projectId: "p1", kind: "upload_build", provider: "apple", status: "failed", summary: "Uploading 1.3 (8)", nativeJobId: LEFT_UPLOAD_ID, createdAt: 0, updatedAt: 0 },
       ...(new URLSearchParams(location.search).has("resumedPublish")
         ? [{ _id: "run-resumed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: RESUMED_PUBLISH_ID, createdAt: 1, updatedAt: 1 }]
+        : []),
+      ...(new URLSearchParams(location.search).has("leftBundle")
+        ? [{ _id: "run-left-bundle", projectId: "p1", kind: "upload_build", provider: "google_play" as const, status: "failed" as const, summary: "Uploading Tide.aab", nativeJobId: LEFT_BUNDLE_ID, createdAt: 3, updatedAt: 3 }]
         : []),
       ...(failedPublish
         ? [{ _id: "run-failed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: FAILED_PUBLISH_ID, createdAt: 2, updatedAt: 2 }]
@@ -95,6 +98,7 @@ uiStore.setState({
       folderName: "garden",
       logoUrl: SAMPLE_LOGO,
       ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
+      ...(view === "release" && new URLSearchParams(location.search).has("leftBundle") ? { playPackageName: "com.example.garden" } : {}),
       ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3" } : {}),
     },
   ],

@@ -36,6 +36,24 @@ const resumedPublish = new URLSearchParams(location.search).has("resumedPublish"
 let publishListings = 0;
 
 /**
+ * "?leftBundle": a Google Play bundle upload that a killed run left behind, failed at the next
+ * start with Google Play's answer. Retried, it runs once more and has completed by the next
+ * listing, and Google Play then shows the bundle, version code 2, as a draft on internal testing.
+ */
+export const LEFT_BUNDLE_ID = "job-left-bundle";
+const leftBundle = new URLSearchParams(location.search).has("leftBundle")
+  ? { id: LEFT_BUNDLE_ID, type: "play_bundle_upload", status: "failed", phase: "uploading_build", progress: 0.3, retryCount: 0, cancellable: false, createdAt: Date.now() - 60_000, updatedAt: Date.now() - 30_000, error: "Google Play 503: The service is currently unavailable." as string | undefined, recoveryAvailable: false }
+  : null;
+const playStatus = () => {
+  const uploaded = leftBundle?.status === "completed";
+  return {
+    fetchedAt: Date.now(),
+    tracks: [{ track: "internal", releases: [{ status: "completed", versionCodes: [1], notesLocales: [] }, ...(uploaded ? [{ status: "draft", versionCodes: [2], notesLocales: [] }] : [])] }],
+    bundles: [...(uploaded ? [{ versionCode: 2, tracks: ["internal"] }] : []), { versionCode: 1, tracks: ["internal"] }],
+  };
+};
+
+/**
  * "?failedPublish": an App Store screenshot publish that start-up resumed and that failed once App
  * Store Connect answered a placement with 500: of the two screenshots it replaces, one new one is
  * live. Its retry restores the two of before, as the desktop program does, and ends "cancelled" in
@@ -53,11 +71,12 @@ const RESTORED = [screenshot("old-1", 0), screenshot("old-2", 1)];
 const listedJobs = () => {
   if (leftUpload?.status === "running") Object.assign(leftUpload, { status: "completed", progress: 1 });
   if (resumedPublish && ++publishListings >= 3 && resumedPublish.status === "running") Object.assign(resumedPublish, { status: "completed", phase: "verifying", progress: 1, updatedAt: Date.now() });
+  if (leftBundle?.status === "running") Object.assign(leftBundle, { status: "completed", progress: 1, updatedAt: Date.now() });
   if (failedPublish?.status === "running") {
     Object.assign(failedPublish, { status: "cancelled", progress: 1, recoveryAvailable: false, updatedAt: Date.now() });
     liveScreenshots = RESTORED;
   }
-  return [leftUpload, resumedPublish, failedPublish].filter((job) => job !== null).map((job) => ({ ...job }));
+  return [leftUpload, leftBundle, resumedPublish, failedPublish].filter((job) => job !== null).map((job) => ({ ...job }));
 };
 
 const retryJob = (payload: unknown) => {
@@ -65,6 +84,10 @@ const retryJob = (payload: unknown) => {
   if (failedPublish?.id === id && failedPublish.status === "failed") {
     Object.assign(failedPublish, { status: "running", phase: "rolling_back", progress: 0.1, retryCount: 1, error: undefined, updatedAt: Date.now() });
     return { ...failedPublish };
+  }
+  if (leftBundle?.id === id && leftBundle.status === "failed") {
+    Object.assign(leftBundle, { status: "running", phase: "uploading_build", progress: 0.02, retryCount: 1, error: undefined, updatedAt: Date.now() });
+    return { ...leftBundle };
   }
   if (leftUpload?.status !== "failed") throw "Only a failed job can be retried";
   Object.assign(leftUpload, { status: "running", phase: "validating", progress: 0.02, retryCount: 1, error: undefined });
@@ -86,7 +109,8 @@ export const LISTING = {
 
 const answers: Record<string, (payload: unknown) => unknown> = {
   get_asc_project_credential: () => "asc-1",
-  get_play_project_credential: () => null,
+  get_play_project_credential: () => (leftBundle ? "play-1" : null),
+  get_play_release_status: () => playStatus(),
   find_local_builds: () => [],
   list_jobs: () => listedJobs(),
   retry_job: retryJob,
@@ -102,7 +126,10 @@ const answers: Record<string, (payload: unknown) => unknown> = {
   find_splash_logo: () => LOGO,
   find_project_icon: () => LOGO,
   write_splash_files: () => null,
-  list_credentials: () => [{ id: "asc-1", kind: "app_store_connect", label: "Team key", configured: true }],
+  list_credentials: () => [
+    { id: "asc-1", kind: "app_store_connect", label: "Team key", configured: true },
+    ...(leftBundle ? [{ id: "play-1", kind: "google_play", label: "Play key", configured: true }] : []),
+  ],
   list_asc_apps: () => [{ id: "app-1", name: "Habit Garden", bundleId: "com.example.garden", platform: "IOS" }],
   list_asc_versions: () => [
     { id: "v1", versionString: "1.2", platform: "IOS", state: "READY_FOR_SALE", editable: false },
