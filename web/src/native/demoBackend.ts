@@ -45,6 +45,7 @@ interface UploadRecord {
 }
 
 const copy = <V>(value: V): V => structuredClone(value);
+const PLAY_TEXT_FIELDS = ["title", "shortDescription", "fullDescription", "video", "releaseNotes"] as const;
 const filled = (text: string | undefined) => (text ?? "").trim() !== "";
 
 function fail(message: string): never {
@@ -124,6 +125,21 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     remoteFingerprint: fingerprint,
     expiresAt: now() + 15 * 60_000,
   });
+
+  /** The text updates of a Google Play plan, as the desktop program plans them: each field that differs from the pulled listing, byte for byte. */
+  const playTextUpdates = (local: T.PlayListingLocale): T.PublishOperation[] => {
+    const remote = local.locale === samplePlayListing.locale ? samplePlayListing : undefined;
+    return PLAY_TEXT_FIELDS.filter((field) => local[field] !== (remote?.[field] ?? "")).map((field) => ({
+      id: uuid(),
+      kind: "metadata_update",
+      locale: local.locale,
+      destructive: false,
+      summary: `Update ${field}`,
+      field,
+      before: remote?.[field] ?? "",
+      after: local[field],
+    }));
+  };
 
   const advancePublish = (publish: { job: T.NativeJob; step: number; steps: readonly { phase: string; progress: number }[] }) => {
     const { job, steps } = publish;
@@ -402,10 +418,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     }),
     downloadPlayImage: async () => "",
     planPlayPublish: async (input) => {
-      const base = plan(
-        input.expectedRemoteFingerprint,
-        input.locales.map((entry) => entry.locale),
-      );
+      const base = { ...plan(input.expectedRemoteFingerprint, []), operations: input.locales.flatMap(playTextUpdates) };
       const sets = [...new Set(input.artifacts.map((a) => `${a.locale}/${a.imageType}`))];
       const made: T.PlayPublishPlan = {
         ...base,

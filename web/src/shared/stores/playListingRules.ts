@@ -154,14 +154,30 @@ export function generatedPlayCopy(answer: unknown): GeneratedPlayCopy | null {
   return ok ? { title: a.title as string, shortDescription: a.shortDescription as string, fullDescription: a.fullDescription as string } : null;
 }
 
-/** The listing as it is published: every text trimmed. */
-export function trimmedPlayListing(listing: PlayListingLocale): PlayListingLocale {
-  return {
-    locale: listing.locale.trim(),
-    title: listing.title.trim(),
-    shortDescription: listing.shortDescription.trim(),
-    fullDescription: listing.fullDescription.trim(),
-    video: listing.video.trim(),
-    releaseNotes: listing.releaseNotes.trim(),
-  };
+/** The texts a publish plan compares with Google Play's, in the plan's order. */
+export const PUBLISHED_FIELDS: readonly PlayField[] = ["title", "shortDescription", "fullDescription", "video", "releaseNotes"];
+
+/**
+ * The listing as it is published: every text trimmed, except that a text equal to what Google
+ * Play holds once both are trimmed is sent as Google Play holds it. The plan compares byte for
+ * byte, and a pulled text that ends in a line break is no change of the user's.
+ */
+export function publishedPlayListing(listing: PlayListingLocale, pulled?: PlayListingLocale): PlayListingLocale {
+  const out = { ...listing, locale: listing.locale.trim() };
+  for (const field of PUBLISHED_FIELDS) {
+    const mine = listing[field].trim();
+    const theirs = pulled?.[field];
+    out[field] = theirs !== undefined && theirs.trim() === mine ? theirs : mine;
+  }
+  return out;
+}
+
+/**
+ * The texts a publish would change, as the plan will find them: the fields whose published value
+ * differs from what Google Play holds, or every text that is not empty for a language Google
+ * Play does not have.
+ */
+export function publishedChanges(listing: PlayListingLocale, pulled: PlayListingLocale | undefined): PlayField[] {
+  const sent = publishedPlayListing(listing, pulled);
+  return PUBLISHED_FIELDS.filter((field) => sent[field] !== (pulled?.[field] ?? ""));
 }

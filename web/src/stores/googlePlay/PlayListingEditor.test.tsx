@@ -254,7 +254,7 @@ describe("PlayListingEditor", () => {
   });
 
   it("publishes from the toolbar and refreshes the editor when the job completed", async () => {
-    const { backend } = await openEditor({ rows: [row(samplePlayListing)] });
+    const { backend } = await openEditor({ rows: [row({ ...samplePlayListing, title: "Northstar Nights" }, { remoteSnapshot: { listing: samplePlayListing, images: [] } })] });
     fireEvent.click(screen.getByRole("button", { name: "Publish" }));
     await advance();
     expect(screen.getByRole("dialog", { name: "Publish to Google Play" })).toBeTruthy();

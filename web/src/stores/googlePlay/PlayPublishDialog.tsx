@@ -47,7 +47,7 @@ import { stageScreenshot } from "../publishStaging";
 import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../../shared/stores/storeLocales";
 import { uploadToStorage } from "../../uploads/r2Uploads";
-import { playListingIssues, trimmedPlayListing } from "../../shared/stores/playListingRules";
+import { playListingIssues, publishedChanges, publishedPlayListing } from "../../shared/stores/playListingRules";
 
 const STORE = "Google Play";
 const FEATURE_GRAPHIC = "featureGraphic";
@@ -178,6 +178,8 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const primaryImages = drafts.get(primary)?.remoteSnapshot?.images as { imageType?: string }[] | undefined;
   const live = primaryImages ? primaryImages.filter((i) => i.imageType !== FEATURE_GRAPHIC).length : undefined;
   const listings = selected.filter((code) => drafts.has(code)).map((code) => drafts.get(code)!.draft);
+  // Before "Check changes" the texts are compared with the last pull, as the plan will compare them.
+  const changedLanguages = listings.filter((l) => publishedChanges(l, drafts.get(l.locale)?.remoteSnapshot?.listing).length > 0).length;
   const sentGraphics = (graphics ?? []).filter((g) => selected.includes(g.locale) && g.url && g.origin !== "play");
   const issues = [
     ...(mode === "replace" && tooFew ? [tooFew] : []),
@@ -226,6 +228,14 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
       if (conflicted.length > 0) {
         throw new Error(`${conflicted.join(", ")} changed in Google Play as well as here. Resolve it in the Stores tab before publishing.`);
       }
+      // The drafts as this pull merged them, sent against what it found: a text Google Play
+      // changed meanwhile is no change of the user's, and an unchanged one plans nothing.
+      const merged = new Map((await sb.playListings(projectId)).map((r) => [r.locale, r.draft]));
+      const pulledListing = (locale: string) => pulled.localizations.find((l) => l.listing.locale === locale)?.listing;
+      const sent = selected.flatMap((code) => {
+        const draft = merged.get(code);
+        return draft ? [publishedPlayListing(draft, pulledListing(code))] : [];
+      });
       runId = await sb.createRun({ projectId, kind: "publish", provider: "google_play", remoteFingerprint: pulled.fingerprint });
       setRun(runId);
       await sb.updateRun({
@@ -242,7 +252,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
         credentialId,
         packageName,
         expectedRemoteFingerprint: pulled.fingerprint,
-        locales: listings.map(trimmedPlayListing),
+        locales: sent,
         artifacts,
       });
       const kept = new Set(made.keptImageSets ?? []);
@@ -379,7 +389,11 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           <p className="st-hint">Nothing goes live until everything is sent. A failed publish changes nothing.</p>
           {plan === null ? (
             <PlanChangeList>
-              <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(listings.length)} />
+              {changedLanguages > 0 ? (
+                <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(changedLanguages)} />
+              ) : (
+                <PlanChangeRow icon={<DocumentIcon />} title="Keep current texts" detail="Unchanged" />
+              )}
               {mode === "replace" ? (
                 <PlanChangeRow icon={<ImageIcon />} title="Upload new screenshots" detail={`${designed} designed`} destructive />
               ) : (
