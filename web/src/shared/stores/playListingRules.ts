@@ -1,6 +1,7 @@
 // The Google Play listing's checks, its new-listing default, the language state and the editor's
 // guidance line. Lengths are counted in UTF-16 units, as the page's strings count them.
 import type { PlayListingLocale, PlayListingRow } from "../../backend/storeRecords";
+import { changedTexts, sentTexts, trimmedTexts } from "./sentTexts";
 import { playLocaleName, toAppStoreLocale, toPlayLocale } from "./storeLocales";
 
 export type PlayField = Exclude<keyof PlayListingLocale, "locale">;
@@ -157,27 +158,12 @@ export function generatedPlayCopy(answer: unknown): GeneratedPlayCopy | null {
 /** The texts a publish plan compares with Google Play's, in the plan's order. */
 export const PUBLISHED_FIELDS: readonly PlayField[] = ["title", "shortDescription", "fullDescription", "video", "releaseNotes"];
 
-/**
- * The listing as it is published: every text trimmed, except that a text equal to what Google
- * Play holds once both are trimmed is sent as Google Play holds it. The plan compares byte for
- * byte, and a pulled text that ends in a line break is no change of the user's.
- */
-export function publishedPlayListing(listing: PlayListingLocale, pulled?: PlayListingLocale): PlayListingLocale {
-  const out = { ...listing, locale: listing.locale.trim() };
-  for (const field of PUBLISHED_FIELDS) {
-    const mine = listing[field].trim();
-    const theirs = pulled?.[field];
-    out[field] = theirs !== undefined && theirs.trim() === mine ? theirs : mine;
-  }
-  return out;
-}
+const trimmedPlayListing = (listing: PlayListingLocale): PlayListingLocale => trimmedTexts({ ...listing, locale: listing.locale.trim() }, PUBLISHED_FIELDS);
 
-/**
- * The texts a publish would change, as the plan will find them: the fields whose published value
- * differs from what Google Play holds, or every text that is not empty for a language Google
- * Play does not have.
- */
-export function publishedChanges(listing: PlayListingLocale, pulled: PlayListingLocale | undefined): PlayField[] {
-  const sent = publishedPlayListing(listing, pulled);
-  return PUBLISHED_FIELDS.filter((field) => sent[field] !== (pulled?.[field] ?? ""));
-}
+/** The listing as it is published: every text trimmed, an unchanged one as Google Play holds it. */
+export const publishedPlayListing = (listing: PlayListingLocale, pulled?: PlayListingLocale): PlayListingLocale =>
+  sentTexts(trimmedPlayListing(listing), pulled, PUBLISHED_FIELDS);
+
+/** The texts a publish would change, as the plan will find them. */
+export const publishedChanges = (listing: PlayListingLocale, pulled: PlayListingLocale | undefined): PlayField[] =>
+  changedTexts(trimmedPlayListing(listing), pulled, PUBLISHED_FIELDS);

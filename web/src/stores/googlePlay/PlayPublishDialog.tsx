@@ -10,7 +10,7 @@ import { FailedPanel } from "../../kit/panelStates";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../../backend/storeRecords";
 import type { Artboard } from "../../shared/design/schema";
 import { ErrorNotice } from "../../errors/ErrorNotice";
-import { DocumentIcon, ImageIcon } from "../../shared/ui/icons";
+import { ImageIcon } from "../../shared/ui/icons";
 import { Button } from "../../kit/Button";
 import { Dialog } from "../../kit/Dialog";
 import { client as defaultCommands } from "../../native/client";
@@ -43,6 +43,7 @@ import {
   type ScreenshotMode,
 } from "../publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../publishJob";
+import { PlanTextsRow } from "../planTextsRow";
 import { stageScreenshot } from "../publishStaging";
 import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../../shared/stores/storeLocales";
@@ -389,11 +390,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           <p className="st-hint">Nothing goes live until everything is sent. A failed publish changes nothing.</p>
           {plan === null ? (
             <PlanChangeList>
-              {changedLanguages > 0 ? (
-                <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(changedLanguages)} />
-              ) : (
-                <PlanChangeRow icon={<DocumentIcon />} title="Keep current texts" detail="Unchanged" />
-              )}
+              <PlanTextsRow changedLanguages={changedLanguages} />
               {mode === "replace" ? (
                 <PlanChangeRow icon={<ImageIcon />} title="Upload new screenshots" detail={`${designed} designed`} destructive />
               ) : (
