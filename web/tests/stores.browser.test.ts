@@ -112,6 +112,32 @@ describe("the App Store listing editor in demonstration mode", () => {
   }, 120_000);
 });
 
+describe("the App Store listing editor before its first Refresh", () => {
+  it("judges no listing before Refresh has loaded it, and judges it once loaded", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    // The project is linked to its App Store app and version; their listing was never loaded.
+    await page.goto(`${session.address()}/tests/pages/project.html?view=stores&neverPulled`);
+    await page.getByText("Next: click Refresh to load the listing from Apple.").waitFor();
+    const checks = page.getByRole("region", { name: "Checks" });
+    await checks.getByText("Not loaded yet. The checks start once Refresh has loaded the listing.").waitFor();
+    const languages = page.getByRole("navigation", { name: "Languages" });
+    await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Not loaded"]);
+    expect(await page.locator(".tv-field-error").count()).toBe(0);
+    expect(await page.getByText("0/4000").first().getAttribute("data-bad")).not.toBe("true");
+    await page.screenshot({ path: join(resultsDir, "stores-not-loaded.png") });
+    await expectAccessible(page, "the App Store editor before its first Refresh");
+
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText(/^Pulled 1 localization\./).waitFor();
+    await checks.getByText("All fields ready").waitFor();
+    await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Saved"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 120_000);
+});
+
 /** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
 async function openWithKey(page: Page) {
   await openDemoApp(page, session.address());

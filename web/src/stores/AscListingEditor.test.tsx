@@ -116,11 +116,18 @@ describe("AscListingEditor", () => {
     expect(order.slice(0, 2)).toEqual(["storeListings:saveDraft", "storeListings:applyPull"]);
   });
 
-  it("refreshes: pulls, reports the counts and enables Publish once everything is saved", async () => {
+  it("judges no listing before the first Refresh, then pulls, reports the counts and enables Publish once everything is saved", async () => {
     await openEditor({ rows: [] });
     expect(screen.getByText("Next: click Refresh to load the listing from Apple.")).toBeTruthy();
+    // The blank form is no listing yet: no checks, no red fields, no "Needs fixing".
+    const checks = screen.getByRole("region", { name: "Checks" });
+    expect(checks.textContent).toBe("ChecksEnglish (U.S.)Not loaded yet. The checks start once Refresh has loaded the listing.");
+    expect(screen.getAllByText(/^en-US · /)[0]!.textContent).toBe("en-US · Not loaded");
+    expect(screen.queryByText("Enter at least one keyword")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
     await until(() => screen.queryByText("Pulled 1 language and 2 screenshots.") !== null, "the pull's message");
+    expect(within(checks).getByText("All fields ready")).toBeTruthy();
+    expect(screen.getAllByText(/^en-US · /)[0]!.textContent).toBe("en-US · Saved");
     expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(false);
   });
 

@@ -47,6 +47,7 @@ import {
   HistoryPanel,
   LanguageSidebar,
   ScreenshotsPanel,
+  unloadedStatus,
   type LocaleStatus,
 } from "./listingPieces";
 import {
@@ -405,15 +406,19 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   // Derived state of the form.
   const activeDraft = effective(active);
   const issues = listingIssues(activeDraft);
-  const errorOf = (field: keyof ListingLocale) => issues.find((i) => i.field === field)?.message;
+  // Before the listing was first loaded the form holds no listing to judge.
+  const pulled = (rows ?? []).some((r) => r.remoteFingerprint);
+  const errorOf = (field: keyof ListingLocale) => (pulled ? issues.find((i) => i.field === field)?.message : undefined);
+  // A counter turns red below its minimum only once there is a loaded listing to judge.
+  const atLeast = (min: number) => (pulled ? { min } : {});
   const activeRow = rowsByLocale.get(active);
   const conflicts = activeRow?.conflictFields ?? [];
   const pulledListing = activeRow?.remoteSnapshotV2?.listing;
   const changedFields = pulledListing ? LISTING_FIELDS.filter((f) => effectiveListing(pulledListing, firstVersion)[f] !== activeDraft[f]) : [];
-  const pulled = (rows ?? []).some((r) => r.remoteFingerprint);
   const anyConflicts = (rows ?? []).some((r) => r.conflictFields.length > 0);
   const failing = locales.filter((code) => listingIssues(effective(code)).length > 0);
   const status = (code: string): LocaleStatus => {
+    if (!pulled) return unloadedStatus(edited.has(code));
     if ((rowsByLocale.get(code)?.conflictFields.length ?? 0) > 0) return { label: "Conflict", tone: "red" };
     if (listingIssues(effective(code)).length > 0) return { label: "Needs fixing", tone: "red" };
     if (edited.has(code)) return { label: "Saving", tone: "amber" };
@@ -541,11 +546,11 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               onTranslate={() => setDialog("translate")}
             />
             <div className="st-form-row">
-              <CounterField label="Name" value={activeDraft.name} min={2} max={30} error={errorOf("name")} onChange={(v) => setField("name", v)} />
+              <CounterField label="Name" value={activeDraft.name} {...atLeast(2)} max={30} error={errorOf("name")} onChange={(v) => setField("name", v)} />
               <CounterField label="Subtitle" value={activeDraft.subtitle} max={30} error={errorOf("subtitle")} onChange={(v) => setField("subtitle", v)} />
             </div>
             <CounterTextArea label="Promotional text" rows={3} max={170} value={activeDraft.promotionalText} error={errorOf("promotionalText")} onChange={(v) => setField("promotionalText", v)} />
-            <CounterTextArea label="Description" rows={9} min={10} max={4000} value={activeDraft.description} error={errorOf("description")} onChange={(v) => setField("description", v)} />
+            <CounterTextArea label="Description" rows={9} {...atLeast(10)} max={4000} value={activeDraft.description} error={errorOf("description")} onChange={(v) => setField("description", v)} />
             <CounterField label="Keywords" value={activeDraft.keywords} max={100} error={errorOf("keywords")} onChange={(v) => setField("keywords", v)} />
             <CounterField label="Support URL" value={activeDraft.supportUrl} error={errorOf("supportUrl")} footer={supportHint} onChange={(v) => setField("supportUrl", v)} />
             <CounterField label="Marketing URL" value={activeDraft.marketingUrl} error={errorOf("marketingUrl")} footer={marketingHint} onChange={(v) => setField("marketingUrl", v)} />
@@ -577,7 +582,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         }
         side={
           <>
-            <ChecksPanel issues={issues} localeName={names(active)} />
+            <ChecksPanel issues={issues} localeName={names(active)} loaded={pulled} />
             <ChangesPanel
               store="Apple"
               emptyHint="Refresh to compare."

@@ -307,14 +307,28 @@ export function ChangesPanel({
 /** A check's field as the form labels it: App Store fields come by key, Google Play ones already labelled. */
 const checkField = (field: string) => (Object.hasOwn(LISTING_FIELD_LABELS, field) ? LISTING_FIELD_LABELS[field as keyof typeof LISTING_FIELD_LABELS] : field);
 
-export function ChecksPanel({ issues, localeName }: { issues: readonly { field: string; message: string }[]; localeName: string }) {
+/** A language's state before its store's listing was first loaded: its texts are not judged yet. */
+export const unloadedStatus = (unsaved: boolean): LocaleStatus => (unsaved ? { label: "Saving", tone: "amber" } : { label: "Not loaded", tone: "slate" });
+
+export function ChecksPanel({
+  issues,
+  localeName,
+  loaded = true,
+}: {
+  issues: readonly { field: string; message: string }[];
+  localeName: string;
+  /** False before the listing was first loaded from the store: the form is no listing to check yet. */
+  loaded?: boolean;
+}) {
   return (
     <section className="st-panel" aria-label="Checks">
       <header className="st-panel-head">
         <h3>Checks</h3>
-        <span className="st-panel-meta">{issues.length > 0 ? issues.length : localeName}</span>
+        <span className="st-panel-meta">{loaded && issues.length > 0 ? issues.length : localeName}</span>
       </header>
-      {issues.length === 0 ? (
+      {!loaded ? (
+        <p className="st-empty">Not loaded yet. The checks start once Refresh has loaded the listing.</p>
+      ) : issues.length === 0 ? (
         <p className="st-empty">All fields ready</p>
       ) : (
         <ul className="st-checks">

@@ -35,8 +35,8 @@ const failedPublishStores = failedPublish
 const backend = createRecordsBackend({
   workspace: { _id: "w1", name: "Workspace" },
   user: { _id: "u1" },
-  // "?failedPublish" pulls, which records its runs on the project.
-  projects: failedPublish ? [{ _id: "p1", name: "Habit Garden", updatedAt: 0, status: "synced", locales: ["en-US"], primaryLocale: "en-US" }] : [],
+  // "?failedPublish" and "?neverPulled" pull, which records its runs on the project.
+  projects: failedPublish || new URLSearchParams(location.search).has("neverPulled") ? [{ _id: "p1", name: "Habit Garden", updatedAt: 0, status: "synced", locales: ["en-US"], primaryLocale: "en-US" }] : [],
   // The run that started the upload a killed run left behind ("?leftUpload").
   // The run of the publish start-up resumed ("?resumedPublish"), still open as the killed run left it.
   stores: {
@@ -99,7 +99,7 @@ uiStore.setState({
       logoUrl: SAMPLE_LOGO,
       ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
       ...(view === "release" && new URLSearchParams(location.search).has("leftBundle") ? { playPackageName: "com.example.garden" } : {}),
-      ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3" } : {}),
+      ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3", locales: ["en-US"], primaryLocale: "en-US" } : {}),
     },
   ],
 });

@@ -60,6 +60,8 @@ const playStatus = () => {
  * its rollback. The pull answers what the store holds at that moment.
  */
 export const FAILED_PUBLISH_ID = "job-failed";
+/** "?neverPulled": the App Store listing exists but was never loaded here; Refresh loads LISTING. */
+const neverPulled = new URLSearchParams(location.search).has("neverPulled");
 const failedPublish = new URLSearchParams(location.search).has("failedPublish")
   ? { id: FAILED_PUBLISH_ID, type: "asc_publish", status: "failed", phase: "deleting_existing", progress: 1, retryCount: 0, cancellable: false, createdAt: Date.now() - 60_000, updatedAt: Date.now() - 1_000, recoveryAvailable: true, error: "App Store Connect 500: An unexpected error occurred on the server side." as string | undefined }
   : null;
@@ -94,7 +96,7 @@ const retryJob = (payload: unknown) => {
   return { ...leftUpload };
 };
 
-/** The App Store listing of "?failedPublish", the same before and after. */
+/** The App Store listing of "?failedPublish" (the same before and after) and "?neverPulled". */
 export const LISTING = {
   locale: "en-US",
   name: "Habit Garden",
@@ -136,7 +138,7 @@ const answers: Record<string, (payload: unknown) => unknown> = {
     { id: "v2", versionString: "1.3", platform: "IOS", state: "PREPARE_FOR_SUBMISSION", editable: true },
   ],
   pull_asc_project: () =>
-    failedPublish
+    failedPublish || neverPulled
       ? { appId: "app-1", versionId: "v2", fingerprint: `f-${liveScreenshots.length}`, pulledAt: Date.now(), localizations: [{ listing: LISTING, appInfoLocalizationId: "ail-en", versionLocalizationId: "vl-en" }], screenshots: liveScreenshots }
       : {
           appId: "app-1",
