@@ -99,6 +99,10 @@ describe("the Builds section after a restart", () => {
 
     await failed.getByRole("button", { name: "Retry" }).click();
     await jobs.getByRole("progressbar", { name: "Uploading 1.3 (8)" }).waitFor();
+    // Its end is confirmed as a first upload's is, until dismissed.
+    const done = jobs.getByRole("status").filter({ hasText: "1.3 (8)" });
+    await done.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").waitFor();
+    await done.getByRole("button", { name: "Dismiss" }).click();
     await jobs.waitFor({ state: "detached" });
     await expect
       .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { status: string }[]).map((r) => r.status)))
