@@ -13,12 +13,11 @@ import json
 import sys
 
 from checks import check, summary
-from journey_app_store_test import KEY_ID, PROJECT, connect_app, fakes_state, save_key_in_settings
-from journey_resumed_publish_test import ASC_API, start_held_publish
-from journey_uploads_test import job_of, kept_state_on_disk
-from journeys import Journey, key_texts
+from journey_app_store_test import PROJECT
+from journey_resumed_publish_test import ASC_API, SEED, held_publish_journey, publish_killed_while_held
+from journey_uploads_test import job_of
 from stores_window_test import click
-from webdriver import open_project, wait_until
+from webdriver import open_project
 
 RESTORED = "The earlier texts were restored; publish again to send your changes."
 
@@ -36,24 +35,13 @@ def page_text(session):
 
 
 def journey_undone_publish(binary, fakes_program, results):
-    _, p8 = key_texts(KEY_ID)
-    # The key in a keyring outlives the kill, so the resumed job and its undo can read it.
-    journey = Journey("undone-publish", binary, fakes_program, results, fakes_state(p8), secret_service=True)
-    seed = {"projects": [PROJECT]}
+    journey, p8 = held_publish_journey("undone-publish", binary, fakes_program, results)
     try:
-        journey.start(seed)
-        save_key_in_settings(journey, p8)
-        connect_app(journey)
-        start_held_publish(journey)
-        job = job_of(journey, "asc_publish") or {}
-        kept = wait_until(lambda: job.get("id") and job["id"] in kept_state_on_disk(journey.home), 30, interval=0.2)
-        check("undone: the run naming the publish's job is on disk before the kill", kept, job)
-        journey.kill()
-
+        publish_killed_while_held(journey, p8)
         refused = journey.control({"answer_next": {"status": 409}, "host": ASC_API,
                                    "match": "PATCH:/v1/appStoreVersionLocalizations/*"})
         check("undone: the fake will refuse the resumed job's text update once", refused == {"ok": True}, refused)
-        session = journey.start(seed)
+        session = journey.start(SEED)
         check("undone: the project opens after the restart", open_project(session, PROJECT["name"]))
         check("undone: the Stores section opens after the restart", click(session, "Stores"))
         failed = jobs_card(session, "Undo on App Store")
