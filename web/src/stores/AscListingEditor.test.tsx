@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorAsset, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import type { AscVersionSummary, NativeJob } from "../native/types";
 import { uiStore } from "../store/uiStore";
+import { sampleAscScreenshots } from "../native/demoSamples";
 import { AscListingEditor } from "./AscListingEditor";
 import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "../shared/stores/storeTesting";
 
@@ -218,6 +219,32 @@ describe("AscListingEditor", () => {
     expect(screen.queryByText(/^Pulled /)).toBeNull();
     fireEvent.click(within(restored).getByRole("button", { name: "Dismiss" }));
     expect(screen.queryByRole("region", { name: "Jobs" })).toBeNull();
+  });
+
+  it("runs a pull asked for while another copies the screenshots after it, so the rows end with the latest answer", async () => {
+    const failedJob: NativeJob = { id: "j-queued", type: "asc_publish", status: "failed", phase: "deleting_existing", progress: 1, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "App Store Connect 500" };
+    const run: SyncRun = { _id: "r-queued", projectId: "p1", kind: "publish", status: "running", nativeJobId: "j-queued", createdAt: 1, updatedAt: 1 };
+    const { commands } = await boundCommands([failedJob]);
+    const answers = [1, 2].map((count) => ({ appId: "1234567890", versionId: "demo-version", fingerprint: `f${count}`, pulledAt: count, localizations: [{ listing: validListing(), versionLocalizationId: "vl-en-US" }], screenshots: sampleAscScreenshots("en-US").slice(0, count) }));
+    const pull = vi.spyOn(commands, "pullAscProject").mockImplementation(async () => answers[Math.min(pull.mock.calls.length - 1, 1)]!);
+    // The first pull's downloads wait until let go.
+    const held: (() => void)[] = [];
+    const download = commands.downloadAscScreenshot.bind(commands);
+    vi.spyOn(commands, "downloadAscScreenshot").mockImplementation((input) => (pull.mock.calls.length === 1 ? new Promise((go) => held.push(() => go(download(input)))) : download(input)));
+    const backend = storeBackendWith({ storeListings: [listingRow(validListing())], syncRuns: [run] });
+    uiStore.setState({ projects: [uiProject()], activeProjectId: "p1" });
+    renderWith(backend, <AscListingEditor project={uiProject()} commands={commands} />);
+    await until(() => held.length > 0, "the first pull's download");
+    fireEvent.click(within(screen.getByRole("region", { name: "Jobs" })).getByRole("button", { name: "Undo on App Store" }));
+    await advance();
+    await advance(2000);
+    await until(() => screen.queryByText("Restored") !== null, "the restore");
+    expect(pull).toHaveBeenCalledTimes(1);
+    while (held.length > 0) held.shift()!();
+    await until(() => pull.mock.calls.length === 2, "the pull after the restore");
+    await until(() => !screen.getByRole("button", { name: "Refresh" }).hasAttribute("disabled"), "the pulls' end");
+    const rows = await backend.query<{ remoteSnapshotV2?: { screenshots: unknown[] } }[]>("storeListings:byProject", { projectId: "p1" });
+    expect(rows[0]!.remoteSnapshotV2!.screenshots).toHaveLength(2);
   });
 
   it("lists a publish an earlier start left failed, with its text and the Undo its retry runs, and keeps the editor when side reads fail", async () => {

@@ -67,6 +67,7 @@ import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../sh
 type Busy = "ai" | "pull" | "binding" | null;
 /** Why a pull runs after a publish job: it completed, or it ended otherwise and its card tells how. */
 type PullAfter = "publish" | "job" | null;
+type PullIds = { appId?: string | undefined; versionId?: string | undefined };
 
 /**
  * A publish that ended without completing but may have changed App Store Connect: its retry
@@ -111,6 +112,9 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
   // The pull a publish's ending asks for (the pull itself is defined below).
   const pullRef = useRef<(after: PullAfter) => Promise<void>>(async () => {});
+  const pullLatest = useRef<(ids: PullIds, after: PullAfter) => Promise<void>>(async () => {});
+  const pulling = useRef(false);
+  const pullNext = useRef<[PullIds, PullAfter] | null>(null);
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -194,14 +198,20 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     markEdited([active]);
   };
 
-  // Pull.
-  const pull = async (ids: { appId?: string | undefined; versionId?: string | undefined } = {}, after: PullAfter = null) => {
+  // Pull, one at a time: one asked for meanwhile (a publish that ended while a pull copied the
+  // screenshots) runs after it, so the rows end with the store's latest answer.
+  const pull = async (ids: PullIds = {}, after: PullAfter = null) => {
     const appId = ids.appId ?? project.ascAppId;
     const versionId = ids.versionId ?? project.ascVersionId;
     if (!credentialId || !appId || !versionId) {
       setMessage({ tone: "error", text: "Link this project to an App Store app and editable version first." });
       return;
     }
+    if (pulling.current) {
+      pullNext.current = [ids, after];
+      return;
+    }
+    pulling.current = true;
     setBusy("pull");
     setPullProgress({ label: "Loading the listing from App Store Connect", done: 0, total: 0 });
     // Edits reach the backend first, so the pull merges them instead of a later save overwriting it.
@@ -226,10 +236,15 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     } finally {
       setBusy(null);
       setPullProgress(null);
+      pulling.current = false;
+      const next = pullNext.current;
+      pullNext.current = null;
+      if (next) void pullLatest.current(...next);
     }
   };
   pullRef.current = (after) => pull({}, after);
   pullNow.current = pull;
+  pullLatest.current = pull;
 
   // Connection.
   const connect = async ({ credentialId: chosen, app, version }: ConnectChoice) => {
