@@ -150,7 +150,9 @@ export function PlayReleasePanel({
   const statusRef = useRef(status);
   statusRef.current = status;
   const afterUpload = () => {
-    knownBeforeUpload.current = new Set((statusRef.current?.bundles ?? []).map((b) => b.versionCode));
+    // Without a status read before, nothing tells the new bundle from the others.
+    const before = statusRef.current;
+    knownBeforeUpload.current = before ? new Set(before.bundles.map((b) => b.versionCode)) : null;
     setLastReleaseAt(Date.now());
     void refresh();
     local.refresh();
