@@ -41,6 +41,42 @@ def nested_binary_plist(levels, width):
                  + table.to_bytes(8, "big"))
 
 
+def bplist_marker(kind, count):
+    """An object marker of a binary list: its kind in the high nibble, a count that follows as an
+    integer object when it does not fit the low one."""
+    if count < 15:
+        return bytes([kind << 4 | count])
+    return bytes([kind << 4 | 0xF, 0x13]) + count.to_bytes(8, "big")
+
+
+def binary_plist(objects, root=0):
+    """A binary list of encoded `objects` (fewer than 256: one-byte references), four-byte offsets."""
+    body, offsets = bytearray(b"bplist00"), []
+    for encoded in objects:
+        offsets.append(len(body))
+        body += encoded
+    table = len(body)
+    body += b"".join(o.to_bytes(4, "big") for o in offsets)
+    return bytes(body + bytes(6) + bytes([4, 1]) + len(objects).to_bytes(8, "big") + root.to_bytes(8, "big")
+                 + table.to_bytes(8, "big"))
+
+
+def bplist_ascii(text):
+    return bplist_marker(0x5, len(text)) + text
+
+
+def shared_string_plist(refs, length, identity=None):
+    """An array of `refs` one-byte references to one ASCII string of `length` bytes: libplist copies
+    the string at every reference. With `identity` the root is a dictionary naming that bundle
+    identifier, the array its "Padding"."""
+    string = bplist_ascii(b"a" * length)
+    if identity is None:
+        return binary_plist([bplist_marker(0xA, refs) + b"\x01" * refs, string])
+    return binary_plist([bplist_marker(0xD, 2) + bytes([1, 2, 3, 4]), bplist_ascii(b"CFBundleIdentifier"),
+                         bplist_ascii(b"Padding"), bplist_ascii(identity.encode()),
+                         bplist_marker(0xA, refs) + b"\x05" * refs, string])
+
+
 def plists():
     for form, folder in ((plistlib.FMT_BINARY, "info_plist_binary_corpus"), (plistlib.FMT_XML, "info_plist_xml_corpus")):
         write(folder, "info", plistlib.dumps(INFO, fmt=form))
