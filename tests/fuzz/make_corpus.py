@@ -8,8 +8,10 @@ import io
 import json
 import os
 import plistlib
+import math
 import struct
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -202,6 +204,48 @@ def zip_records():
     write(folder, "wrapped_count", description(MANY_ENTRIES, 65, 65_535, classic_count=65 + 65_535 - 65_536))
     write(folder, "extra_fields", description(ZIP64, 4, extra=bytes(200)))
     write(folder, "inner_archive", description(0, 2, last=archive([("a", b"x")], zipfile.ZIP_STORED)))
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def flat_png(width, height, rows=None):
+    """A grey PNG of `width` × `height` black pixels, written without ever holding them: one block
+    of rows is compressed once and its stream repeated (a full flush lets each copy stand alone),
+    the checksum computed block by block. With `rows`, only that many rows of data follow the
+    header (a picture cut short)."""
+    rows = height if rows is None else rows
+    row = bytes(width + 1)  # the filter byte, then the pixels
+    per_block = max(1, min(rows, 8_000_000 // len(row)))
+    blocks, rest = divmod(rows, per_block)
+    packer = zlib.compressobj(9)
+    stream = bytearray(packer.compress(b"") + packer.flush(zlib.Z_FULL_FLUSH))  # the zlib header
+    block = row * per_block
+    packed = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+    checksum = 1
+    for _ in range(blocks):
+        stream += packed
+        checksum = zlib.adler32(block, checksum)
+    stream += packer.compress(row * rest) + packer.flush(zlib.Z_FULL_FLUSH)
+    checksum = zlib.adler32(row * rest, checksum)
+    stream += packer.flush()[:-4] + struct.pack(">I", checksum)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + png_chunk(b"IDAT", bytes(stream)) + png_chunk(b"IEND", b""))
+
+
+def flat_jpeg(width, height, blocks=None):
+    """A grey baseline JPEG of `width` × `height` mid-grey pixels, every 8 × 8 block coded in two
+    bits (Huffman tables of one one-bit code each: a DC difference of 0, then the end of the
+    block). With `blocks`, only that many blocks of data follow the header (a picture cut short)."""
+    def segment(marker, data):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+    one_code = bytes([1]) + bytes(15)  # one code of one bit
+    blocks = math.ceil(width / 8) * math.ceil(height / 8) if blocks is None else blocks
+    return (b"\xff\xd8" + segment(0xDB, b"\x00" + bytes([1]) * 64)
+            + segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+            + segment(0xC4, b"\x00" + one_code + b"\x00" + b"\x10" + one_code + b"\x00")
+            + segment(0xDA, b"\x01\x01\x00\x00\x3f\x00") + bytes((2 * blocks + 7) // 8) + b"\xff\xd9")
 
 
 def films():
