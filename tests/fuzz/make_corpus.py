@@ -97,6 +97,10 @@ def plists():
     # overflows libplist's recursion under the sanitizers.
     write("info_plist_binary_crashes", "nested-20000-levels", nested_binary_plist(20_000, 3))
     write("info_plist_xml_crashes", "nested-20000-levels", "<plist>" + "<array>" * 20_000 + "<true/>")
+    # One string shared by many references, within the budget once copied at each (1.5 MB), and
+    # the crafted list that once took the inspection to 180 MB (150,000 copies of 1,000 bytes).
+    write("info_plist_binary_corpus", "shared_strings", shared_string_plist(1_500, 1_000, "com.example.demo"))
+    write("info_plist_binary_crashes", "shared-string-150000-times", shared_string_plist(150_000, 1_000))
 
 
 def pb_varint(value):
@@ -146,7 +150,9 @@ def archive(entries, method=zipfile.ZIP_DEFLATED, zip64=False):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", method) as z:
         for name, data in entries:
-            with z.open(zipfile.ZipInfo(name), "w", force_zip64=zip64) as f:
+            info = zipfile.ZipInfo(name)
+            info.compress_type = method  # a ZipInfo of its own is stored unless told
+            with z.open(info, "w", force_zip64=zip64) as f:
                 f.write(data)
     return buffer.getvalue()
 
@@ -160,6 +166,10 @@ def archives():
     write(folder, "aab", archive([("base/manifest/AndroidManifest.xml",
                                    manifest([attribute(b"package", b"com.example.demo")]))]))
     write(folder, "empty", archive([]))
+    # Info.plists that share one string 150,000 and 199,000 times (150 MB and 1.59 GB once copied).
+    write(folder, "ipa_shared_strings", archive([("Payload/Demo.app/Info.plist", shared_string_plist(150_000, 1_000))]))
+    write(folder, "ipa_shared_strings_vast", archive([("Payload/Demo.app/Info.plist",
+                                                       shared_string_plist(199_000, 8_000))]))
     # ZIP64 end records behind the classic one: agreeing (the classic fields marked), and the
     # classic count of 1 before three real entries that once went past the archive guard.
     write(folder, "zip64_marked", zip64_archive(3, 0xFFFF))
@@ -248,6 +258,20 @@ def flat_jpeg(width, height, blocks=None):
             + segment(0xDA, b"\x01\x01\x00\x00\x3f\x00") + bytes((2 * blocks + 7) // 8) + b"\xff\xd9")
 
 
+def pictures():
+    folder = "image_preview_corpus"
+    write(folder, "small.png", flat_png(64, 48))
+    write(folder, "small.jpg", flat_jpeg(64, 48))
+    # Larger than the previews need: reduced while they are read.
+    write(folder, "large.png", flat_png(2100, 300))
+    write(folder, "large.jpg", flat_jpeg(4100, 200))
+    # Headers beyond the decodable size, the data cut short: refused before anything is decoded.
+    write(folder, "bomb_30000.png", flat_png(30_000, 30_000, rows=3))
+    write(folder, "bomb_20000.jpg", flat_jpeg(20_000, 20_000, blocks=100))
+    write(folder, "side_8193.png", flat_png(8193, 2))
+    write(folder, "pixels_6400.png", flat_png(6400, 6400, rows=2))
+
+
 def films():
     folder = "film_corpus"
     scene = {"path": "a.png", "kind": "image", "duration": 2, "trimStart": 0, "motion": "none", "transition": "cut",
@@ -268,4 +292,5 @@ if __name__ == "__main__":
     manifests()
     archives()
     zip_records()
+    pictures()
     films()
