@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "system/picture_size.h"
 #include "system/raster.h"
 
 namespace talvoy::system {
@@ -44,6 +45,9 @@ std::optional<Box> opaque_box(const vips::VImage& image) {
 }
 
 bool make_cache(const fs::path& source, const fs::path& cache_file) {
+    // A theme's picture beyond the decodable size is never decoded; an SVG has no header size to
+    // check and is drawn at the icon's size.
+    if (const auto size = raster::header_size(source); size && !decodable_size(size->first, size->second)) return false;
     try {
         start_vips();
         vips::VImage image = vips::VImage::thumbnail(
