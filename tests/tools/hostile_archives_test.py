@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 from checks import check, summary  # noqa: E402
 from make_corpus import shared_string_plist, zip64_archive  # noqa: E402
-from tools_test import Caller, private_env  # noqa: E402
+from tools_test import Caller, peak_kb, private_env  # noqa: E402
 from webdriver import scaled  # noqa: E402
 
 PEAK_LIMIT_KB = 64 * 1024
@@ -65,14 +65,6 @@ def zipped(entries):
 
 def ipa(plist):
     return zipped([("Payload/App.app/Info.plist", plist)])
-
-
-def peak_kb(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return -1
 
 
 class Scan:

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 from checks import check, summary  # noqa: E402
 from make_corpus import flat_jpeg, flat_png  # noqa: E402
-from tools_test import Caller, private_env  # noqa: E402
+from tools_test import Caller, peak_kb, private_env  # noqa: E402
 from webdriver import scaled  # noqa: E402
 
 PEAK_LIMIT_KB = 64 * 1024
@@ -41,14 +41,6 @@ def png_size(url):
     if not isinstance(url, str) or not url.startswith(prefix):
         return None
     return struct.unpack(">II", base64.b64decode(url[len(prefix):])[16:24])
-
-
-def peak_kb(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return -1
 
 
 def main():
