@@ -29,9 +29,10 @@ std::optional<std::pair<int, int>> header_size(const std::filesystem::path& file
 // The image decoded into memory by the loader of its extension; nothing when that loader refuses
 // it or its header names more than system::decodable_size (picture_size.h), so no picture bomb is
 // decoded. A picture whose longer side is at least twice `working` is reduced while it is read,
-// by the whole factor that leaves that side at `working` or more: JPEG and WebP by their
-// decoders' own scaling, PNG by averaging blocks of pixels as the rows arrive. What it holds in
-// memory is then about `working` squared, whatever the picture's size.
+// by the whole factor that leaves that side at `working` or more (at most its shorter side, so
+// neither side shrinks to nothing): JPEG and WebP by their decoders' own scaling, PNG by averaging
+// blocks of pixels as the rows arrive. What it holds in memory is then at most about `working`
+// squared, whatever the picture's size.
 std::optional<vips::VImage> decode(const std::filesystem::path& file, int working);
 
 // 8 bits per channel, keeping the number of channels.

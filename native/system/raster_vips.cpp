@@ -86,8 +86,12 @@ std::optional<std::pair<int, int>> header_size(const fs::path& file) {
 
 std::optional<vips::VImage> decode(const fs::path& file, int working) {
     const auto header = load(file);
-    if (!header || !decodable_size(header->width(), header->height())) return std::nullopt;
-    const int factor = std::max(1, std::max(header->width(), header->height()) / working);
+    if (!header) return std::nullopt;
+    const int width = header->width(), height = header->height();
+    if (!decodable_size(width, height)) return std::nullopt;
+    // Never more than the shorter side, which the loaders would shrink to nothing (libvips aborts on
+    // a JPEG shrunk below one pixel); so thin a picture holds few pixels anyway.
+    const int factor = std::clamp(std::max(width, height) / working, 1, std::min(width, height));
     try {
         const vips::VImage image = factor == 1 ? *header : reduced_while_read(file, *extension_of(file), *header, factor);
         return image.copy_memory();

@@ -265,6 +265,7 @@ def pictures():
     # Larger than the previews need: reduced while they are read.
     write(folder, "large.png", flat_png(2100, 300))
     write(folder, "large.jpg", flat_jpeg(4100, 200))
+    write(folder, "thin.jpg", flat_jpeg(8192, 1))  # reduced no further than its one row
     # Headers beyond the decodable size, the data cut short: refused before anything is decoded.
     write(folder, "bomb_30000.png", flat_png(30_000, 30_000, rows=3))
     write(folder, "bomb_20000.jpg", flat_jpeg(20_000, 20_000, blocks=100))
