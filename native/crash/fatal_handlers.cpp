@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,16 @@ void write_number(int fd, int number) {
     write_all(fd, digits + at, sizeof digits - at);
 }
 
+void write_hex(int fd, std::uintptr_t number) {
+    char digits[2 * sizeof number];
+    std::size_t at = sizeof digits;
+    do {
+        digits[--at] = "0123456789abcdef"[number % 16];
+        number /= 16;
+    } while (number > 0 && at > 0);
+    write_all(fd, digits + at, sizeof digits - at);
+}
+
 std::size_t slot_of(int signal) {
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
         if (kFatalSignals[i] == signal) return i;
@@ -81,9 +92,16 @@ void write_signal_record(int signal) {
     write_all(fd, "signal ", 7);
     write_number(fd, signal);
     write_all(fd, "\n", 1);
+    // Each frame's raw address, which the images of the header place, then what the dynamic
+    // symbols say of it (a module and an exported function, where known).
     void* frames[kMaxFrames];
     const int count = backtrace(frames, static_cast<int>(kMaxFrames));
-    backtrace_symbols_fd(frames, count, fd);
+    for (int i = 0; i < count; ++i) {
+        write_all(fd, "frame ", 6);
+        write_hex(fd, reinterpret_cast<std::uintptr_t>(frames[i]));
+        write_all(fd, " ", 1);
+        backtrace_symbols_fd(&frames[i], 1, fd);
+    }
     fsync(fd);
     close(fd);
     rename(partial_record_path->c_str(), installed->signal_record_path.c_str());
@@ -130,7 +148,11 @@ std::vector<Frame> capture_frames() {
     const int count = backtrace(addresses, static_cast<int>(kMaxFrames));
     std::unique_ptr<char*, decltype(&std::free)> lines(backtrace_symbols(addresses, count), &std::free);
     std::vector<Frame> frames;
-    for (int i = 0; lines && i < count; ++i) frames.push_back(parse_frame(lines.get()[i]));
+    for (int i = 0; i < count; ++i) {
+        Frame frame = lines ? parse_frame(lines.get()[i]) : Frame{};
+        frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
+        frames.push_back(std::move(frame));
+    }
     return frames;
 }
 
