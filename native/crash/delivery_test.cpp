@@ -410,6 +410,10 @@ TEST_F(Delivery, ASignalsReportCarriesAddressesAndTheProgramsImage) {
             ++in_program;
         }
         EXPECT_GE(in_program, 1) << frames.dump();
+        // The stack starts where the signal arrived, not in the handler: at the worker's store in
+        // the program, in the C library's raise.
+        const std::uintptr_t innermost = number(frames.back()["instruction_addr"]);
+        EXPECT_EQ(innermost >= base && innermost - base < size, c.how == "thread-segv") << frames.dump();
         EXPECT_TRUE(outbox_files().empty());
     }
     fs::remove_all(root);
