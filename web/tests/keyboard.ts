@@ -3,6 +3,7 @@
 // with the page never wider than the window (200 % zoom).
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
+import { scaled } from "./timeScale";
 
 /**
  * Shows the page as a window of twice `width` × `height` at 200 % zoom: that many CSS pixels, drawn
@@ -38,9 +39,9 @@ export async function focusedName(page: Page): Promise<string> {
 
 /** Waits until the focus is on `target`; the failure names where the focus is instead. */
 export async function expectFocusOn(page: Page, target: Locator, what: string): Promise<void> {
-  const handle = await target.elementHandle({ timeout: 10_000 });
+  const handle = await target.elementHandle({ timeout: scaled(10_000) });
   try {
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus should be on ${what}, but is on ${await describeFocus(page)}`);
   }
@@ -48,9 +49,9 @@ export async function expectFocusOn(page: Page, target: Locator, what: string): 
 
 /** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
 export async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
-  const handle = await container.elementHandle({ timeout: 5000 });
+  const handle = await container.elementHandle({ timeout: scaled(5000) });
   try {
-    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
+    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus should be within ${what}, but is on ${await describeFocus(page)}`);
   }
@@ -91,7 +92,7 @@ export async function expectVisibleFocus(page: Page): Promise<void> {
 export async function press(page: Page, key: string, expected: string | RegExp): Promise<void> {
   await page.keyboard.press(key);
   try {
-    await page.waitForFunction(() => document.activeElement !== null && document.activeElement !== document.body, undefined, { timeout: 5000 });
+    await page.waitForFunction(() => document.activeElement !== null && document.activeElement !== document.body, undefined, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus fell to the page body after ${key}`);
   }
