@@ -59,6 +59,38 @@ export async function expectFocusWithin(page: Page, container: Locator, what: st
 }
 
 /**
+ * Runs `remove`, which takes the focused control off the page (a key on a row's Delete), and
+ * fails when the focus is on the page body in the first task after the frame that follows the
+ * removal: the focus moves on at once, not after a wait. Fails too when the control stays.
+ */
+export async function expectFocusMovedAtOnce(page: Page, remove: () => Promise<void>, what: string): Promise<void> {
+  await page.evaluate((timeout) => {
+    const focused = document.activeElement;
+    (window as unknown as { focusAfterRemoval: Promise<string> }).focusAfterRemoval = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (focused?.isConnected) return;
+        observer.disconnect();
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            const now = document.activeElement;
+            resolve(!now || now === document.body ? "the page body" : now.outerHTML.slice(0, 160));
+          }, 0),
+        );
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+      setTimeout(() => {
+        observer.disconnect();
+        resolve("stayed");
+      }, timeout);
+    });
+  }, scaled(10_000));
+  await remove();
+  const focus = await page.evaluate(() => (window as unknown as { focusAfterRemoval: Promise<string> }).focusAfterRemoval);
+  if (focus === "stayed") throw new Error(`The focused control stayed on the page after ${what}`);
+  expect(focus, `the focus a frame after ${what}`).not.toBe("the page body");
+}
+
+/**
  * The screen around the focused element, 8 px wider on every side (the ring may sit outside); a
  * visually hidden radio is shown by its label, so the label's box counts.
  */
