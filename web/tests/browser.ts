@@ -115,8 +115,6 @@ function pause(ms: number): { done: Promise<void>; cancel: () => void } {
   return { done, cancel: () => clearTimeout(timer) };
 }
 
-const TIMED_OUT = Symbol("timed out");
-
 /**
  * Runs `check` in the page every `every` ms until it answers true, or fails after `timeout`
  * naming `what`. The check may be asynchronous: each round awaits its answer before the next
@@ -132,18 +130,25 @@ export async function waitUntil<Arg>(
 ): Promise<void> {
   const deadline = Date.now() + timeout;
   for (;;) {
-    const round = page.evaluate(check as (arg: unknown) => boolean | Promise<boolean>, arg as unknown);
-    // A round still running at the deadline settles later: its failure then is nobody's.
-    round.catch(() => {});
-    const limit = pause(deadline - Date.now());
-    const answer = await Promise.race([round, limit.done.then(() => TIMED_OUT)]).catch((error: Error) => {
-      if (/Execution context was destroyed|navigat/i.test(error.message)) return false;
-      throw error;
-    }).finally(limit.cancel);
+    const answer = await withinDeadline(page.evaluate(check as (arg: unknown) => boolean | Promise<boolean>, arg as unknown), deadline);
     if (answer === true) return;
-    if (answer === TIMED_OUT || Date.now() >= deadline) throw new Error(`Timed out after ${timeout} ms waiting for ${what}`);
-    const gap = pause(Math.min(every, deadline - Date.now()));
-    await gap.done;
+    if (answer === null || Date.now() >= deadline) throw new Error(`Timed out after ${timeout} ms waiting for ${what}`);
+    await pause(Math.min(every, deadline - Date.now())).done;
+  }
+}
+
+/** One round's answer: null when the deadline comes first, false when a navigation cut it short. */
+async function withinDeadline(round: Promise<boolean>, deadline: number): Promise<boolean | null> {
+  // A round still running at the deadline settles later: its failure then is nobody's.
+  round.catch(() => {});
+  const limit = pause(deadline - Date.now());
+  try {
+    return await Promise.race([round, limit.done.then(() => null)]);
+  } catch (error) {
+    if (/Execution context was destroyed|Cannot find context/.test((error as Error).message)) return false;
+    throw error;
+  } finally {
+    limit.cancel();
   }
 }
 
