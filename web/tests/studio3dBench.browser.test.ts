@@ -3,6 +3,7 @@
 // chain and without it, in one run.
 import { describe, expect, it } from "vitest";
 import { startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
 const enabled = process.env.TALVOY_BENCH === "1";
 const session = startBrowser({ width: 500, height: 700 }, ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
@@ -35,5 +36,5 @@ describe.runIf(enabled)("studio render benchmark", () => {
     const lines = rows.map((r) => `| ${r.profile} | ${r.size} | ${r.effects.toFixed(0)} | ${r.plain.toFixed(0)} | ${(r.effects / r.plain).toFixed(2)} |`);
     console.log(["| profile | size | ms with effects | ms without | ratio |", "|---|---|---|---|---|", ...lines].join("\n"));
     expect(rows).toHaveLength(9);
-  }, 1_800_000);
+  }, scaled(1_800_000));
 });
