@@ -11,9 +11,12 @@ function(talvoy_warnings target)
   target_compile_options(${target} PRIVATE ${TALVOY_WARNINGS})
 endfunction()
 
-# talvoy_domain(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [BENCH_DEPS <targets...>])
+# talvoy_domain(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [BENCH_DEPS <targets...>]
+#               [TESTS_REGISTERED_APART])
+# TESTS_REGISTERED_APART: the test executable is built but its tests are not discovered; the
+# domain registers how it runs (tests that need a display of their own).
 function(talvoy_domain name)
-  cmake_parse_arguments(D "" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(D "TESTS_REGISTERED_APART" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|_bench|_main|_vips)\\.cpp$")
@@ -45,6 +48,8 @@ function(talvoy_domain name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${lib} ${D_TEST_DEPS} GTest::gmock GTest::gtest_main)
     talvoy_warnings(${name}_tests)
+  endif()
+  if(tests AND NOT D_TESTS_REGISTERED_APART)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

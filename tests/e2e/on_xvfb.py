@@ -20,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 
+from private_folders import private_folders
+
 COOKIE_NAME = b"MIT-MAGIC-COOKIE-1"
 FAMILY_WILD = 0xFFFF  # an Xauthority entry for any host and, with no number, any display
 
@@ -43,16 +45,13 @@ def read_display(fd):
 
 def private_bus_home(folder):
     """Services the session bus starts from now on (the accessibility bus among them) get a HOME
-    and runtime folder of this run's own: their sockets stay out of the caller's ~/.cache, shared
-    by every window test running beside this one."""
+    and XDG folders of this run's own: their sockets and files stay out of the caller's, shared by
+    every window test running beside this one."""
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         return
-    home = os.path.join(folder, "home")
-    runtime = os.path.join(folder, "runtime")
-    os.makedirs(os.path.join(home, ".cache"))
-    os.makedirs(runtime, mode=0o700)
-    subprocess.run(["dbus-update-activation-environment", f"HOME={home}", f"XDG_RUNTIME_DIR={runtime}",
-                    f"XDG_CACHE_HOME={os.path.join(home, '.cache')}"], check=False)
+    folders = private_folders(os.path.join(folder, "home"))
+    subprocess.run(["dbus-update-activation-environment", *(f"{name}={path}" for name, path in folders.items())],
+                   check=False)
 
 
 def main():

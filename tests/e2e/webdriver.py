@@ -16,6 +16,8 @@ import time
 import urllib.error
 import urllib.request
 
+from private_folders import private_folders
+
 
 class WebDriverError(Exception):
     pass
@@ -111,15 +113,7 @@ def program_running(binary, home):
 def private_home():
     """A fresh HOME with its own XDG folders; removed by the caller."""
     home = tempfile.mkdtemp(prefix="talvoy-e2e-")
-    env = {
-        "HOME": home,
-        "XDG_DATA_HOME": os.path.join(home, "data"),
-        "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"),
-        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-    }
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    return home, env
+    return home, private_folders(home)
 
 
 # The hosts of the outside services the program's clients reach; each later client adds its own.
