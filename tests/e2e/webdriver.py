@@ -2,7 +2,7 @@
 
 Starts WebKitWebDriver, which launches the program with automation allowed
 (TALVOY_AUTOMATION=1) in a private HOME, and runs script in the page of its window.
-The caller runs under a display (on_xvfb.py) and a private session bus (dbus-run-session).
+The caller runs under a display and a private session bus (on_xvfb.py --dbus-daemon).
 """
 import json
 import os
@@ -409,7 +409,7 @@ class AttachedSession(Session):
     def __init__(self, binary, home):
         self.port = _free_port()
         self.log = tempfile.TemporaryFile()
-        self._start_driver(dict(os.environ), ["--target=" + inspector_address(binary, home)])
+        self._start_driver(dict(os.environ, **private_folders(home)), ["--target=" + inspector_address(binary, home)])
         answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=scaled(60))
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"
