@@ -96,3 +96,17 @@ function(talvoy_link_beside built)
               $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${built}>)
   endforeach()
 endfunction()
+
+# talvoy_test_costs(<test> <seconds> ...) gives long tests of this folder their measured duration
+# as COST, so `ctest -j` starts the longest first instead of after the hundreds of short ones.
+# CTest's own measurements (Testing/Temporary/CTestCostData.txt) take over once a build folder has
+# run its tests; a fresh clone has none. Tests not registered here (a missing tool) are passed over.
+function(talvoy_test_costs)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs test seconds)
+    if(TEST ${test})
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    endif()
+  endwhile()
+endfunction()
