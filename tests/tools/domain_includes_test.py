@@ -31,6 +31,8 @@ SOURCES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".inc", ".i
 CONFIGURED = ".in"
 # Suffixes of the sources talvoy_domain keeps out of the domain's library (cmake/talvoy.cmake).
 TEST, BENCH, VIPS = "_test.cpp", "_bench.cpp", "_vips.cpp"
+# The keywords of talvoy_domain's arguments.
+DOMAIN_KEYWORDS = ("DEPS", "TEST_DEPS", "BENCH_DEPS", "TESTS_REGISTERED_APART")
 # The target that builds every *_vips.cpp into the image module (native/image_module).
 IMAGE_WORK = "talvoy_image_work"
 
@@ -75,7 +77,7 @@ class Build:
     def _read(self, folder, commands):
         for command, arguments in commands:
             if command == "talvoy_domain" and arguments:
-                name, parts = arguments[0], sections(arguments[1:], ("DEPS", "TEST_DEPS", "BENCH_DEPS"))
+                name, parts = arguments[0], sections(arguments[1:], DOMAIN_KEYWORDS)
                 library = "talvoy_" + name
                 for target in (library, "talvoy::" + name, name + "_tests", name + "_bench"):
                     self._target(target, folder)
@@ -147,8 +149,8 @@ def read_by_compiler(name):
 
 
 def faults(root):
-    """Every include of the tree under root that breaks a rule, as sentences; and the folders
-    holding sources that native/CMakeLists.txt does not list."""
+    """Every include of the tree under root that breaks a rule, as sentences in the order of their
+    files' paths; and the folders holding sources that native/CMakeLists.txt does not list."""
     build = Build(root)
     found, unlisted = [], set()
     for folder, _, files in os.walk(root):
@@ -174,7 +176,7 @@ def faults(root):
                     found.append(f"{include}: {included} is listed below {domain}")
                 elif included not in linked:
                     found.append(f"{include}: {build.target_of(relative)} does not link {included}")
-    return found, sorted(unlisted)
+    return sorted(found), sorted(unlisted)
 
 
 def write(root, path, text):
@@ -237,9 +239,9 @@ def small_tree_cases():
         check(f"{where} including {spelled}, linked through another domain, passes", found == ([], []), found)
     found = small_tree_faults({"dialogs/CMakeLists.txt": "talvoy_domain(dialogs)\n"})[0]
     check("includes of a domain listed above that the target does not link fail, a configured header among them",
-          found == ['shell/ui/window.h includes "base/result.h": talvoy_shell_ui does not link base',
-                    'dialogs/picker.h includes "base/result.h": talvoy_dialogs does not link base',
-                    "dialogs/picker.h includes <base/settings.h>: talvoy_dialogs does not link base"], found)
+          found == ['dialogs/picker.h includes "base/result.h": talvoy_dialogs does not link base',
+                    "dialogs/picker.h includes <base/settings.h>: talvoy_dialogs does not link base",
+                    'shell/ui/window.h includes "base/result.h": talvoy_shell_ui does not link base'], found)
     found = small_tree_faults({"shell/ui/CMakeLists.txt": "talvoy_domain(shell_ui DEPS talvoy::dialogs)\n"
                                                           "add_executable(shell_main window_main.cpp)\n",
                                "shell/ui/window_main.cpp": '#include "dialogs/picker.h"\n'})[0]
