@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 const folder = mkdtempSync(join(tmpdir(), "talvoy-demo-"));
@@ -60,7 +61,7 @@ describe("the demonstration mode", () => {
     await expectAccessible(page, "the MCP settings in demonstration mode");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("opens every sample project's Store Media on a design and its Stores on the store it uses", async () => {
     const page = await session.newPage();
@@ -92,7 +93,7 @@ describe("the demonstration mode", () => {
     }
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   /** Store Media of the first sample project, with nothing sent beyond the page. */
   async function openStoreMedia(): Promise<Page> {
@@ -126,7 +127,7 @@ describe("the demonstration mode", () => {
     // The tile's picture is the uploaded file, not an address that cannot load.
     await expect.poll(() => tile.locator("img").evaluate((img: HTMLImageElement) => [img.src.slice(0, 5), img.naturalWidth])).toEqual(["blob:", 40]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
 
   it("plays a clip imported into a video in its preview, without a console error", async () => {
     const clip = join(folder, "clip.mp4");
@@ -146,8 +147,8 @@ describe("the demonstration mode", () => {
         for (let i = 0; i < data.length; i += 4) if (Math.max(data[i]!, data[i + 1]!, data[i + 2]!) - Math.min(data[i]!, data[i + 1]!, data[i + 2]!) > 150) count++;
         return count;
       });
-    await expect.poll(colourful, { timeout: 20_000 }).toBeGreaterThan(1000);
+    await expect.poll(colourful, { timeout: scaled(20_000) }).toBeGreaterThan(1000);
     expect(errors).toEqual([]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
 });
