@@ -100,6 +100,15 @@ class Fakes:
         return self.process.wait(timeout=30)
 
 
+def peak_kb(pid):
+    """The peak resident size (VmHWM) of a running process, in kB; -1 when it cannot be read."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return -1
+
+
 class Caller:
     """talvoy-call driven one line at a time: `send` answers the next line that is not an event."""
 
