@@ -7,6 +7,7 @@ import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 import { openDemoApp, saveAppStoreKey } from "./demoApp";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 const folder = mkdtempSync(join(tmpdir(), "talvoy-demo-"));
@@ -61,7 +62,7 @@ describe("the demonstration mode", () => {
     await expectAccessible(page, "the MCP settings in demonstration mode");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("opens every sample project's Store Media on a design and its Stores on the store it uses", async () => {
     const page = await session.newPage();
@@ -93,7 +94,7 @@ describe("the demonstration mode", () => {
     }
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   /** Store Media of the first sample project, with nothing sent beyond the page. */
   async function openStoreMedia(): Promise<Page> {
@@ -127,7 +128,7 @@ describe("the demonstration mode", () => {
     // The tile's picture is the uploaded file, not an address that cannot load.
     await expect.poll(() => tile.locator("img").evaluate((img: HTMLImageElement) => [img.src.slice(0, 5), img.naturalWidth])).toEqual(["blob:", 40]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
 
   it("plays a clip imported into a video in its preview, without a console error", async () => {
     const clip = join(folder, "clip.mp4");
@@ -147,21 +148,21 @@ describe("the demonstration mode", () => {
         for (let i = 0; i < data.length; i += 4) if (Math.max(data[i]!, data[i + 1]!, data[i + 2]!) - Math.min(data[i]!, data[i + 1]!, data[i + 2]!) > 150) count++;
         return count;
       });
-    await expect.poll(colourful, { timeout: 20_000 }).toBeGreaterThan(1000);
+    await expect.poll(colourful, { timeout: scaled(20_000) }).toBeGreaterThan(1000);
     expect(errors).toEqual([]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
 });
 
 // What the demonstration says of what needs the desktop app and of what is connected: the sample
 // project linked to an App Store and a Google Play app shows no green dot until a key for the
-// store is saved, every App Store section says the same about the missing key, and Splash shows
-// its editor, with what would act on the app's folder marked as the desktop app's.
+// store is saved, every App Store section says the same about the missing key, and Splash, which
+// works only in the desktop app, says so.
 describe("the demonstration's words on the desktop app and the connections", () => {
   const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
   const RECONNECT = "Next: reconnect this project to its Apple connection.";
 
-  it("shows Splash without the app's folder, and the sample apps' connections as they are before and after their keys", async () => {
+  it("says Splash is the desktop app's, and shows the sample apps' connections as they are before and after their keys", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     await openDemoApp(page, session.address());
@@ -171,13 +172,7 @@ describe("the demonstration's words on the desktop app and the connections", () 
     const content = page.locator("main.fr-content");
 
     await sections.getByRole("button", { name: "Splash" }).click();
-    await content.getByRole("complementary", { name: "Splash settings" }).waitFor();
-    const install = content.getByRole("button", { name: "Install" });
-    expect(await install.isDisabled()).toBe(true);
-    await install.hover({ force: true });
-    await page.getByRole("tooltip").filter({ hasText: "Desktop app only" }).waitFor();
-    await settle(page);
-    await page.screenshot({ path: join(resultsDir, "demo-splash.png") });
+    await content.getByText("Desktop app only").waitFor();
 
     // Main Page stays mounted, out of sight, while another App Store section shows.
     const shown = (text: string) => content.getByText(text).locator("visible=true");
@@ -219,5 +214,5 @@ describe("the demonstration's words on the desktop app and the connections", () 
     expect(await shown(RECONNECT).count()).toBe(0);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { expectFocusOn } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -68,7 +69,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expectAccessible(page, "the Google Play publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
-    await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
+    await publish.getByText("Published to Google Play").waitFor({ timeout: scaled(20_000) });
     await shot("published");
     await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
     await page.getByText("Published to Google Play.").waitFor();
@@ -104,5 +105,5 @@ describe("the Google Play views in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 150_000);
+  }, scaled(150_000));
 });

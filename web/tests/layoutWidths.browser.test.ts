@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 import { openStoreMedia } from "./demoApp";
+import { scaled } from "./timeScale";
 
 // At the default window width and at two narrower ones, no control's text may be cut and the page
 // may not scroll sideways, in the designer, the website editor, the logo editor and the video editor.
@@ -102,7 +103,7 @@ for (const width of WIDTHS) {
         }
         expect(errors).toEqual([]);
         await page.close();
-      }, 90_000);
+      }, scaled(90_000));
     }
   });
 }

@@ -51,9 +51,6 @@ function changedFile(setup: SplashSetup): string {
   return "";
 }
 
-/** What needs the app's folder on this computer says so outside the desktop app, where it is off. */
-const DESKTOP_ONLY = "Desktop app only";
-
 interface Uploaded {
   logo?: string;
   darkLogo?: string;
@@ -61,7 +58,6 @@ interface Uploaded {
 }
 
 function SplashEditor({ project }: { project: UiProject }) {
-  const native = hasNativeBridge();
   const backend = useBackend();
   const storage = useStorageFunctions();
   const register = useMutation("assets:register");
@@ -224,7 +220,7 @@ function SplashEditor({ project }: { project: UiProject }) {
   );
   const menuActions: MenuAction[] = [
     { label: "Export images", run: () => void exportImages() },
-    ...(project.folderPath ? [] : [{ label: "Choose app folder…", disabled: !native, run: () => void linkFolder(project.folderPath ?? null).catch(setError) }]),
+    ...(project.folderPath ? [] : [{ label: "Choose app folder…", run: () => void linkFolder(project.folderPath ?? null).catch(setError) }]),
   ];
   const toolbarEnd = (
     <>
@@ -235,7 +231,7 @@ function SplashEditor({ project }: { project: UiProject }) {
           </span>
         </Tooltip>
       )}
-      <Button size="sm" loading={busy} disabled={!native} tooltip={native ? undefined : DESKTOP_ONLY} onClick={() => void startInstall()}>
+      <Button size="sm" loading={busy} onClick={() => void startInstall()}>
         Install
       </Button>
       <Button variant="secondary" size="sm" onClick={(e) => setMenu({ x: e.clientX, y: e.clientY })}>
@@ -343,7 +339,7 @@ function SplashEditor({ project }: { project: UiProject }) {
                   Upload
                 </Button>
                 {!project.folderPath && (
-                  <Button size="sm" variant="secondary" disabled={!native} tooltip={native ? undefined : DESKTOP_ONLY} onClick={() => void linkFolder(null).catch(setError)}>
+                  <Button size="sm" variant="secondary" onClick={() => void linkFolder(null).catch(setError)}>
                     Choose app folder
                   </Button>
                 )}
@@ -485,14 +481,11 @@ function SplashEditor({ project }: { project: UiProject }) {
   );
 }
 
-/**
- * The project's Splash section. Outside the desktop app it shows the editor without the app's
- * folder: nothing is detected there, the settings are not saved, and installing and choosing a
- * folder say that they need the desktop app.
- */
+/** The project's Splash section. */
 export function SplashEditorPage() {
   const project = useActiveProject();
   if (!project) return null;
+  if (!hasNativeBridge()) return <EmptyState title="Desktop app only" />;
   return <SplashEditor key={project.id} project={project} />;
 }
 
