@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { openDemoApp, saveAppStoreKey } from "./demoApp";
 import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
@@ -151,4 +152,67 @@ describe("the demonstration mode", () => {
     expect(errors).toEqual([]);
     await page.close();
   }, scaled(60_000));
+});
+
+// What the demonstration says of what needs the desktop app and of what is connected: the sample
+// project linked to an App Store and a Google Play app shows no green dot until a key for the
+// store is saved, every App Store section says the same about the missing key, and Splash, which
+// works only in the desktop app, says so.
+describe("the demonstration's words on the desktop app and the connections", () => {
+  const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
+  const RECONNECT = "Next: reconnect this project to its Apple connection.";
+
+  it("says Splash is the desktop app's, and shows the sample apps' connections as they are before and after their keys", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openDemoApp(page, session.address());
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    const content = page.locator("main.fr-content");
+
+    await sections.getByRole("button", { name: "Splash" }).click();
+    await content.getByText("Desktop app only").waitFor();
+
+    // Main Page stays mounted, out of sight, while another App Store section shows.
+    const shown = (text: string) => content.getByText(text).locator("visible=true");
+    const chip = content.locator(".st-app-chip, .st-toolbar-app").locator("visible=true");
+    const dot = () => chip.locator(".tv-dot").getAttribute("class");
+    await sections.getByRole("button", { name: "Stores" }).click();
+    await shown(RECONNECT).waitFor();
+    expect(await dot()).not.toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Needs an App Store Connect key");
+    await page.screenshot({ path: join(resultsDir, "demo-app-store-without-key.png") });
+    await content.getByRole("combobox", { name: "Store section" }).click();
+    await page.getByRole("option", { name: "Header and Search Results" }).click();
+    await shown(RECONNECT).waitFor();
+    expect(await content.getByText("Connect this project to App Store Connect on Main Page first.").count()).toBe(0);
+    await content.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "Google Play" }).click();
+    await content.getByText("Next: connect this project to Google Play.").waitFor();
+    expect(await dot()).not.toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Needs a Google Play key");
+    await page.screenshot({ path: join(resultsDir, "demo-google-play-without-key.png") });
+
+    // The way the notice shows: Settings, where both keys are saved.
+    await content.getByRole("button", { name: "Open Settings" }).locator("visible=true").click();
+    await saveAppStoreKey(page, "2X9R4HXF34", "57246542-96fe-1a63-e053-0824d011072a");
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
+    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByText("Saved in keyring").waitFor();
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+    await sections.getByRole("button", { name: "Stores" }).click();
+    await expect.poll(dot).toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Connected");
+    expect(await content.getByText("Next: connect this project to Google Play.").count()).toBe(0);
+    await content.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "App Store" }).click();
+    await content.getByRole("combobox", { name: "Store section" }).click();
+    await page.getByRole("option", { name: "Main Page" }).click();
+    await expect.poll(dot).toContain("green");
+    expect(await shown(RECONNECT).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });
