@@ -4,6 +4,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { openDemoApp } from "./demoApp";
 import { expectFocusOn } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -69,7 +70,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expectAccessible(page, "the Google Play publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
-    await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
+    await publish.getByText("Published to Google Play").waitFor({ timeout: scaled(20_000) });
     await shot("published");
     await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
     await page.getByText("Published to Google Play.").waitFor();
@@ -105,7 +106,7 @@ describe("the Google Play views in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 150_000);
+  }, scaled(150_000));
 
   it("judges no listing before the first Refresh has loaded it, and judges it once loaded", async () => {
     const page = await session.newPage();
@@ -130,7 +131,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expect.poll(() => languages.getByText(/^en-US · /).allTextContents()).toEqual(["en-US · Saved"]);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 
   it("lists nothing to publish right after a Refresh that found the listing in sync, before and after Check changes", async () => {
     const page = await session.newPage();
@@ -152,7 +153,7 @@ describe("the Google Play views in demonstration mode", () => {
     await page.screenshot({ path: join(resultsDir, "google-play-in-sync-plan.png") });
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 /** Signs in, adds a Google Play key in Settings and opens the project's Stores section on Google Play. */

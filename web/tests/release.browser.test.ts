@@ -4,6 +4,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { openDemoApp, saveAppStoreKey } from "./demoApp";
 import { expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -43,7 +44,7 @@ describe("the Builds section in demonstration mode", () => {
     await upload.getByRole("radiogroup", { name: "Build file" }).waitFor();
     await expectAccessible(page, "the upload dialog");
     await upload.getByRole("button", { name: "Upload", exact: true }).click();
-    await upload.locator(".ps-progress-title").filter({ hasText: /^Uploaded$/ }).waitFor({ timeout: 30_000 });
+    await upload.locator(".ps-progress-title").filter({ hasText: /^Uploaded$/ }).waitFor({ timeout: scaled(30_000) });
     // Its live region spoke the ending alone.
     expect(await upload.locator("[aria-live]").allTextContents()).toEqual(["Uploaded"]);
     expect(await upload.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").count()).toBe(1);
@@ -52,7 +53,7 @@ describe("the Builds section in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section when App Store Connect fails", () => {
@@ -83,7 +84,7 @@ describe("the Builds section when App Store Connect fails", () => {
     expect(await failed.count()).toBe(0);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section after a restart", () => {
@@ -109,7 +110,7 @@ describe("the Builds section after a restart", () => {
       .toEqual(["completed"]);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section after a retried bundle upload", () => {
@@ -139,7 +140,7 @@ describe("the Builds section after a retried bundle upload", () => {
       .toBe("completed");
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section with the keyboard alone", () => {
@@ -209,6 +210,6 @@ describe("the Builds section with the keyboard alone", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });

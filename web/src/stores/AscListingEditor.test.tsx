@@ -2,6 +2,7 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorAsset, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import type { AscVersionSummary, NativeJob } from "../native/types";
+import { createDemoBackend } from "../native/demoBackend";
 import { uiStore } from "../store/uiStore";
 import { sampleAscScreenshots } from "../native/demoSamples";
 import { AscListingEditor } from "./AscListingEditor";
@@ -13,9 +14,19 @@ afterEach(() => vi.useRealTimers());
 const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
 
 async function openEditor(
-  options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[]; designTargets?: TargetDesigns[]; jobs?: NativeJob[]; syncRuns?: SyncRun[] } = {},
+  options: {
+    rows?: ReturnType<typeof listingRow>[];
+    versions?: AscVersionSummary[];
+    locales?: string[];
+    assets?: EditorAsset[];
+    designTargets?: TargetDesigns[];
+    jobs?: NativeJob[];
+    syncRuns?: SyncRun[];
+    /** No App Store Connect key is saved: the project names its app, but nothing here reaches it. */
+    keyless?: boolean;
+  } = {},
 ) {
-  const { commands } = await boundCommands(options.jobs);
+  const { commands } = options.keyless ? { commands: createDemoBackend() } : await boundCommands(options.jobs);
   if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
   const pull = vi.spyOn(commands, "pullAscProject");
   const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
@@ -34,6 +45,24 @@ const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.fi
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
 describe("AscListingEditor", () => {
+  it("shows a project linked to an app without a key as not connected, and leads to Settings", async () => {
+    await openEditor({ keyless: true });
+    const chip = document.querySelector(".st-app-chip")!;
+    expect(chip.querySelector(".tv-dot-amber")).not.toBeNull();
+    expect(chip.textContent).toContain("com.example.northstar · Needs an App Store Connect key");
+    fireEvent.click(screen.getByRole("button", { name: "Open Settings" }));
+    expect(screen.getByText("Next: reconnect this project to its Apple connection.")).toBeTruthy();
+    expect(uiStore.getState().view).toBe("settings");
+  });
+
+  it("shows the dot green once a key is there", async () => {
+    await openEditor();
+    const chip = document.querySelector(".st-app-chip")!;
+    expect(chip.querySelector(".tv-dot-green")).not.toBeNull();
+    expect(chip.textContent).toContain("· Connected");
+    expect(screen.queryByText("Next: reconnect this project to its Apple connection.")).toBeNull();
+  });
+
   it("saves 700 ms after the last change with the stored revision, and never an over-long name", async () => {
     const { backend } = await openEditor();
     fireEvent.change(field("Subtitle"), { target: { value: "Plan" } });

@@ -12,8 +12,8 @@ import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { ContextMenu } from "../kit/ContextMenu";
 import { FailedPanel } from "../kit/panelStates";
-import { Notice, StatusDot } from "../kit/status";
-import { Tooltip } from "../kit/Tooltip";
+import { Notice } from "../kit/status";
+import { StoreAppChip } from "./StoreAppChip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { ListingLocale, NativeJob } from "../native/types";
@@ -445,6 +445,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
 
   const guidance = ascListingGuidance({
     rowsLoaded: Boolean(rows),
+    keysLoaded: credentials !== null,
     credentialId,
     problem,
     pulled,
@@ -455,6 +456,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     links,
     openExternal: (url) => void openExternal(url),
     openDialog: setDialog,
+    openSettings: () => uiStore.getState().openSettings(),
   });
 
   const deviceRows = designDeviceRows({
@@ -471,12 +473,9 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
 
   const toolbar = connected ? (
     <>
-      <Tooltip label={`${project.ascBundleId ?? ""} · Connected`}>
-        <span className="st-app-chip" tabIndex={0}>
-          <StatusDot tone="green" label="Connected" />
-          {project.ascAppName} {project.ascVersionString}
-        </span>
-      </Tooltip>
+      <StoreAppChip className="st-app-chip" focusable detail={project.ascBundleId ?? ""} keyed={credentials === null ? null : credentialId !== null} keyName="an App Store Connect key">
+        {project.ascAppName} {project.ascVersionString}
+      </StoreAppChip>
       <span className="st-toolbar-spacer" />
       <MoreButton onOpen={setMenu} />
       <Button variant="secondary" disabled={!credentialId || busy === "pull"} loading={busy === "pull"} onClick={() => void pull()}>

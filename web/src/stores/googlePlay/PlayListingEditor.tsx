@@ -14,8 +14,8 @@ import { useUnsavedWork } from "../../shared/ui/unsavedWork";
 import { Button } from "../../kit/Button";
 import { ContextMenu } from "../../kit/ContextMenu";
 import { FailedPanel } from "../../kit/panelStates";
-import { Notice, StatusDot } from "../../kit/status";
-import { Tooltip } from "../../kit/Tooltip";
+import { Notice } from "../../kit/status";
+import { StoreAppChip } from "../StoreAppChip";
 import { client as defaultCommands } from "../../native/client";
 import type { CommandOperations } from "../../native/operations";
 import { chooseCredential } from "../../shared/stores/useStoreCredential";
@@ -461,12 +461,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
     <ToolbarLayout
       toolbar={
         <>
-          <Tooltip label={`${packageName} · Connected`}>
-            <span className="st-toolbar-app">
-              <StatusDot tone="green" label={`${packageName} · Connected`} />
-              {project.playAppName || packageName}
-            </span>
-          </Tooltip>
+          <StoreAppChip className="st-toolbar-app" detail={packageName} keyed={credentialId !== null} keyName="a Google Play key">
+            {project.playAppName || packageName}
+          </StoreAppChip>
           <span className="st-toolbar-spacer" />
           <MoreButton onOpen={setMenu} />
           <Button variant="secondary" size="sm" onClick={() => setPreviewing(true)}>
@@ -508,7 +505,18 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
             <MessageNotice message={message} onDismiss={() => setMessage(null)} />
             <ProjectJobsList jobs={publishes} phaseLabel={publishPhaseLabel} />
             {guidance && dismissed !== guidance && (
-              <Notice tone="info" onDismiss={() => setDismissed(guidance)}>
+              <Notice
+                tone="info"
+                onDismiss={() => setDismissed(guidance)}
+                // Without any Google Play key here, Settings is where the project gets one.
+                action={
+                  credentialId === null ? (
+                    <Button size="sm" variant="secondary" onClick={openSettings}>
+                      Open Settings
+                    </Button>
+                  ) : undefined
+                }
+              >
                 {guidance}
               </Notice>
             )}
