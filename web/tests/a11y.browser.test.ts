@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
-import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 import { clearStorageOnce, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, press, tabThroughAll, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -163,7 +164,7 @@ describe("accessibility of the frame in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 
   it("can be walked with the keyboard alone, every stop showing its focus", async () => {
     const page = await session.newPage();
@@ -236,7 +237,7 @@ describe("accessibility of the frame in demonstration mode", () => {
     await expectFocusOn(page, account, "the account button after the dialog");
     await page.screenshot({ path: join(resultsDir, "keyboard-walk-end.png") });
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the focus after confirming, cancelling and deleting", () => {
@@ -313,7 +314,8 @@ describe("every select of the project sections, open", () => {
     for (const section of ["General", "Stores", "Builds", "Store Media", "3D Studio", "Logo", "Splash", "Marketing", "Pages"]) {
       await bar.getByRole("button", { name: section, exact: true }).click();
       await expect.poll(() => bar.getByRole("button", { name: section, exact: true }).getAttribute("aria-current")).toBe("page");
-      await page.waitForTimeout(300);
+      // The section's reads are in before its selects are counted.
+      await waitForStillPage(page);
       const selects = page.locator('main [role=combobox]:not([disabled]), main button[aria-haspopup=listbox]:not([disabled])');
       const count = await selects.count();
       for (let i = 0; i < count; i++) {
@@ -334,7 +336,7 @@ describe("every select of the project sections, open", () => {
     expect(opened.length).toBeGreaterThan(5);
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 });
 
 describe("a 1100 × 720 window", () => {
@@ -359,8 +361,8 @@ describe("a 1100 × 720 window", () => {
     await expectAccessible(page, "the project view with a cut-off section bar");
     await page.screenshot({ path: join(resultsDir, "section-bar-1100.png") });
     await cue.click();
-    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: 5000 });
-    await expect.poll(fullyShown, { timeout: 5000 }).toBe(true);
+    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: scaled(5000) });
+    await expect.poll(fullyShown, { timeout: scaled(5000) }).toBe(true);
     await page.close();
   });
 });
@@ -407,5 +409,5 @@ describe("a 1280 × 800 window at 200 % zoom", () => {
     for (const name of ["Enable MCP", "Remove access"]) expect(mcpControls).toContain(name);
     await page.screenshot({ path: join(resultsDir, "zoom-200-mcp.png") });
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
