@@ -8,6 +8,7 @@ import { mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { privateFolders } from "./privateHome.mjs";
 
 export class Program {
   // `wrap` runs talvoy-call under another program (e.g. ["prlimit", "--nofile=1024:1024", "--"]).
@@ -15,7 +16,7 @@ export class Program {
     this.home = mkdtempSync(join(tmpdir(), "talvoy-mcp-client-"));
     const command = [...wrap, process.env.TALVOY_CALL];
     this.child = spawn(command[0], command.slice(1), {
-      env: { ...process.env, HOME: this.home, XDG_DATA_HOME: join(this.home, "data") },
+      env: { ...process.env, ...privateFolders(this.home) },
       stdio: ["pipe", "pipe", "inherit"],
     });
     this.answers = answers;
