@@ -11,9 +11,12 @@ function(talvoy_warnings target)
   target_compile_options(${target} PRIVATE ${TALVOY_WARNINGS})
 endfunction()
 
-# talvoy_domain(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [BENCH_DEPS <targets...>])
+# talvoy_domain(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [BENCH_DEPS <targets...>]
+#               [TESTS_REGISTERED_APART])
+# TESTS_REGISTERED_APART: the test executable is built but its tests are not discovered; the
+# domain registers how it runs (tests that need a display of their own).
 function(talvoy_domain name)
-  cmake_parse_arguments(D "" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(D "TESTS_REGISTERED_APART" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|_bench|_main|_vips)\\.cpp$")
@@ -45,6 +48,8 @@ function(talvoy_domain name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${lib} ${D_TEST_DEPS} GTest::gmock GTest::gtest_main)
     talvoy_warnings(${name}_tests)
+  endif()
+  if(tests AND NOT D_TESTS_REGISTERED_APART)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -90,4 +95,18 @@ function(talvoy_link_beside built)
       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${built}>
               $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${built}>)
   endforeach()
+endfunction()
+
+# talvoy_test_costs(<test> <seconds> ...) gives long tests of this folder their measured duration
+# as COST, so `ctest -j` starts the longest first instead of after the hundreds of short ones.
+# CTest's own measurements (Testing/Temporary/CTestCostData.txt) take over once a build folder has
+# run its tests; a fresh clone has none. Tests not registered here (a missing tool) are passed over.
+function(talvoy_test_costs)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs test seconds)
+    if(TEST ${test})
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    endif()
+  endwhile()
 endfunction()

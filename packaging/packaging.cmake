@@ -126,9 +126,9 @@ if(NOT TALVOY_SANITIZE)
   set_tests_properties(packaging_lintian PROPERTIES LABELS "packaging" TIMEOUT 300 RUN_SERIAL TRUE)
   # The update check of the program as the package installs it (dpkg -x into a temporary root) and
   # of the same files without the package's marker, in real windows under Xvfb.
-  if(XVFB AND DBUS_RUN_SESSION AND WEBKIT_WEBDRIVER)
+  if(XVFB AND DBUS_DAEMON AND WEBKIT_WEBDRIVER)
     add_test(NAME packaging_updates
-             COMMAND ${DBUS_RUN_SESSION} -- /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/on_xvfb.py --xvfb ${XVFB} --
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/on_xvfb.py --xvfb ${XVFB} --dbus-daemon ${DBUS_DAEMON} --
                      /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/updates_test.py ${PROJECT_BINARY_DIR}
                      ${PROJECT_BINARY_DIR}/test-results/package-updates)
     set_tests_properties(packaging_updates PROPERTIES LABELS "packaging" TIMEOUT 300 RUN_SERIAL TRUE

@@ -49,8 +49,8 @@ export default defineConfig({
                 environment: "node",
                 include: ["tests/**/*.bench.browser.ts"],
                 globalSetup: ["./tests/browserServer.ts"],
-                testTimeout: 600_000,
-                hookTimeout: 180_000,
+                testTimeout: seconds(600),
+                hookTimeout: seconds(180),
               },
             },
           ]

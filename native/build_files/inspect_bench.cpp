@@ -12,6 +12,7 @@
 
 #include "base/encoding.h"
 #include "build_files/inspect.h"
+#include "build_files/test_plists.h"
 #include "zip_guard/test_archives.h"
 
 namespace talvoy::build_files {
@@ -55,6 +56,10 @@ struct Samples {
         for (int i = 0; i < 4'000'000; ++i) fields.append("\x78\x00", 2);
         write_deflated(folder / "Fields.aab", "base/manifest/AndroidManifest.xml",
                        "\x0a" + std::string(1, static_cast<char>(element.size())) + element + fields);
+        // One 1,000-byte string referenced 150,000 times (150 MB once copied at each), and 1,500
+        // times (1.5 MB, within the budget, so read).
+        write_deflated(folder / "Shared.ipa", "Payload/App.app/Info.plist", testing::shared_binary_plist(150'000, 1'000));
+        write_deflated(folder / "Expanded.ipa", "Payload/App.app/Info.plist", testing::shared_binary_plist(1'500, 1'000));
     }
     ~Samples() { fs::remove_all(folder); }
 };
@@ -74,7 +79,11 @@ void inspect_one(benchmark::State& state, const char* name) {
 void BM_InspectSmuggledCount(benchmark::State& state) { inspect_one(state, "Smuggled.ipa"); }
 void BM_InspectCrowdedArchive(benchmark::State& state) { inspect_one(state, "Crowded.ipa"); }
 void BM_InspectManyFieldManifest(benchmark::State& state) { inspect_one(state, "Fields.aab"); }
+void BM_InspectSharedStrings(benchmark::State& state) { inspect_one(state, "Shared.ipa"); }
+void BM_InspectExpandedStrings(benchmark::State& state) { inspect_one(state, "Expanded.ipa"); }
 BENCHMARK(BM_InspectSmuggledCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InspectSharedStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InspectExpandedStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InspectCrowdedArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InspectManyFieldManifest)->Unit(benchmark::kMillisecond)->UseRealTime();
 

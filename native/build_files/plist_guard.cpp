@@ -29,6 +29,13 @@ struct Refs {
     std::uint64_t count = 0;
 };
 
+// What one object holds: the references of a container, or the bytes libplist allocates for the
+// text of a string (a UTF-16 unit becomes up to three bytes of UTF-8) or the payload of a data.
+struct Object {
+    Refs refs;
+    std::uint64_t bytes = 0;
+};
+
 struct BinaryPlist {
     std::string_view bytes;
     unsigned offset_size = 0;
@@ -37,14 +44,14 @@ struct BinaryPlist {
     std::uint64_t root = 0;
     std::uint64_t table = 0;
 
-    // The references of object `index`; none for a value that holds no others.
-    Result<Refs> refs_of(std::uint64_t index) const {
+    Result<Object> object(std::uint64_t index) const {
         const std::uint64_t offset = big_endian(bytes, table + index * offset_size, offset_size);
         const std::uint64_t end = bytes.size() - kTrailerSize;
         if (offset >= end) return unreadable();
         const auto marker = static_cast<unsigned char>(bytes[offset]);
         const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return Refs{};  // array, set, dictionary
+        const bool container = type == 0xA || type == 0xC || type == 0xD;  // array, set, dictionary
+        if (!container && type != 0x4 && type != 0x5 && type != 0x6) return Object{};  // data, ASCII, UTF-16
         std::uint64_t count = marker & 0xF;
         std::uint64_t at = offset + 1;
         if (count == 0xF) {  // the count follows as an integer object
@@ -55,9 +62,18 @@ struct BinaryPlist {
             count = big_endian(bytes, at + 1, width);
             at += 1 + width;
         }
-        const std::uint64_t room = (end - at) / ref_size;
-        if (count > room || (type == 0xD && count > room / 2)) return unreadable();
-        return Refs{static_cast<std::size_t>(at), type == 0xD ? count * 2 : count};
+        const std::uint64_t room = end - at;
+        if (type == 0x6) {
+            if (count > room / 2) return unreadable();
+            return Object{{}, count * 3};
+        }
+        if (!container) {
+            if (count > room) return unreadable();
+            return Object{{}, count};
+        }
+        const std::uint64_t refs = room / ref_size;
+        if (count > refs || (type == 0xD && count > refs / 2)) return unreadable();
+        return Object{{static_cast<std::size_t>(at), type == 0xD ? count * 2 : count}, 0};
     }
 };
 
@@ -79,26 +95,43 @@ Result<BinaryPlist> read_trailer(std::string_view bytes) {
     return list;
 }
 
-// One container being walked: its references still to visit, and what its subtree holds so far.
+// What a subtree costs once libplist has built it, a shared object counted at every use.
+struct Cost {
+    std::uint64_t values = 1;
+    std::uint64_t bytes = 0;
+    std::size_t height = 1;
+
+    void add_child(const Cost& child) {
+        values += child.values;
+        bytes += child.bytes;
+        height = std::max(height, child.height + 1);
+    }
+};
+
+Result<void> within_limits(const Cost& cost) {
+    if (cost.height > kMaxPlistDepth) return too_deep();
+    if (cost.values > kMaxPlistValues || cost.bytes > kMaxPlistBytes) return too_large();
+    return {};
+}
+
+// One container being walked: its references still to visit, and what its subtree costs so far.
 struct Frame {
     std::uint64_t object;
     Refs left;
-    std::uint64_t values = 1;
-    std::size_t height = 1;
+    Cost cost;
 };
 
-// Walks the object graph from the root without recursion, once per object: the nesting and
-// the number of values as libplist would build them (a shared object counts at every use).
+// Walks the object graph from the root without recursion, once per object: the nesting, the
+// number of values and the bytes of text and data as libplist would build them.
 Result<void> check_binary(std::string_view bytes) {
     TALVOY_TRY(const auto list, read_trailer(bytes));
     enum class Seen : std::uint8_t { no, open, done };
     std::vector<Seen> seen(list.objects, Seen::no);
-    std::vector<std::uint64_t> values(list.objects, 0);
-    std::vector<std::size_t> heights(list.objects, 0);
+    std::vector<Cost> costs(list.objects);
 
     std::vector<Frame> stack;
-    TALVOY_TRY(const auto root_refs, list.refs_of(list.root));
-    stack.push_back({list.root, root_refs});
+    TALVOY_TRY(const auto root, list.object(list.root));
+    stack.push_back({list.root, root.refs, Cost{1, root.bytes, 1}});
     seen[list.root] = Seen::open;
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -106,33 +139,28 @@ Result<void> check_binary(std::string_view bytes) {
             const Frame done = frame;
             stack.pop_back();
             seen[done.object] = Seen::done;
-            values[done.object] = done.values;
-            heights[done.object] = done.height;
-            if (stack.empty()) break;
-            stack.back().values += done.values;
-            stack.back().height = std::max(stack.back().height, done.height + 1);
+            costs[done.object] = done.cost;
+            if (stack.empty()) return within_limits(done.cost);
+            stack.back().cost.add_child(done.cost);
         } else {
             const std::uint64_t child = big_endian(bytes, frame.left.at, list.ref_size);
             frame.left.at += list.ref_size;
             --frame.left.count;
             if (child >= list.objects || seen[child] == Seen::open) return unreadable();  // out of range, or a loop
             if (seen[child] == Seen::no) {
-                TALVOY_TRY(const auto refs, list.refs_of(child));
-                if (refs.count > 0) {
+                TALVOY_TRY(const auto object, list.object(child));
+                if (object.refs.count > 0) {
                     if (stack.size() >= kMaxPlistDepth) return too_deep();
                     seen[child] = Seen::open;
-                    stack.push_back({child, refs});
+                    stack.push_back({child, object.refs, Cost{}});
                     continue;
                 }
                 seen[child] = Seen::done;
-                values[child] = 1;
-                heights[child] = 1;
+                costs[child] = Cost{1, object.bytes, 1};
             }
-            frame.values += values[child];
-            frame.height = std::max(frame.height, heights[child] + 1);
+            frame.cost.add_child(costs[child]);
         }
-        if (stack.back().height > kMaxPlistDepth) return too_deep();
-        if (stack.back().values > kMaxPlistValues) return too_large();
+        TALVOY_CHECK(within_limits(stack.back().cost));
     }
     return {};
 }

@@ -13,6 +13,8 @@
 #include <plist/plist.h>
 #include <zip.h>
 
+#include "build_files/test_plists.h"
+
 namespace talvoy::build_files::testing {
 
 namespace fs = std::filesystem;
@@ -42,42 +44,6 @@ inline std::string info_plist(const std::vector<std::pair<std::string, plist_t>>
     std::free(data);
     plist_free(dict);
     return out;
-}
-
-// A binary property list of `levels` nested one-element arrays around an integer, with
-// three-byte offsets and references (so a million levels stay below the entry cap).
-inline std::string nested_binary_plist(std::uint64_t levels) {
-    const auto be = [](std::string& out, std::uint64_t value, int size) {
-        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-    };
-    std::string out = "bplist00";
-    std::vector<std::uint64_t> offsets;
-    for (std::uint64_t i = 0; i < levels; ++i) {
-        offsets.push_back(out.size());
-        out.push_back(static_cast<char>(0xA1));
-        be(out, i + 1, 3);
-    }
-    offsets.push_back(out.size());
-    out += std::string("\x10\x07", 2);
-    const std::uint64_t table = out.size();
-    for (const auto offset : offsets) be(out, offset, 3);
-    out += std::string(6, '\0');
-    out.push_back(3);
-    out.push_back(3);
-    be(out, offsets.size(), 8);
-    be(out, 0, 8);
-    be(out, table, 8);
-    return out;
-}
-
-// An XML property list of `levels` nested arrays.
-inline std::string nested_xml_plist(std::size_t levels) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
-    out.reserve(out.size() + levels * 15 + 32);
-    for (std::size_t i = 0; i < levels; ++i) out += "<array>";
-    out += "<true/>";
-    for (std::size_t i = 0; i < levels; ++i) out += "</array>";
-    return out + "</plist>";
 }
 
 // Protocol-buffer encoding, enough for manifests.

@@ -1,6 +1,8 @@
 // Starts crash reporting against a loopback fake and then fails in the way its last argument
-// names: "abort", "segv", "throw" (uncaught on the main thread) or "thread-throw".
+// names: "abort", "segv" (raised on the main thread), "thread-segv" (a worker writes to a page it
+// may not touch), "throw" (uncaught on the main thread) or "thread-throw".
 //   crash_probe <outbox> <dsn> <host> <port> <ca file> <how>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -31,6 +33,12 @@ int main(int argc, char** argv) {
     if (how == "abort") std::abort();
     if (how == "segv") std::raise(SIGSEGV);
     if (how == "throw") throw std::runtime_error("failed in /home/probe-user/work/main.cpp");
+    if (how == "thread-segv") {
+        // Not a null pointer, which the undefined-behaviour sanitizer would stop before the fault.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return 5;
+        std::thread([page] { *static_cast<volatile int*>(page) = 1; }).join();
+    }
     if (how == "thread-throw") {
         std::thread([] { throw std::logic_error("worker failed"); }).join();
     }

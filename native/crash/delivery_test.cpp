@@ -1,9 +1,11 @@
+#include <elf.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -37,6 +39,36 @@ Envelope read_envelope(const std::string& body) {
                     json::Json::parse(body.substr(second + 1))};
     EXPECT_EQ(parsed.item["length"], body.size() - second - 2);  // the payload, without its line end
     return parsed;
+}
+
+// The GNU build id of an ELF file as its section table names it, read from the file rather than
+// from a loaded image; empty when it has none.
+std::string build_id_in_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto at = [&]<typename T>(std::uint64_t offset, T& out) {
+        if (offset > file.size() || file.size() - offset < sizeof out) return false;
+        std::memcpy(&out, file.data() + offset, sizeof out);
+        return true;
+    };
+    Elf64_Ehdr elf{};
+    Elf64_Shdr names{};
+    if (!at(0, elf) || std::memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 ||
+        !at(elf.e_shoff + std::uint64_t{elf.e_shstrndx} * elf.e_shentsize, names))
+        return {};
+    for (std::uint64_t i = 0; i < elf.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        Elf64_Nhdr note{};
+        if (!at(elf.e_shoff + i * elf.e_shentsize, section) || section.sh_type != SHT_NOTE ||
+            std::string_view(file.c_str() + std::min<std::uint64_t>(names.sh_offset + section.sh_name, file.size())) !=
+                ".note.gnu.build-id" ||
+            !at(section.sh_offset, note))
+            continue;
+        const std::uint64_t desc = section.sh_offset + sizeof note + ((note.n_namesz + 3) & ~3u);
+        if (note.n_type == NT_GNU_BUILD_ID && desc + note.n_descsz <= file.size())
+            return base::hex_lower(std::string_view(file).substr(desc, note.n_descsz));
+    }
+    return {};
 }
 
 class Delivery : public ::testing::Test {
@@ -281,8 +313,9 @@ TEST_F(Delivery, ThePlaceOfTheProgramAndTheXdgFoldersAreScrubbed) {
     fs::remove_all(root);
 }
 
-// Started through a symbolic link, the program's frames carry the link's path and its images the
-// real one: neither folder's name is left, whether the link was named whole or found on $PATH.
+// Started through a symbolic link, the stack's symbols name the program by the link and its image
+// by the real path: neither folder's name is left, whether the link was named whole or found on
+// $PATH.
 TEST_F(Delivery, AProgramStartedThroughALinkKeepsNoneOfItsFolders) {
     const fs::path root = outbox_.parent_path() / (outbox_.filename().string() + "-owner");
     const fs::path real = root / "real place of owner" / "crash_probe";
@@ -304,9 +337,84 @@ TEST_F(Delivery, AProgramStartedThroughALinkKeepsNoneOfItsFolders) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].body.find("owner"), std::string::npos) << requests[0].body;
         EXPECT_EQ(requests[0].body.find("jdoe"), std::string::npos) << requests[0].body;
-        if (name == link.string()) {  // the frames name the program by the link
+        if (name == link.string()) {  // the program keeps its own name, without the folders
             EXPECT_NE(requests[0].body.find("\"~/crash_probe\""), std::string::npos) << requests[0].body;
         }
+    }
+    fs::remove_all(root);
+}
+
+// A fatal signal's report can be symbolicated however the program was started: through a link
+// named whole, or found on $PATH the way the package's /usr/bin link is (a relative one), on the
+// main thread or a worker. Every frame carries its address, and the frames in the program name
+// it as its debug image does, which carries the build id of the program's file.
+TEST_F(Delivery, ASignalsReportCarriesAddressesAndTheProgramsImage) {
+    const fs::path root = outbox_.parent_path() / (outbox_.filename().string() + "-installed");
+    const fs::path real = root / "usr" / "lib" / "talvoy" / "crash_probe";
+    const fs::path packaged = root / "usr" / "bin" / "crash_probe";
+    const fs::path link = root / "links" / "crash_probe";
+    for (const fs::path& folder : {real.parent_path(), packaged.parent_path(), link.parent_path()})
+        fs::create_directories(folder);
+    fs::copy_file(probe(), real);
+    fs::create_symlink(fs::path("..") / "lib" / "talvoy" / "crash_probe", packaged);
+    fs::create_symlink(real, link);
+    const std::string build_id = build_id_in_file(real);
+    ASSERT_EQ(build_id.size(), 40u);
+    std::vector<std::string> variables = {"HOME=" + (root / "home").string(), "PATH=" + packaged.parent_path().string()};
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+
+    struct Case {
+        std::string how;
+        fs::path program;
+        std::string name;  // argv[0]
+    };
+    const Case cases[] = {
+        {"segv", link, link.string()},
+        {"thread-segv", link, link.string()},
+        {"segv", packaged, "crash_probe"},
+        {"thread-segv", packaged, "crash_probe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how + " as " + c.name);
+        server_.clear_log();
+        const int status = run_probe(kDsn, c.how, c.program.string(), environment.data(), c.name);
+        if (WIFSIGNALED(status)) {  // under the address sanitizer it ends in its report and exit status
+            EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        }
+        client().send_pending();
+        const auto requests = server_.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const json::Json event = read_envelope(requests[0].body).event;
+        const json::Json& exception = event["exception"]["values"][0];
+        EXPECT_EQ(exception["type"], "SIGSEGV");
+
+        const json::Json& frames = exception["stacktrace"]["frames"];
+        ASSERT_GT(frames.size(), 3u);
+        for (const auto& frame : frames) ASSERT_TRUE(frame.contains("instruction_addr")) << frames.dump();
+
+        const json::Json* program = nullptr;
+        for (const auto& image : event["debug_meta"]["images"])
+            if (image.value("code_id", "") == build_id) program = &image;
+        ASSERT_NE(program, nullptr) << event["debug_meta"].dump();
+        EXPECT_EQ((*program)["debug_id"], debug_id(build_id));
+        const auto number = [](const json::Json& hex) { return std::stoull(hex.get<std::string>(), nullptr, 16); };
+        const std::uintptr_t base = number((*program)["image_addr"]);
+        const std::uintptr_t size = (*program)["image_size"];
+        int in_program = 0;
+        for (const auto& frame : frames) {
+            const std::uintptr_t address = number(frame["instruction_addr"]);
+            if (address < base || address - base >= size) continue;
+            EXPECT_EQ(frame["package"], (*program)["code_file"]) << frame.dump();
+            ++in_program;
+        }
+        EXPECT_GE(in_program, 1) << frames.dump();
+        // The stack starts where the signal arrived, not in the handler: at the worker's store in
+        // the program, in the C library's raise.
+        const std::uintptr_t innermost = number(frames.back()["instruction_addr"]);
+        EXPECT_EQ(innermost >= base && innermost - base < size, c.how == "thread-segv") << frames.dump();
+        EXPECT_TRUE(outbox_files().empty());
     }
     fs::remove_all(root);
 }

@@ -51,36 +51,39 @@ std::string rfc3339(std::int64_t ms) {
 
 Frame parse_frame(std::string_view line) {
     Frame frame;
-    const auto open = line.find('(');
-    const auto bracket = line.rfind(" [");
-    frame.module = std::string(line.substr(0, std::min(open, bracket)));
-    if (open != std::string_view::npos && bracket != std::string_view::npos && open < bracket) {
-        std::string_view inside = line.substr(open + 1, bracket - open - 1);
-        if (inside.ends_with(')')) inside.remove_suffix(1);
-        const auto plus = inside.rfind('+');
-        const std::string symbol(inside.substr(0, plus));
-        frame.function = symbol.empty() ? std::string() : demangle(symbol);
-        if (plus != std::string_view::npos && !frame.function.empty())
-            frame.function += std::string(inside.substr(plus));
+    // The address is the last bracketed part; the module and the symbol come before it.
+    std::string_view before = line;
+    if (const auto bracket = line.rfind('['); bracket != std::string_view::npos && line.ends_with(']')) {
+        frame.address = parse_address(line.substr(bracket + 1, line.size() - bracket - 2)).value_or(0);
+        before = line.substr(0, bracket);
+        while (before.ends_with(' ')) before.remove_suffix(1);
     }
-    if (bracket != std::string_view::npos) {
-        std::string_view address = line.substr(bracket + 2);
-        if (address.ends_with(']')) address.remove_suffix(1);
-        frame.address = std::string(address);
+    const auto open = before.rfind('(');
+    if (!before.ends_with(')') || open == std::string_view::npos) {
+        frame.module = std::string(before);
+        return frame;
     }
+    frame.module = std::string(before.substr(0, open));
+    const std::string_view inside = before.substr(open + 1, before.size() - open - 2);
+    const auto plus = inside.rfind('+');
+    const std::string symbol(inside.substr(0, plus));
+    if (!symbol.empty()) frame.function = demangle(symbol) + std::string(inside.substr(std::min(plus, inside.size())));
     return frame;
 }
 
 json::Json fault_event(const Fault& fault, const EventSettings& settings, std::int64_t now_ms) {
     json::Json frames = json::Json::array();
-    std::vector<std::string> modules;
-    for (const Frame& frame : fault.frames) modules.push_back(frame.module);
+    std::vector<std::uintptr_t> addresses;
     // The service wants the outermost frame first.
     for (auto it = fault.frames.rbegin(); it != fault.frames.rend(); ++it) {
         json::Json frame = json::Json::object();
         if (!it->function.empty()) frame["function"] = it->function;
-        frame["package"] = it->module;
-        if (!it->address.empty()) frame["instruction_addr"] = it->address;
+        const Image* image = it->address != 0 ? image_at(fault.images, it->address) : nullptr;
+        frame["package"] = image != nullptr ? image->path : it->module;
+        if (it->address != 0) {
+            frame["instruction_addr"] = hex_address(it->address);
+            addresses.push_back(it->address);
+        }
         frames.push_back(std::move(frame));
     }
     json::Json mechanism = {{"type", fault.mechanism}, {"handled", false}};
@@ -102,7 +105,7 @@ json::Json fault_event(const Fault& fault, const EventSettings& settings, std::i
         {"contexts", contexts()},
         {"sdk", {{"name", "talvoy.native"}, {"version", "1.0.0"}}},
     };
-    if (json::Json images = debug_images(fault.images, modules); !images.empty())
+    if (json::Json images = debug_images(fault.images, addresses); !images.empty())
         event["debug_meta"] = {{"images", std::move(images)}};
     return event;
 }

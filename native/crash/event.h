@@ -15,9 +15,9 @@
 namespace talvoy::crash {
 
 struct Frame {
-    std::string module;    // the binary or shared library
-    std::string function;  // demangled where possible; may be empty
-    std::string address;   // "0x..." instruction address
+    std::string module;         // the binary or shared library, as the stack's symbols name it
+    std::string function;       // demangled where possible; may be empty
+    std::uintptr_t address = 0;  // instruction address; 0 when unknown
 };
 
 struct Fault {
@@ -34,8 +34,9 @@ struct EventSettings {
     std::string environment;
 };
 
-// The event for a fatal fault. Texts may hold any bytes: the JSON text of the event carries
-// bytes that are not UTF-8 as U+FFFD.
+// The event for a fatal fault. A frame inside one of the fault's images is named by that image's
+// path, and the images that hold frames are its debug images. Texts may hold any bytes: the
+// JSON text of the event carries bytes that are not UTF-8 as U+FFFD.
 json::Json fault_event(const Fault& fault, const EventSettings& settings, std::int64_t now_ms);
 
 // The before-send step: drops the server name, converts the event to its JSON text and back,
@@ -46,7 +47,8 @@ std::optional<std::string> before_send(json::Json event);
 // One event as an envelope: header line, item header line, payload.
 std::string envelope(const Dsn& dsn, std::string_view event_id, std::string_view payload, std::int64_t now_ms);
 
-// Frames from backtrace_symbols lines ("module(function+0x1f) [0x4005d2]").
+// A frame from a backtrace_symbols line: "module(function+0x1f)[0x4005d2]", "module(+0x1f)[...]",
+// "[0x4005d2]"; older C libraries put a space before the bracket.
 Frame parse_frame(std::string_view line);
 
 // "2026-03-01T12:00:00.000Z".

@@ -31,8 +31,8 @@ TEST(Environment, IsProductionOnlyForTheProductionDeployment) {
 
 Fault panic(std::string message) {
     return Fault{"std::runtime_error", std::move(message), "terminate", std::nullopt,
-                 {{"/home/alice/talvoy/bin/talvoy", "talvoy::app::run()+0x1f", "0x4005d2"},
-                  {"/lib/libc.so.6", "", "0x7f00"}},
+                 {{"/home/alice/talvoy/bin/talvoy", "talvoy::app::run()+0x1f", 0x4005d2},
+                  {"/lib/libc.so.6", "", 0x7f00}},
                  {}};
 }
 
@@ -57,6 +57,7 @@ TEST(BeforeSend, DropsTheServerNameAndScrubsPaths) {
     EXPECT_EQ(exception["stacktrace"]["frames"][0]["package"], "/lib/libc.so.6");
     EXPECT_EQ(exception["stacktrace"]["frames"][1]["package"], "~/talvoy/bin/talvoy");
     EXPECT_EQ(exception["stacktrace"]["frames"][1]["function"], "talvoy::app::run()+0x1f");
+    EXPECT_EQ(exception["stacktrace"]["frames"][1]["instruction_addr"], "0x4005d2");
 }
 
 TEST(BeforeSend, LeavesAnEventWithoutPathsAsItWasApartFromTheServerName) {
@@ -101,20 +102,51 @@ TEST(Images, DescribeTheLoadedBinariesForSymbolication) {
     EXPECT_TRUE(images[0].path.ends_with("crash_tests")) << images[0].path;
     EXPECT_EQ(images[0].build_id.size(), 40u);  // the toolchain links a SHA-1 build id
 
+    // Frames are placed in the images by their addresses, whatever name the stack's symbols gave
+    // the program (argv[0]); only the images that hold frames are listed.
     Fault fault = panic("x");
+    fault.frames = {{"./talvoy", "", 0x555500001000}, {"/lib/libc.so.6", "abort+0x10", 0x7f0000000010}};
     fault.images = {{"/home/alice/talvoy/bin/talvoy", 0x555500000000, 0x2000, "f1c3bcc0279865fe3058404b2831d9e64135386c"},
-                    {"/lib/libunused.so", 0x7f0000000000, 0x1000, ""}};
+                    {"/lib/libunused.so", 0x7f0000002000, 0x1000, ""}};
     const json::Json sent = json::Json::parse(*before_send(fault_event(fault, {"r", "e"}, 0)));
     EXPECT_EQ(sent["debug_meta"], json::Json::parse(R"({"images":[{"type":"elf","code_file":"~/talvoy/bin/talvoy",
         "image_addr":"0x555500000000","image_size":8192,"code_id":"f1c3bcc0279865fe3058404b2831d9e64135386c",
         "debug_id":"c0bcc3f1-9827-fe65-3058-404b2831d9e6"}]})"));
+    EXPECT_EQ(sent["exception"]["values"][0]["stacktrace"]["frames"], json::Json::parse(R"([
+        {"function":"abort+0x10","package":"/lib/libc.so.6","instruction_addr":"0x7f0000000010"},
+        {"package":"~/talvoy/bin/talvoy","instruction_addr":"0x555500001000"}])"));
+}
+
+TEST(Frames, ReadBacktraceSymbolsLines) {
+    struct Case {
+        std::string line;
+        Frame frame;
+    };
+    const Case cases[] = {
+        {"./talvoy(+0x2180fa)[0x55d547ee50fa]", {"./talvoy", "", 0x55d547ee50fa}},
+        {"/lib/libc.so.6(abort+0x10)[0x7f0010]", {"/lib/libc.so.6", "abort+0x10", 0x7f0010}},
+        {"/home/alice/bin/talvoy(_ZN6talvoy3app3runEv+0x1f) [0x55d2]", {"/home/alice/bin/talvoy", "talvoy::app::run()+0x1f", 0x55d2}},
+        {"/opt/my (app)/talvoy(+0x10)[0x20]", {"/opt/my (app)/talvoy", "", 0x20}},
+        {"[0x4005d2]", {"", "", 0x4005d2}},
+        {"/lib/x.so[0xnot]", {"/lib/x.so", "", 0}},
+        {"something else", {"something else", "", 0}},
+    };
+    for (const auto& c : cases) {
+        const Frame frame = parse_frame(c.line);
+        EXPECT_EQ(frame.module, c.frame.module) << c.line;
+        EXPECT_EQ(frame.function, c.frame.function) << c.line;
+        EXPECT_EQ(frame.address, c.frame.address) << c.line;
+    }
 }
 
 TEST(SignalRecord, ReadsWhatTheHandlerWrites) {
     const std::vector<Image> images{{"/home/alice/bin/talvoy", 0x5555, 0x100, "abcd"}, {"/lib/lib c.so", 0x7f00, 0x10, ""}};
     const std::string text = signal_record_header({"talvoy-desktop@1.2.3", "production"}, images) +
                              "signal 11\n"
-                             "/home/alice/bin/talvoy(_ZN6talvoy3app3runEv+0x1f) [0x55d2]\n"
+                             "frame 55d2 ./talvoy(_ZN6talvoy3app3runEv+0x1f)[0x55d2]\n"
+                             "frame 7f05 [0x7f05]\n"
+                             "frame 7f06\n"
+                             // as an earlier version wrote them
                              "/home/alice/bin/talvoy(+0x1234) [0x55d3]\n";
     const auto record = read_signal_record(text);
     ASSERT_TRUE(record);
@@ -123,10 +155,14 @@ TEST(SignalRecord, ReadsWhatTheHandlerWrites) {
     EXPECT_EQ(record->fault.type, "SIGSEGV");
     EXPECT_EQ(record->fault.value, "Fatal signal 11 (SIGSEGV)");
     EXPECT_EQ(record->fault.signal, 11);
-    ASSERT_EQ(record->fault.frames.size(), 2u);
+    ASSERT_EQ(record->fault.frames.size(), 4u);
+    EXPECT_EQ(record->fault.frames[0].module, "./talvoy");
     EXPECT_EQ(record->fault.frames[0].function, "talvoy::app::run()+0x1f");
-    EXPECT_EQ(record->fault.frames[1].module, "/home/alice/bin/talvoy");
-    EXPECT_EQ(record->fault.frames[1].address, "0x55d3");
+    EXPECT_EQ(record->fault.frames[0].address, 0x55d2u);
+    EXPECT_EQ(record->fault.frames[1].address, 0x7f05u);
+    EXPECT_EQ(record->fault.frames[2].address, 0x7f06u);
+    EXPECT_EQ(record->fault.frames[3].module, "/home/alice/bin/talvoy");
+    EXPECT_EQ(record->fault.frames[3].address, 0x55d3u);
     ASSERT_EQ(record->fault.images.size(), 2u);
     EXPECT_EQ(record->fault.images[0].base, 0x5555u);
     EXPECT_EQ(record->fault.images[0].size, 0x100u);

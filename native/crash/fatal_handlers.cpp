@@ -4,10 +4,12 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,15 +67,39 @@ void write_number(int fd, int number) {
     write_all(fd, digits + at, sizeof digits - at);
 }
 
+void write_hex(int fd, std::uintptr_t number) {
+    char digits[2 * sizeof number];
+    std::size_t at = sizeof digits;
+    do {
+        digits[--at] = "0123456789abcdef"[number % 16];
+        number /= 16;
+    } while (number > 0 && at > 0);
+    write_all(fd, digits + at, sizeof digits - at);
+}
+
 std::size_t slot_of(int signal) {
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
         if (kFatalSignals[i] == signal) return i;
     return 0;
 }
 
+// Where the signal interrupted the thread; 0 where this machine's context is not known here.
+std::uintptr_t interrupted_at(const void* context) {
+    if (context == nullptr) return 0;
+    const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(machine.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(machine.pc);
+#else
+    (void)machine;
+    return 0;
+#endif
+}
+
 // Written under a name the outbox does not list and renamed when complete, so a report never
 // goes out half-written.
-void write_signal_record(int signal) {
+void write_signal_record(int signal, const void* context) {
     const int fd = open(partial_record_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::string& header = installed->signal_record_header;
@@ -81,19 +107,32 @@ void write_signal_record(int signal) {
     write_all(fd, "signal ", 7);
     write_number(fd, signal);
     write_all(fd, "\n", 1);
+    // Each frame's raw address, which the images of the header place, then what the dynamic
+    // symbols say of it (a module and an exported function, where known). The stack starts where
+    // the signal arrived: this handler's frames and the kernel's return path are left out, so the
+    // first frame is the faulting instruction itself.
     void* frames[kMaxFrames];
     const int count = backtrace(frames, static_cast<int>(kMaxFrames));
-    backtrace_symbols_fd(frames, count, fd);
+    const std::uintptr_t interrupted = interrupted_at(context);
+    int first = 0;
+    while (first < count && reinterpret_cast<std::uintptr_t>(frames[first]) != interrupted) ++first;
+    if (first == count) first = 0;
+    for (int i = first; i < count; ++i) {
+        write_all(fd, "frame ", 6);
+        write_hex(fd, reinterpret_cast<std::uintptr_t>(frames[i]));
+        write_all(fd, " ", 1);
+        backtrace_symbols_fd(&frames[i], 1, fd);
+    }
     fsync(fd);
     close(fd);
     rename(partial_record_path->c_str(), installed->signal_record_path.c_str());
 }
 
-void on_signal(int signal, siginfo_t* info, void*) {
+void on_signal(int signal, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const Claim claim = claim_fault();
     if (claim == Claim::other) wait_for_the_end();
-    if (claim == Claim::mine) write_signal_record(signal);
+    if (claim == Claim::mine) write_signal_record(signal, context);
     // Hand the signal to whoever had it before us: a sent signal (abort, kill) is raised again
     // and arrives when we return; a fault repeats by itself when the instruction runs again.
     sigaction(signal, &previous_actions[slot_of(signal)], nullptr);
@@ -130,7 +169,11 @@ std::vector<Frame> capture_frames() {
     const int count = backtrace(addresses, static_cast<int>(kMaxFrames));
     std::unique_ptr<char*, decltype(&std::free)> lines(backtrace_symbols(addresses, count), &std::free);
     std::vector<Frame> frames;
-    for (int i = 0; lines && i < count; ++i) frames.push_back(parse_frame(lines.get()[i]));
+    for (int i = 0; i < count; ++i) {
+        Frame frame = lines ? parse_frame(lines.get()[i]) : Frame{};
+        frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
+        frames.push_back(std::move(frame));
+    }
     return frames;
 }
 

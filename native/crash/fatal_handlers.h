@@ -8,9 +8,10 @@
 // - Terminate: ordinary code may run, so `on_terminate` builds, stores and sends the event, then
 //   the previous terminate handler runs (printing the usual message and aborting).
 // - Signals: only async-signal-safe calls. The handler creates a file of the prepared name with
-//   O_EXCL, writes the prepared header, the signal number and the raw stack (backtrace_symbols_fd),
-//   renames it into the outbox's view, then hands the signal to the previous action. The record is sent at the next start, never by
-//   the dying process itself.
+//   O_EXCL, writes the prepared header, the signal number and the raw stack from where the
+//   signal arrived (each frame's address and its backtrace_symbols_fd line), renames it into the
+//   outbox's view, then hands the signal to the previous action. The record is sent at the next start, never by the dying process
+//   itself.
 //   The thread that installs the handlers gets an alternate signal stack, so a stack overflow
 //   there is still recorded.
 #pragma once

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "base/encoding.h"
@@ -58,12 +59,30 @@ int add_image(dl_phdr_info* info, std::size_t, void* out) {
     return 0;
 }
 
+bool holds(const Image& image, std::uintptr_t address) {
+    return address >= image.base && address - image.base < image.size;
+}
+
 }  // namespace
 
 std::vector<Image> loaded_images() {
     std::vector<Image> images;
     dl_iterate_phdr(add_image, &images);
     return images;
+}
+
+std::optional<std::uintptr_t> parse_address(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+    std::uintptr_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string hex_address(std::uintptr_t address) {
+    char text[2 + 2 * sizeof address + 1];
+    std::snprintf(text, sizeof text, "0x%jx", static_cast<std::uintmax_t>(address));
+    return text;
 }
 
 std::string debug_id(std::string_view build_id) {
@@ -79,13 +98,18 @@ std::string debug_id(std::string_view build_id) {
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" + hex.substr(20);
 }
 
-json::Json debug_images(const std::vector<Image>& images, const std::vector<std::string>& modules) {
+const Image* image_at(const std::vector<Image>& images, std::uintptr_t address) {
+    for (const Image& image : images)
+        if (holds(image, address)) return &image;
+    return nullptr;
+}
+
+json::Json debug_images(const std::vector<Image>& images, const std::vector<std::uintptr_t>& addresses) {
     json::Json out = json::Json::array();
     for (const Image& image : images) {
-        if (std::find(modules.begin(), modules.end(), image.path) == modules.end()) continue;
-        char address[32];
-        std::snprintf(address, sizeof address, "0x%jx", static_cast<std::uintmax_t>(image.base));
-        json::Json entry = {{"type", "elf"}, {"code_file", image.path}, {"image_addr", address}, {"image_size", image.size}};
+        if (std::none_of(addresses.begin(), addresses.end(), [&](std::uintptr_t at) { return holds(image, at); })) continue;
+        json::Json entry = {{"type", "elf"}, {"code_file", image.path}, {"image_addr", hex_address(image.base)},
+                            {"image_size", image.size}};
         if (!image.build_id.empty()) {
             entry["code_id"] = image.build_id;
             if (const std::string id = debug_id(image.build_id); !id.empty()) entry["debug_id"] = id;

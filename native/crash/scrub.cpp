@@ -213,7 +213,8 @@ std::string real_path(const std::string& path) {
 
 // The folder of every name the program was started by: argv[0] as given (looked up on $PATH
 // when it names no folder, as the shell did), each link on the way from it to the program, and
-// the program's real place. Frames name the program by argv[0], images by its real path.
+// the program's real place. The stack's symbols name the program by argv[0], its image by the
+// real path.
 std::vector<std::filesystem::path> program_folders() {
     namespace fs = std::filesystem;
     std::vector<fs::path> folders;

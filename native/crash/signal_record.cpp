@@ -1,6 +1,7 @@
 #include "crash/signal_record.h"
 
 #include <csignal>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -19,6 +20,17 @@ std::string_view next_line(std::string_view& text) {
 std::optional<std::string_view> field(std::string_view line, std::string_view name) {
     if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return std::nullopt;
     return line.substr(name.size() + 1);
+}
+
+// "frame <address hex> <backtrace_symbols line>" as the handler writes it; a record of an earlier
+// version holds the backtrace_symbols line alone.
+Frame read_frame(std::string_view line) {
+    const auto frame = field(line, "frame");
+    if (!frame) return parse_frame(line);
+    const std::string_view address = frame->substr(0, frame->find(' '));
+    Frame read = parse_frame(frame->substr(std::min(address.size() + 1, frame->size())));
+    if (const auto raw = parse_address(address)) read.address = *raw;
+    return read;
 }
 
 }  // namespace
@@ -79,7 +91,7 @@ std::optional<SignalRecord> read_signal_record(std::string_view text) {
     record.fault.mechanism = "signalhandler";
     record.fault.signal = signal;
     while (!text.empty())
-        if (const auto line = next_line(text); !line.empty()) record.fault.frames.push_back(parse_frame(line));
+        if (const auto line = next_line(text); !line.empty()) record.fault.frames.push_back(read_frame(line));
     return record;
 }
 

@@ -1,6 +1,15 @@
 // The record a fatal signal leaves behind. The handler may only use async-signal-safe calls, so
 // it writes plain lines to a file whose name and first lines were prepared at start-up; the
 // next start turns the record into an event.
+//
+//   talvoy-signal-record 1
+//   release <release>
+//   environment <environment>
+//   image <base hex> <size hex> <build id hex or -> <path>     (each binary loaded at start-up)
+//   signal <number>
+//   frame <address hex> <backtrace_symbols line>              (innermost first)
+//
+// Records of earlier versions hold the backtrace_symbols lines alone as frames.
 #pragma once
 
 #include <optional>

@@ -5,68 +5,101 @@
 
 namespace talvoy::mcp {
 
-bool Admission::make_room() {
-    if (places_.size() < cap_) return true;
-    return evict_one();
+std::optional<int> Admission::rank(const Place& place, base::SteadyTime now) const {
+    switch (place.phase) {
+        case Phase::refused:
+            return 0;
+        case Phase::head:
+        case Phase::body:
+            if (now < place.kept_until) return std::nullopt;
+            return place.handle.unread() ? 2 : 1;
+        case Phase::waiting:
+            // Its next request has come: an agent's, about to be read.
+            if (place.handle.unread()) return std::nullopt;
+            return 3;
+        case Phase::serving:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
-namespace {
-
-// The order of admission.h. An agent's kept connection stays behind every head, sending or not:
-// when the endpoint lags, every slow sender has unread bytes and would otherwise look busier.
-int rank(Phase phase, bool sending) {
-    if (phase == Phase::head) return sending ? 2 : 0;
-    if (phase == Phase::refused) return 1;
-    return sending ? 4 : 3;
+Room Admission::make_room() {
+    if (places_.size() < cap_) return Room::free;
+    if (evict_one()) return Room::made;
+    return next_release() ? Room::later : Room::full;
 }
-
-}  // namespace
 
 bool Admission::evict_one() {
     // The smallest (rank, stamp) goes.
+    const base::SteadyTime now = clock_->steady();
     auto chosen = places_.end();
     std::tuple<int, std::uint64_t> least;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
-        const Phase phase = place->second.phase;
-        if (phase == Phase::serving) continue;
-        const bool sending = phase != Phase::refused && place->second.handle.unread();
-        const std::tuple key(rank(phase, sending), place->second.since);
+        const auto ranked = rank(place->second, now);
+        if (!ranked) continue;
+        const std::tuple key(*ranked, place->second.since);
         if (chosen == places_.end() || key < least) {
             chosen = place;
             least = key;
         }
     }
     if (chosen == places_.end()) return false;
+    // An agent's kept-alive connection waits while a connection in its first moments will soon
+    // be one that may go: closing it could meet the agent's next request on the way.
+    if (chosen->second.phase == Phase::waiting && next_release()) return false;
     auto close = std::move(chosen->second.handle.close);
     places_.erase(chosen);
     if (close) close();
     return true;
 }
 
-std::uint64_t Admission::open(Handle handle) {
+std::optional<base::SteadyTime> Admission::next_release() const {
+    const base::SteadyTime now = clock_->steady();
+    std::optional<base::SteadyTime> first;
+    for (const auto& [id, place] : places_) {
+        const bool kept = (place.phase == Phase::head || place.phase == Phase::body) && now < place.kept_until;
+        if (kept && (!first || place.kept_until < *first)) first = place.kept_until;
+    }
+    return first;
+}
+
+std::uint64_t Admission::open(Handle handle, bool first_moments) {
     const std::uint64_t id = next_id_++;
-    places_[id] = Place{Phase::head, next_stamp_++, std::move(handle)};
+    const base::SteadyTime now = clock_->steady();
+    places_[id] = Place{Phase::head, next_stamp_++, first_moments ? now + grace_ : now, std::move(handle)};
     return id;
 }
 
 void Admission::enter(std::uint64_t id, Phase phase) {
     const auto found = places_.find(id);
     if (found == places_.end() || found->second.phase == phase) return;
-    found->second.phase = phase;
-    found->second.since = next_stamp_++;
+    Place& place = found->second;
+    if (phase == Phase::body || (phase == Phase::head && place.phase == Phase::waiting)) {
+        place.kept_until = clock_->steady() + grace_;
+    }
+    place.phase = phase;
+    place.since = next_stamp_++;
+    changed();
 }
 
 void Admission::progress(std::uint64_t id) {
     const auto found = places_.find(id);
     if (found == places_.end()) return;
-    found->second.phase = Phase::head;
-    found->second.since = next_stamp_++;
+    if (found->second.phase == Phase::waiting) {
+        enter(id, Phase::head);
+    } else {
+        found->second.since = next_stamp_++;
+    }
 }
 
 std::optional<Phase> Admission::phase(std::uint64_t id) const {
     const auto found = places_.find(id);
     if (found == places_.end()) return std::nullopt;
     return found->second.phase;
+}
+
+void Admission::forget(std::uint64_t id) {
+    if (places_.erase(id) > 0) changed();
 }
 
 void Admission::close_unserved() {

@@ -19,7 +19,7 @@ std::size_t open_descriptors() {
 }  // namespace
 
 std::size_t connection_cap(std::size_t wanted, std::size_t limit, std::size_t open) {
-    const std::size_t reserve = std::max(kMinDescriptorReserve, limit / 4);
+    const std::size_t reserve = std::max(kMinDescriptorReserve, limit / 4) + kTurnAwayDescriptors;
     const std::size_t free = limit > open + reserve ? limit - open - reserve : 0;
     return std::min(wanted, std::max(kMinConnections, free));
 }

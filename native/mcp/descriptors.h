@@ -9,11 +9,13 @@ namespace talvoy::mcp {
 // Descriptors kept for the program beyond those open at start: a quarter of the limit, and
 // never fewer than 64.
 inline constexpr std::size_t kMinDescriptorReserve = 64;
+// Connections answered 503 at once while every place is busy, beyond the places.
+inline constexpr std::size_t kTurnAwayDescriptors = 8;
 // The endpoint keeps at least this many places, however low the limit.
 inline constexpr std::size_t kMinConnections = 4;
 
-// The cap below `limit` (the process's soft RLIMIT_NOFILE) once `open` descriptors and the
-// reserve are set aside; never above `wanted`.
+// The places below `limit` (the process's soft RLIMIT_NOFILE) once `open` descriptors, the
+// reserve and the descriptors for turning connections away are set aside; never above `wanted`.
 std::size_t connection_cap(std::size_t wanted, std::size_t limit, std::size_t open);
 
 // connection_cap for this process now.

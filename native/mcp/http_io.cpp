@@ -10,7 +10,11 @@ namespace talvoy::mcp::http_io {
 namespace {
 
 constexpr std::size_t kHeadReadBytes = 4096;
-constexpr std::size_t kDiscardBytes = 2 * kMaxBodyBytes;
+constexpr std::size_t kBodyProgressBytes = 4096;
+static_assert(kDiscardBytes == 2 * kMaxBodyBytes);
+// How long, and how much of what it sent, a turned-away connection is read before it is closed.
+constexpr std::chrono::seconds kTurnAwayTime{1};
+constexpr std::size_t kTurnAwayBytes = 64 * 1024;
 
 }  // namespace
 
@@ -91,22 +95,50 @@ asio::awaitable<bool> ask_for_body(tcp::socket& socket, const Request& head) {
     co_return !ec;
 }
 
-void turn_away(tcp::socket& socket) {
-    static const std::string refusal =
-        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-    boost::system::error_code ignored;
-    socket.non_blocking(true, ignored);
-    socket.write_some(asio::buffer(refusal), ignored);
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
+asio::awaitable<boost::system::error_code> read_body(tcp::socket& socket, boost::beast::flat_buffer& buffer,
+                                                     http::request_parser<http::string_body>& parser,
+                                                     Admission& admission, std::uint64_t id) {
+    std::size_t since_progress = 0;
+    while (!parser.is_done()) {
+        auto [ec, n] = co_await http::async_read_some(socket, buffer, parser, kAwait);
+        if (ec) co_return ec;
+        since_progress += n;
+        if (since_progress >= kBodyProgressBytes) {
+            admission.progress(id);
+            since_progress = 0;
+        }
+    }
+    co_return boost::system::error_code();
 }
 
-asio::awaitable<void> discard_rest(tcp::socket& socket) {
+void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
+    socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
+        if (ec || abandon->cancelled()) return;
+        char byte;
+        const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 0) abandon->cancel();
+    });
+}
+
+asio::awaitable<void> answer_busy(std::shared_ptr<tcp::socket> socket) {
+    Deadline deadline(co_await asio::this_coro::executor, socket);
+    deadline.arm(kTurnAwayTime);
+    Response busy = rpc_failure(503, 11, -32000, "Service Unavailable: Too many connections");
+    busy.set(http::field::retry_after, "1");
+    busy.keep_alive(false);
+    auto [ec, n] = co_await http::async_write(*socket, busy, kAwait);
+    if (!ec) co_await discard_rest(*socket, kTurnAwayBytes);
+    deadline.disarm();
+    boost::system::error_code ignored;
+    socket->close(ignored);
+}
+
+asio::awaitable<void> discard_rest(tcp::socket& socket, std::size_t limit) {
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);
     std::array<char, 65536> scratch;
     std::size_t discarded = 0;
-    while (discarded < kDiscardBytes && socket.is_open()) {
+    while (discarded < limit && socket.is_open()) {
         auto [ec, n] = co_await socket.async_read_some(asio::buffer(scratch), kAwait);
         if (ec) break;
         discarded += n;

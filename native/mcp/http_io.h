@@ -1,7 +1,7 @@
 // The HTTP plumbing of the MCP endpoint's connections, apart from MCP itself: answers without a
 // body or in JSON, header lookups, the deadline of a connection's phase, and the reads and writes
-// around a request: its head (counting progress for the connection's place), "100 Continue", the
-// 503 at the door and the rest of a refused request.
+// around a request: its head and body (counting progress for the connection's place), "100
+// Continue", the 503 at the door and the rest of a refused request.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "mcp/admission.h"
+#include "mcp/mcp_state.h"
 
 namespace talvoy::mcp::http_io {
 
@@ -25,6 +26,8 @@ using asio::ip::tcp;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 inline constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+// What a refused request may still send: twice the body limit.
+inline constexpr std::size_t kDiscardBytes = 32 * 1024 * 1024;
 
 bool contains_ci(std::string_view text, std::string_view part);
 // The value of a request's header, empty when absent.
@@ -60,12 +63,23 @@ asio::awaitable<boost::system::error_code> read_head(tcp::socket& socket, boost:
 // the write failed.
 asio::awaitable<bool> ask_for_body(tcp::socket& socket, const Request& head);
 
-// A new connection while every connection is busy: 503, then closed.
-void turn_away(tcp::socket& socket);
+// Reads the rest of an admitted request's body; every 4 KiB counts as progress for the
+// connection's place.
+asio::awaitable<boost::system::error_code> read_body(tcp::socket& socket, boost::beast::flat_buffer& buffer,
+                                                     http::request_parser<http::string_body>& parser,
+                                                     Admission& admission, std::uint64_t id);
+
+// Cancels `abandon` when the peer closes the connection while its request waits.
+void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon);
+
+// A new connection while every place holds an agent's work: 503 with "Retry-After: 1" and a
+// JSON-RPC error, then what the client sent is read and dropped (for a second at most) before
+// the connection closes, so that the client reads the answer instead of a reset connection.
+asio::awaitable<void> answer_busy(std::shared_ptr<tcp::socket> socket);
 
 // After a refusal sent with "Connection: close": what the client still sends is read and
-// dropped (up to twice the body limit, within the request's time) until it closes, so that a
-// client that sends its whole body before reading sees the answer instead of a reset connection.
-asio::awaitable<void> discard_rest(tcp::socket& socket);
+// dropped (up to `limit` bytes, within the request's time) until it closes, so that a client
+// that sends its whole body before reading sees the answer instead of a reset connection.
+asio::awaitable<void> discard_rest(tcp::socket& socket, std::size_t limit = kDiscardBytes);
 
 }  // namespace talvoy::mcp::http_io

@@ -1,9 +1,5 @@
 #include "mcp/server.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-
-#include <deque>
 #include <future>
 #include <map>
 #include <thread>
@@ -16,32 +12,19 @@
 #include "config/app_config.h"
 #include "mcp/admission.h"
 #include "mcp/descriptors.h"
+#include "mcp/event_stream.h"
 #include "mcp/guard.h"
 #include "mcp/handler.h"
 #include "mcp/http_io.h"
+#include "mcp/listener.h"
+#include "mcp/page_calls.h"
 #include "mcp/protocol.h"
 
 namespace talvoy::mcp {
 namespace {
 
 using namespace http_io;
-constexpr std::chrono::seconds kKeepAlive{15};
 constexpr std::chrono::seconds kOldServerWait{2};
-// After an accept failed with nobody to give up a place (out of descriptors or memory, or a
-// connection gone before it was taken).
-constexpr std::chrono::milliseconds kAcceptRetry{50};
-
-// One session's event stream: queued messages and a timer that wakes the writer.
-struct Stream {
-    explicit Stream(asio::any_io_executor executor) : wake(executor) {}
-    asio::steady_timer wake;
-    std::deque<std::string> queue;
-    bool closed = false;
-    void close() {
-        closed = true;
-        wake.cancel();
-    }
-};
 
 // A request waiting for the page. One the agent cancelled gets no answer.
 struct InFlight {
@@ -68,20 +51,24 @@ public:
           endpoint_(std::move(endpoint)),
           token_(std::move(token)),
           acceptor_(io_),
-          admission_(connection_cap(endpoint_.limits.connections)) {}
+          admission_(connection_cap(endpoint_.limits.connections), base::SystemClock::instance(),
+                     endpoint_.limits.grace),
+          listener_(acceptor_, admission_, endpoint_.limits.request,
+                    [this](std::uint64_t id, std::shared_ptr<tcp::socket> socket) {
+                        asio::co_spawn(io_, serve(id, std::move(socket)), asio::detached);
+                    }) {}
 
     asio::io_context& io() { return io_; }
     tcp::acceptor& acceptor() { return acceptor_; }
+    Listener& listener() { return listener_; }
 
     void run() {
         token_->on_cancel([weak = weak_from_this()] {
             if (auto self = weak.lock()) asio::post(self->io_, [self] { self->stop(); });
         });
-        asio::co_spawn(io_, accept_loop(), asio::detached);
+        asio::co_spawn(io_, accept(), asio::detached);
         io_.run();
-        // Only an aborted run leaves callers whose answers never came back; they finish alone.
-        for (auto& [number, caller] : callers_) caller.detach();
-        callers_.clear();
+        page_calls_.detach_all();  // only an aborted run leaves calls whose answers never came back
         // Ending uncancelled (the listener failed), the server gives its token back so that a
         // later start runs again instead of reporting a server that no longer listens.
         state_.with([&](Inner& inner) {
@@ -98,8 +85,7 @@ public:
         asio::post(io_, [self = shared_from_this(), session, text = json::compact(message)] {
             const auto found = self->sessions_.find(session);
             if (found == self->sessions_.end() || !found->second.stream) return;
-            found->second.stream->queue.push_back(text);
-            found->second.stream->wake.cancel();
+            found->second.stream->push(text);
         });
     }
 
@@ -123,70 +109,14 @@ private:
     void stop() {
         if (stopping_) return;
         stopping_ = true;
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        listener_.stop();
         while (!sessions_.empty()) end_session(sessions_.begin()->first);
         admission_.close_unserved();
     }
 
-    asio::awaitable<void> accept_loop() {
-        asio::steady_timer pause(io_);
-        while (!stopping_) {
-            auto [ec, socket] = co_await acceptor_.async_accept(kAwait);
-            if (stopping_ || ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) break;
-            if (ec) {
-                // Out of descriptors (which Linux reports even when nobody is connecting): once
-                // a connection waits, the one that matters least gives its descriptor up.
-                // Otherwise (or with nobody to give one up) the listener stays, and accepting
-                // goes on after a moment.
-                if (out_of_descriptors(ec)) {
-                    if (!connection_waiting()) {
-                        co_await acceptor_.async_wait(tcp::acceptor::wait_read, kAwait);
-                        continue;
-                    }
-                    if (admission_.evict_one()) continue;
-                }
-                pause.expires_after(kAcceptRetry);
-                co_await pause.async_wait(kAwait);
-                continue;
-            }
-            boost::system::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            auto shared = std::make_shared<tcp::socket>(std::move(socket));
-            if (!admission_.make_room()) {
-                turn_away(*shared);
-                continue;
-            }
-            const std::uint64_t id = admission_.open(handle_of(shared));
-            asio::co_spawn(io_, serve(id, std::move(shared)), asio::detached);
-        }
-        if (!stopping_) token_->cancel();
-    }
-
-    // How the admission ends a connection and sees whether its bytes wait to be read.
-    static Admission::Handle handle_of(const std::shared_ptr<tcp::socket>& shared) {
-        const std::weak_ptr<tcp::socket> weak = shared;
-        Admission::Handle handle;
-        handle.close = [weak] {
-            boost::system::error_code ignored;
-            if (auto socket = weak.lock()) socket->close(ignored);
-        };
-        handle.unread = [weak] {
-            auto socket = weak.lock();
-            int waiting = 0;
-            return socket && socket->is_open() && ::ioctl(socket->native_handle(), FIONREAD, &waiting) == 0 &&
-                   waiting > 0;
-        };
-        return handle;
-    }
-
-    bool connection_waiting() {
-        pollfd listener{acceptor_.native_handle(), POLLIN, 0};
-        return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
-    }
-
-    static bool out_of_descriptors(const boost::system::error_code& ec) {
-        return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+    asio::awaitable<void> accept() {
+        co_await listener_.run();
+        if (!stopping_) token_->cancel();  // the listener failed
     }
 
     // One connection: requests one after another until either side closes or takes too long.
@@ -244,17 +174,24 @@ private:
         const Connection caller = std::get<Connection>(admitted);
         const std::string_view target(head.target().data(), head.target().size());
         if (target.substr(0, target.find('?')) != "/mcp") co_return co_await refuse(socket, bare(404, version), id);
+        const http::verb method = head.method();
+        if (method != http::verb::get && method != http::verb::post && method != http::verb::delete_) {
+            Response response = bare(405, version);
+            response.set(http::field::allow, "GET, POST, DELETE");
+            co_return co_await refuse(socket, std::move(response), id);
+        }
         parser.body_limit(kMaxBodyBytes);
         if (const auto length = parser.content_length(); length && *length > kMaxBodyBytes) {
             co_return co_await refuse(socket, bare(413, version), id);
         }
-        admission_.enter(id, Phase::serving);
         if (!parser.is_done()) {
+            admission_.enter(id, Phase::body);
             if (!co_await ask_for_body(socket, head)) co_return Outcome::close;
-            auto [ec, read] = co_await http::async_read(socket, buffer, parser, kAwait);
+            const auto ec = co_await read_body(socket, buffer, parser, admission_, id);
             if (ec == http::error::body_limit) co_return co_await refuse(socket, bare(413, version), id);
             if (ec) co_return Outcome::close;
         }
+        admission_.enter(id, Phase::serving);
         deadline.disarm();  // the answer may wait for the page as long as the bridge allows
         Request request = parser.release();
         const bool keep = request.keep_alive();
@@ -266,7 +203,8 @@ private:
         co_return keep && written ? Outcome::keep : Outcome::close;
     }
 
-    // A refused request: its connection counts among the unauthenticated from now on.
+    // A refused request: its connection is the first to give up its place from now on, and closes
+    // once the rest of the request is dropped.
     asio::awaitable<Outcome> refuse(tcp::socket& socket, Response response, std::uint64_t id) {
         admission_.enter(id, Phase::refused);
         const bool written = co_await write(socket, std::move(response), false);
@@ -309,11 +247,6 @@ private:
             if (!session_of(request, caller, refusal)) co_return std::move(*refusal);
             end_session(std::string(field(request, "mcp-session-id")));
             co_return bare(200, version);
-        }
-        if (request.method() != http::verb::post) {
-            Response response = bare(405, version);
-            response.set(http::field::allow, "GET, POST, DELETE");
-            co_return response;
         }
         const std::string_view accept = field(request, "accept");
         if (!contains_ci(accept, "*/*") &&
@@ -424,23 +357,17 @@ private:
                                                               const std::string& session, json::Json request) {
         const std::string method = request["method"];
         if (method != "tools/list" && method != "tools/call") co_return default_answer(request);
-        // The page may take its time: the answer is awaited on a thread of its own. The call is
-        // abandoned when the agent cancels it, ends the session or goes away.
+        // The page may take its time (mcp/page_calls.h). The call is abandoned when the agent
+        // cancels it, ends the session or goes away.
         auto flight = std::make_shared<InFlight>();
         std::shared_ptr<CancelToken> abandon(flight, &flight->abandon);
         const std::string key = json::compact(request["id"]);
         sessions_.at(session).in_flight[key] = flight;
         watch_for_hang_up(socket, abandon);
+        // Named first: GCC 12 mishandles temporaries made inside a co_await expression.
         auto executor = co_await asio::this_coro::executor;
-        ToolCall initiation;
-        initiation.self = shared_from_this();
-        initiation.executor = executor;
-        initiation.caller = caller;
-        initiation.session = session;
-        initiation.abandon = abandon;
-        initiation.request = std::move(request);
-        json::Json answer = co_await asio::async_initiate<decltype(asio::use_awaitable), void(json::Json)>(
-            std::move(initiation), asio::use_awaitable);
+        PageCall call{state_, endpoint_.emit, caller, session, std::move(request), abandon};
+        json::Json answer = co_await page_calls_.answer(shared_from_this(), executor, std::move(call));
         if (const auto found = sessions_.find(session); found != sessions_.end()) {
             // A later request may reuse the id once this one is over; only this call's entry goes.
             const auto entry = found->second.in_flight.find(key);
@@ -449,55 +376,6 @@ private:
         abandon->cancel();  // ends the watch; the call is over
         if (flight->cancelled) co_return std::nullopt;
         co_return answer;
-    }
-
-    // Starts a thread that waits for the tool answer and hands it back on the server's thread,
-    // which joins the thread before resuming the request: no caller outlives the server's run.
-    // (A named object rather than a lambda: GCC 12 mishandles lambda captures made inside a
-    // co_await expression.)
-    struct ToolCall {
-        std::shared_ptr<Server> self;
-        asio::any_io_executor executor;
-        Connection caller;
-        std::string session;
-        std::shared_ptr<CancelToken> abandon;
-        json::Json request;
-
-        template <class Handler>
-        void operator()(Handler handler) {
-            Server* server = self.get();
-            const std::uint64_t number = server->next_caller_++;
-            server->callers_[number] = std::thread([call = std::move(*this), server, number,
-                                                    handler = std::move(handler)]() mutable {
-                auto work = asio::make_work_guard(call.executor);
-                json::Json answer = answer_tools(call.self->state_, call.self->endpoint_.emit, call.caller, call.session,
-                                                 call.request, call.abandon);
-                auto executor = call.executor;
-                asio::post(executor, [server, number, handler = std::move(handler), answer = std::move(answer)]() mutable {
-                    server->join_caller(number);
-                    handler(std::move(answer));
-                });
-            });
-        }
-    };
-
-    // Runs on the server's thread once the caller has posted its answer: the thread is ending.
-    void join_caller(std::uint64_t number) {
-        const auto found = callers_.find(number);
-        if (found == callers_.end()) return;
-        std::thread caller = std::move(found->second);
-        callers_.erase(found);
-        caller.join();
-    }
-
-    // Cancels `abandon` when the peer closes the connection while its request waits.
-    static void watch_for_hang_up(tcp::socket& socket, std::shared_ptr<CancelToken> abandon) {
-        socket.async_wait(tcp::socket::wait_read, [&socket, abandon](boost::system::error_code ec) {
-            if (ec || abandon->cancelled()) return;
-            char byte;
-            const auto peeked = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (peeked == 0) abandon->cancel();
-        });
     }
 
     // GET: the session's one event stream, kept open with a comment every 15 seconds.
@@ -530,36 +408,6 @@ private:
             if (other.stream == stream) other.stream.reset();
         }
         co_return false;
-    }
-
-    asio::awaitable<void> pump(tcp::socket& socket, std::shared_ptr<Stream> shared, unsigned version) {
-        Stream& stream = *shared;
-        http::response<http::empty_body> head{http::status::ok, version};
-        head.set(http::field::content_type, "text/event-stream");
-        head.set(http::field::cache_control, "no-cache");
-        head.chunked(true);
-        http::response_serializer<http::empty_body> serializer{head};
-        if (auto [ec, n] = co_await http::async_write_header(socket, serializer, kAwait); ec) co_return;
-        // A client that goes away makes the socket readable (end of file): the stream ends.
-        socket.async_wait(tcp::socket::wait_read, [shared](boost::system::error_code) { shared->close(); });
-        while (!stream.closed) {
-            std::string text;
-            if (stream.queue.empty()) {
-                // Messages queued meanwhile cancel the wait; those queued before it are sent now.
-                stream.wake.expires_after(kKeepAlive);
-                auto [waited] = co_await stream.wake.async_wait(kAwait);
-                if (!waited) text = ": keep-alive\n\n";
-            }
-            while (!stream.queue.empty()) {
-                text += "event: message\ndata: " + stream.queue.front() + "\n\n";
-                stream.queue.pop_front();
-            }
-            if (text.empty()) continue;
-            auto [ec, n] = co_await asio::async_write(socket, http::make_chunk(asio::buffer(text)), kAwait);
-            if (ec) break;
-        }
-        stream.closed = true;
-        co_await asio::async_write(socket, http::make_chunk_last(), kAwait);
     }
 
     // A connection at its limit of live sessions ends its own least recently used one for the
@@ -607,10 +455,9 @@ private:
     bool stopping_ = false;
     std::map<std::string, Session> sessions_;
     Admission admission_;
-    // Threads waiting for tool answers, by call number; touched only on the server's thread.
-    std::map<std::uint64_t, std::thread> callers_;
+    Listener listener_;
+    PageCalls page_calls_;
     std::uint64_t next_use_ = 0;
-    std::uint64_t next_caller_ = 0;
 };
 
 // The server's thread. It counts as ended once it is joined: its last steps (dropping the
@@ -672,6 +519,7 @@ Result<void> start(const McpState& state, Endpoint endpoint) {
     if (!ec) acceptor.bind(address, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return fail(kPortInUse);
+    server->listener().defer_until_first_bytes();
     const auto local = acceptor.local_endpoint(ec);
     if (ec) return fail("MCP address is unavailable");
 

@@ -24,15 +24,19 @@ inline constexpr std::size_t kMaxSessionsPerConnection = 256;
 inline constexpr const char* kPortInUse = "PORT_IN_USE:Reconnect your assistant to restore the connection";
 
 // How long and how many HTTP connections the endpoint keeps. A connection that is too slow is
-// closed; at the cap a new connection takes the place of one that is not serving an admitted
-// request (in the order of mcp/admission.h), or is answered 503 when every connection is. The
-// cap is lowered at start to leave the program its own descriptors (mcp/descriptors.h).
+// closed; at the cap a new connection takes the place of one that holds no agent's work (in the
+// order of mcp/admission.h), waits in the listen backlog, or is answered 503 (mcp/listener.h).
+// The cap is what the descriptor limit leaves at start once the program's own descriptors are
+// set aside (mcp/descriptors.h), at most `connections`.
 struct ConnectionLimits {
     // A request's head and body, from its first byte (from the opening for a new connection).
     std::chrono::milliseconds request{std::chrono::seconds(5)};
     // A kept-alive connection waiting for its next request.
     std::chrono::milliseconds idle{std::chrono::seconds(30)};
-    std::size_t connections = 256;
+    // A request's first moments, in which its connection keeps its place (mcp/admission.h): a new
+    // connection's first request, an admitted body, a kept-alive connection's next head.
+    std::chrono::milliseconds grace{500};
+    std::size_t connections = 1024;
 };
 
 // What a start needs besides the state.

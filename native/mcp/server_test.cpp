@@ -457,7 +457,7 @@ protected:
 };
 
 TEST_F(LimitedServerTest, SilentSlowAndIdleConnectionsAreClosedByTheirTimeLimits) {
-    restart({std::chrono::milliseconds(200), std::chrono::milliseconds(200), 16});
+    restart({.request = 200ms, .idle = 200ms, .connections = 16});
     Client silent(port_);
     Client slow(port_);
     slow.send("POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\n");  // and nothing more
@@ -471,7 +471,7 @@ TEST_F(LimitedServerTest, SilentSlowAndIdleConnectionsAreClosedByTheirTimeLimits
 }
 
 TEST_F(LimitedServerTest, SlowSendersAtTheCapGiveTheirPlacesToAgents) {
-    restart({std::chrono::minutes(5), std::chrono::minutes(5), 4});
+    restart({.request = 5min, .idle = 5min, .grace = 0ms, .connections = 4});
     std::vector<std::unique_ptr<Client>> slow;
     for (int i = 0; i < 4; ++i) {
         slow.push_back(std::make_unique<Client>(port_));
@@ -502,9 +502,19 @@ TEST_F(ServerTest, ABodyAwaitingContinueIsAskedForAndAnOversizedHeadIsAnswered43
     client.send(ping);
     EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
 
-    // A refused request gets its refusal at once, without being asked for its body.
-    const std::string refused = post(ping, std::string(64, '0'), "Expect: 100-continue\r\n");
-    EXPECT_EQ(Client(port_).exchange(refused.substr(0, refused.size() - ping.size())).status, 401u);
+    // A refused request gets its refusal at once, without being asked for its body: a bad token,
+    // a method or a path the endpoint does not serve.
+    const std::string put = "PUT" + head.substr(4, head.size() - ping.size() - 4);
+    const std::string elsewhere = "POST /elsewhere" + head.substr(9, head.size() - ping.size() - 9);
+    const std::string bad_token = post(ping, std::string(64, '0'), "Expect: 100-continue\r\n");
+    const std::pair<std::string, unsigned> refusals[] = {
+        {bad_token.substr(0, bad_token.size() - ping.size()), 401}, {put, 405}, {elsewhere, 404}};
+    for (const auto& [request, status] : refusals) {
+        const Reply refused = Client(port_).exchange(request);
+        EXPECT_EQ(refused.status, status) << request;
+        EXPECT_EQ(refused.headers[http::field::connection], "close") << request;
+    }
+    EXPECT_EQ(Client(port_).exchange(put).headers[http::field::allow], "GET, POST, DELETE");
 
     Client oversized(port_);
     const Reply too_large =
@@ -514,13 +524,20 @@ TEST_F(ServerTest, ABodyAwaitingContinueIsAskedForAndAnOversizedHeadIsAnswered43
     EXPECT_EQ(oversized.read().status, 0u);
 }
 
-TEST_F(LimitedServerTest, AtTheCapANewConnectionTakesTheLongestWaitingPlaceOrIsAnswered503) {
-    restart({std::chrono::minutes(5), std::chrono::minutes(5), 4});
-    std::vector<std::unique_ptr<Client>> silent;
-    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Client>(port_));
+TEST_F(LimitedServerTest, AtTheCapANewConnectionWaitsOutTheFirstMomentsOfOthersThenTakesAPlaceOrIsAnswered503) {
+    restart({.request = 5min, .idle = 5min, .grace = 1s, .connections = 4});
+    const auto opened = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<Client>(port_));
+        slow.back()->send("P");
+    }
+    // Every place is in its first moments: the agent's connection waits in the backlog until the
+    // first of them ends, then takes its place.
     std::vector<std::string> sessions;
-    sessions.push_back(initialize(a_.token));  // takes the place of the first silent connection
-    EXPECT_TRUE(closed_by_server(*silent[0]));
+    sessions.push_back(initialize(a_.token));
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, 1s);
+    EXPECT_TRUE(closed_by_server(*slow[0]));
 
     // Four event streams keep every place busy: a new connection is turned away.
     for (int i = 1; i < 4; ++i) sessions.push_back(initialize(a_.token));
@@ -529,13 +546,17 @@ TEST_F(LimitedServerTest, AtTheCapANewConnectionTakesTheLongestWaitingPlaceOrIsA
         listeners.push_back(std::make_unique<Client>(port_));
         ASSERT_EQ(listeners.back()->open_stream(stream_request(session)).get().result_int(), 200u);
     }
-    for (int i = 1; i < 4; ++i) EXPECT_TRUE(closed_by_server(*silent[i]));
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(closed_by_server(*slow[i]));
     Reply turned_away;
     EXPECT_TRUE(eventually([&] {
         turned_away = Client(port_).exchange(post(rpc(1, "ping"), a_.token, session_line(sessions[0])));
         return turned_away.status == 503;
     }));
     EXPECT_EQ(turned_away.headers[http::field::connection], "close");
+    EXPECT_EQ(turned_away.headers[http::field::retry_after], "1");
+    EXPECT_EQ(turned_away.headers[http::field::content_type], "application/json");
+    EXPECT_EQ(turned_away.body,
+              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32000,"message":"Service Unavailable: Too many connections"}})");
 
     listeners.pop_back();  // a place comes free
     EXPECT_TRUE(eventually([&] {

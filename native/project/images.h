@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "system/picture_size.h"
+
 namespace talvoy::project::images {
 
-inline constexpr int kLongestSide = 8192;
-inline constexpr std::uint64_t kMostPixels = 40'000'000;
 inline constexpr float kQuality = 92;
 
 enum class Format { Png, Jpeg, WebP };
@@ -18,8 +18,8 @@ enum class Format { Png, Jpeg, WebP };
 std::optional<Format> recognise(std::string_view bytes);
 
 // A WebP file of the PNG, JPEG or WebP picture in `bytes` when it is strictly smaller than
-// them; nothing for other formats, damaged or oversized pictures (sizes are checked from the
-// header before anything is decoded).
+// them; nothing for other formats, damaged pictures or those beyond system::decodable_size
+// (checked from the header before anything is decoded).
 std::optional<std::string> to_webp(std::string_view bytes);
 
 // The bytes of to_webp, or none.

@@ -88,18 +88,18 @@ TEST_F(ImagesTest, TinyDamagedOrOversizedPicturesGiveNothing) {
     }
 
     const auto blank = [](int w, int h) { return encode(vips::VImage::black(w, h).cast(VIPS_FORMAT_UCHAR) + 0, ".png[compression=1]"); };
-    EXPECT_FALSE(to_webp(blank(kLongestSide + 1, 100)).has_value());
-    EXPECT_FALSE(to_webp(blank(100, kLongestSide + 1)).has_value());
+    EXPECT_FALSE(to_webp(blank(system::kLongestSide + 1, 100)).has_value());
+    EXPECT_FALSE(to_webp(blank(100, system::kLongestSide + 1)).has_value());
     EXPECT_FALSE(to_webp(blank(8000, 6000)).has_value());  // 48,000,000 pixels
 }
 
 TEST_F(ImagesTest, TheLargestAcceptedPictureIsConverted) {
     // 8192 × 4882 = 39,993,344 pixels: under the pixel cap and at the side limit
-    const vips::VImage ramp = vips::VImage::xyz(kLongestSide, 4882)[0] / 32;
+    const vips::VImage ramp = vips::VImage::xyz(system::kLongestSide, 4882)[0] / 32;
     const std::string png = encode(ramp.cast(VIPS_FORMAT_UCHAR), ".png[compression=0]");
     const auto webp = features(to_webp(png));
     ASSERT_TRUE(webp);
-    EXPECT_EQ(webp->width, kLongestSide);
+    EXPECT_EQ(webp->width, system::kLongestSide);
     EXPECT_EQ(webp->height, 4882);
 }
 

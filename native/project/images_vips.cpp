@@ -9,11 +9,6 @@
 namespace talvoy::project::images {
 namespace {
 
-bool fits(int width, int height) {
-    return width >= 1 && height >= 1 && width <= kLongestSide && height <= kLongestSide &&
-           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMostPixels;
-}
-
 // Whether the file's own framing says it is all there: a truncated picture would otherwise
 // decode in part (the loaders only warn about missing rows).
 bool complete(Format format, std::string_view bytes) {
@@ -102,10 +97,10 @@ std::optional<std::string> to_webp(std::string_view bytes) {
     system::raster::start();
     try {
         vips::VImage image = open(*format, bytes);
-        if (!fits(image.width(), image.height())) return std::nullopt;
+        if (!system::decodable_size(image.width(), image.height())) return std::nullopt;
         // Decoded (and converted, where needed) once, into the memory the encoder reads.
         image = to_rgb_or_rgba(image).copy_memory();
-        if (!fits(image.width(), image.height())) return std::nullopt;
+        if (!system::decodable_size(image.width(), image.height())) return std::nullopt;
         auto encoded = encode(image);
         if (!encoded || encoded->size() >= bytes.size()) return std::nullopt;
         return encoded;

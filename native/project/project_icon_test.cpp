@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "project/test_support.h"
+#include "system/picture_size.h"
 #include "system/raster.h"
 
 namespace talvoy::project::project_icon {
@@ -111,6 +112,34 @@ TEST_F(ProjectIconTest, DataUrlsCropScaleOrPassThrough) {
     EXPECT_EQ(data_url(base_ / "real.jpg"), std::nullopt);
     EXPECT_EQ(data_url(put("c.gif", "GIF89a")), std::nullopt);
     EXPECT_EQ(data_url(put("noext", "x")), std::nullopt);
+}
+
+// A picture beyond the decodable size is never decoded; one larger than the preview needs is
+// reduced while it is read, then cropped and scaled as a small one is.
+TEST_F(ProjectIconTest, LargePicturesAreReducedWhileReadAndBombsGiveNothing) {
+    const auto red = [](const std::string& url) {
+        const auto bytes = base::base64_decode(url.substr(std::string("data:image/png;base64,").size()));
+        return vips::VImage::new_from_buffer(bytes->data(), bytes->size(), "")[0].avg();
+    };
+    const auto sized = [&](const fs::path& file) {
+        const auto url = data_url(file);
+        return url ? size_of(*url) : std::make_pair(0, 0);
+    };
+    const auto cropped = data_url(padded_png("wide.png", 4100, 2100, 1000, 500, 2000, 1000));
+    ASSERT_TRUE(cropped);
+    EXPECT_EQ(size_of(*cropped), std::make_pair(256, 128));
+    EXPECT_NEAR(red(*cropped), 200, 1);  // the opaque box alone, its colour kept
+    EXPECT_EQ(sized(png("photo.jpg", 4100, 2050)), std::make_pair(256, 128));
+    EXPECT_EQ(sized(png("square.webp", 2100, 2100)), std::make_pair(256, 256));
+    for (const char* name : {"thin.png", "thin.jpg", "thin.webp"}) {  // never shrunk below a pixel
+        EXPECT_EQ(sized(png(name, system::kLongestSide, 1, 1)), std::make_pair(256, 1)) << name;
+        EXPECT_EQ(sized(png(std::string("3-") + name, 4100, 3, 1)), std::make_pair(256, 1)) << name;
+    }
+
+    EXPECT_EQ(data_url(png("wide-bomb.png", system::kLongestSide + 1, 16, 1)), std::nullopt);
+    EXPECT_EQ(data_url(png("tall-bomb.jpg", 16, system::kLongestSide + 1, 1)), std::nullopt);
+    EXPECT_EQ(data_url(png("many-pixels.png", 6400, 6400, 1)), std::nullopt);  // 40,960,000 pixels
+    EXPECT_TRUE(data_url(png("most-pixels.png", 8000, 5000, 1)));
 }
 
 }  // namespace

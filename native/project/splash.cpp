@@ -16,6 +16,7 @@
 #include "project/project_files.h"
 #include "project/project_icon.h"
 #include "project/project_walk.h"
+#include "system/picture_size.h"
 #include "system/raster.h"
 
 extern char** environ;
@@ -182,7 +183,7 @@ std::optional<std::string> find_logo(const fs::path& root, const std::vector<std
         if (best && rank <= best->rank) return;
         if (!paths::reachable_inside(*project, path)) return;
         const auto size = system::raster::header_size(path);
-        if (!size) return;
+        if (!size || !system::decodable_size(size->first, size->second)) return;  // never decoded: passed over
         const auto [shorter, longer] = std::minmax(size->first, size->second);
         if (shorter >= 64 && longer <= 2 * shorter) best = Best{rank, path};
     };

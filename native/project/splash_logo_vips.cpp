@@ -14,10 +14,10 @@ std::optional<std::string> logo_data_url(const fs::path& file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kLogoLimit) return std::nullopt;
-    auto loaded = system::raster::load(file);
-    if (!loaded) return std::nullopt;
+    const auto decoded = system::raster::decode(file, kLogoSide);
+    if (!decoded) return std::nullopt;
     try {
-        vips::VImage image = system::raster::to_8bit(loaded->copy_memory());
+        vips::VImage image = system::raster::to_8bit(*decoded);
         if (image.width() > kLogoSide || image.height() > kLogoSide) {
             const auto [width, height] = system::raster::fit(image.width(), image.height(), kLogoSide);
             image = system::raster::area_scale(image, width, height);

@@ -11,6 +11,7 @@
 #include "base/encoding.h"
 #include "base/testing.h"
 #include "project/test_support.h"
+#include "system/picture_size.h"
 #include "system/raster.h"
 
 namespace talvoy::project::splash {
@@ -84,6 +85,12 @@ TEST_F(SplashTest, LogoRanksAndAcceptance) {
 
     image("big/logo.png", 3000, 1500);
     EXPECT_EQ(logo("big"), std::make_pair(1024, 512));
+
+    // A picture beyond the decodable size is passed over by its header, never decoded.
+    picture("bomb/splash_logo.png", system::kLongestSide + 1, 4097, 1);
+    image("bomb/brand-logo.png", 130, 130);
+    EXPECT_EQ(logo("bomb"), std::make_pair(130, 130));
+    EXPECT_EQ(logo_data_url(base_ / "bomb/splash_logo.png"), std::nullopt);
 }
 
 TEST_F(SplashTest, PreferredPathsAndTheIconFallback) {

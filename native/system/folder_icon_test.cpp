@@ -8,6 +8,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "system/picture_size.h"
 
 namespace talvoy::system {
 namespace {
@@ -96,6 +97,10 @@ TEST_F(FolderIconTest, NoIconOrAnUnreadableCacheGivesNothing) {
     write(root_ / "broken.png", "not an image");
     EXPECT_EQ(folder_icon_data_url(cache, [&] { return std::optional<fs::path>(root_ / "broken.png"); }),
               std::nullopt);
+    EXPECT_FALSE(fs::exists(cache));
+    const fs::path wide = root_ / "wide.png";
+    (vips::VImage::black(kLongestSide + 1, 16) + 0).cast(VIPS_FORMAT_UCHAR).write_to_file(wide.c_str());
+    EXPECT_EQ(folder_icon_data_url(cache, [&] { return std::optional<fs::path>(wide); }), std::nullopt);
     EXPECT_FALSE(fs::exists(cache));
 
     write(cache, "junk");

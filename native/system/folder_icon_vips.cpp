@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "system/picture_size.h"
 #include "system/raster.h"
 
 namespace talvoy::system {
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t kPassedThroughLimit = 524'288;
+// A larger picture is reduced while it is read to about this side before it is cropped and scaled.
+constexpr int kDecodedSide = 4 * kIconSide;
 
 void start_vips() { raster::start(); }
 
@@ -42,6 +45,9 @@ std::optional<Box> opaque_box(const vips::VImage& image) {
 }
 
 bool make_cache(const fs::path& source, const fs::path& cache_file) {
+    // A theme's picture beyond the decodable size is never decoded; an SVG has no header size to
+    // check and is drawn at the icon's size.
+    if (const auto size = raster::header_size(source); size && !decodable_size(size->first, size->second)) return false;
     try {
         start_vips();
         vips::VImage image = vips::VImage::thumbnail(
@@ -74,10 +80,10 @@ std::optional<std::string> icon_data_url(const fs::path& file) {
         const char* type = *extension == "svg" ? "image/svg+xml" : "image/x-icon";
         return std::string("data:") + type + ";base64," + base::base64_encode(*bytes);
     }
-    auto loaded = raster::load(file);
-    if (!loaded) return std::nullopt;
+    const auto decoded = raster::decode(file, kDecodedSide);
+    if (!decoded) return std::nullopt;
     try {
-        vips::VImage image = raster::to_8bit(loaded->copy_memory());
+        vips::VImage image = raster::to_8bit(*decoded);
         if (const auto box = opaque_box(image)) image = image.extract_area(box->left, box->top, box->width, box->height);
         const auto [width, height] = raster::fit(image.width(), image.height(), kIconSide);
         return raster::png_data_url(raster::area_scale(image, width, height));

@@ -1,5 +1,6 @@
 // Small picture work shared by the icon and logo previews: decoding with the loader a file's
-// extension names, header-only sizes, area-averaging scaling to an exact size, PNG data URLs.
+// extension names (within the decodable size, reduced while read), header-only sizes,
+// area-averaging scaling to an exact size, PNG data URLs.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +25,15 @@ std::optional<vips::VImage> load(const std::filesystem::path& file);
 
 // Width and height from the header alone.
 std::optional<std::pair<int, int>> header_size(const std::filesystem::path& file);
+
+// The image decoded into memory by the loader of its extension; nothing when that loader refuses
+// it or its header names more than system::decodable_size (picture_size.h), so no picture bomb is
+// decoded. A picture whose longer side is at least twice `working` is reduced while it is read,
+// by the whole factor that leaves that side at `working` or more (at most its shorter side, so
+// neither side shrinks to nothing): JPEG and WebP by their decoders' own scaling, PNG by averaging
+// blocks of pixels as the rows arrive. What it holds in memory is then at most about `working`
+// squared, whatever the picture's size.
+std::optional<vips::VImage> decode(const std::filesystem::path& file, int working);
 
 // 8 bits per channel, keeping the number of channels.
 vips::VImage to_8bit(vips::VImage image);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "system/picture_size.h"
 
 namespace talvoy::system::raster {
 namespace fs = std::filesystem;
@@ -35,6 +36,22 @@ std::vector<std::vector<Tap>> taps(int from, int to) {
     return out;
 }
 
+vips::VOption* sequential() { return vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL); }
+
+// The picture reduced by `factor` while its loader reads it.
+vips::VImage reduced_while_read(const fs::path& file, const std::string& extension, const vips::VImage& header,
+                                int factor) {
+    if (extension == "webp") return vips::VImage::webpload(file.c_str(), sequential()->set("scale", 1.0 / factor));
+    vips::VImage image = header;
+    int left = factor;
+    if (extension == "jpg" || extension == "jpeg") {
+        const int shrink = factor >= 8 ? 8 : factor >= 4 ? 4 : 2;
+        image = vips::VImage::jpegload(file.c_str(), sequential()->set("shrink", shrink));
+        left = factor / shrink;
+    }
+    return left > 1 ? image.shrink(left, left) : image;
+}
+
 VipsInterpretation interpretation_of(int bands) {
     return bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
 }
@@ -51,7 +68,7 @@ std::optional<vips::VImage> load(const fs::path& file) {
     if (!extension) return std::nullopt;
     start();
     try {
-        auto* options = vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+        auto* options = sequential();
         if (*extension == "png") return vips::VImage::pngload(file.c_str(), options);
         if (*extension == "jpg" || *extension == "jpeg") return vips::VImage::jpegload(file.c_str(), options);
         if (*extension == "webp") return vips::VImage::webpload(file.c_str(), options);
@@ -65,6 +82,22 @@ std::optional<std::pair<int, int>> header_size(const fs::path& file) {
     const auto image = load(file);
     if (!image) return std::nullopt;
     return std::make_pair(image->width(), image->height());
+}
+
+std::optional<vips::VImage> decode(const fs::path& file, int working) {
+    const auto header = load(file);
+    if (!header) return std::nullopt;
+    const int width = header->width(), height = header->height();
+    if (!decodable_size(width, height)) return std::nullopt;
+    // Never more than the shorter side, which the loaders would shrink to nothing (libvips aborts on
+    // a JPEG shrunk below one pixel); so thin a picture holds few pixels anyway.
+    const int factor = std::clamp(std::max(width, height) / working, 1, std::min(width, height));
+    try {
+        const vips::VImage image = factor == 1 ? *header : reduced_while_read(file, *extension_of(file), *header, factor);
+        return image.copy_memory();
+    } catch (const vips::VError&) {
+        return std::nullopt;
+    }
 }
 
 vips::VImage to_8bit(vips::VImage image) {

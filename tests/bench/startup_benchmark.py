@@ -30,6 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 import screenshot  # noqa: E402
+from private_folders import private_folders  # noqa: E402
 from x11 import Display  # noqa: E402
 
 PAINT_LIMIT_S = 60
@@ -132,8 +133,7 @@ def find_window(display, title, process, deadline):
 
 def environment(home):
     """A start of its own: a fresh home and data folders, keys in memory, no accessibility bus."""
-    return dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-                XDG_CONFIG_HOME=f"{home}/config", TALVOY_SECRET_STORE="memory", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    return dict(os.environ, **private_folders(home), TALVOY_SECRET_STORE="memory", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
 
 
 def wait_for_paint(display, title, process, started):

@@ -40,22 +40,34 @@ def start_held_publish(journey):
     check("resumed: the text update reached the fake and is held", held, journey.requests()[-5:])
 
 
-def journey_resumed_publish(binary, fakes_program, results):
-    _, p8 = key_texts(KEY_ID)
-    # The key in a keyring outlives the kill, so the resumed job can read it.
-    journey = Journey("resumed-publish", binary, fakes_program, results, fakes_state(p8), secret_service=True)
-    seed = {"projects": [PROJECT]}
-    try:
-        journey.start(seed)
-        save_key_in_settings(journey, p8)
-        connect_app(journey)
-        start_held_publish(journey)
-        job = job_of(journey, "asc_publish") or {}
-        kept = wait_until(lambda: job.get("id") and job["id"] in kept_state_on_disk(journey.home), 30, interval=0.2)
-        check("resumed: the run naming the publish's job is on disk before the kill", kept, job)
-        journey.kill()
+SEED = {"projects": [PROJECT]}
 
-        session = journey.start(seed)
+
+def held_publish_journey(name, binary, fakes_program, results):
+    """A journey with the key in a keyring (it outlives the kill, so the resumed job can read it)."""
+    _, p8 = key_texts(KEY_ID)
+    return Journey(name, binary, fakes_program, results, fakes_state(p8), secret_service=True), p8
+
+
+def publish_killed_while_held(journey, p8):
+    """Saves the key, connects the app, starts the held publish and kills the program once the run
+    naming its job is on disk."""
+    journey.start(SEED)
+    save_key_in_settings(journey, p8)
+    connect_app(journey)
+    start_held_publish(journey)
+    job = job_of(journey, "asc_publish") or {}
+    kept = wait_until(lambda: job.get("id") and job["id"] in kept_state_on_disk(journey.home), 30, interval=0.2)
+    check("resumed: the run naming the publish's job is on disk before the kill", kept, job)
+    journey.kill()
+
+
+def journey_resumed_publish(binary, fakes_program, results):
+    journey, p8 = held_publish_journey("resumed-publish", binary, fakes_program, results)
+    try:
+        publish_killed_while_held(journey, p8)
+
+        session = journey.start(SEED)
         check("resumed: the project opens after the restart", open_project(session, PROJECT["name"]))
         check("resumed: the Stores section opens after the restart", click(session, "Stores"))
         finished = session.wait_for("""

@@ -1,11 +1,13 @@
 """End to end through the real window at 1280 x 800, where the window's own text rendering, not a
 test browser's, decides what fits: every project section's bar shows all its sections (none cut,
 none under a scroll cue, the bar no wider than its place), nothing in the project header is cut,
-and the designer's artboard headers fit their buttons, also at the default 1480 x 960. The
+a short project name is shown whole in every section's header, and the designer's artboard
+headers fit their buttons, also at the default 1480 x 960, where their names are whole. The
 screenshots, Splash's at the default size among them, are kept in the given folder.
 
     layout_window_test.py <path of talvoy> <folder for the screenshots>
 """
+import json
 import os
 import sys
 
@@ -17,10 +19,12 @@ from checks import check, summary
 # The sections of a fresh project without connections that show little: nothing in them scrolls.
 EMPTY_VIEWS = ("Stores", "3D Studio")
 
+# A name long enough that the header's project part takes its full width, and a short one that
+# the header shows whole.
 PROJECT = {"_id": "p1", "name": "Garden Planner for Busy Families", "updatedAt": 1, "status": "draft", "locales": ["en-US"],
            "primaryLocale": "en-US", "targets": ["iphone-69-portrait", "play-phone"]}
+SHORT_PROJECT = {**PROJECT, "_id": "p2", "name": "Habit Garden"}
 
-# A name long enough that the header's project part takes its full width.
 # What is cut in the section bar and the project header: a label wider than its box, a box past the
 # bar's edge, a bar wider than its place or scrolled sideways.
 MEASURE_HEADER = """
@@ -68,6 +72,20 @@ MEASURE_ARTBOARDS = """
     return { cut, headers: headers.length };
 """
 
+# The project's name in the header, once it is the given one: its text wider than its box means it is cut.
+MEASURE_NAME = """
+    const name = document.querySelector(".fr-project-header .fr-project-name");
+    if (name?.textContent !== %s) return null;
+    return { scroll: name.scrollWidth, client: name.clientWidth, ellipsis: getComputedStyle(name).textOverflow };
+"""
+
+# The artboard names that do not show whole in their headers.
+MEASURE_ARTBOARD_NAMES = """
+    const names = [...document.querySelectorAll("[data-artboard-header] button[title='Double-click to rename']")];
+    if (names.length === 0) return null;
+    return { cut: names.filter(n => n.scrollWidth > n.clientWidth).map(n => `${n.textContent} (${n.clientWidth} of ${n.scrollWidth} px)`), names: names.length };
+"""
+
 
 # The boxes that scroll up and down inside the view, with how far: a view with little in it has none.
 MEASURE_SCROLLERS = """
@@ -106,7 +124,7 @@ def main():
     home, env = private_home()
     session = Session(binary, env)
     try:
-        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT]}))
+        check("the test user is signed in", sign_in_automation_user(session, {"projects": [PROJECT, SHORT_PROJECT]}))
         check("the window takes 1280 x 800", resize(session, 1280, 800))
         check("the project opens", wait_until(lambda: click_text(session, 'nav[aria-label="Projects"] .fr-project-entry', "Garden Planner for Busy Families")))
         first = settled(session, MEASURE_HEADER)
@@ -121,11 +139,22 @@ def main():
                 check(f"{tab} with nothing in it has no scroll bar", scrollers is not None and scrollers["found"] == [], scrollers)
         shoot(results, "layout-sections-1280")
 
+        check("the short-named project opens", wait_until(lambda: click_text(session, 'nav[aria-label="Projects"] .fr-project-entry', "Habit Garden")))
+        for tab in tabs:
+            check(f"{tab} of Habit Garden opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', tab)))
+            name = settled(session, MEASURE_NAME % json.dumps(SHORT_PROJECT["name"]))
+            check(f"at 1280 x 800 in {tab}, the header shows the name Habit Garden whole",
+                  name is not None and name["scroll"] <= name["client"], name)
+        shoot(results, "layout-short-name-1280")
+
         check("Store Media opens", wait_until(lambda: click_text(session, 'nav[aria-label="Project sections"] button', "Store Media")))
         for width, height in ((1280, 800), (1480, 960)):
             check(f"the window takes {width} x {height}", resize(session, width, height))
             boards = settled(session, MEASURE_ARTBOARDS)
             check(f"at {width} x {height} every artboard header fits its controls", boards is not None and boards["cut"] == [], boards)
+            if width == 1480:
+                names = settled(session, MEASURE_ARTBOARD_NAMES)
+                check(f"at {width} x {height} every artboard header shows its name whole", names is not None and names["cut"] == [], names)
             shoot(results, f"layout-designer-{width}")
         # The layers panel takes the canvas's width: the artboards and their headers are drawn smaller.
         check("the layers panel opens", wait_until(lambda: click_text(session, "button", "Layers")))

@@ -2,7 +2,7 @@
 
 Starts WebKitWebDriver, which launches the program with automation allowed
 (TALVOY_AUTOMATION=1) in a private HOME, and runs script in the page of its window.
-The caller runs under a display (on_xvfb.py) and a private session bus (dbus-run-session).
+The caller runs under a display and a private session bus (on_xvfb.py --dbus-daemon).
 """
 import json
 import os
@@ -15,6 +15,8 @@ import threading
 import time
 import urllib.error
 import urllib.request
+
+from private_folders import private_folders
 
 
 class WebDriverError(Exception):
@@ -111,15 +113,7 @@ def program_running(binary, home):
 def private_home():
     """A fresh HOME with its own XDG folders; removed by the caller."""
     home = tempfile.mkdtemp(prefix="talvoy-e2e-")
-    env = {
-        "HOME": home,
-        "XDG_DATA_HOME": os.path.join(home, "data"),
-        "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_CONFIG_HOME": os.path.join(home, "config"),
-        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-    }
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    return home, env
+    return home, private_folders(home)
 
 
 # The hosts of the outside services the program's clients reach; each later client adds its own.
@@ -415,7 +409,7 @@ class AttachedSession(Session):
     def __init__(self, binary, home):
         self.port = _free_port()
         self.log = tempfile.TemporaryFile()
-        self._start_driver(dict(os.environ), ["--target=" + inspector_address(binary, home)])
+        self._start_driver(dict(os.environ, **private_folders(home)), ["--target=" + inspector_address(binary, home)])
         answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=scaled(60))
         self.id = answer["sessionId"]
         self.prefix = f"/session/{self.id}"

@@ -1,8 +1,8 @@
 // libFuzzer target: an .ipa's Info.plist as the build inspection reads it (the bounded look at
 // its structure, then libplist). Built twice: TALVOY_FUZZ_BINARY 1 feeds every input as a
 // binary list, 0 only inputs that are not one (the XML reader). A list that the look let through
-// must also be within its limits once libplist has built it: a deeper or larger tree is a way
-// around the look, and stops the run.
+// must also be within its limits once libplist has built it: a deeper tree, more values, or more
+// bytes of strings and data than the look allows is a way around it, and stops the run.
 #include <plist/plist.h>
 
 #include <cstddef>
@@ -17,16 +17,26 @@
 
 namespace {
 
-// The height of the tree and the number of its nodes (dictionary keys included), without recursion.
-std::pair<std::size_t, std::size_t> measure(plist_t root) {
-    std::size_t height = 0, nodes = 0;
+struct Measure {
+    std::size_t height = 0;
+    std::size_t nodes = 0;  // dictionary keys included
+    std::uint64_t bytes = 0;  // of the string and data values (a key's text would assert on a NUL)
+};
+
+Measure measure(plist_t root) {
+    Measure out;
     std::vector<std::pair<plist_t, std::size_t>> stack{{root, 1}};
     while (!stack.empty()) {
         const auto [node, level] = stack.back();
         stack.pop_back();
-        ++nodes;
-        height = std::max(height, level);
-        if (plist_get_node_type(node) == PLIST_ARRAY) {
+        ++out.nodes;
+        out.height = std::max(out.height, level);
+        std::uint64_t length = 0;
+        if (plist_get_node_type(node) == PLIST_STRING && plist_get_string_ptr(node, &length) != nullptr) {
+            out.bytes += length;
+        } else if (plist_get_node_type(node) == PLIST_DATA && plist_get_data_ptr(node, &length) != nullptr) {
+            out.bytes += length;
+        } else if (plist_get_node_type(node) == PLIST_ARRAY) {
             for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
                 stack.emplace_back(plist_array_get_item(node, i), level + 1);
         } else if (plist_get_node_type(node) == PLIST_DICT) {
@@ -36,13 +46,13 @@ std::pair<std::size_t, std::size_t> measure(plist_t root) {
                 plist_t value = nullptr;
                 plist_dict_next_item(node, it, nullptr, &value);  // a key's text would assert on a NUL
                 if (value == nullptr) break;
-                ++nodes;  // the key
+                ++out.nodes;  // the key
                 stack.emplace_back(value, level + 1);
             }
             std::free(it);
         }
     }
-    return {height, nodes};
+    return out;
 }
 
 }  // namespace
@@ -58,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     if (root == nullptr) return 0;
-    const auto [height, nodes] = measure(root);
+    const auto tree = measure(root);
     plist_free(root);
-    if (height > kMaxPlistDepth || nodes > kMaxPlistValues) __builtin_trap();
+    // An XML list cannot share a text: its strings never cost more than the list itself.
+    const std::uint64_t most_bytes = TALVOY_FUZZ_BINARY ? kMaxPlistBytes : bytes.size();
+    if (tree.height > kMaxPlistDepth || tree.nodes > kMaxPlistValues || tree.bytes > most_bytes) __builtin_trap();
     return 0;
 }

@@ -8,8 +8,10 @@ import io
 import json
 import os
 import plistlib
+import math
 import struct
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -41,6 +43,42 @@ def nested_binary_plist(levels, width):
                  + table.to_bytes(8, "big"))
 
 
+def bplist_marker(kind, count):
+    """An object marker of a binary list: its kind in the high nibble, a count that follows as an
+    integer object when it does not fit the low one."""
+    if count < 15:
+        return bytes([kind << 4 | count])
+    return bytes([kind << 4 | 0xF, 0x13]) + count.to_bytes(8, "big")
+
+
+def binary_plist(objects, root=0):
+    """A binary list of encoded `objects` (fewer than 256: one-byte references), four-byte offsets."""
+    body, offsets = bytearray(b"bplist00"), []
+    for encoded in objects:
+        offsets.append(len(body))
+        body += encoded
+    table = len(body)
+    body += b"".join(o.to_bytes(4, "big") for o in offsets)
+    return bytes(body + bytes(6) + bytes([4, 1]) + len(objects).to_bytes(8, "big") + root.to_bytes(8, "big")
+                 + table.to_bytes(8, "big"))
+
+
+def bplist_ascii(text):
+    return bplist_marker(0x5, len(text)) + text
+
+
+def shared_string_plist(refs, length, identity=None):
+    """An array of `refs` one-byte references to one ASCII string of `length` bytes: libplist copies
+    the string at every reference. With `identity` the root is a dictionary naming that bundle
+    identifier, the array its "Padding"."""
+    string = bplist_ascii(b"a" * length)
+    if identity is None:
+        return binary_plist([bplist_marker(0xA, refs) + b"\x01" * refs, string])
+    return binary_plist([bplist_marker(0xD, 2) + bytes([1, 2, 3, 4]), bplist_ascii(b"CFBundleIdentifier"),
+                         bplist_ascii(b"Padding"), bplist_ascii(identity.encode()),
+                         bplist_marker(0xA, refs) + b"\x05" * refs, string])
+
+
 def plists():
     for form, folder in ((plistlib.FMT_BINARY, "info_plist_binary_corpus"), (plistlib.FMT_XML, "info_plist_xml_corpus")):
         write(folder, "info", plistlib.dumps(INFO, fmt=form))
@@ -59,6 +97,10 @@ def plists():
     # overflows libplist's recursion under the sanitizers.
     write("info_plist_binary_crashes", "nested-20000-levels", nested_binary_plist(20_000, 3))
     write("info_plist_xml_crashes", "nested-20000-levels", "<plist>" + "<array>" * 20_000 + "<true/>")
+    # One string shared by many references, within the budget once copied at each (1.5 MB), and
+    # the crafted list that once took the inspection to 180 MB (150,000 copies of 1,000 bytes).
+    write("info_plist_binary_corpus", "shared_strings", shared_string_plist(1_500, 1_000, "com.example.demo"))
+    write("info_plist_binary_crashes", "shared-string-150000-times", shared_string_plist(150_000, 1_000))
 
 
 def pb_varint(value):
@@ -108,7 +150,9 @@ def archive(entries, method=zipfile.ZIP_DEFLATED, zip64=False):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", method) as z:
         for name, data in entries:
-            with z.open(zipfile.ZipInfo(name), "w", force_zip64=zip64) as f:
+            info = zipfile.ZipInfo(name)
+            info.compress_type = method  # a ZipInfo of its own is stored unless told
+            with z.open(info, "w", force_zip64=zip64) as f:
                 f.write(data)
     return buffer.getvalue()
 
@@ -122,6 +166,10 @@ def archives():
     write(folder, "aab", archive([("base/manifest/AndroidManifest.xml",
                                    manifest([attribute(b"package", b"com.example.demo")]))]))
     write(folder, "empty", archive([]))
+    # Info.plists that share one string 150,000 and 199,000 times (150 MB and 1.59 GB once copied).
+    write(folder, "ipa_shared_strings", archive([("Payload/Demo.app/Info.plist", shared_string_plist(150_000, 1_000))]))
+    write(folder, "ipa_shared_strings_vast", archive([("Payload/Demo.app/Info.plist",
+                                                       shared_string_plist(199_000, 8_000))]))
     # ZIP64 end records behind the classic one: agreeing (the classic fields marked), and the
     # classic count of 1 before three real entries that once went past the archive guard.
     write(folder, "zip64_marked", zip64_archive(3, 0xFFFF))
@@ -168,6 +216,63 @@ def zip_records():
     write(folder, "inner_archive", description(0, 2, last=archive([("a", b"x")], zipfile.ZIP_STORED)))
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def flat_png(width, height, rows=None):
+    """A grey PNG of `width` × `height` black pixels, written without ever holding them: one block
+    of rows is compressed once and its stream repeated (a full flush lets each copy stand alone),
+    the checksum computed block by block. With `rows`, only that many rows of data follow the
+    header (a picture cut short)."""
+    rows = height if rows is None else rows
+    row = bytes(width + 1)  # the filter byte, then the pixels
+    per_block = max(1, min(rows, 8_000_000 // len(row)))
+    blocks, rest = divmod(rows, per_block)
+    packer = zlib.compressobj(9)
+    stream = bytearray(packer.compress(b"") + packer.flush(zlib.Z_FULL_FLUSH))  # the zlib header
+    block = row * per_block
+    packed = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+    checksum = 1
+    for _ in range(blocks):
+        stream += packed
+        checksum = zlib.adler32(block, checksum)
+    stream += packer.compress(row * rest) + packer.flush(zlib.Z_FULL_FLUSH)
+    checksum = zlib.adler32(row * rest, checksum)
+    stream += packer.flush()[:-4] + struct.pack(">I", checksum)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + png_chunk(b"IDAT", bytes(stream)) + png_chunk(b"IEND", b""))
+
+
+def flat_jpeg(width, height, blocks=None):
+    """A grey baseline JPEG of `width` × `height` mid-grey pixels, every 8 × 8 block coded in two
+    bits (Huffman tables of one one-bit code each: a DC difference of 0, then the end of the
+    block). With `blocks`, only that many blocks of data follow the header (a picture cut short)."""
+    def segment(marker, data):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+    one_code = bytes([1]) + bytes(15)  # one code of one bit
+    blocks = math.ceil(width / 8) * math.ceil(height / 8) if blocks is None else blocks
+    return (b"\xff\xd8" + segment(0xDB, b"\x00" + bytes([1]) * 64)
+            + segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+            + segment(0xC4, b"\x00" + one_code + b"\x00" + b"\x10" + one_code + b"\x00")
+            + segment(0xDA, b"\x01\x01\x00\x00\x3f\x00") + bytes((2 * blocks + 7) // 8) + b"\xff\xd9")
+
+
+def pictures():
+    folder = "image_preview_corpus"
+    write(folder, "small.png", flat_png(64, 48))
+    write(folder, "small.jpg", flat_jpeg(64, 48))
+    # Larger than the previews need: reduced while they are read.
+    write(folder, "large.png", flat_png(2100, 300))
+    write(folder, "large.jpg", flat_jpeg(4100, 200))
+    write(folder, "thin.jpg", flat_jpeg(8192, 1))  # reduced no further than its one row
+    # Headers beyond the decodable size, the data cut short: refused before anything is decoded.
+    write(folder, "bomb_30000.png", flat_png(30_000, 30_000, rows=3))
+    write(folder, "bomb_20000.jpg", flat_jpeg(20_000, 20_000, blocks=100))
+    write(folder, "side_8193.png", flat_png(8193, 2))
+    write(folder, "pixels_6400.png", flat_png(6400, 6400, rows=2))
+
+
 def films():
     folder = "film_corpus"
     scene = {"path": "a.png", "kind": "image", "duration": 2, "trimStart": 0, "motion": "none", "transition": "cut",
@@ -188,4 +293,5 @@ if __name__ == "__main__":
     manifests()
     archives()
     zip_records()
+    pictures()
     films()

@@ -1,5 +1,6 @@
 // Who gets a place at the MCP endpoint while other local processes misbehave: slow senders that
-// reconnect as soon as they are closed do not keep an agent out, and a client that asks before
+// reconnect as soon as they are closed do not keep an agent out (the program held to 256
+// descriptors, so that they are more than the endpoint's places), and a client that asks before
 // sending a large body (curl's "Expect: 100-continue") is told to go on at once. talvoy-call runs
 // the program's command table; program.mjs plays the page.
 import { test } from "node:test";
@@ -10,28 +11,12 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { slowSenders } from "./crowd.mjs";
 import { Program } from "./program.mjs";
+import { scaled } from "./timeScale.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
 const answers = { list_projects: { projects: [] } };
-
-// slow_senders.mjs in a process of its own: `connected()` is the count it last reported.
-function slowSenders(port, count) {
-  const child = spawn(process.execPath, ["slow_senders.mjs", String(port), String(count)], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  let last = 0;
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (text) => (last = Number(text.trim().split("\n").pop())));
-  const ended = new Promise((resolve) => child.on("exit", resolve));
-  return {
-    connected: () => last,
-    async stop() {
-      child.stdin.end();
-      await ended;
-    },
-  };
-}
 
 async function timed(work) {
   const started = performance.now();
@@ -47,7 +32,7 @@ function agent(config) {
 }
 
 test("an agent initialises and calls a tool while 500 slow senders keep reconnecting", async () => {
-  const program = new Program({ answers });
+  const program = new Program({ answers, wrap: ["prlimit", "--nofile=256:256", "--"] });
   let crowd;
   try {
     const config = await program.serve(catalogue);
@@ -60,8 +45,8 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
       const connected = await timed(() => client.connect(transport));
       const called = await timed(() => client.callTool({ name: "list_projects", arguments: {} }));
       assert.deepEqual(called.value, { content: [{ type: "text", text: '{"projects":[]}' }], isError: false });
-      assert.ok(connected.ms < 2000, `initialize took ${connected.ms} ms`);
-      assert.ok(called.ms < 2000, `tools/call took ${called.ms} ms`);
+      assert.ok(connected.ms < scaled(2000), `initialize took ${connected.ms} ms`);
+      assert.ok(called.ms < scaled(2000), `tools/call took ${called.ms} ms`);
       await client.close();
       rounds += 1;
     }
@@ -75,7 +60,8 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
 // Runs curl; its exit status, the response heads it saw (interim ones too) and the body.
 function curl(args) {
   return new Promise((resolve) => {
-    const child = spawn("curl", ["-sS", "--max-time", "60", "-D", "-", ...args], { stdio: ["ignore", "pipe", "inherit"] });
+    const limit = String(scaled(60_000) / 1000);
+    const child = spawn("curl", ["-sS", "--max-time", limit, "-D", "-", ...args], { stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.on("data", (data) => (out += data));
     child.on("exit", (status) => resolve({ status, out }));

@@ -7,13 +7,14 @@
 import { createInterface } from "node:readline";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { scaled } from "./timeScale.mjs";
 
 const transport = new StreamableHTTPClientTransport(new URL(process.env.TALVOY_MCP_URL), {
   requestInit: { headers: { Authorization: process.env.TALVOY_MCP_AUTHORIZATION } },
 });
 const client = new Client({ name: "talvoy-e2e-agent", version: "1.0.0" });
 // A store operation waits for the user's answer in the window; the bridge gives up after 120 s.
-const options = { timeout: 150_000 };
+const options = { timeout: 120_000 + scaled(30_000) };
 
 async function answer(request) {
   if (request.list) return { tools: (await client.listTools(undefined, options)).tools };

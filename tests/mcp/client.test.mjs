@@ -7,6 +7,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { Program } from "./program.mjs";
+import { until } from "./timeScale.mjs";
 
 const schema = { type: "object", properties: {} };
 const catalogue = [
@@ -199,7 +200,7 @@ test("a request the official client cancels gets no answer", async () => {
     cancel.abort("changed my mind");
     await assert.rejects(call);
     const slow = () => answered.find(({ request }) => request?.includes('"slow"'));
-    while (!slow()) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(await until(slow, 5000), "the cancelled request's answer never came");
     const { response } = slow();
     assert.equal(response.status, 200);
     assert.equal(response.headers.get("content-type"), "text/event-stream");

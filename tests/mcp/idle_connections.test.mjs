@@ -1,7 +1,8 @@
 // Silent connections to the MCP endpoint: with the program held to 1,024 descriptors, 2,000
 // connections that never send a byte neither stop the endpoint nor starve the program's other
 // work, and the endpoint closes them by its time limits; held to 256, the endpoint's cap leaves
-// the program the descriptors its databases and settings need. talvoy-call runs the program's command
+// the program the descriptors its databases and settings need. The kernel hands a silent
+// connection over only once the request time has passed: the checks run once they have come. talvoy-call runs the program's command
 // table; program.mjs plays the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -10,6 +11,7 @@ import { connect } from "node:net";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { Program } from "./program.mjs";
+import { scaled, until } from "./timeScale.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
 
@@ -52,6 +54,7 @@ test("2,000 silent connections neither stop the endpoint nor starve the program"
     assert.deepEqual(descriptorLimits(program.child.pid), { soft: "1024", hard: "1024" });
     const port = Number(new URL(config.url).port);
     for (let i = 0; i < 2000; i += 1) silent.push(await silentConnection(port));
+    assert.ok(await until(() => program.sockets() > 500, 30_000), `${program.sockets()} sockets held`);
 
     assert.deepEqual(await listTools(config), ["list_projects"]);
     assert.deepEqual(await program.call("list_jobs"), { ok: [] });
@@ -71,18 +74,19 @@ test("under a limit of 256 descriptors, 300 silent connections leave the program
     assert.deepEqual(descriptorLimits(program.child.pid), { soft: "256", hard: "256" });
     const port = Number(new URL(config.url).port);
     for (let i = 0; i < 300; i += 1) silent.push(await silentConnection(port));
+    assert.ok(await until(() => program.sockets() > 100, 30_000), `${program.sockets()} sockets held`);
 
     const started = performance.now();
     assert.deepEqual(await listTools(config), ["list_projects"]);
     const ms = performance.now() - started;
-    assert.ok(ms < 2000, `the agent waited ${ms} ms`);
+    assert.ok(ms < scaled(2000), `the agent waited ${ms} ms`);
     assert.deepEqual(await program.call("list_jobs"), { ok: [] });
     assert.deepEqual(await program.call("mcp_journal", { entry: null }), { ok: [] });
     const added = await program.call("mcp_add_connection", { name: "Second" });
     assert.ok(added.ok?.token, JSON.stringify(added));
     // The endpoint held no more connections than its cap below the limit allows.
-    const kept = silent.filter(({ socket }) => socket.readyState === "open").length;
-    assert.ok(kept < 256 - 64, `${kept} silent connections kept`);
+    const held = program.sockets();
+    assert.ok(held < 256 - 64, `${held} sockets held`);
   } finally {
     for (const { socket } of silent) socket.destroy();
     await program.close();

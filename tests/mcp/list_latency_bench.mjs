@@ -10,6 +10,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { privateFolders } from "./privateHome.mjs";
 
 const ROUNDS = 5;
 const PER_ROUND = 100;
@@ -28,7 +29,7 @@ class Program {
   constructor() {
     this.home = mkdtempSync(join(tmpdir(), "talvoy-mcp-bench-"));
     this.child = spawn(process.env.TALVOY_CALL, [], {
-      env: { ...process.env, HOME: this.home, XDG_DATA_HOME: join(this.home, "data") },
+      env: { ...process.env, ...privateFolders(this.home) },
       stdio: ["pipe", "pipe", "inherit"],
     });
     this.waiting = [];

@@ -1,12 +1,14 @@
 // talvoy-call as the program behind the page: it runs the program's command table in a private
 // home; calls go in as lines, answers and events come out. This module plays the page: it answers
 // every "talvoy:mcp-request" event with mcp_reply, using `answers` (tool name → value) and
-// { ok: true } for "__authorize".
+// { ok: true } for "__authorize", and once serving renews its registration every 10 s as the page
+// does (a registration older than 30 s counts as a closed page).
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { privateFolders } from "./privateHome.mjs";
 
 export class Program {
   // `wrap` runs talvoy-call under another program (e.g. ["prlimit", "--nofile=1024:1024", "--"]).
@@ -14,7 +16,7 @@ export class Program {
     this.home = mkdtempSync(join(tmpdir(), "talvoy-mcp-client-"));
     const command = [...wrap, process.env.TALVOY_CALL];
     this.child = spawn(command[0], command.slice(1), {
-      env: { ...process.env, HOME: this.home, XDG_DATA_HOME: join(this.home, "data") },
+      env: { ...process.env, ...privateFolders(this.home) },
       stdio: ["pipe", "pipe", "inherit"],
     });
     this.answers = answers;
@@ -62,6 +64,7 @@ export class Program {
   // Registers a user with `tools`, turns the server on and adds a connection: its URL and token.
   async serve(tools) {
     await this.call("mcp_register", { userId: "u1", tools });
+    this.heartbeat = setInterval(() => this.call("mcp_register", { userId: "u1" }), 10_000);
     await this.call("mcp_configure", { enabled: true, port: 0 });
     return this.addConnection("Node");
   }
@@ -71,7 +74,19 @@ export class Program {
     const { ok: config } = await this.call("mcp_connection_config", { id: added.connection.id });
     return { ...config, id: added.connection.id };
   }
+  // How many sockets the program holds now: the endpoint's listener and its connections.
+  sockets() {
+    const folder = `/proc/${this.child.pid}/fd`;
+    return readdirSync(folder).filter((fd) => {
+      try {
+        return readlinkSync(`${folder}/${fd}`).startsWith("socket:");
+      } catch {
+        return false; // closed meanwhile
+      }
+    }).length;
+  }
   async close() {
+    clearInterval(this.heartbeat);
     this.child.stdin.end();
     await new Promise((resolve) => this.child.on("exit", resolve));
     rmSync(this.home, { recursive: true, force: true });

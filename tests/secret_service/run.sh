@@ -22,7 +22,8 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/run"
 export HOME="$home" XDG_DATA_HOME="$home/share" XDG_CONFIG_HOME="$home/config" \
-  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" TALVOY_SECRET_SERVICE_PRIVATE=1
+  XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" \
+  TALVOY_SECRET_SERVICE_PRIVATE=1
 unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL
 
 dbus-run-session -- bash -c '

@@ -13,6 +13,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from checks import check, summary  # noqa: E402
+from private_folders import private_folders  # noqa: E402
 
 WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "src")
 ENTRY = re.compile(r'^\s+(\w+): \["(\w+)", (.+)\],$')
@@ -106,7 +107,7 @@ def raw_commands():
 def main():
     call = sys.argv[1]
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+        env = dict(os.environ, **private_folders(home))
         listed = subprocess.run([call, "--list"], capture_output=True, text=True, env=env, timeout=60)
     native = {e["name"]: sorted(e["args"]) for e in map(json.loads, listed.stdout.splitlines())}
     check("the native table lists its commands", len(native) > 0, listed.stderr[-500:])

@@ -18,7 +18,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from checks import check, failures, summary  # noqa: E402
-from tools_test import unlock_keyring  # noqa: E402
+from tools_test import private_bus_env, unlock_keyring  # noqa: E402
 
 # Marks a worker's answer to a case among the check lines it prints.
 ANSWER = "=answer "
@@ -50,12 +50,8 @@ def serve(root, run_case):
 
 class _Worker:
     def __init__(self, script, args, root, index, lock):
-        env = dict(os.environ)
-        env["HOME"] = os.path.join(root, f"worker-{index}")
-        env["XDG_RUNTIME_DIR"] = os.path.join(env["HOME"], "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
+        # The worker's keyring and bus live in its own home, never in the caller's folders.
+        env = private_bus_env(os.path.join(root, f"worker-{index}"))
         self.lock = lock
         self.process = subprocess.Popen(
             ["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(script), "worker", root, *args],

@@ -16,6 +16,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from asc_keys import new_p8_key  # noqa: E402
 from checks import check, summary  # noqa: E402
+from private_folders import private_folders  # noqa: E402
 
 KEY_ID = "2X9R4HXF34"
 ISSUER_ID = "57246542-96fe-1a63-e053-0824d011072a"
@@ -26,11 +27,20 @@ APPS = [
 
 
 def private_env(home):
-    env = dict(os.environ)
-    env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-                "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_CACHE_HOME": os.path.join(home, "cache")})
+    """The caller's environment with HOME and every XDG folder inside `home`, and no test dialogs or
+    opener of the caller's."""
+    env = dict(os.environ, **private_folders(home))
     env.pop("TALVOY_TEST_DIALOGS", None)
     env.pop("TALVOY_TEST_OPENER", None)
+    return env
+
+
+def private_bus_env(home):
+    """`private_env(home)` with nothing of the caller's display, session bus or keyring, for a
+    process started inside a private session bus (dbus-run-session)."""
+    env = private_env(home)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
     return env
 
 
@@ -43,11 +53,7 @@ def unlock_keyring():
 def run_on_private_bus(script, args, home, timeout):
     """Runs `script` again with `args` inside a private session bus, with `home` as its private home
     (nothing of the caller's keyring, display or bus is reachable). Answers its exit status."""
-    env = private_env(home)
-    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
+    env = private_bus_env(home)
     return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(script), *args], env=env,
                           timeout=timeout).returncode
 
@@ -92,6 +98,15 @@ class Fakes:
     def close(self):
         self.process.stdin.close()
         return self.process.wait(timeout=30)
+
+
+def peak_kb(pid):
+    """The peak resident size (VmHWM) of a running process, in kB; -1 when it cannot be read."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return -1
 
 
 class Caller:

@@ -4,9 +4,13 @@
 // named public*.ts); and the folders' import graph has no cycle. Tests and their fixtures keep the
 // same rules, and a module a test replaces (vi.mock) counts as imported: a test sits in the folder
 // of the highest layer it exercises, and a fixture where every test that uses it may import it.
+// What Vite bundles besides imports counts too: the modules an `import.meta.glob` matches and a
+// worker's script or an asset named by `new URL(…, import.meta.url)`. A file read as text
+// (`?raw`, as a test that scans the sources' words does) is no use of its code and does not count.
 //   node scripts/checkLayers.mjs [source folder]   exits 1 and names each import that breaks a rule
 import { readdirSync, readFileSync } from "node:fs";
-import { basename, dirname, join, normalize, relative, sep } from "node:path";
+import { basename, dirname, join, normalize, relative, resolve, sep } from "node:path";
+import { globSync, isDynamicPattern } from "tinyglobby";
 import ts from "typescript";
 
 /** Bottom to top. */
@@ -26,30 +30,69 @@ export const LAYERS = [
 /** The calls whose first argument names a module: a dynamic import, require, and a test's module replacements. */
 const MODULE_CALLS = new Set(["require", "mock", "doMock", "unmock", "doUnmock", "importActual", "importMock"]);
 
+/** Whether `node` is `import.meta.<name>`. */
+const isImportMeta = (node, name) =>
+  ts.isPropertyAccessExpression(node) &&
+  node.name.text === name &&
+  ts.isMetaProperty(node.expression) &&
+  node.expression.keywordToken === ts.SyntaxKind.ImportKeyword;
+
+/** A literal's text, or a template literal's fixed start (`../backend/${name}` reaches backend). */
+function literalText(node) {
+  if (!node) return undefined;
+  if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) return node.text;
+  if (ts.isTemplateExpression(node)) return node.head.text;
+  return undefined;
+}
+
+/** An object literal's string properties ({ query: "?raw", base: "../frame" }). */
+function stringProperties(node) {
+  const found = {};
+  if (!node || !ts.isObjectLiteralExpression(node)) return found;
+  for (const property of node.properties) {
+    if (!ts.isPropertyAssignment(property) || !(ts.isIdentifier(property.name) || ts.isStringLiteral(property.name))) continue;
+    const value = literalText(property.initializer);
+    if (value !== undefined) found[property.name.text] = value;
+  }
+  return found;
+}
+
+/** A text read (`?raw`): the file's words, not its code. */
+const readsText = (query) => /^\??raw$/.test(query ?? "");
+
 /**
- * The module specifiers of a source file, read by TypeScript's own parser: static imports and
- * re-exports, `import type`, dynamic imports, `typeof import(...)`, require and vi.mock alike,
- * whatever comments stand between. A template-literal specifier counts by its fixed start
- * (`../backend/${name}` reaches backend).
+ * What a source file uses of other modules, read by TypeScript's own parser, whatever comments
+ * stand between: `{ specifier }` for static imports and re-exports, `import type`, dynamic
+ * imports, `typeof import(...)`, require, vi.mock and `new URL("…", import.meta.url)` (a worker's
+ * script, an asset); `{ patterns, base }` for an `import.meta.glob` (one pattern or an array, "!"
+ * patterns leaving files out, `base` the folder relative patterns start from).
  */
-export function moduleSpecifiers(file, text) {
+export function moduleReferences(file, text) {
   const kind = file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS;
   const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, kind);
   const found = [];
   const note = (node) => {
-    if (!node) return;
-    if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) found.push(node.text);
-    else if (ts.isTemplateExpression(node)) found.push(node.head.text);
+    const specifier = literalText(node);
+    if (specifier !== undefined && !readsText(/\?([^?]*)$/.exec(specifier)?.[1])) found.push({ specifier });
   };
   const calledName = (callee) =>
     callee.kind === ts.SyntaxKind.ImportKeyword ? "import" : ts.isIdentifier(callee) ? callee.text : ts.isPropertyAccessExpression(callee) ? callee.name.text : "";
+  const noteGlob = ([first, options]) => {
+    const patterns = (first && ts.isArrayLiteralExpression(first) ? first.elements : [first]).map(literalText).filter((p) => p !== undefined);
+    const { query, as, base } = stringProperties(options);
+    if (patterns.length > 0 && !readsText(query) && !readsText(as)) found.push({ patterns, base });
+  };
   const visit = (node) => {
     if (ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) note(node.moduleSpecifier);
     else if (ts.isImportEqualsDeclaration(node) && ts.isExternalModuleReference(node.moduleReference)) note(node.moduleReference.expression);
     else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument)) note(node.argument.literal);
+    else if (ts.isCallExpression(node) && isImportMeta(node.expression, "glob")) noteGlob(node.arguments);
     else if (ts.isCallExpression(node)) {
       const name = calledName(node.expression);
       if (name === "import" || MODULE_CALLS.has(name)) note(node.arguments[0]);
+    } else if (ts.isNewExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === "URL") {
+      const [address, from] = node.arguments ?? [];
+      if (from && isImportMeta(from, "url")) note(address);
     }
     ts.forEachChild(node, visit);
   };
@@ -65,22 +108,57 @@ function sourceFiles(dir) {
   });
 }
 
-/** Every relative import of the sources between two top folders: { from, to, file, target }. */
+const isPublicModule = (target) => target.split(sep).length === 2 && basename(target).startsWith("public");
+
+const topFolder = (path) => path.split(sep)[0];
+
+/**
+ * The folders an `import.meta.glob` of `file` reaches, each with what it names there: a pattern
+ * fixed up to a folder reaches that folder (whatever it holds now); one whose top folder is itself
+ * a pattern (`*`, `**`, `{a,b}`) reaches the folders of the files it matches now.
+ * Patterns start from the file's folder ("./", "../"), from `base`, or from the project, the
+ * folder that holds src ("/src/…"), as Vite reads them.
+ */
+function globTargets(src, file, { patterns, base }) {
+  const project = dirname(src);
+  const from = base === undefined ? dirname(file) : base.startsWith("/") ? join(project, base) : resolve(dirname(file), base);
+  const inSrc = (pattern) => relative(src, pattern.startsWith("/") ? join(project, pattern) : join(from, pattern));
+  const kept = patterns.filter((p) => !p.startsWith("!")).map(inSrc);
+  const left = patterns.filter((p) => p.startsWith("!")).map((p) => inSrc(p.slice(1)));
+  const targets = [];
+  for (const pattern of kept) {
+    if (pattern.startsWith("..")) continue;
+    if (!isDynamicPattern(topFolder(pattern))) {
+      targets.push({ to: topFolder(pattern), target: pattern, isPublic: isPublicModule(pattern) });
+      continue;
+    }
+    const matched = globSync(pattern, { cwd: src, ignore: ["**/node_modules/**", ...left], expandDirectories: false }).map(normalize);
+    for (const to of new Set(matched.map(topFolder))) {
+      const inFolder = matched.filter((m) => topFolder(m) === to);
+      targets.push({ to, target: `${pattern} (${inFolder[0]})`, isPublic: inFolder.every(isPublicModule) });
+    }
+  }
+  return targets;
+}
+
+/** Every import of the sources between two top folders: { from, to, file, target, isPublic }. */
 export function folderImports(src) {
   const edges = [];
   for (const file of sourceFiles(src)) {
-    const from = relative(src, file).split(sep)[0];
-    for (const specifier of moduleSpecifiers(file, readFileSync(file, "utf8"))) {
-      if (!specifier.startsWith(".")) continue;
-      const target = relative(src, normalize(join(dirname(file), specifier)));
-      const to = target.split(sep)[0];
-      if (to !== from && !to.startsWith("..")) edges.push({ from, to, file: relative(src, file), target });
+    const from = topFolder(relative(src, file));
+    for (const ref of moduleReferences(file, readFileSync(file, "utf8"))) {
+      let targets = [];
+      if (ref.patterns) targets = globTargets(src, file, ref);
+      else if (ref.specifier.startsWith(".")) {
+        const target = relative(src, normalize(join(dirname(file), ref.specifier)));
+        targets = [{ to: topFolder(target), target, isPublic: isPublicModule(target) }];
+      }
+      for (const { to, target, isPublic } of targets)
+        if (to !== from && !to.startsWith("..")) edges.push({ from, to, file: relative(src, file), target, isPublic });
     }
   }
   return edges;
 }
-
-const isPublicModule = (target) => target.split(sep).length === 2 && basename(target).startsWith("public");
 
 /** The folders of one cycle of the graph, or null. */
 function findCycle(edges) {
@@ -119,12 +197,12 @@ export function checkLayers(src) {
       problems.push(`${entry.name} belongs to no layer: add it to LAYERS in scripts/checkLayers.mjs`);
   }
   const edges = folderImports(src);
-  for (const { from, to, file, target } of edges) {
+  for (const { from, to, file, target, isPublic } of edges) {
     const a = layerOf.get(from);
     const b = layerOf.get(to);
     if (a === undefined || b === undefined) continue;
     if (b > a) problems.push(`${file} imports ${target}: ${to} (${LAYERS[b].name}) is above ${from} (${LAYERS[a].name})`);
-    else if (a === b && LAYERS[a].sections && !isPublicModule(target))
+    else if (a === b && LAYERS[a].sections && !isPublic)
       problems.push(`${file} imports ${target}: a section reaches another only through its public modules (${to}/public*.ts)`);
   }
   const cycle = findCycle(edges);

@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
-import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 import { openStoreMedia } from "./demoApp";
 import { clearStorageOnce, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, press, tabThroughAll, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -164,7 +165,7 @@ describe("accessibility of the frame in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 
   it("can be walked with the keyboard alone, every stop showing its focus", async () => {
     const page = await session.newPage();
@@ -237,7 +238,7 @@ describe("accessibility of the frame in demonstration mode", () => {
     await expectFocusOn(page, account, "the account button after the dialog");
     await page.screenshot({ path: join(resultsDir, "keyboard-walk-end.png") });
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the focus after confirming, cancelling and deleting", () => {
@@ -345,13 +346,14 @@ describe("every list and menu of the project sections, open", () => {
     for (const section of ["General", "Stores", "Builds", "Store Media", "3D Studio", "Logo", "Splash", "Marketing", "Pages"]) {
       await bar.getByRole("button", { name: section, exact: true }).click();
       await expect.poll(() => bar.getByRole("button", { name: section, exact: true }).getAttribute("aria-current")).toBe("page");
-      await page.waitForTimeout(300);
+      // The section's reads are in before its lists are opened.
+      await waitForStillPage(page);
       opened.push(...(await openEveryPopup(page, "main", section)));
     }
     expect(opened.length).toBeGreaterThan(5);
     expect(errors).toEqual([]);
     await page.close();
-  }, 240_000);
+  }, scaled(240_000));
 
   it("finds no violation with a list or menu of the designer open: its toolbar's, the artboard's, a text's (Font and Font weight among them) and a shape's", async () => {
     const page = await session.newPage();
@@ -370,7 +372,7 @@ describe("every list and menu of the project sections, open", () => {
     for (const list of ["Font", "Font weight", "Media type", "Device", "Add shadow or glow"]) expect(opened.some((o) => o.endsWith(`: ${list}`) || o.includes(`: ${list}:`)), list).toBe(true);
     expect(errors).toEqual([]);
     await page.close();
-  }, 240_000);
+  }, scaled(240_000));
 });
 
 describe("a 1100 × 720 window", () => {
@@ -395,8 +397,8 @@ describe("a 1100 × 720 window", () => {
     await expectAccessible(page, "the project view with a cut-off section bar");
     await page.screenshot({ path: join(resultsDir, "section-bar-1100.png") });
     await cue.click();
-    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: 5000 });
-    await expect.poll(fullyShown, { timeout: 5000 }).toBe(true);
+    await page.waitForFunction(() => document.querySelector(".fr-section-cue-start") !== null, undefined, { timeout: scaled(5000) });
+    await expect.poll(fullyShown, { timeout: scaled(5000) }).toBe(true);
     await page.close();
   });
 });
@@ -443,5 +445,5 @@ describe("a 1280 × 800 window at 200 % zoom", () => {
     for (const name of ["Enable MCP", "Remove access"]) expect(mcpControls).toContain(name);
     await page.screenshot({ path: join(resultsDir, "zoom-200-mcp.png") });
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });

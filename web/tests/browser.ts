@@ -9,6 +9,9 @@ import { scaled } from "./timeScale";
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const CHROMIUM = process.env.TALVOY_CHROMIUM ?? "/usr/bin/chromium";
 
+/** Playwright's default limit of a wait on a quiet machine. */
+const PLAYWRIGHT_WAIT_MS = 30_000;
+
 /** Where the browser tests leave their screenshots: in the build folder, never the sources. */
 export const resultsDir = process.env.TALVOY_TEST_RESULTS ?? join(webDir, "..", "build", "test-results", "web");
 
@@ -48,6 +51,9 @@ export function startBrowser(viewport: { width: number; height: number }, extraA
         ...extraArgs,
       ],
     });
+    // Playwright's own waits (a locator's, an action's, a navigation's) stretch with the load setting too.
+    browser.setDefaultTimeout(scaled(PLAYWRIGHT_WAIT_MS));
+    browser.setDefaultNavigationTimeout(scaled(PLAYWRIGHT_WAIT_MS));
     mkdirSync(resultsDir, { recursive: true });
   });
 
@@ -102,6 +108,50 @@ export function collectErrors(page: Page, watch: "failed-requests" | "error-resp
   return errors;
 }
 
+/** A promise that settles after `ms`, whose timer `cancel` clears. */
+function pause(ms: number): { done: Promise<void>; cancel: () => void } {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const done = new Promise<void>((resolve) => (timer = setTimeout(resolve, Math.max(0, ms))));
+  return { done, cancel: () => clearTimeout(timer) };
+}
+
+/**
+ * Runs `check` in the page every `every` ms until it answers true, or fails after `timeout`
+ * naming `what`. The check may be asynchronous: each round awaits its answer before the next
+ * (Playwright's waitForFunction takes the promise an async check returns for a true answer and
+ * ends at once). A round the page's navigation cuts short counts as a false answer.
+ */
+export async function waitUntil<Arg>(
+  page: Page,
+  what: string,
+  check: (arg: Arg) => boolean | Promise<boolean>,
+  arg?: Arg,
+  { timeout = scaled(30_000), every = 100 }: { timeout?: number; every?: number } = {},
+): Promise<void> {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const answer = await withinDeadline(page.evaluate(check as (arg: unknown) => boolean | Promise<boolean>, arg as unknown), deadline);
+    if (answer === true) return;
+    if (answer === null || Date.now() >= deadline) throw new Error(`Timed out after ${timeout} ms waiting for ${what}`);
+    await pause(Math.min(every, deadline - Date.now())).done;
+  }
+}
+
+/** One round's answer: null when the deadline comes first, false when a navigation cut it short. */
+async function withinDeadline(round: Promise<boolean>, deadline: number): Promise<boolean | null> {
+  // A round still running at the deadline settles later: its failure then is nobody's.
+  round.catch(() => {});
+  const limit = pause(deadline - Date.now());
+  try {
+    return await Promise.race([round, limit.done.then(() => null)]);
+  } catch (error) {
+    if (/Execution context was destroyed|Cannot find context/.test((error as Error).message)) return false;
+    throw error;
+  } finally {
+    limit.cancel();
+  }
+}
+
 /**
  * Waits until the page is still: no part marked busy or "Loading…", no finite animation or
  * transition running, fonts loaded, and the boxes of the page's elements unchanged over three
@@ -109,7 +159,9 @@ export function collectErrors(page: Page, watch: "failed-requests" | "error-resp
  * stretches with TALVOY_TEST_TIME_SCALE, as vitest's own limits do.
  */
 export async function waitForStillPage(page: Page, timeout = scaled(30_000)): Promise<void> {
-  await page.waitForFunction(
+  await waitUntil(
+    page,
+    "the page to be still",
     async () => {
       await document.fonts.ready;
       const busy = document.querySelector("[aria-busy=true]") !== null || (document.querySelector("main")?.textContent ?? "").includes("Loading…");
@@ -127,7 +179,7 @@ export async function waitForStillPage(page: Page, timeout = scaled(30_000)): Pr
       }
       return true;
     },
-    null,
-    { timeout, polling: 100 },
+    undefined,
+    { timeout },
   );
 }

@@ -30,6 +30,7 @@ const PAGES = {
   sitePreview: "tests/pages/site-preview.html",
   pagesSection: "tests/pages/pages-section.html",
   app: "tests/pages/app.html",
+  updateNotice: "tests/pages/update-notice.html",
 };
 
 async function buildPages(outDir: string, configFile: string) {

@@ -6,6 +6,8 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { openDemoApp, saveAppStoreKey } from "./demoApp";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 const folder = mkdtempSync(join(tmpdir(), "talvoy-demo-"));
@@ -60,7 +62,7 @@ describe("the demonstration mode", () => {
     await expectAccessible(page, "the MCP settings in demonstration mode");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("opens every sample project's Store Media on a design and its Stores on the store it uses", async () => {
     const page = await session.newPage();
@@ -92,7 +94,7 @@ describe("the demonstration mode", () => {
     }
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   /** Store Media of the first sample project, with nothing sent beyond the page. */
   async function openStoreMedia(): Promise<Page> {
@@ -126,7 +128,7 @@ describe("the demonstration mode", () => {
     // The tile's picture is the uploaded file, not an address that cannot load.
     await expect.poll(() => tile.locator("img").evaluate((img: HTMLImageElement) => [img.src.slice(0, 5), img.naturalWidth])).toEqual(["blob:", 40]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
 
   it("plays a clip imported into a video in its preview, without a console error", async () => {
     const clip = join(folder, "clip.mp4");
@@ -146,8 +148,71 @@ describe("the demonstration mode", () => {
         for (let i = 0; i < data.length; i += 4) if (Math.max(data[i]!, data[i + 1]!, data[i + 2]!) - Math.min(data[i]!, data[i + 1]!, data[i + 2]!) > 150) count++;
         return count;
       });
-    await expect.poll(colourful, { timeout: 20_000 }).toBeGreaterThan(1000);
+    await expect.poll(colourful, { timeout: scaled(20_000) }).toBeGreaterThan(1000);
     expect(errors).toEqual([]);
     await page.close();
-  }, 60_000);
+  }, scaled(60_000));
+});
+
+// What the demonstration says of what needs the desktop app and of what is connected: the sample
+// project linked to an App Store and a Google Play app shows no green dot until a key for the
+// store is saved, every App Store section says the same about the missing key, and Splash, which
+// works only in the desktop app, says so.
+describe("the demonstration's words on the desktop app and the connections", () => {
+  const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
+  const RECONNECT = "Next: reconnect this project to its Apple connection.";
+
+  it("says Splash is the desktop app's, and shows the sample apps' connections as they are before and after their keys", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openDemoApp(page, session.address());
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.locator(".fr-grid").getByText("Habit Garden").click();
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    const content = page.locator("main.fr-content");
+
+    await sections.getByRole("button", { name: "Splash" }).click();
+    await content.getByText("Desktop app only").waitFor();
+
+    // Main Page stays mounted, out of sight, while another App Store section shows.
+    const shown = (text: string) => content.getByText(text).locator("visible=true");
+    const chip = content.locator(".st-app-chip, .st-toolbar-app").locator("visible=true");
+    const dot = () => chip.locator(".tv-dot").getAttribute("class");
+    await sections.getByRole("button", { name: "Stores" }).click();
+    await shown(RECONNECT).waitFor();
+    expect(await dot()).not.toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Needs an App Store Connect key");
+    await page.screenshot({ path: join(resultsDir, "demo-app-store-without-key.png") });
+    await content.getByRole("combobox", { name: "Store section" }).click();
+    await page.getByRole("option", { name: "Header and Search Results" }).click();
+    await shown(RECONNECT).waitFor();
+    expect(await content.getByText("Connect this project to App Store Connect on Main Page first.").count()).toBe(0);
+    await content.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "Google Play" }).click();
+    await content.getByText("Next: connect this project to Google Play.").waitFor();
+    expect(await dot()).not.toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Needs a Google Play key");
+    await page.screenshot({ path: join(resultsDir, "demo-google-play-without-key.png") });
+
+    // The way the notice shows: Settings, where both keys are saved.
+    await content.getByRole("button", { name: "Open Settings" }).locator("visible=true").click();
+    await saveAppStoreKey(page, "2X9R4HXF34", "57246542-96fe-1a63-e053-0824d011072a");
+    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
+    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByText("Saved in keyring").waitFor();
+    await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
+    await sections.getByRole("button", { name: "Stores" }).click();
+    await expect.poll(dot).toContain("green");
+    expect(await chip.textContent()).toContain("app.demo · Connected");
+    expect(await content.getByText("Next: connect this project to Google Play.").count()).toBe(0);
+    await content.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "App Store" }).click();
+    await content.getByRole("combobox", { name: "Store section" }).click();
+    await page.getByRole("option", { name: "Main Page" }).click();
+    await expect.poll(dot).toContain("green");
+    expect(await shown(RECONNECT).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });

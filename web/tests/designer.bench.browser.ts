@@ -12,6 +12,7 @@ import type { Page } from "playwright-core";
 import { startBrowser } from "./browser";
 import { frameOrFallback } from "../src/creative/frames";
 import { JPEG_EXPORT_QUALITY } from "../src/creative/imageExport";
+import { scaled } from "./timeScale";
 
 const VIEWPORT = { width: 1400, height: 900 };
 const session = startBrowser(VIEWPORT);
@@ -97,10 +98,10 @@ const marks = () => {
 async function designerRound(page: Page): Promise<{ timing: Timing; input: BareInput }> {
   await page.addInitScript(marks);
   await page.goto(`${session.address()}${DESIGNER}`);
-  await page.waitForFunction(() => (window as unknown as { benchMarks: { opened: number } }).benchMarks.opened > 0, undefined, { timeout: 120_000 });
+  await page.waitForFunction(() => (window as unknown as { benchMarks: { opened: number } }).benchMarks.opened > 0, undefined, { timeout: scaled(120_000) });
   await page.getByRole("button", { name: "Export" }).click();
   await page.getByRole("menuitem", { name: "Download files (JPG)" }).click();
-  await page.waitForFunction((n) => window.designerTest.written.length === n, SCREENS, { timeout: 120_000 });
+  await page.waitForFunction((n) => window.designerTest.written.length === n, SCREENS, { timeout: scaled(120_000) });
   const { opened, clicked, written } = await page.evaluate(() => ({
     ...(window as unknown as { benchMarks: { opened: number; clicked: number } }).benchMarks,
     written: window.designerTest.written.map((f) => ({ at: f.at, size: f.size })),
@@ -267,7 +268,7 @@ async function bareRound(page: Page, input: BareInput): Promise<Timing> {
   const html = `<!doctype html><html><head><meta charset="utf-8"><link rel="icon" href="data:,"></head><body style="margin:0"><script>(${bare.toString()})(${JSON.stringify(input)})</script></body></html>`;
   await page.route(`${session.address()}${BARE}`, (route) => route.fulfill({ contentType: "text/html", body: html }));
   await page.goto(`${session.address()}${BARE}`);
-  await page.waitForFunction(() => (window as unknown as { benchMarks?: { exported: number } }).benchMarks?.exported, undefined, { timeout: 120_000 });
+  await page.waitForFunction(() => (window as unknown as { benchMarks?: { exported: number } }).benchMarks?.exported, undefined, { timeout: scaled(120_000) });
   const mark = await page.evaluate(() => (window as unknown as { benchMarks: { opened: number; exported: number; point: { x: number; y: number } } }).benchMarks);
   const fps = await dragFrames(page, mark.point);
   return { open: mark.opened, export: mark.exported - mark.opened, fps };

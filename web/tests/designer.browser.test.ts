@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1400, height: 900 });
 
@@ -119,7 +120,7 @@ describe("designer", () => {
         const saves = window.designerTest.rows.log.filter((c) => c.name === "artboards:save");
         const doc = rows[0]!.document as unknown as { elements: { transform: Box }[] };
         return { revision: rows[0]!.revision, y: doc.elements[0]?.transform.y, lastExpected: saves.at(-1)?.args.expectedRevision };
-      }), { timeout: 15_000 })
+      }), { timeout: scaled(15_000) })
       .toMatchObject({ y: final.y });
     const saved = await page.evaluate(() => {
       const rows = [...window.designerTest.rows.artboards.values()][0]!;
@@ -130,7 +131,7 @@ describe("designer", () => {
 
     await page.getByRole("button", { name: "Export" }).click();
     await page.getByRole("menuitem", { name: "Download files (PNG)" }).click();
-    await expect.poll(() => page.evaluate(() => window.designerTest.written.length), { timeout: 30_000 }).toBe(2);
+    await expect.poll(() => page.evaluate(() => window.designerTest.written.length), { timeout: scaled(30_000) }).toBe(2);
     const file = await page.evaluate(() => window.designerTest.written[0]!);
     expect(file).toMatchObject({ folder: "/exports", name: "Demo-1-One.png" });
     const png = PNG.sync.read(Buffer.from(file.bytes));
@@ -346,7 +347,7 @@ describe("designer", () => {
           return red! > 200 && green! < 60;
         })
         .catch(() => false);
-    await expect.poll(centre, { timeout: 15_000 }).toBe(true);
+    await expect.poll(centre, { timeout: scaled(15_000) }).toBe(true);
     expect(errors).toEqual([]);
   });
 

@@ -5,6 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { openStoreMedia } from "./demoApp";
 import { expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 // The designer of the demonstration mode's store media section, used with the keyboard alone: adding
 // elements, choosing and reordering their layers, deleting, exporting, and its menus and dialogs;
@@ -105,14 +106,14 @@ describe("the designer with the keyboard alone", () => {
     await press(page, "Escape", "Export");
     await page.keyboard.press("Enter");
     await page.keyboard.press("Enter");
-    await page.getByText(/^Exported 5 screenshots/).waitFor({ timeout: 60_000 });
+    await page.getByText(/^Exported 5 screenshots/).waitFor({ timeout: scaled(60_000) });
     await expectFocusOn(page, page.getByRole("button", { name: "Export", exact: true }), "Export after exporting");
     await expect.poll(() => downloads.length).toBe(5);
 
     await page.screenshot({ path: join(resultsDir, "designer-keyboard-walk.png") });
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("opens and closes its menus and dialogs with the keys, every one without a violation, deletes the design and undoes it", async () => {
     const page = await session.newPage();
@@ -184,7 +185,7 @@ describe("the designer with the keyboard alone", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 });
 
 describe("the designer's side panels", () => {
@@ -208,7 +209,7 @@ describe("the designer's side panels", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });
 
@@ -253,12 +254,12 @@ describe("the designer at 200 % zoom (640 × 400)", () => {
     await tabTo(page, "Export", { key: "Shift+Tab", placed: true });
     await page.keyboard.press("Enter");
     await page.keyboard.press("Enter");
-    await page.getByText(/^Exported 5 screenshots/).waitFor({ timeout: 60_000 });
+    await page.getByText(/^Exported 5 screenshots/).waitFor({ timeout: scaled(60_000) });
     await expectFocusOn(page, page.getByRole("button", { name: "Export", exact: true }), "Export after exporting");
     await expectAccessible(page, "the designer at 200 % zoom");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("keeps the Design deleted toast off every control that takes the focus", async () => {
     const page = await session.newPage();
@@ -299,5 +300,5 @@ describe("the designer at 200 % zoom (640 × 400)", () => {
     await page.screenshot({ path: join(resultsDir, "designer-zoom-200-toast.png") });
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });

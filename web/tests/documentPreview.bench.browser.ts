@@ -8,6 +8,7 @@ import { it } from "vitest";
 import { cpus, loadavg } from "node:os";
 import type { Page } from "playwright-core";
 import { startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1440, height: 900 });
 const KEYSTROKES = 50;
@@ -104,7 +105,7 @@ async function type(page: Page, fast: boolean, keys: string): Promise<Typing> {
   await page.waitForFunction(
     (n) => (window as unknown as { keyTimes: number[] }).keyTimes.length >= n,
     keys.length,
-    { timeout: 300_000 },
+    { timeout: scaled(300_000) },
   );
   const times = await page.evaluate(() => (window as unknown as { keyTimes: number[] }).keyTimes);
   const sorted = [...times].sort((a, b) => a - b);
@@ -123,7 +124,7 @@ async function previewShows(page: Page, text: string): Promise<"shown" | "waits"
       return pieces?.lastElementChild?.textContent?.includes(wanted) ? "shown" : false;
     },
     text,
-    { timeout: 300_000, polling: 20 },
+    { timeout: scaled(300_000), polling: 20 },
   );
   return (await handle.jsonValue()) as "shown" | "waits";
 }

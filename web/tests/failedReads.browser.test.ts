@@ -5,6 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { connectAppleAds } from "./demoApp";
 import { expectFocusOn } from "./keyboard";
+import { scaled } from "./timeScale";
 
 // A read that fails shows its failed panel with "Try again" in place of what it feeds, and the
 // view around it passes the accessibility check. The 3D studio's editor needs WebGL.
@@ -52,7 +53,7 @@ describe("a section whose read fails", () => {
   for (const c of CASES) {
     it(`${c.section} shows "${c.title}" with Try again, passes the accessibility check and keeps the focus on Try again`, async () => {
       const page = await session.newPage();
-      page.setDefaultTimeout(60_000);
+      page.setDefaultTimeout(scaled(60_000));
       await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
       const errors = collectErrors(page, "failed-requests");
       if (c.path) await page.goto(`${session.address()}/tests/pages/project.html?${c.path}&fail=${c.fail}`);
@@ -70,6 +71,6 @@ describe("a section whose read fails", () => {
       await expectFocusOn(page, retry, "Try again after trying again");
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { collectErrors, startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 import { openAppStorePublish, openStoresWithAppStoreKey } from "./demoApp";
 import { bodySamples, sampleFocus } from "./focusSampler";
 
@@ -49,5 +50,5 @@ describe("the focus while an action of the Stores section runs", () => {
     await expectFocusKeptThrough(page, dialog.getByRole("button", { name: "Check changes" }), () => dialog.getByText("I checked these changes").waitFor(), "Check changes");
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });

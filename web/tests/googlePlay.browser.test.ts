@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { openDemoApp } from "./demoApp";
 import { expectFocusOn } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -68,7 +70,7 @@ describe("the Google Play views in demonstration mode", () => {
     await expectAccessible(page, "the Google Play publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
-    await publish.getByText("Published to Google Play").waitFor({ timeout: 20_000 });
+    await publish.getByText("Published to Google Play").waitFor({ timeout: scaled(20_000) });
     await shot("published");
     await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
     await page.getByText("Published to Google Play.").waitFor();
@@ -105,5 +107,77 @@ describe("the Google Play views in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 150_000);
+  }, scaled(150_000));
+
+  it("judges no listing before the first Refresh has loaded it, and judges it once loaded", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    // Habit Garden is linked to its Google Play app, whose listing was never loaded.
+    await openOnGooglePlay(page, "Habit Garden");
+    await page.getByText("Next: click Refresh to load the listing from Google Play.").waitFor();
+    const checks = page.getByRole("region", { name: "Checks" });
+    await checks.getByText("Not loaded yet. The checks start once Refresh has loaded the listing.").waitFor();
+    const languages = page.getByRole("navigation", { name: "Languages" });
+    await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Not loaded", "de-DE · Not loaded", "fr-FR · Not loaded"]);
+    expect(await page.getByText("Short description is required").count()).toBe(0);
+    expect(await page.locator(".tv-field-error").count()).toBe(0);
+    // Nor do the counters of the empty texts turn red before there is a listing to judge.
+    expect(await page.getByText("0/80").getAttribute("data-bad")).not.toBe("true");
+    await page.screenshot({ path: join(resultsDir, "google-play-not-loaded.png") });
+    await expectAccessible(page, "the Google Play editor before its first Refresh");
+
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
+    await checks.getByText("All fields ready").waitFor();
+    await expect.poll(() => languages.getByText(/^en-US · /).allTextContents()).toEqual(["en-US · Saved"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
+
+  it("lists nothing to publish right after a Refresh that found the listing in sync, before and after Check changes", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await connectLumenReader(page);
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
+    await page.getByRole("region", { name: "Changes vs Google Play" }).getByText("In sync").waitFor();
+
+    await page.getByRole("button", { name: "Publish" }).click();
+    const publish = page.getByRole("dialog", { name: "Publish to Google Play" });
+    const changes = publish.getByRole("region", { name: "Changes" });
+    await changes.getByText("Keep current texts").waitFor();
+    expect(await changes.getByText("Update texts").count()).toBe(0);
+    await page.screenshot({ path: join(resultsDir, "google-play-in-sync-changes.png") });
+    await publish.getByRole("button", { name: "Check changes" }).click();
+    await changes.getByText("Everything on Google Play already matches. Nothing to send.").waitFor();
+    expect(await publish.getByRole("button", { name: "Nothing to publish" }).isDisabled()).toBe(true);
+    await page.screenshot({ path: join(resultsDir, "google-play-in-sync-plan.png") });
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });
+
+/** Signs in, adds a Google Play key in Settings and opens the project's Stores section on Google Play. */
+async function openOnGooglePlay(page: import("playwright-core").Page, project: string) {
+  await openDemoApp(page, session.address());
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.getByRole("button", { name: "Settings", exact: true }).click();
+  await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
+  await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Saved in keyring").waitFor();
+  await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: project }).click();
+  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+  await page.getByRole("combobox", { name: "Store", exact: true }).click();
+  await page.getByRole("option", { name: "Google Play" }).click();
+}
+
+/** Connects Lumen Reader's Stores section to a Google Play app; connecting loads its listing. */
+async function connectLumenReader(page: import("playwright-core").Page) {
+  await openOnGooglePlay(page, "Lumen Reader");
+  await page.getByRole("button", { name: "Connect", exact: true }).click();
+  const connect = page.getByRole("dialog");
+  await connect.getByRole("textbox", { name: "Package name" }).fill("app.demo");
+  await connect.getByRole("button", { name: "Connect", exact: true }).click();
+  await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
+}

@@ -3,6 +3,7 @@
 // with the page never wider than the window (200 % zoom).
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
+import { scaled } from "./timeScale";
 
 /**
  * Shows the page as a window of twice `width` × `height` at 200 % zoom: that many CSS pixels, drawn
@@ -38,9 +39,9 @@ export async function focusedName(page: Page): Promise<string> {
 
 /** Waits until the focus is on `target`; the failure names where the focus is instead. */
 export async function expectFocusOn(page: Page, target: Locator, what: string): Promise<void> {
-  const handle = await target.elementHandle({ timeout: 10_000 });
+  const handle = await target.elementHandle({ timeout: scaled(10_000) });
   try {
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 5000 });
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus should be on ${what}, but is on ${await describeFocus(page)}`);
   }
@@ -48,13 +49,45 @@ export async function expectFocusOn(page: Page, target: Locator, what: string): 
 
 /** Waits until the focus is on an element inside `container` (never the page body) and returns its name. */
 export async function expectFocusWithin(page: Page, container: Locator, what: string): Promise<string> {
-  const handle = await container.elementHandle({ timeout: 5000 });
+  const handle = await container.elementHandle({ timeout: scaled(5000) });
   try {
-    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 });
+    await page.waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus should be within ${what}, but is on ${await describeFocus(page)}`);
   }
   return focusedName(page);
+}
+
+/**
+ * Runs `remove`, which takes the focused control off the page (a key on a row's Delete), and
+ * fails when the focus is on the page body in the first task after the frame that follows the
+ * removal: the focus moves on at once, not after a wait. Fails too when the control stays.
+ */
+export async function expectFocusMovedAtOnce(page: Page, remove: () => Promise<void>, what: string): Promise<void> {
+  await page.evaluate((timeout) => {
+    const focused = document.activeElement;
+    (window as unknown as { focusAfterRemoval: Promise<string> }).focusAfterRemoval = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (focused?.isConnected) return;
+        observer.disconnect();
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            const now = document.activeElement;
+            resolve(!now || now === document.body ? "the page body" : now.outerHTML.slice(0, 160));
+          }, 0),
+        );
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+      setTimeout(() => {
+        observer.disconnect();
+        resolve("stayed");
+      }, timeout);
+    });
+  }, scaled(10_000));
+  await remove();
+  const focus = await page.evaluate(() => (window as unknown as { focusAfterRemoval: Promise<string> }).focusAfterRemoval);
+  if (focus === "stayed") throw new Error(`The focused control stayed on the page after ${what}`);
+  expect(focus, `the focus a frame after ${what}`).not.toBe("the page body");
 }
 
 /**
@@ -91,7 +124,7 @@ export async function expectVisibleFocus(page: Page): Promise<void> {
 export async function press(page: Page, key: string, expected: string | RegExp): Promise<void> {
   await page.keyboard.press(key);
   try {
-    await page.waitForFunction(() => document.activeElement !== null && document.activeElement !== document.body, undefined, { timeout: 5000 });
+    await page.waitForFunction(() => document.activeElement !== null && document.activeElement !== document.body, undefined, { timeout: scaled(5000) });
   } catch {
     throw new Error(`The focus fell to the page body after ${key}`);
   }

@@ -3,6 +3,8 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { openStoreMedia } from "./demoApp";
+import { scaled } from "./timeScale";
 
 // At the default window width and at two narrower ones, no control's text may be cut and the page
 // may not scroll sideways, in the designer, the website editor, the logo editor and the video editor.
@@ -101,7 +103,79 @@ for (const width of WIDTHS) {
         }
         expect(errors).toEqual([]);
         await page.close();
-      }, 90_000);
+      }, scaled(90_000));
     }
   });
 }
+
+// Every width the window allows (its least is 1100 px), once Store Media has made the phone
+// design that the Google Play editor offers to copy: nothing in the store editors runs past its
+// card or makes the page scroll sideways, the project header shows a short name whole from 1280 px
+// on, and the artboard headers at 1440 px give their names the room they have.
+describe("the store editors, the project header and the artboard headers at every width the window allows", () => {
+  const session = startBrowser({ width: 1100, height: 800 });
+
+  /** What runs past a card of the store editors, and every box of the page that scrolls sideways. */
+  const overflows = (page: Page) =>
+    page.evaluate(() => {
+      const found: string[] = [];
+      const root = document.documentElement;
+      if (root.scrollWidth !== root.clientWidth) found.push(`the document (${root.scrollWidth} of ${root.clientWidth} px)`);
+      for (const el of document.querySelectorAll<HTMLElement>("main *")) {
+        const overflowX = getComputedStyle(el).overflowX;
+        if ((overflowX === "auto" || overflowX === "scroll") && el.scrollWidth > el.clientWidth && !el.closest("nav"))
+          found.push(`${el.tagName.toLowerCase()}.${[...el.classList].join(".")} scrolls sideways (${el.scrollWidth} of ${el.clientWidth} px)`);
+      }
+      for (const card of document.querySelectorAll<HTMLElement>(".st-panel")) {
+        const edge = card.getBoundingClientRect();
+        for (const el of card.querySelectorAll<HTMLElement>("button, a, input, span")) {
+          const box = el.getBoundingClientRect();
+          if (box.width > 0 && (box.right > edge.right + 0.5 || box.left < edge.left - 0.5))
+            found.push(`"${el.innerText.trim().slice(0, 50)}" runs ${Math.round(box.right - edge.right)} px past its card "${card.getAttribute("aria-label")}"`);
+        }
+      }
+      // A button and the boxes inside it run past together: each once.
+      return [...new Set(found)];
+    });
+
+  const nameCut = (page: Page) => page.locator(".fr-project-header .fr-project-name").evaluate((h) => (h.scrollWidth > h.clientWidth ? `${h.clientWidth} of ${h.scrollWidth} px` : null));
+
+  it.each([1100, 1280, 1366, 1440])("at %i px", async (width) => {
+    const page = await session.newPage();
+    await page.setViewportSize({ width, height: 800 });
+    const errors = collectErrors(page, "failed-requests");
+    await openStoreMedia(page, session.address());
+    if (width >= 1440) {
+      // Plates of 130 px: room for "#1", the name and the menu's "⋯", the rest gives way.
+      const names = page.locator("[data-artboard-header] button[title='Double-click to rename']");
+      await expect.poll(() => names.count()).toBeGreaterThan(1);
+      await expect.poll(() => names.evaluateAll((all) => all.filter((n) => n.scrollWidth > n.clientWidth).map((n) => `${n.textContent} (${n.clientWidth} of ${n.scrollWidth} px)`))).toEqual([]);
+    }
+    await page.screenshot({ path: join(resultsDir, `layout-artboard-headers-${width}.png`) });
+
+    const sections = page.getByRole("navigation", { name: "Project sections" });
+    await sections.getByRole("button", { name: "Stores" }).click();
+    await page.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "Google Play" }).click();
+    const copy = page.getByRole("button", { name: "Copy iPhone Dynamic Island (large) design" });
+    await copy.scrollIntoViewIfNeeded();
+    await waitForStillPage(page);
+    await page.screenshot({ path: join(resultsDir, `layout-google-play-${width}.png`) });
+    expect(await overflows(page), "the Google Play editor").toEqual([]);
+
+    await page.getByRole("combobox", { name: "Store", exact: true }).click();
+    await page.getByRole("option", { name: "App Store" }).click();
+    await page.getByRole("region", { name: "Screenshots" }).waitFor();
+    await waitForStillPage(page);
+    expect(await overflows(page), "the App Store editor").toEqual([]);
+
+    if (width >= 1280) {
+      for (const tab of await sections.getByRole("button").allInnerTexts()) {
+        await sections.getByRole("button", { name: tab.trim() }).click();
+        expect(await nameCut(page), `the project name in ${tab.trim()}`).toBeNull();
+      }
+    }
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { collectErrors, startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 import { openAppStorePublish, openDemoApp, openStoreMedia, openTrailNotesStores, saveAppStoreKey } from "./demoApp";
 import { buttonNames, likeNamedButtons } from "./likeNames";
 
@@ -43,7 +44,7 @@ describe("like-named buttons", () => {
     await expectNoLikeNames(page, "an empty video");
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 
   it("are gone from the designer with two screens batched and an element chosen", async () => {
     const page = await session.newPage();
@@ -58,7 +59,7 @@ describe("like-named buttons", () => {
     expect.soft(await buttonNames(page, "[role=toolbar][aria-label=Batch]")).toEqual(expect.arrayContaining(["Duplicate selected screens", "Delete selected screens"]));
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 
   it("are gone from General and the Stores editors, and from the page behind the connect and publish dialogs", async () => {
     const page = await session.newPage();
@@ -108,5 +109,5 @@ describe("like-named buttons", () => {
     await expectNoLikeNames(page, "the Google Play listing editor");
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });

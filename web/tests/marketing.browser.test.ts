@@ -5,6 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { connectAppleAds } from "./demoApp";
 import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -237,6 +238,6 @@ describe("the Marketing section with the keyboard alone", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });

@@ -3,7 +3,8 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { clearStorageOnce, expectFocusMovedAtOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -251,7 +252,7 @@ describe("the Pages section with the keyboard alone", () => {
       await page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }).focus();
       await page.keyboard.press("Enter");
       await press(page, "End", "Remove section");
-      await page.keyboard.press("Enter");
+      await expectFocusMovedAtOnce(page, () => page.keyboard.press("Enter"), "removing a section");
       await expect.poll(order).toEqual(["Hero", "Questions", "Download banner", expect.stringContaining(added.replace(/^\W+\s*/, ""))]);
       await expectFocusOn(page, page.locator("[data-section]").nth(1).getByRole("button", { name: "Section options" }), "the next section's options after removing one");
 
@@ -289,6 +290,6 @@ describe("the Pages section with the keyboard alone", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });

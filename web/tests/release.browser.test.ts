@@ -4,6 +4,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { openDemoApp, saveAppStoreKey } from "./demoApp";
 import { expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1440, height: 900 });
 
@@ -43,7 +44,7 @@ describe("the Builds section in demonstration mode", () => {
     await upload.getByRole("radiogroup", { name: "Build file" }).waitFor();
     await expectAccessible(page, "the upload dialog");
     await upload.getByRole("button", { name: "Upload", exact: true }).click();
-    await upload.locator(".ps-progress-title").filter({ hasText: /^Uploaded$/ }).waitFor({ timeout: 30_000 });
+    await upload.locator(".ps-progress-title").filter({ hasText: /^Uploaded$/ }).waitFor({ timeout: scaled(30_000) });
     // Its live region spoke the ending alone.
     expect(await upload.locator("[aria-live]").allTextContents()).toEqual(["Uploaded"]);
     expect(await upload.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").count()).toBe(1);
@@ -52,7 +53,7 @@ describe("the Builds section in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section when App Store Connect fails", () => {
@@ -83,7 +84,7 @@ describe("the Builds section when App Store Connect fails", () => {
     expect(await failed.count()).toBe(0);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("the Builds section after a restart", () => {
@@ -99,13 +100,47 @@ describe("the Builds section after a restart", () => {
 
     await failed.getByRole("button", { name: "Retry" }).click();
     await jobs.getByRole("progressbar", { name: "Uploading 1.3 (8)" }).waitFor();
+    // Its end is confirmed as a first upload's is, until dismissed.
+    const done = jobs.getByRole("status").filter({ hasText: "1.3 (8)" });
+    await done.getByText("Apple processes it for a few minutes. It shows up in the list, ready to send.").waitFor();
+    await done.getByRole("button", { name: "Dismiss" }).click();
     await jobs.waitFor({ state: "detached" });
     await expect
       .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { status: string }[]).map((r) => r.status)))
       .toEqual(["completed"]);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
+});
+
+describe("the Builds section after a retried bundle upload", () => {
+  it("reads Google Play again once the retry finished: the new bundle chosen, its draft on the track, the upload confirmed", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.goto(`${session.address()}/tests/pages/project.html?view=release&leftBundle`);
+    await page.getByRole("radiogroup", { name: "Store" }).getByText("Google Play", { exact: true }).click();
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    const failed = jobs.getByRole("alert").filter({ hasText: "Uploading Tide.aab" });
+    await failed.getByText("Google Play 503: The service is currently unavailable.").waitFor();
+    const bundles = page.getByRole("radiogroup", { name: "Bundle" });
+    await expect.poll(() => bundles.getByRole("radio", { name: /Version code 1/ }).isChecked()).toBe(true);
+    await page.screenshot({ path: join(resultsDir, "release-left-bundle.png") });
+
+    await failed.getByRole("button", { name: "Retry" }).click();
+    // The retried upload's end is confirmed as a first upload's is, with what Google Play now holds.
+    const done = jobs.getByRole("status").filter({ hasText: "Tide.aab" });
+    await done.getByText("Uploaded", { exact: true }).waitFor();
+    await done.getByText("Version code 2 is saved as a draft on Internal testing. Send it when you are ready.").waitFor();
+    await expect.poll(() => bundles.getByRole("radio", { name: /Version code 2/ }).isChecked()).toBe(true);
+    await expect.poll(() => page.getByRole("listitem", { name: "Internal testing" }).innerText()).toContain("Version code 1 · Draft: Version code 2");
+    await page.screenshot({ path: join(resultsDir, "release-bundle-retried.png") });
+    await expectAccessible(page, "the Google Play panel after a retried upload");
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { _id: string; status: string }[]).find((r) => r._id === "run-left-bundle")?.status))
+      .toBe("completed");
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });
 
 describe("the Builds section with the keyboard alone", () => {
@@ -175,6 +210,6 @@ describe("the Builds section with the keyboard alone", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });

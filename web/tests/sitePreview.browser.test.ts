@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Frame, Page } from "playwright-core";
 import { startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1280, height: 800 });
 
@@ -73,7 +74,7 @@ describe("website preview messages", () => {
   it("sends the draft only to the preview's origin and takes selects only from its frame", async () => {
     const { page, preview } = await open("?extra=1");
     await expect
-      .poll(async () => (await received(preview())).length, { timeout: 15_000 })
+      .poll(async () => (await received(preview())).length, { timeout: scaled(15_000) })
       .toBeGreaterThan(0);
     const first = (await received(preview()))[0]!;
     expect(first.origin).toBe(new URL(page.url()).origin);
@@ -88,7 +89,7 @@ describe("website preview messages", () => {
     for (const part of ["/second", "foreign.example"]) {
       await expect
         .poll(() => page.frames().some((f) => f.url().includes(part)), {
-          timeout: 15_000,
+          timeout: scaled(15_000),
         })
         .toBe(true);
       await page
@@ -138,7 +139,7 @@ describe("website preview messages", () => {
   it("sends nothing to a frame that went to a foreign origin", async () => {
     const { page, preview } = await open();
     await expect
-      .poll(async () => (await received(preview())).length, { timeout: 15_000 })
+      .poll(async () => (await received(preview())).length, { timeout: scaled(15_000) })
       .toBeGreaterThan(0);
     await preview().evaluate(() => {
       location.href = "https://foreign.example/elsewhere";
@@ -146,7 +147,7 @@ describe("website preview messages", () => {
     const onForeign = () =>
       page.frames().find((f) => f.url().startsWith("https://foreign.example/"));
     await expect
-      .poll(() => Boolean(onForeign()), { timeout: 15_000 })
+      .poll(() => Boolean(onForeign()), { timeout: scaled(15_000) })
       .toBe(true);
     const foreign = onForeign()!;
     await foreign.waitForLoadState();

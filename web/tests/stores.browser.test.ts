@@ -5,6 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { APP_STORE_PRIVATE_KEY, openStoresWithAppStoreKey } from "./demoApp";
 import { expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
 
@@ -13,9 +14,9 @@ const settled = (page: import("playwright-core").Page) => page.waitForFunction((
 
 /** Waits until the focus is inside `container`, never on the page body. */
 async function expectFocusInside(page: Page, container: Locator, what: string) {
-  const handle = await container.elementHandle({ timeout: 5000 });
+  const handle = await container.elementHandle({ timeout: scaled(5000) });
   await page
-    .waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: 5000 })
+    .waitForFunction((el) => document.activeElement !== document.body && !!el?.contains(document.activeElement), handle, { timeout: scaled(5000) })
     .catch(async () => {
       throw new Error(`The focus should be inside ${what}, but is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160))}`);
     });
@@ -82,7 +83,7 @@ describe("the App Store listing editor in demonstration mode", () => {
     expect(await page.getByRole("button", { name: "Publish" }).isDisabled()).toBe(true);
     await shot("too-long");
     await name.fill("Northstar");
-    await expect.poll(() => page.getByRole("button", { name: "Publish" }).isEnabled(), { timeout: 10_000 }).toBe(true);
+    await expect.poll(() => page.getByRole("button", { name: "Publish" }).isEnabled(), { timeout: scaled(10_000) }).toBe(true);
 
     await page.getByRole("button", { name: "Publish" }).click();
     const publish = page.getByRole("dialog", { name: "Publish to Apple" });
@@ -94,14 +95,14 @@ describe("the App Store listing editor in demonstration mode", () => {
     // At once on the plan that replaced the button, not on the body for a while, nor on "Cancel".
     const planHeading = publish.getByRole("heading", { name: "Changes", exact: true });
     const handle = await planHeading.elementHandle();
-    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: 1000 }).catch(async () => {
+    await page.waitForFunction((el) => document.activeElement === el, handle, { timeout: scaled(1000) }).catch(async () => {
       throw new Error(`The focus should be on the plan's heading at once, but is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 160))}`);
     });
     await publish.getByText("I checked these changes").click();
     await expectAccessible(page, "the publish dialog after Check changes");
     await shot("plan");
     await publish.getByRole("button", { name: "Publish", exact: true }).click();
-    await publish.getByText("Published to Apple").waitFor({ timeout: 20_000 });
+    await publish.getByText("Published to Apple").waitFor({ timeout: scaled(20_000) });
     await expectFocusInside(page, publish, "the publish dialog once published");
     await shot("published");
     await publish.locator(".st-job-actions").getByRole("button", { name: "Close" }).click();
@@ -109,7 +110,33 @@ describe("the App Store listing editor in demonstration mode", () => {
 
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
+});
+
+describe("the App Store listing editor before its first Refresh", () => {
+  it("judges no listing before Refresh has loaded it, and judges it once loaded", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    // The project is linked to its App Store app and version; their listing was never loaded.
+    await page.goto(`${session.address()}/tests/pages/project.html?view=stores&neverPulled`);
+    await page.getByText("Next: click Refresh to load the listing from Apple.").waitFor();
+    const checks = page.getByRole("region", { name: "Checks" });
+    await checks.getByText("Not loaded yet. The checks start once Refresh has loaded the listing.").waitFor();
+    const languages = page.getByRole("navigation", { name: "Languages" });
+    await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Not loaded"]);
+    expect(await page.locator(".tv-field-error").count()).toBe(0);
+    expect(await page.getByText("0/4000").first().getAttribute("data-bad")).not.toBe("true");
+    await page.screenshot({ path: join(resultsDir, "stores-not-loaded.png") });
+    await expectAccessible(page, "the App Store editor before its first Refresh");
+
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText(/^Pulled 1 localization\./).waitFor();
+    await checks.getByText("All fields ready").waitFor();
+    await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Saved"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });
 
 /** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
@@ -145,7 +172,7 @@ describe("the App Store listing editor with the keyboard alone", () => {
       await page.keyboard.type("Northstar Notes");
       await page.getByText("15/30").waitFor();
       const publish = page.getByRole("button", { name: "Publish", exact: true });
-      await expect.poll(() => publish.isEnabled(), { timeout: 10_000 }).toBe(true);
+      await expect.poll(() => publish.isEnabled(), { timeout: scaled(10_000) }).toBe(true);
       await tabTo(page, "Publish", { key: "Shift+Tab" });
       await page.keyboard.press("Enter");
       const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
@@ -175,7 +202,7 @@ describe("the App Store listing editor with the keyboard alone", () => {
       }
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   }
 });
 
@@ -198,5 +225,42 @@ describe("the Stores section after a restart", () => {
     await expect.poll(() => history.locator("li").first().innerText()).toMatch(/publish\s*·\s*App Store[\s\S]*completed/);
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
+
+  it("names the undo a failed screenshot publish's retry runs, and after it says the earlier screenshots came back, the rows following the store", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
+    await page.goto(`${session.address()}/tests/pages/project.html?view=stores&failedPublish`);
+    const jobs = page.getByRole("region", { name: "Jobs" });
+    const failed = jobs.getByRole("alert").filter({ hasText: "Publish to App Store" });
+    await failed.getByText("App Store Connect 500: An unexpected error occurred on the server side.").waitFor();
+    // Before it runs, the button says what the retry does, and what it leaves alone.
+    const undo = failed.getByRole("button", { name: "Undo on App Store" });
+    await undo.waitFor();
+    expect(await failed.getByRole("button", { name: "Retry" }).count()).toBe(0);
+    await failed.getByText("Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.").waitFor();
+    // The row reads what the store holds now: one new screenshot live, not the two of the last pull.
+    const phone = page.getByRole("region", { name: "Screenshots" }).getByRole("button", { name: /^iPhone Dynamic Island \(large\)/ });
+    await expect.poll(() => phone.innerText()).toMatch(/2 designed · Not published · 1 live$/);
+    await page.screenshot({ path: join(resultsDir, "stores-failed-publish.png") });
+    await expectAccessible(page, "the Stores section with a failed publish to undo");
+
+    await undo.click();
+    const restored = jobs.getByRole("status").filter({ hasText: "Publish to App Store" });
+    await restored.getByText("Restored", { exact: true }).waitFor();
+    await restored.getByText("The earlier screenshots were restored; publish again to send the new ones.").waitFor();
+    expect(await jobs.getByText("cancelled").count()).toBe(0);
+    await expect.poll(() => phone.innerText()).toMatch(/2 designed · Not published · 2 live$/);
+    const history = page.getByRole("region", { name: "History" });
+    const publishRun = history.locator("li").filter({ hasText: /^publish/ });
+    await expect.poll(() => publishRun.innerText()).toMatch(/^publish\s*·\s*App Store\s*restored$/);
+    await expect
+      .poll(() => page.evaluate(async () => ((await window.projectTest.runs()) as { _id: string; status: string; summary?: string }[]).find((r) => r._id === "run-failed")))
+      .toMatchObject({ status: "cancelled", summary: "The earlier screenshots were restored; publish again to send the new ones." });
+    await page.screenshot({ path: join(resultsDir, "stores-publish-restored.png") });
+    await expectAccessible(page, "the Stores section after the restore");
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(120_000));
 });

@@ -6,6 +6,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
 import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 import { out, startStudioBrowser } from "./studio3dPage";
+import { scaled } from "./timeScale";
 
 const session = startStudioBrowser();
 
@@ -14,7 +15,7 @@ describe("the 3D studio in demonstration mode", () => {
     const app = await session.newPage();
     await app.setViewportSize({ width: 1480, height: 960 });
     // SwiftShader draws slowly while other work shares the machine.
-    app.setDefaultTimeout(90_000);
+    app.setDefaultTimeout(scaled(90_000));
     await app.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
     const appErrors = collectErrors(app, "failed-requests");
     await app.goto(`${session.address()}/`);
@@ -40,11 +41,11 @@ describe("the 3D studio in demonstration mode", () => {
       expect(await app.getByRole("button", { name: label, exact: true }).getAttribute("aria-pressed")).toBe("true");
     }
     await app.getByRole("button", { name: "Neon" }).click();
-    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: scaled(15_000) });
     await expectAccessible(app, "the 3D studio with the device chosen");
     await app.getByRole("button", { name: "Render", exact: true }).click();
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
-    await notice.waitFor({ timeout: 90_000 });
+    await notice.waitFor({ timeout: scaled(90_000) });
     // Render disabled itself while it worked: the focus is back on it.
     await expectFocusOn(app, app.getByRole("button", { name: "Render", exact: true }), "Render once the render is saved");
     expect(await notice.textContent()).toContain("studio-iphone-2.png");
@@ -86,7 +87,7 @@ describe("the 3D studio in demonstration mode", () => {
 
     // The rebuilt viewport renders the same picture.
     await app.getByRole("button", { name: "Render", exact: true }).click();
-    await notice.waitFor({ timeout: 90_000 });
+    await notice.waitFor({ timeout: scaled(90_000) });
     const again = PNG.sync.read(Buffer.from(await noticePicture(), "base64"));
     expect(pixelmatch(first.data, again.data, undefined, first.width, first.height, { threshold: 0.1 }) / (first.width * first.height)).toBeLessThan(0.01);
 
@@ -96,14 +97,14 @@ describe("the 3D studio in demonstration mode", () => {
     expect(await app.evaluate((k) => sessionStorage.getItem(k), projectId!)).toBe("render");
     expect(appErrors).toEqual([]);
     await app.close();
-  }, 600_000);
+  }, scaled(600_000));
 });
 
 describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", () => {
   it("creates a scene, chooses the device, moves it and renders, every control in view and the focus never on the page body", async () => {
     const app = await session.newPage();
     await zoomTo200(app);
-    app.setDefaultTimeout(90_000);
+    app.setDefaultTimeout(scaled(90_000));
     await app.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
     await app.addInitScript(clearStorageOnce);
     const errors = collectErrors(app, "failed-requests");
@@ -139,14 +140,14 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     await app.keyboard.press("ControlOrMeta+A");
     await app.keyboard.type("0.25");
     await expect.poll(() => x.inputValue()).toBe("0.25");
-    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: 15_000 });
+    await app.locator(".studio3d-save-state").getByText("Saved").waitFor({ timeout: scaled(15_000) });
 
     const render = app.getByRole("button", { name: "Render", exact: true });
     // Back past every setting of the scene and its model: more than sixty stops.
     await tabTo(app, "Render", { key: "Shift+Tab", limit: 120 });
     await app.keyboard.press("Enter");
     const notice = app.getByRole("status").filter({ hasText: "Render saved" });
-    await notice.waitFor({ timeout: 90_000 });
+    await notice.waitFor({ timeout: scaled(90_000) });
     await expectFocusOn(app, render, "Render once the render is saved");
     await expectAccessible(app, "the 3D studio with its render notice");
     await out3d(app, "keys-rendered");
@@ -161,7 +162,7 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     for (const control of ["Scene name", "Duplicate scene", "Render", "Add", "iPhone 15", "Transform", "Position X", "Position Z"]) expect(controls).toContain(control);
     expect(errors).toEqual([]);
     await app.close();
-  }, 600_000);
+  }, scaled(600_000));
 });
 
 async function out3d(page: import("playwright-core").Page, name: string) {

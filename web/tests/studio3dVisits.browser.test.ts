@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { collectErrors } from "./browser";
 import { startStudioBrowser } from "./studio3dPage";
+import { scaled } from "./timeScale";
 
 const session = startStudioBrowser();
 
@@ -27,7 +28,7 @@ describe("visits to the 3D studio", () => {
   it("give the graphics context back on leaving and take the same one again on coming back", async () => {
     const app = await session.newPage();
     await app.setViewportSize({ width: 1280, height: 860 });
-    app.setDefaultTimeout(90_000);
+    app.setDefaultTimeout(scaled(90_000));
     await app.route((url) => url.hostname !== "127.0.0.1", (route) => route.fulfill({ status: 204, body: "" }));
     await app.addInitScript(CONTEXT_PROBE);
     const errors = collectErrors(app, "failed-requests");
@@ -55,5 +56,5 @@ describe("visits to the 3D studio", () => {
       await expect.poll(contexts, { message: `visit ${visit} left` }).toEqual({ made: 1, live: 0 });
     }
     expect(errors).toEqual([]);
-  }, 600_000);
+  }, scaled(600_000));
 });

@@ -7,6 +7,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1400, height: 900 });
 const work = mkdtempSync(join(tmpdir(), "talvoy-video-editor-"));
@@ -103,7 +104,7 @@ describe("the video editor after a kill", () => {
     await page.getByRole("dialog").getByRole("button", { name: "Export video" }).waitFor();
     expect(errors).toEqual([]);
     await page.close();
-  }, 120_000);
+  }, scaled(120_000));
 });
 
 describe("video editor", () => {
@@ -135,7 +136,7 @@ describe("video editor", () => {
     await page.getByLabel(german, { exact: true }).fill("Plane deine Woche");
 
     // The first autosave of a new video comes 5 s after the last change.
-    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: scaled(30_000) });
     await expect.poll(() => page.getByRole("combobox", { name: "Videos" }).textContent()).toContain("Video 1");
     await page.screenshot({ path: join(resultsDir, "video-editor.png") });
     await expectAccessible(page, "the video editor");
@@ -144,7 +145,7 @@ describe("video editor", () => {
     const dialog = page.getByRole("dialog");
     await dialog.getByRole("checkbox", { name: english }).check();
     await dialog.getByRole("button", { name: "Export video" }).click();
-    await page.getByText("Video exported. Upload it to YouTube, then add the link to your Google Play listing.").waitFor({ timeout: 150_000 });
+    await page.getByText("Video exported. Upload it to YouTube, then add the link to your Google Play listing.").waitFor({ timeout: scaled(150_000) });
     await page.getByRole("button", { name: "Open Google Play listing" }).waitFor();
     await page.screenshot({ path: join(resultsDir, "video-editor-exported.png") });
 

@@ -5,6 +5,7 @@ import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
 import { openStoreMedia } from "./demoApp";
 import { arrowToOption, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, focusedName, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { scaled } from "./timeScale";
 
 // The video editor of the demonstration mode's store media section, used with the keyboard alone:
 // adding scenes, choosing and moving them, its dialogs; then the same at 200 % zoom.
@@ -90,7 +91,7 @@ describe("the video editor with the keyboard alone", () => {
     await page.screenshot({ path: join(resultsDir, "video-keyboard-walk.png") });
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 
   it("opens its dialogs with the keys, each without a violation and giving the focus back to its button", async () => {
     const page = await session.newPage();
@@ -133,7 +134,7 @@ describe("the video editor with the keyboard alone", () => {
     // Deleting the saved video: cancelled, then confirmed.
     await tabTo(page, "Save", { key: "Shift+Tab" });
     await page.keyboard.press("Enter");
-    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: scaled(30_000) });
     const askDelete = async () => {
       await more.focus();
       await page.keyboard.press("Enter");
@@ -157,7 +158,7 @@ describe("the video editor with the keyboard alone", () => {
     await expectFocusOn(page, more, "More after deleting the video");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 });
 
 describe("the video editor at 200 % zoom (640 × 400)", () => {
@@ -183,5 +184,5 @@ describe("the video editor at 200 % zoom (640 × 400)", () => {
     await expectAccessible(page, "the video editor at 200 % zoom");
     expect(errors).toEqual([]);
     await page.close();
-  }, 180_000);
+  }, scaled(180_000));
 });

@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { scaled } from "./timeScale";
 
 // The video editor's frame at the default window and at 1280 × 800: the preview fills the stage
 // beside the inspector, its transport and the scene strip show without scrolling.
@@ -93,6 +94,6 @@ for (const size of SIZES) {
       await expectAccessible(page, `the video editor at ${size.width} × ${size.height}`);
       expect(errors).toEqual([]);
       await page.close();
-    }, 120_000);
+    }, scaled(120_000));
   });
 }

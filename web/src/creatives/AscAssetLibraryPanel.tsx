@@ -14,13 +14,13 @@ import { Select } from "../kit/Select";
 import type { ChangeEvent } from "react";
 import { Notice } from "../kit/status";
 import { client } from "../native/client";
-import { selectActiveProject, useUiStore, type UiProject } from "../store/uiStore";
+import { selectActiveProject, uiStore, useUiStore, type UiProject } from "../store/uiStore";
 import { appStoreLocaleName, APP_STORE_LOCALES } from "../shared/stores/appStoreLocales";
 import { allowance, DRIFT, eligibleAssets, LOCALIZATION_LINK, placementsShape, readyMaterials, specMappings, visibleLibrary, type CreativesTab, type SelectedPage } from "./assetLibraryModel";
 import { deviceLabel, designerSection, PLACEMENT_TYPES, placementTypeLabel, stateLabel, thumbnailUrl } from "./creativeLabels";
 import { assetErrorTexts, assetFitsPlacement, assetSpecifications, dataList, linkage, posterTimeCode, request, specAcceptsFile, specsForPlacement, submitForReview, upload, validTraffic, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
 import { ascAppPage } from "../shared/stores/consoleLinks";
-import { chooseCredential } from "../shared/stores/useStoreCredential";
+import { chooseCredential, RECONNECT_APPLE } from "../shared/stores/useStoreCredential";
 import { useProjectMedia, type Material } from "./useProjectMedia";
 import "./creatives.css";
 
@@ -51,6 +51,7 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
   const resultsPage = ascAppPage(app, (id) => `/analytics/app/${id}/acquisition/product-pages`);
 
   const [credential, setCredential] = useState("");
+  const [keysRead, setKeysRead] = useState(false);
   const [specs, setSpecs] = useState<AssetSpecifications | null>(null);
   const [library, setLibrary] = useState<Resource[]>([]);
   const [customPages, setCustomPages] = useState<Resource[]>([]);
@@ -157,6 +158,7 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
         if (!live) return;
         const id = chooseCredential(list, bound, "app_store_connect").chosen;
         setCredential(id ?? "");
+        setKeysRead(true);
         if (id) void run(() => refresh(id, null));
       },
       (failure) => live && setError(failureMessage(failure)),
@@ -576,7 +578,12 @@ function CreativesView({ tab, project, app, versionId }: { tab: CreativesTab; pr
           </Button>
         </div>
       </div>
-      {!credential && <p className="cr-hint">{NOT_CONNECTED}</p>}
+      {/* Linked to an app, but no App Store Connect key is here: as Main Page says it. */}
+      {keysRead && !credential && (
+        <Notice tone="info" action={<Button variant="secondary" size="sm" onClick={() => uiStore.getState().openSettings()}>Open Settings</Button>}>
+          {RECONNECT_APPLE}
+        </Notice>
+      )}
       {(error || listError) && <Notice tone="error">{error ?? listError}</Notice>}
       {notice && <Notice tone="success">{notice}</Notice>}
       {busy && <p className="cr-hint">Loading{importProgress > 0 && importProgress < 1 ? ` ${Math.round(importProgress * 100)}%` : ""}</p>}

@@ -66,7 +66,10 @@ describe("minimum version", () => {
 });
 
 describe("update notice", () => {
-  beforeEach(() => vi.useFakeTimers());
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+  });
   afterEach(() => {
     vi.useRealTimers();
     delete window.__TALVOY_BRIDGE__;
@@ -126,12 +129,12 @@ describe("update notice", () => {
     expect(screen.getByRole("button", { name: "Retry" })).toBeTruthy();
   });
 
-  it("only tells a package install of a newer version, and a hidden one stays hidden until a later version", async () => {
+  it("only tells a package install of a newer version, and a hidden one stays hidden, at the next starts too, until a later version", async () => {
     let version = "0.5.0";
     const bridge = installFakeBridge({
       "plugin:updater|check": () => ({ rid: 9, version, installedBy: "package" }),
     });
-    render(<UpdateNotice />);
+    const firstStart = render(<UpdateNotice />);
     await advance(10_000);
     expect(screen.getByText("Talvoy 0.5.0 is available")).toBeTruthy();
     expect(screen.getByText("sudo apt install talvoy").closest("p")!.textContent).toBe(
@@ -143,10 +146,43 @@ describe("update notice", () => {
     await advance(14_400_000);
     expect(bridge.calls("plugin:updater|check")).toHaveLength(2);
     expect(screen.queryByText("Talvoy 0.5.0 is available")).toBeNull();
+
+    // The next start, with the package manager still on 0.5.0: the notice stays hidden.
+    firstStart.unmount();
+    const nextStart = render(<UpdateNotice />);
+    await advance(10_000);
+    expect(bridge.calls("plugin:updater|check")).toHaveLength(3);
+    expect(nextStart.container.textContent).toBe("");
+
     version = "0.6.0";
     await advance(14_400_000);
     expect(screen.getByText("Talvoy 0.6.0 is available")).toBeTruthy();
     expect(bridge.calls("plugin:updater|download_and_install")).toEqual([]);
+  });
+
+  it("goes on with a download hidden at an earlier start out of sight and still offers the restart", async () => {
+    localStorage.setItem("talvoy:update-hidden", "0.5.0");
+    bridgeWithOffer([]);
+    const view = render(<UpdateNotice />);
+    await advance(10_000);
+    expect(view.container.textContent).toBe("");
+    await act(async () => (window as unknown as { finish: () => void }).finish());
+    expect(view.container.textContent).toBe("");
+    expect(useUpdateReadyStore.getState().version).toBe("0.5.0");
+  });
+
+  it("keeps no failure hidden: Hide on an error lasts until the next one", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    bridgeWithOffer([], true);
+    const firstStart = render(<UpdateNotice />);
+    await advance(10_000);
+    await act(async () => (window as unknown as { finish: () => void }).finish());
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByText("Could not update Talvoy.")).toBeNull();
+    firstStart.unmount();
+    render(<UpdateNotice />);
+    await advance(10_000);
+    expect(screen.getByText("Updating to 0.5.0")).toBeTruthy();
   });
 
   it("says why when the updater refuses before downloading", async () => {

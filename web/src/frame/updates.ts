@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { create } from "zustand";
 import { hasNativeBridge, nativeBridge } from "../native/bridge";
 import { invokeCommand } from "../native/invoke";
+import { localStore } from "../store/browserStorage";
+import { appKey } from "../store/identity";
 import { restartApp } from "./appProcess";
 import { confirmLeave } from "../shared/ui/unsavedWork";
 
@@ -100,15 +102,37 @@ export async function restartForUpdate(): Promise<void> {
   if (await confirmLeave("restart")) await restartApp();
 }
 
+/**
+ * The version whose notice the user hid, kept in the page's storage: the notice stays hidden for it
+ * at the next starts too (a package install waits for the package manager, which may take days),
+ * and a newer version shows it again.
+ */
+export const HIDDEN_UPDATE_KEY = appKey("update-hidden");
+
+function readHiddenVersion(): string | null {
+  try {
+    return localStore()?.getItem(HIDDEN_UPDATE_KEY) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function keepHiddenVersion(version: string): void {
+  try {
+    localStore()?.setItem(HIDDEN_UPDATE_KEY, version);
+  } catch {
+    // Storage refused: the notice stays hidden for this run only.
+  }
+}
+
 /** Periodic update checks with download and installation in the background. */
 export function useUpdateCheck(enabled: boolean) {
   const [state, setState] = useState<UpdateState>({ kind: "idle" });
   const [dismissed, setDismissed] = useState(false);
   const running = useRef(false);
   const installed = useRef(false);
-  // The version whose news the user hid; a package install shows it again only for a later one.
-  const hiddenNews = useRef<string | null>(null);
-  const news = useRef<string | null>(null);
+  // The version whose notice the user hid in this run; the kept one counts until then.
+  const hidden = useRef<string | null>(null);
 
   const check = useCallback(async (fromRetry: boolean) => {
     if (running.current || installed.current) return;
@@ -124,14 +148,15 @@ export function useUpdateCheck(enabled: boolean) {
       }
       if (!offer) return;
       const version = offer.version;
+      const hiddenHere = (hidden.current ?? readHiddenVersion()) === version;
       if (updatedByPackage(offer)) {
-        news.current = version;
-        if (hiddenNews.current === version) return;
+        if (hiddenHere) return;
         setDismissed(false);
         setState({ kind: "available", version });
         return;
       }
-      setDismissed(false);
+      // A download the user hid for this version (a start ago, say) goes on out of sight.
+      setDismissed(hiddenHere);
       setState({ kind: "downloading", version, progress: null });
       let total = 0;
       let received = 0;
@@ -174,10 +199,14 @@ export function useUpdateCheck(enabled: boolean) {
     setState({ kind: "idle" });
     void check(true);
   }, [check]);
+  // A failure is hidden for now only: the next one shows again.
   const dismiss = useCallback(() => {
-    hiddenNews.current = news.current;
+    if (state.kind === "available" || state.kind === "downloading" || state.kind === "ready") {
+      hidden.current = state.version;
+      keepHiddenVersion(state.version);
+    }
     setDismissed(true);
-  }, []);
+  }, [state]);
 
   return { state: dismissed ? ({ kind: "idle" } as UpdateState) : state, retry, dismiss };
 }

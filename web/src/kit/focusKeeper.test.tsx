@@ -40,9 +40,61 @@ function Rows() {
   );
 }
 
+/** An empty state whose "Add scene" gives way to a scene strip with an "Add scene" of its own. */
+function Scenes() {
+  const [scenes, setScenes] = useState<string[]>([]);
+  const add = () => setScenes((s) => [...s, `Scene ${s.length + 1}`]);
+  return (
+    <Keeper>
+      <main>
+        {scenes.length === 0 ? (
+          <div>
+            <button type="button" onClick={add}>
+              Add scene
+            </button>
+          </div>
+        ) : (
+          <section>
+            <button type="button">Preview video</button>
+          </section>
+        )}
+        <div>
+          {scenes.map((scene) => (
+            <button key={scene} type="button">
+              {scene}
+            </button>
+          ))}
+          <button type="button" onClick={add}>
+            Add scene
+          </button>
+        </div>
+      </main>
+    </Keeper>
+  );
+}
+
+/** The next frame and the task after it: the keeper moves the focus before this, never seconds later. */
+const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+
 afterEach(() => vi.useRealTimers());
 
 describe("the focus keeper", () => {
+  it.each([
+    { change: "a removed row", view: <Rows />, press: "Delete Two", then: "Delete Three" },
+    { change: "a control re-created in its place", view: <Rows />, press: "Switch", then: "Switch" },
+    { change: "an empty state that gave way to a list", view: <Scenes />, press: "Add scene", then: "Add scene" },
+  ])("moves the focus by the next frame after $change", async ({ view, press, then }) => {
+    render(view);
+    const pressed = screen.getAllByRole("button", { name: press })[0]!;
+    act(() => {
+      pressed.focus();
+      pressed.click();
+    });
+    expect(pressed.isConnected).toBe(false);
+    await nextFrame();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: then }));
+  });
+
   it("moves the focus to a re-rendered control, to the control after a removed one, and back to one that was busy", async () => {
     render(<Rows />);
     const focusAndClick = (el: HTMLElement) =>
@@ -145,37 +197,6 @@ describe("the focus keeper", () => {
   });
 
   it("after an empty state gives way to a list, moves the focus to the list's like-named control, not to the list's first", async () => {
-    function Scenes() {
-      const [scenes, setScenes] = useState<string[]>([]);
-      const add = () => setScenes((s) => [...s, `Scene ${s.length + 1}`]);
-      return (
-        <Keeper>
-          <main>
-            {scenes.length === 0 ? (
-              <div>
-                <button type="button" onClick={add}>
-                  Add scene
-                </button>
-              </div>
-            ) : (
-              <section>
-                <button type="button">Preview video</button>
-              </section>
-            )}
-            <div>
-              {scenes.map((scene) => (
-                <button key={scene} type="button">
-                  {scene}
-                </button>
-              ))}
-              <button type="button" onClick={add}>
-                Add scene
-              </button>
-            </div>
-          </main>
-        </Keeper>
-      );
-    }
     render(<Scenes />);
     const first = screen.getAllByRole("button", { name: "Add scene" })[0]!;
     await act(async () => {

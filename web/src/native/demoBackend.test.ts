@@ -199,16 +199,13 @@ describe("demo build uploads and jobs", () => {
   it("plans a Google Play publish with a replace per image set and walks its job to completed", async () => {
     const { backend } = demo();
     const artifact = (order: number) => ({ locale: "en-US", url: "u", fileName: "f", checksum: "", order, imageType: "phoneScreenshots", width: 1, height: 1 });
-    const plan = await backend.planPlayPublish({
-      projectId: "p",
-      credentialId: "c",
-      packageName: "app.demo",
-      expectedRemoteFingerprint: "f",
-      locales: [samplePlayListing],
-      artifacts: [artifact(0), artifact(1)],
-    });
+    const input = { projectId: "p", credentialId: "c", packageName: "app.demo", expectedRemoteFingerprint: "f" };
+    // Texts equal to the pulled listing plan nothing, as the desktop program's plan compares them.
+    expect((await backend.planPlayPublish({ ...input, locales: [samplePlayListing], artifacts: [] })).operations).toEqual([]);
+    const plan = await backend.planPlayPublish({ ...input, locales: [{ ...samplePlayListing, title: "Northstar Nights" }], artifacts: [artifact(0), artifact(1)] });
     expect(plan.keptImageSets).toEqual([]);
     expect(plan.operations.map((op) => `${op.kind}:${op.locale}:${op.destructive}`)).toEqual(["metadata_update:en-US:false", "image_replace:en-US:true"]);
+    expect(plan.operations[0]).toMatchObject({ summary: "Update title", field: "title", before: "Northstar", after: "Northstar Nights" });
     const job = await backend.executePlayPublish(plan.id);
     expect(job).toMatchObject({ type: "play_publish", status: "running", phase: "validating" });
     await expect(backend.executePlayPublish(plan.id)).rejects.toThrow("This publish plan has expired. Check the changes again.");

@@ -29,7 +29,9 @@ export interface DemoOptions {
   uuid?: () => string;
   /**
    * Jobs an earlier run left behind, listed as after a restart. A failed one can be retried: it
-   * runs again and has completed by the next listing. Without them no job can be retried.
+   * runs again and has completed by the next listing; an App Store publish with a recovery copy
+   * is restored instead, as the desktop program does, and ends "cancelled" in its rollback.
+   * Without them no job can be retried.
    */
   jobs?: T.NativeJob[];
 }
@@ -43,6 +45,7 @@ interface UploadRecord {
 }
 
 const copy = <V>(value: V): V => structuredClone(value);
+const PLAY_TEXT_FIELDS = ["title", "shortDescription", "fullDescription", "video", "releaseNotes"] as const;
 const filled = (text: string | undefined) => (text ?? "").trim() !== "";
 
 function fail(message: string): never {
@@ -123,6 +126,21 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     expiresAt: now() + 15 * 60_000,
   });
 
+  /** The text updates of a Google Play plan, as the desktop program plans them: each field that differs from the pulled listing, byte for byte. */
+  const playTextUpdates = (local: T.PlayListingLocale): T.PublishOperation[] => {
+    const remote = local.locale === samplePlayListing.locale ? samplePlayListing : undefined;
+    return PLAY_TEXT_FIELDS.filter((field) => local[field] !== (remote?.[field] ?? "")).map((field) => ({
+      id: uuid(),
+      kind: "metadata_update",
+      locale: local.locale,
+      destructive: false,
+      summary: `Update ${field}`,
+      field,
+      before: remote?.[field] ?? "",
+      after: local[field],
+    }));
+  };
+
   const advancePublish = (publish: { job: T.NativeJob; step: number; steps: readonly { phase: string; progress: number }[] }) => {
     const { job, steps } = publish;
     if (job.status !== "running") return;
@@ -137,6 +155,12 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     } else if (publish.step > 0) {
       job.cancellable = false;
     }
+  };
+
+  /** A retried job's end: a restore leaves the publish "cancelled" in its rollback, anything else completes. */
+  const finishRetry = (job: T.NativeJob) => {
+    const restored = job.phase === "rolling_back";
+    Object.assign(job, { status: restored ? "cancelled" : "completed", progress: 1, cancellable: false, recoveryAvailable: false, updatedAt: now() });
   };
 
   const releaseCurrentVersion = () => {
@@ -183,11 +207,17 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
       statusRequests = 0;
     } else {
       const versionCode = Number(buildNumber);
+      const trackName = upload.track ?? "internal";
       if (!play.bundles.some((b) => b.versionCode === versionCode)) {
-        const bundle: T.PlayBundle = { versionCode, tracks: [upload.track ?? "internal"] };
+        const bundle: T.PlayBundle = { versionCode, tracks: [trackName] };
         if (upload.build.versionName) bundle.name = upload.build.versionName;
         play.bundles.unshift(bundle);
       }
+      // As Google Play holds it after the upload's edit: the bundle waits on its track as the one draft there.
+      const draft: T.PlayRelease = { versionCodes: [versionCode], status: "draft", notesLocales: [] };
+      const track = play.tracks.find((t) => t.track === trackName);
+      if (track) track.releases = [...track.releases.filter((r) => r.status !== "draft"), draft];
+      else play.tracks.push({ track: trackName, releases: [draft] });
     }
   };
 
@@ -388,10 +418,7 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     }),
     downloadPlayImage: async () => "",
     planPlayPublish: async (input) => {
-      const base = plan(
-        input.expectedRemoteFingerprint,
-        input.locales.map((entry) => entry.locale),
-      );
+      const base = { ...plan(input.expectedRemoteFingerprint, []), operations: input.locales.flatMap(playTextUpdates) };
       const sets = [...new Set(input.artifacts.map((a) => `${a.locale}/${a.imageType}`))];
       const made: T.PlayPublishPlan = {
         ...base,
@@ -532,14 +559,15 @@ export function createDemoBackend(options: DemoOptions = {}): CommandOperations 
     listJobs: async () => {
       for (const upload of uploads.values()) advanceUpload(upload);
       for (const publish of publishes.values()) advancePublish(publish);
-      for (const job of leftJobs.values()) if (job.status === "running" && job.retryCount > 0) Object.assign(job, { status: "completed", progress: 1, cancellable: false, updatedAt: now() });
+      for (const job of leftJobs.values()) if (job.status === "running" && job.retryCount > 0) finishRetry(job);
       return [...[...uploads.values(), ...publishes.values()].map((u) => u.job), ...leftJobs.values()].map(copy);
     },
     retryJob: async (jobId) => {
       const job = leftJobs.get(jobId);
       if (job?.status !== "failed") fail("No failed demo job");
       delete job.error;
-      Object.assign(job, { status: "running", phase: "validating", progress: 0.02, retryCount: job.retryCount + 1, cancellable: true, updatedAt: now() });
+      const restores = job.type === "asc_publish" && job.recoveryAvailable;
+      Object.assign(job, { status: "running", phase: restores ? "rolling_back" : "validating", progress: restores ? 0.1 : 0.02, retryCount: job.retryCount + 1, cancellable: !restores, updatedAt: now() });
       return copy(job);
     },
     cancelJob: async (jobId) => {

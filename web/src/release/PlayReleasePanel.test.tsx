@@ -2,7 +2,8 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeBackend } from "../backend/fakeBackend";
 import { client } from "../native/client";
-import type { PlayRelease, PlayReleaseOutcome, PlayReleaseStatus } from "../native/types";
+import type { NativeJob, PlayRelease, PlayReleaseOutcome, PlayReleaseStatus } from "../native/types";
+import { PROJECT_JOBS_POLL_MS } from "../shared/jobs/useProjectJobs";
 import { PlayReleasePanel } from "./PlayReleasePanel";
 import { renderWithBackend, runWrites, testProject } from "./testSupport";
 import { clearReleaseStatusCache } from "./useReleaseStatus";
@@ -24,10 +25,11 @@ function stubNative(answer: PlayReleaseStatus = STATUS) {
   return vi.spyOn(client, "getPlayReleaseStatus").mockResolvedValue(answer);
 }
 
-async function show() {
+async function show(runs: unknown[] = []) {
   let n = 0;
   const backend = createFakeBackend({
     queries: {
+      "syncRuns:history": () => runs,
       "playListings:byProject": () => [
         { locale: "en-US", draft: { locale: "en-US", releaseNotes: "Faster maps" } },
         { locale: "de-DE", draft: { locale: "de-DE", releaseNotes: "Schneller" } },
@@ -109,6 +111,40 @@ describe("PlayReleasePanel", () => {
     expect(update).toHaveBeenLastCalledWith({ credentialId: "play:k", packageName: "com.example.orbit", action: "percent", percent: 50, saveWithoutReview: true });
     expect(send).not.toHaveBeenCalled();
     expect(screen.getByText("Version code 11: raise to 50%.")).toBeTruthy();
+  });
+
+  it("reads the status again once a retried upload finished: chooses the new bundle, shows its draft on its track and confirms it", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+    try {
+      const before: PlayReleaseStatus = { fetchedAt: Date.now(), tracks: [{ track: "internal", releases: [release("completed", [1])] }], bundles: [{ versionCode: 1, tracks: ["internal"] }] };
+      const after: PlayReleaseStatus = {
+        fetchedAt: Date.now(),
+        tracks: [{ track: "internal", releases: [release("completed", [1]), release("draft", [2])] }],
+        bundles: [{ versionCode: 2, tracks: ["internal"] }, { versionCode: 1, tracks: ["internal"] }],
+      };
+      const status = stubNative(before);
+      const job = (fields: Partial<NativeJob>): NativeJob => ({ id: "up-1", type: "play_bundle_upload", status: "failed", phase: "uploading_build", progress: 0.3, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: false, error: "Google Play 503: The service is currently unavailable.", ...fields });
+      let listed = job({});
+      vi.spyOn(client, "listJobs").mockImplementation(async () => [listed]);
+      vi.spyOn(client, "retryJob").mockImplementation(async () => (listed = job({ status: "running", retryCount: 1, updatedAt: 2 })));
+      await show([{ _id: "run-up", projectId: "p1", kind: "upload_build", provider: "google_play", status: "failed", summary: "Uploading Tide.aab", nativeJobId: "up-1", createdAt: 1, updatedAt: 1 }]);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect((screen.getByRole("radio", { name: /Version code 1/ }) as HTMLInputElement).checked).toBe(true);
+
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+      listed = job({ status: "completed", progress: 1, retryCount: 1, updatedAt: 3 });
+      status.mockResolvedValue(after);
+      await act(() => vi.advanceTimersByTimeAsync(PROJECT_JOBS_POLL_MS));
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect((screen.getByRole("radio", { name: /Version code 2/ }) as HTMLInputElement).checked).toBe(true);
+      expect(within(screen.getByRole("listitem", { name: "Internal testing" })).getByText("Version code 1 · Draft: Version code 2")).toBeTruthy();
+      const done = within(screen.getByRole("region", { name: "Jobs" })).getByRole("status");
+      expect(done.textContent).toContain("Tide.aab");
+      expect(done.textContent).toContain("Uploaded");
+      expect(done.textContent).toContain("Version code 2 is saved as a draft on Internal testing. Send it when you are ready.");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("retries a release refused for a draft app as a draft, without asking again", async () => {

@@ -1,6 +1,6 @@
 // The Google Play side of the Builds section: the app's tracks with their releases, the staged
 // production rollout's actions, and sending an uploaded bundle to a track, each recorded as a run.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../backend/api";
 import { useBackend } from "../backend/hooks";
 import { useQueryState } from "../backend/queryState";
@@ -18,6 +18,7 @@ import { FailedPanel } from "../kit/panelStates";
 import { Badge, Notice } from "../kit/status";
 import { client } from "../native/client";
 import type {
+  PlayBundle,
   PlayReleaseOutcome,
   PlayReleaseStatus,
   ReleaseIssue,
@@ -55,6 +56,7 @@ import {
   releaseDescription,
   rolloutSteps,
   shownRelease,
+  waitingDraft,
   type PlayTrack,
 } from "./releaseState";
 import { recordAction } from "../shared/sync/syncRuns";
@@ -74,6 +76,12 @@ type RolloutAction =
 type Refused = { kind: "send" } | { kind: "rollout"; change: RolloutAction };
 
 const STANDARD_TRACKS = ["production", "beta", "alpha", "internal"];
+
+/** A finished upload's confirmation, from the status read after it: the bundle and where it waits. */
+function uploadedText(bundle: PlayBundle): string {
+  const where = bundle.tracks.length > 0 ? ` on ${bundle.tracks.map(playTrackLabel).join(", ")}` : "";
+  return `${bundleTitle(bundle.name, bundle.versionCode)} is saved as a draft${where}. Send it when you are ready.`;
+}
 
 function rolloutTitle(change: RolloutAction): string {
   switch (change.action) {
@@ -136,14 +144,24 @@ export function PlayReleasePanel({
     "aab",
     active && Boolean(packageName),
   );
+  // After an upload the status is read again and the bundle it added is chosen and confirmed.
+  const [uploaded, setUploaded] = useState<PlayBundle | null>(null);
+  const knownBeforeUpload = useRef<ReadonlySet<number> | null>(null);
+  const statusRef = useRef(status);
+  statusRef.current = status;
+  const afterUpload = () => {
+    // Without a status read before, nothing tells the new bundle from the others.
+    const before = statusRef.current;
+    knownBeforeUpload.current = before ? new Set(before.bundles.map((b) => b.versionCode)) : null;
+    setLastReleaseAt(Date.now());
+    void refresh();
+    local.refresh();
+  };
   const uploads = useProjectJobs({
     projectId: project.id,
     types: JOB_TYPES.playBundleUpload,
     active,
-    onCompleted: () => {
-      void refresh();
-      local.refresh();
-    },
+    onCompleted: afterUpload,
   });
   // The release notes come from the listing; their failure is shown here, not for the section.
   const { data: rows, error: notesError, retry: retryNotes } = useQueryState<PlayListingRow[]>(api.playListings.byProject, {
@@ -184,13 +202,20 @@ export function PlayReleasePanel({
     );
   }, [summaryLabel, summaryTone, onSummary]);
 
-  // A new status keeps the chosen bundle while it is still offered, else picks the default one.
+  // A new status keeps the chosen bundle while it is still offered, else picks the default one;
+  // the first status that shows a bundle an upload just added picks that one.
   useEffect(() => {
     if (!status) return;
+    const known = knownBeforeUpload.current;
+    const added = known ? status.bundles.find((b) => !known.has(b.versionCode)) : undefined;
+    if (added) {
+      knownBeforeUpload.current = null;
+      setUploaded(added);
+    }
     setBundleCode((kept) => {
-      if (kept !== null && status.bundles.some((b) => b.versionCode === kept))
+      if (!added && kept !== null && status.bundles.some((b) => b.versionCode === kept))
         return kept;
-      const chosen = defaultBundle(status);
+      const chosen = added ?? defaultBundle(status);
       setTrack(defaultPlayTrack(chosen));
       setPercent(100);
       return chosen?.versionCode ?? null;
@@ -394,11 +419,7 @@ export function PlayReleasePanel({
           credentialId={credential}
           found={local.builds}
           {...(upload.path ? { initialPath: upload.path } : {})}
-          onUploaded={() => {
-            setLastReleaseAt(Date.now());
-            void refresh();
-            local.refresh();
-          }}
+          onUploaded={afterUpload}
           onClose={() => setUpload(null)}
         />
       )}
@@ -444,7 +465,11 @@ export function PlayReleasePanel({
           onDismiss={() => setActionError(null)}
         />
       )}
-      <ProjectJobsList jobs={uploads} phaseLabel={publishPhaseLabel} />
+      <ProjectJobsList
+        jobs={uploads}
+        phaseLabel={publishPhaseLabel}
+        endedText={() => (uploaded ? uploadedText(uploaded) : undefined)}
+      />
       {success && (
         <Notice tone="success" onDismiss={() => setSuccess(null)}>
           {success}
@@ -553,6 +578,7 @@ export function PlayReleasePanel({
         <ul className="rl-play-tracks">
           {tracks.map((t) => {
             const shown = shownRelease(t);
+            const draft = waitingDraft(t);
             const badge = releaseBadge(shown);
             return (
               <li
@@ -565,6 +591,7 @@ export function PlayReleasePanel({
                 </span>
                 <span className="rl-play-track-release">
                   {releaseDescription(shown)}
+                  {draft && shown && ` · Draft: ${releaseDescription(draft)}`}
                 </span>
                 {t.track === "production" && staged && (
                   <Button
@@ -642,6 +669,7 @@ export function PlayReleasePanel({
                     status.bundles.find(
                       (b) => String(b.versionCode) === value,
                     ) ?? null;
+                  knownBeforeUpload.current = null;
                   setBundleCode(chosen?.versionCode ?? null);
                   setTrack(defaultPlayTrack(chosen));
                   setPercent(100);

@@ -10,6 +10,7 @@ import {
   releaseBadge,
   releaseDescription,
   shownRelease,
+  waitingDraft,
 } from "./releaseState";
 
 const release = (status: string, versionCodes: number[], extra: Partial<PlayRelease> = {}): PlayRelease => ({ status, versionCodes, notesLocales: [], ...extra });
@@ -25,6 +26,14 @@ describe("Google Play release state", () => {
     expect(shownRelease({ track: "production", releases: [draft] })).toBe(draft);
     expect(shownRelease({ track: "production", releases: [] })).toBeNull();
     expect(shownRelease(undefined)).toBeNull();
+  });
+
+  it("tells the draft that waits on a track beside the release it shows", () => {
+    const draft = release("draft", [3]);
+    expect(waitingDraft({ track: "internal", releases: [release("completed", [2]), draft] })).toBe(draft);
+    expect(waitingDraft({ track: "internal", releases: [draft] })).toBeNull();
+    expect(waitingDraft({ track: "internal", releases: [release("completed", [2])] })).toBeNull();
+    expect(waitingDraft(undefined)).toBeNull();
   });
 
   it.each<[PlayRelease | null, string, string]>([

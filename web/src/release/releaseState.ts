@@ -145,6 +145,12 @@ export function shownRelease(track: PlayStatusTrack | undefined): PlayStatusRele
   );
 }
 
+/** A draft on the track besides the release it shows (a bundle uploaded there waits so), or null. */
+export function waitingDraft(track: PlayStatusTrack | undefined): PlayStatusRelease | null {
+  const shown = shownRelease(track);
+  return shown?.status === "draft" ? null : (track?.releases.find((r) => r.status === "draft") ?? null);
+}
+
 /** A share of users as a whole percentage; halves round upward (0.145 is 15, despite binary floats). */
 const percentOf = (release: PlayStatusRelease) => Math.round(Math.round((release.userFraction ?? 0) * 1e6) / 1e4);
 

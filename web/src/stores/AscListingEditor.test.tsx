@@ -2,7 +2,9 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorAsset, SyncRun, TargetDesigns } from "../backend/storeRecords";
 import type { AscVersionSummary, NativeJob } from "../native/types";
+import { createDemoBackend } from "../native/demoBackend";
 import { uiStore } from "../store/uiStore";
+import { sampleAscScreenshots } from "../native/demoSamples";
 import { AscListingEditor } from "./AscListingEditor";
 import { advance, boundCommands, until, listingRow, PROJECT, renderWith, storeBackendWith, uiProject, validListing } from "../shared/stores/storeTesting";
 
@@ -12,9 +14,19 @@ afterEach(() => vi.useRealTimers());
 const version = (id: string, versionString: string, state: string, editable: boolean): AscVersionSummary => ({ id, versionString, platform: "IOS", state, editable });
 
 async function openEditor(
-  options: { rows?: ReturnType<typeof listingRow>[]; versions?: AscVersionSummary[]; locales?: string[]; assets?: EditorAsset[]; designTargets?: TargetDesigns[]; jobs?: NativeJob[]; syncRuns?: SyncRun[] } = {},
+  options: {
+    rows?: ReturnType<typeof listingRow>[];
+    versions?: AscVersionSummary[];
+    locales?: string[];
+    assets?: EditorAsset[];
+    designTargets?: TargetDesigns[];
+    jobs?: NativeJob[];
+    syncRuns?: SyncRun[];
+    /** No App Store Connect key is saved: the project names its app, but nothing here reaches it. */
+    keyless?: boolean;
+  } = {},
 ) {
-  const { commands } = await boundCommands(options.jobs);
+  const { commands } = options.keyless ? { commands: createDemoBackend() } : await boundCommands(options.jobs);
   if (options.versions) vi.spyOn(commands, "listAscVersions").mockResolvedValue(options.versions);
   const pull = vi.spyOn(commands, "pullAscProject");
   const record = { ...PROJECT, locales: options.locales ?? PROJECT.locales };
@@ -33,6 +45,24 @@ const saves = (backend: ReturnType<typeof storeBackendWith>) => backend.calls.fi
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
 describe("AscListingEditor", () => {
+  it("shows a project linked to an app without a key as not connected, and leads to Settings", async () => {
+    await openEditor({ keyless: true });
+    const chip = document.querySelector(".st-app-chip")!;
+    expect(chip.querySelector(".tv-dot-amber")).not.toBeNull();
+    expect(chip.textContent).toContain("com.example.northstar · Needs an App Store Connect key");
+    fireEvent.click(screen.getByRole("button", { name: "Open Settings" }));
+    expect(screen.getByText("Next: reconnect this project to its Apple connection.")).toBeTruthy();
+    expect(uiStore.getState().view).toBe("settings");
+  });
+
+  it("shows the dot green once a key is there", async () => {
+    await openEditor();
+    const chip = document.querySelector(".st-app-chip")!;
+    expect(chip.querySelector(".tv-dot-green")).not.toBeNull();
+    expect(chip.textContent).toContain("· Connected");
+    expect(screen.queryByText("Next: reconnect this project to its Apple connection.")).toBeNull();
+  });
+
   it("saves 700 ms after the last change with the stored revision, and never an over-long name", async () => {
     const { backend } = await openEditor();
     fireEvent.change(field("Subtitle"), { target: { value: "Plan" } });
@@ -116,11 +146,18 @@ describe("AscListingEditor", () => {
     expect(order.slice(0, 2)).toEqual(["storeListings:saveDraft", "storeListings:applyPull"]);
   });
 
-  it("refreshes: pulls, reports the counts and enables Publish once everything is saved", async () => {
+  it("judges no listing before the first Refresh, then pulls, reports the counts and enables Publish once everything is saved", async () => {
     await openEditor({ rows: [] });
     expect(screen.getByText("Next: click Refresh to load the listing from Apple.")).toBeTruthy();
+    // The blank form is no listing yet: no checks, no red fields, no "Needs fixing".
+    const checks = screen.getByRole("region", { name: "Checks" });
+    expect(checks.textContent).toBe("ChecksEnglish (U.S.)Not loaded yet. The checks start once Refresh has loaded the listing.");
+    expect(screen.getAllByText(/^en-US · /)[0]!.textContent).toBe("en-US · Not loaded");
+    expect(screen.queryByText("Enter at least one keyword")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
     await until(() => screen.queryByText("Pulled 1 language and 2 screenshots.") !== null, "the pull's message");
+    expect(within(checks).getByText("All fields ready")).toBeTruthy();
+    expect(screen.getAllByText(/^en-US · /)[0]!.textContent).toBe("en-US · Saved");
     expect((screen.getByRole("button", { name: "Publish" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
@@ -184,14 +221,70 @@ describe("AscListingEditor", () => {
     expect(screen.getByText("Copied 3 screens from Android phone. Edit them in the Screenshots tab.")).toBeTruthy();
   });
 
-  it("lists a publish an earlier start left failed, with its text and Retry, and keeps the editor when side reads fail", async () => {
+  it("names the undo that a failed publish's retry runs, reads the store after the failure and after the restore, and says what the restore did", async () => {
+    // Start-up resumed the publish and it failed once the store had changed: its run is still open.
+    const failedJob: NativeJob = { id: "j-undone", type: "asc_publish", status: "failed", phase: "deleting_existing", progress: 1, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "App Store Connect 500: An unexpected error occurred on the server side." };
+    const run: SyncRun = { _id: "r-undone", projectId: "p1", kind: "publish", status: "running", summary: "Native App Store publish job started", nativeJobId: "j-undone", createdAt: 1, updatedAt: 1 };
+    const { backend, pull } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
+    await backend.mutation("publishArtifacts:register", { projectId: "p1", syncRunId: "r-undone", objectKey: "shot-1.png", locale: "en-US", displayType: "APP_IPHONE_67", order: 0, width: 1290, height: 2796, mimeType: "image/png", size: 10, checksum: "c" });
+    await until(() => pull.mock.calls.length === 1, "the pull after the failure");
+    const jobs = screen.getByRole("region", { name: "Jobs" });
+    expect(within(jobs).getByText(failedJob.error!)).toBeTruthy();
+    expect(within(jobs).getByText("Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.")).toBeTruthy();
+
+    fireEvent.click(within(jobs).getByRole("button", { name: "Undo on App Store" }));
+    await advance();
+    await advance(2000);
+    await until(() => pull.mock.calls.length === 2, "the pull after the restore");
+    const restored = within(screen.getByRole("region", { name: "Jobs" })).getByRole("status");
+    expect(restored.textContent).toContain("Publish to App Store");
+    expect(restored.textContent).toContain("Restored");
+    expect(restored.textContent).toContain("The earlier screenshots were restored; publish again to send the new ones.");
+    expect(restored.textContent).not.toContain("cancelled");
+    const history = screen.getByRole("region", { name: "History" });
+    await until(() => within(history).queryByText("restored") !== null, "the restored run in History");
+    expect(within(history).queryByText("cancelled")).toBeNull();
+    // The pulls' own message does not take the card's place.
+    expect(screen.queryByText(/^Pulled /)).toBeNull();
+    fireEvent.click(within(restored).getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByRole("region", { name: "Jobs" })).toBeNull();
+  });
+
+  it("runs a pull asked for while another copies the screenshots after it, so the rows end with the latest answer", async () => {
+    const failedJob: NativeJob = { id: "j-queued", type: "asc_publish", status: "failed", phase: "deleting_existing", progress: 1, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "App Store Connect 500" };
+    const run: SyncRun = { _id: "r-queued", projectId: "p1", kind: "publish", status: "running", nativeJobId: "j-queued", createdAt: 1, updatedAt: 1 };
+    const { commands } = await boundCommands([failedJob]);
+    const answers = [1, 2].map((count) => ({ appId: "1234567890", versionId: "demo-version", fingerprint: `f${count}`, pulledAt: count, localizations: [{ listing: validListing(), versionLocalizationId: "vl-en-US" }], screenshots: sampleAscScreenshots("en-US").slice(0, count) }));
+    const pull = vi.spyOn(commands, "pullAscProject").mockImplementation(async () => answers[Math.min(pull.mock.calls.length - 1, 1)]!);
+    // The first pull's downloads wait until let go.
+    const held: (() => void)[] = [];
+    const download = commands.downloadAscScreenshot.bind(commands);
+    vi.spyOn(commands, "downloadAscScreenshot").mockImplementation((input) => (pull.mock.calls.length === 1 ? new Promise((go) => held.push(() => go(download(input)))) : download(input)));
+    const backend = storeBackendWith({ storeListings: [listingRow(validListing())], syncRuns: [run] });
+    uiStore.setState({ projects: [uiProject()], activeProjectId: "p1" });
+    renderWith(backend, <AscListingEditor project={uiProject()} commands={commands} />);
+    await until(() => held.length > 0, "the first pull's download");
+    fireEvent.click(within(screen.getByRole("region", { name: "Jobs" })).getByRole("button", { name: "Undo on App Store" }));
+    await advance();
+    await advance(2000);
+    await until(() => screen.queryByText("Restored") !== null, "the restore");
+    expect(pull).toHaveBeenCalledTimes(1);
+    while (held.length > 0) held.shift()!();
+    await until(() => pull.mock.calls.length === 2, "the pull after the restore");
+    await until(() => !screen.getByRole("button", { name: "Refresh" }).hasAttribute("disabled"), "the pulls' end");
+    const rows = await backend.query<{ remoteSnapshotV2?: { screenshots: unknown[] } }[]>("storeListings:byProject", { projectId: "p1" });
+    expect(rows[0]!.remoteSnapshotV2!.screenshots).toHaveLength(2);
+  });
+
+  it("lists a publish an earlier start left failed, with its text and the Undo its retry runs, and keeps the editor when side reads fail", async () => {
     const failedJob: NativeJob = { id: "j1", type: "asc_publish", status: "failed", phase: "uploading", progress: 0.4, retryCount: 0, cancellable: false, createdAt: 1, updatedAt: 1, recoveryAvailable: true, error: "The publish stopped when Talvoy closed." };
     const run: SyncRun = { _id: "r1", projectId: "p1", kind: "publish_listing", provider: "apple", status: "running", summary: "Publishing to App Store Connect", nativeJobId: "j1", createdAt: 1, updatedAt: 1 };
     const { backend } = await openEditor({ jobs: [failedJob], syncRuns: [run] });
     const jobs = screen.getByRole("region", { name: "Jobs" });
     expect(within(jobs).getByText("Publish to App Store")).toBeTruthy();
     expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
-    expect(within(jobs).getByRole("button", { name: /^Retry / })).toBeTruthy();
+    expect(within(jobs).queryByRole("button", { name: /^Retry / })).toBeNull();
+    expect(within(jobs).getByRole("button", { name: /^Undo on App Store / })).toBeTruthy();
 
     let failing = true;
     const unavailable = () => {

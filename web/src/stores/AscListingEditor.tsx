@@ -12,16 +12,16 @@ import { Button } from "../kit/Button";
 import { Checkbox } from "../kit/controls";
 import { ContextMenu } from "../kit/ContextMenu";
 import { FailedPanel } from "../kit/panelStates";
-import { Notice, StatusDot } from "../kit/status";
-import { Tooltip } from "../kit/Tooltip";
+import { Notice } from "../kit/status";
+import { StoreAppChip } from "./StoreAppChip";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
-import type { ListingLocale } from "../native/types";
+import type { ListingLocale, NativeJob } from "../native/types";
 import { hostedPageUrl } from "../store/identity";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { findTarget } from "../shared/design/targets";
 import { ProjectJobsList } from "../shared/jobs/ProjectJobs";
-import { JOB_TYPES } from "../shared/jobs/projectJobs";
+import { isRestoredPublish, JOB_TYPES } from "../shared/jobs/projectJobs";
 import { useProjectJobs } from "../shared/jobs/useProjectJobs";
 import { storageFunctions, storeBackend } from "../shared/stores/storeBackend";
 import { AscConnectDialog, type ConnectChoice } from "./AscConnectDialog";
@@ -47,6 +47,7 @@ import {
   HistoryPanel,
   LanguageSidebar,
   ScreenshotsPanel,
+  unloadedStatus,
   type LocaleStatus,
 } from "./listingPieces";
 import {
@@ -64,6 +65,15 @@ import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../sh
 /** The theme a copied design starts from when its source keeps none. */
 
 type Busy = "ai" | "pull" | "binding" | null;
+/** Why a pull runs after a publish job: it completed, or it ended otherwise and its card tells how. */
+type PullAfter = "publish" | "job" | null;
+type PullIds = { appId?: string | undefined; versionId?: string | undefined };
+
+/**
+ * A publish that ended without completing but may have changed App Store Connect: its retry
+ * restored the earlier listing, or it failed after changes began (it left a recovery copy).
+ */
+const storeMayHaveChanged = (job: NativeJob) => isRestoredPublish(job) || (job.status === "failed" && job.recoveryAvailable);
 
 const TRANSLATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "promotionalText", "description", "keywords", "whatsNew"];
 const GENERATED_FIELDS: readonly ListingField[] = ["name", "subtitle", "description", "promotionalText", "keywords"];
@@ -100,8 +110,11 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   const assets = useMemo(() => listedAssets ?? NONE, [listedAssets]);
   const mediaFailure = [designsState, assetsState].find((q) => q.error !== undefined);
   const retryMedia = () => [designsState, assetsState].forEach((q) => q.error !== undefined && q.retry());
-  // The pull a publish's completion asks for (the pull itself is defined below).
-  const pullRef = useRef<(afterPublish: boolean) => Promise<void>>(async () => {});
+  // The pull a publish's ending asks for (the pull itself is defined below).
+  const pullRef = useRef<(after: PullAfter) => Promise<void>>(async () => {});
+  const pullLatest = useRef<(ids: PullIds, after: PullAfter) => Promise<void>>(async () => {});
+  const pulling = useRef(false);
+  const pullNext = useRef<[PullIds, PullAfter] | null>(null);
 
   const [ownLinks, setOwnLinks] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState<Busy>(null);
@@ -138,7 +151,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     commands,
     endedSummary: publishEnding,
     ready: credentialId !== null,
-    onCompleted: () => void pullRef.current(true),
+    onCompleted: () => void pullRef.current("publish"),
+    onEnded: (job) => void (storeMayHaveChanged(job) && pullRef.current("job")),
   });
   const firstVersion = released === "no";
   const { rows, rowsByLocale, setLocal, edited, setEdited, locales, primary, draftOf, effective, markEdited, saveNow } =
@@ -184,14 +198,20 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     markEdited([active]);
   };
 
-  // Pull.
-  const pull = async (ids: { appId?: string | undefined; versionId?: string | undefined } = {}, afterPublish = false) => {
+  // Pull, one at a time: one asked for meanwhile (a publish that ended while a pull copied the
+  // screenshots) runs after it, so the rows end with the store's latest answer.
+  const pull = async (ids: PullIds = {}, after: PullAfter = null) => {
     const appId = ids.appId ?? project.ascAppId;
     const versionId = ids.versionId ?? project.ascVersionId;
     if (!credentialId || !appId || !versionId) {
       setMessage({ tone: "error", text: "Link this project to an App Store app and editable version first." });
       return;
     }
+    if (pulling.current) {
+      pullNext.current = [ids, after];
+      return;
+    }
+    pulling.current = true;
     setBusy("pull");
     setPullProgress({ label: "Loading the listing from App Store Connect", done: 0, total: 0 });
     // Edits reach the backend first, so the pull merges them instead of a later save overwriting it.
@@ -209,16 +229,22 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
       });
       uiStore.getState().updateProject(projectId, { locales: outcome.locales, status: "synced" });
       if (!outcome.locales.includes(active) && outcome.locales[0]) setActive(outcome.locales[0]);
-      setMessage({ tone: "success", text: afterPublish ? "Published to App Store Connect." : outcome.summaries.message });
+      // After another ending of a publish its card says what happened; the pull only brings the rows up to date.
+      if (after !== "job") setMessage({ tone: "success", text: after === "publish" ? "Published to App Store Connect." : outcome.summaries.message });
     } catch (e) {
       showError(e);
     } finally {
       setBusy(null);
       setPullProgress(null);
+      pulling.current = false;
+      const next = pullNext.current;
+      pullNext.current = null;
+      if (next) void pullLatest.current(...next);
     }
   };
-  pullRef.current = (afterPublish) => pull({}, afterPublish);
+  pullRef.current = (after) => pull({}, after);
   pullNow.current = pull;
+  pullLatest.current = pull;
 
   // Connection.
   const connect = async ({ credentialId: chosen, app, version }: ConnectChoice) => {
@@ -395,15 +421,19 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
   // Derived state of the form.
   const activeDraft = effective(active);
   const issues = listingIssues(activeDraft);
-  const errorOf = (field: keyof ListingLocale) => issues.find((i) => i.field === field)?.message;
+  // Before the listing was first loaded the form holds no listing to judge.
+  const pulled = (rows ?? []).some((r) => r.remoteFingerprint);
+  const errorOf = (field: keyof ListingLocale) => (pulled ? issues.find((i) => i.field === field)?.message : undefined);
+  // A counter turns red below its minimum only once there is a loaded listing to judge.
+  const atLeast = (min: number) => (pulled ? { min } : {});
   const activeRow = rowsByLocale.get(active);
   const conflicts = activeRow?.conflictFields ?? [];
   const pulledListing = activeRow?.remoteSnapshotV2?.listing;
   const changedFields = pulledListing ? LISTING_FIELDS.filter((f) => effectiveListing(pulledListing, firstVersion)[f] !== activeDraft[f]) : [];
-  const pulled = (rows ?? []).some((r) => r.remoteFingerprint);
   const anyConflicts = (rows ?? []).some((r) => r.conflictFields.length > 0);
   const failing = locales.filter((code) => listingIssues(effective(code)).length > 0);
   const status = (code: string): LocaleStatus => {
+    if (!pulled) return unloadedStatus(edited.has(code));
     if ((rowsByLocale.get(code)?.conflictFields.length ?? 0) > 0) return { label: "Conflict", tone: "red" };
     if (listingIssues(effective(code)).length > 0) return { label: "Needs fixing", tone: "red" };
     if (edited.has(code)) return { label: "Saving", tone: "amber" };
@@ -415,6 +445,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
 
   const guidance = ascListingGuidance({
     rowsLoaded: Boolean(rows),
+    keysLoaded: credentials !== null,
     credentialId,
     problem,
     pulled,
@@ -425,6 +456,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     links,
     openExternal: (url) => void openExternal(url),
     openDialog: setDialog,
+    openSettings: () => uiStore.getState().openSettings(),
   });
 
   const deviceRows = designDeviceRows({
@@ -441,12 +473,9 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
 
   const toolbar = connected ? (
     <>
-      <Tooltip label={`${project.ascBundleId ?? ""} · Connected`}>
-        <span className="st-app-chip" tabIndex={0}>
-          <StatusDot tone="green" label="Connected" />
-          {project.ascAppName} {project.ascVersionString}
-        </span>
-      </Tooltip>
+      <StoreAppChip className="st-app-chip" focusable detail={project.ascBundleId ?? ""} keyed={credentials === null ? null : credentialId !== null} keyName="an App Store Connect key">
+        {project.ascAppName} {project.ascVersionString}
+      </StoreAppChip>
       <span className="st-toolbar-spacer" />
       <MoreButton onOpen={setMenu} />
       <Button variant="secondary" disabled={!credentialId || busy === "pull"} loading={busy === "pull"} onClick={() => void pull()}>
@@ -531,11 +560,11 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
               onTranslate={() => setDialog("translate")}
             />
             <div className="st-form-row">
-              <CounterField label="Name" value={activeDraft.name} min={2} max={30} error={errorOf("name")} onChange={(v) => setField("name", v)} />
+              <CounterField label="Name" value={activeDraft.name} {...atLeast(2)} max={30} error={errorOf("name")} onChange={(v) => setField("name", v)} />
               <CounterField label="Subtitle" value={activeDraft.subtitle} max={30} error={errorOf("subtitle")} onChange={(v) => setField("subtitle", v)} />
             </div>
             <CounterTextArea label="Promotional text" rows={3} max={170} value={activeDraft.promotionalText} error={errorOf("promotionalText")} onChange={(v) => setField("promotionalText", v)} />
-            <CounterTextArea label="Description" rows={9} min={10} max={4000} value={activeDraft.description} error={errorOf("description")} onChange={(v) => setField("description", v)} />
+            <CounterTextArea label="Description" rows={9} {...atLeast(10)} max={4000} value={activeDraft.description} error={errorOf("description")} onChange={(v) => setField("description", v)} />
             <CounterField label="Keywords" value={activeDraft.keywords} max={100} error={errorOf("keywords")} onChange={(v) => setField("keywords", v)} />
             <CounterField label="Support URL" value={activeDraft.supportUrl} error={errorOf("supportUrl")} footer={supportHint} onChange={(v) => setField("supportUrl", v)} />
             <CounterField label="Marketing URL" value={activeDraft.marketingUrl} error={errorOf("marketingUrl")} footer={marketingHint} onChange={(v) => setField("marketingUrl", v)} />
@@ -567,7 +596,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
         }
         side={
           <>
-            <ChecksPanel issues={issues} localeName={names(active)} />
+            <ChecksPanel issues={issues} localeName={names(active)} loaded={pulled} />
             <ChangesPanel
               store="Apple"
               emptyHint="Refresh to compare."
@@ -659,7 +688,8 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
           design={design}
           assets={assets}
           onClose={() => setDialog(null)}
-          onPublished={() => void pull({}, true)}
+          onPublished={() => void pull({}, "publish")}
+          onEnded={(job) => void (storeMayHaveChanged(job) && pull({}, "job"))}
         />
       )}
     </ToolbarLayout>

@@ -2,7 +2,7 @@ import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TargetDesigns } from "../backend/storeRecords";
 import type { Artboard } from "../shared/design/schema";
-import type { NativeJob } from "../native/types";
+import type { ListingLocale, NativeJob } from "../native/types";
 import { AscPublishDialog } from "./AscPublishDialog";
 import type { DesignServices } from "./designServices";
 import { designServices } from "./designServices";
@@ -93,6 +93,24 @@ describe("AscPublishDialog", () => {
     expect(backend.calls.some((c) => c.name === "publishArtifacts:removeForRun")).toBe(true);
   });
 
+  it.each<[string, Partial<ListingLocale>, Partial<ListingLocale>]>([
+    // App Store Connect keeps a description's last line break; the editor's checks trim it.
+    ["sends a text App Store Connect ends with a line break as it holds it", { description: "A planner for dark skies.\n" }, { description: "A planner for dark skies.\n" }],
+    // The last pull saw an older subtitle; the plan's own pull brings the new one into the untouched draft.
+    ["sends the draft as the plan's pull merged it, not the text of an older pull", { subtitle: "Plan old trips" }, {}],
+  ])("lists no text change right after a pull that found the texts in sync, and %s", async (_, before, found) => {
+    const { commands } = await open({ stores: { storeListings: [listingRow(validListing("en-US", before))] } });
+    const pulled = validListing("en-US", found);
+    vi.spyOn(commands, "pullAscProject").mockResolvedValue({ appId: "1234567890", versionId: "demo-version", fingerprint: "fp-2", pulledAt: 2, localizations: [{ listing: pulled, appInfoLocalizationId: "ail", versionLocalizationId: "vl" }], screenshots: [] });
+    const plan = vi.spyOn(commands, "planAscPublish");
+    const changes = screen.getByRole("region", { name: "Changes" });
+    expect(changes.textContent).toContain("Keep current textsUnchanged");
+    expect(changes.textContent).not.toContain("Update texts");
+    fireEvent.click(button("Check changes"));
+    await advance();
+    expect(plan.mock.calls[0]![0].locales).toEqual([{ listing: pulled, appInfoLocalizationId: "ail", versionLocalizationId: "vl" }]);
+  });
+
   it("disables Publish for an empty plan and records the run as nothing to publish on close", async () => {
     const { commands, backend, onClose } = await open();
     vi.spyOn(commands, "planAscPublish").mockResolvedValueOnce({ id: "plan", operations: [], warnings: [], remoteFingerprint: "f", expiresAt: 0, keptScreenshotSets: [] });
@@ -173,7 +191,7 @@ describe("AscPublishDialog", () => {
     expect(runUpdates(backend)).toEqual([
       "failed: Publish failed",
       "running: Restoring the previous App Store state",
-      "cancelled: Publish cancelled",
+      "cancelled: The earlier texts were restored; publish again to send your changes.",
       "cancelled: Failed publish attempt discarded",
     ]);
   });

@@ -10,14 +10,16 @@ import type { EditorAsset, StoreListingRow, TargetDesigns } from "../backend/sto
 import type { Artboard } from "../shared/design/schema";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
-import { DocumentIcon, ImageIcon } from "../shared/ui/icons";
+import { ImageIcon } from "../shared/ui/icons";
 import { client as defaultCommands } from "../native/client";
 import type { CommandOperations } from "../native/operations";
 import type { AscPublishPlan, NativeJob, PublishArtifactInput, PublishLocaleInput, RemoteScreenshot } from "../native/types";
 import type { UiProject } from "../store/uiStore";
 import { uploadToStorage } from "../uploads/r2Uploads";
 import { designServices, type DesignServices } from "./designServices";
-import { effectiveListing, listingIssues, trimmedListing } from "../shared/stores/listingRules";
+import { effectiveListing, LISTING_FIELDS, listingIssues, trimmedListing } from "../shared/stores/listingRules";
+import { changedTexts, sentTexts, trimmedTexts } from "../shared/stores/sentTexts";
+import { PlanTextsRow } from "./planTextsRow";
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
@@ -54,6 +56,8 @@ export interface AscPublishDialogProps {
   upload?: typeof uploadToStorage;
   onClose: () => void;
   onPublished: () => void;
+  /** Every ending of the job the dialog follows (a restore, a failure after changes began), for the editor to read the store again. */
+  onEnded?: (ended: NativeJob) => void;
 }
 
 export function AscPublishDialog({
@@ -65,6 +69,7 @@ export function AscPublishDialog({
   upload = uploadToStorage,
   onClose,
   onPublished,
+  onEnded,
 }: AscPublishDialogProps) {
   const backend = useBackend();
   const sb = useMemo(() => storeBackend(backend), [backend]);
@@ -102,7 +107,7 @@ export function AscPublishDialog({
   const resumedArtifacts = useRef<number | null>(null);
   const endedSummary = (ended: NativeJob) => {
     const staged = resumedArtifacts.current ?? uploads.length;
-    return appleRunSummary(ended.status, staged > 0 ? ["staged"] : []);
+    return appleRunSummary(ended, staged > 0 ? ["staged"] : []);
   };
   const { job, setJob, run, setRun, pollError, updateRunQuietly, endCheckRun, retry, cancelJob, dropPlan } = usePublishJob({
     commands,
@@ -111,6 +116,7 @@ export function AscPublishDialog({
     setError,
     endedSummary,
     onPublished,
+    onEnded,
   });
 
   // Drafts replace the first selection once they load.
@@ -172,6 +178,8 @@ export function AscPublishDialog({
   const designRowLive = drafts.get(designLocale)?.remoteSnapshotV2;
   const live = designRowLive ? designRowLive.screenshots.length : undefined;
   const listings = selected.filter((code) => drafts.has(code)).map((code) => effectiveListing(drafts.get(code)!.draftV2, firstVersion));
+  // Before "Check changes" the texts are compared with the last pull, as the plan will compare them.
+  const changedLanguages = listings.filter((l) => changedTexts(trimmedTexts(l, LISTING_FIELDS), drafts.get(l.locale)?.remoteSnapshotV2?.listing, LISTING_FIELDS).length > 0).length;
   const issues = [
     ...(mode === "replace" && tooFew ? [tooFew] : []),
     ...listings.flatMap((l) => listingIssues(l).map((i) => `${l.locale}: ${i.message}`)),
@@ -223,6 +231,10 @@ export function AscPublishDialog({
       if (conflicted.length > 0) {
         throw new Error(`${conflicted.join(", ")} changed in App Store Connect as well as here. Resolve it in the Stores tab before publishing.`);
       }
+      // The drafts as this pull merged them, sent against what it found: a text App Store Connect
+      // changed meanwhile is no change of the user's, and an unchanged one plans nothing.
+      const merged = new Map((await sb.storeListings(projectId)).map((r) => [r.locale, r]));
+      const pulledListing = (locale: string) => pulled.localizations.find((l) => l.listing.locale === locale)?.listing;
       runId = await sb.createRun({ projectId, kind: "publish", provider: "apple", remoteFingerprint: pulled.fingerprint });
       setRun(runId);
       await sb.updateRun({
@@ -233,12 +245,16 @@ export function AscPublishDialog({
       const artifacts = mode === "replace" ? await renderArtifacts(runId) : [];
       if (cancelled.current) throw new PublishCancelled();
       setStatusText("Checking");
-      const locales: PublishLocaleInput[] = listings
+      const locales: PublishLocaleInput[] = selected
+        .flatMap((code) => {
+          const row = merged.get(code);
+          return row ? [effectiveListing(row.draftV2, firstVersion)] : [];
+        })
         .filter((l) => listingIssues(l).length === 0)
         .map((l) => {
-          const row = drafts.get(l.locale);
+          const row = merged.get(l.locale);
           return {
-            listing: trimmedListing(l),
+            listing: sentTexts(trimmedListing(l), pulledListing(l.locale), LISTING_FIELDS),
             ...(row?.ascAppInfoLocalizationId ? { appInfoLocalizationId: row.ascAppInfoLocalizationId } : {}),
             ...(row?.ascVersionLocalizationId ? { versionLocalizationId: row.ascVersionLocalizationId } : {}),
           };
@@ -375,7 +391,7 @@ export function AscPublishDialog({
           <h3>Changes</h3>
           {plan === null ? (
             <PlanChangeList>
-              <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={listings.length === 1 ? "1 language" : `${listings.length} languages`} />
+              <PlanTextsRow changedLanguages={changedLanguages} />
               {mode === "replace" ? (
                 <>
                   <PlanChangeRow icon={<ImageIcon />} title="Back up current screenshots" />

@@ -11,7 +11,7 @@ import { hasReleasedVersion, latestVersion, versionFinding, type VersionProblem 
 export type ListingMessage = { tone: "success" | "warning" | "error"; text: string } | null;
 
 /** Pulls the listing of the given (or the project's) app and version. */
-export type PullListing = (ids?: { appId?: string | undefined; versionId?: string | undefined }, afterPublish?: boolean) => Promise<void>;
+export type PullListing = (ids?: { appId?: string | undefined; versionId?: string | undefined }) => Promise<void>;
 
 export interface AscConnectionOptions {
   project: UiProject;

@@ -1,6 +1,7 @@
 // What the App Store listing editor asks for next: a locked version to move past, a refresh, conflicts
 // or red fields to fix. Null when nothing stands in the way.
 import type { AscConsoleLinks } from "../shared/stores/consoleLinks";
+import { RECONNECT_APPLE } from "../shared/stores/useStoreCredential";
 import type { VersionProblem } from "./ascVersions";
 
 export interface ListingGuidance {
@@ -12,6 +13,8 @@ export interface ListingGuidance {
 
 export interface ListingGuidanceState {
   rowsLoaded: boolean;
+  /** Whether the keys on this computer have been read: until then nothing is said about them. */
+  keysLoaded: boolean;
   credentialId: string | null;
   problem: VersionProblem | null;
   pulled: boolean;
@@ -23,10 +26,12 @@ export interface ListingGuidanceState {
   links: AscConsoleLinks | null;
   openExternal: (url: string) => void;
   openDialog: (dialog: "newVersion" | "connect") => void;
+  openSettings: () => void;
 }
 
 export function ascListingGuidance({
   rowsLoaded,
+  keysLoaded,
   credentialId,
   problem,
   pulled,
@@ -37,9 +42,12 @@ export function ascListingGuidance({
   links,
   openExternal,
   openDialog,
+  openSettings,
 }: ListingGuidanceState): ListingGuidance | null {
-  if (!rowsLoaded) return null;
-  if (!credentialId) return { text: "Next: reconnect this project to its Apple connection." };
+  if (!rowsLoaded || !keysLoaded) return null;
+  // No App Store Connect key is here at all (any one would be chosen): the project's app is
+  // reached again once its key is added in Settings.
+  if (!credentialId) return { text: RECONNECT_APPLE, action: { label: "Open Settings", run: openSettings } };
   if (problem) {
     const { version, state, editableCount, latestVersion: latestString, inFlight } = problem;
     if (editableCount === 0 && inFlight) {

@@ -15,6 +15,7 @@ import { mergeClasses } from "../kit/classes";
 import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { LISTING_FIELD_LABELS } from "../shared/stores/listingRules";
+import { runStatusLabel } from "../shared/jobs/projectJobs";
 import { isImportedOnly } from "./publishShared";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
@@ -306,14 +307,28 @@ export function ChangesPanel({
 /** A check's field as the form labels it: App Store fields come by key, Google Play ones already labelled. */
 const checkField = (field: string) => (Object.hasOwn(LISTING_FIELD_LABELS, field) ? LISTING_FIELD_LABELS[field as keyof typeof LISTING_FIELD_LABELS] : field);
 
-export function ChecksPanel({ issues, localeName }: { issues: readonly { field: string; message: string }[]; localeName: string }) {
+/** A language's state before its store's listing was first loaded: its texts are not judged yet. */
+export const unloadedStatus = (unsaved: boolean): LocaleStatus => (unsaved ? { label: "Saving", tone: "amber" } : { label: "Not loaded", tone: "slate" });
+
+export function ChecksPanel({
+  issues,
+  localeName,
+  loaded = true,
+}: {
+  issues: readonly { field: string; message: string }[];
+  localeName: string;
+  /** False before the listing was first loaded from the store: the form is no listing to check yet. */
+  loaded?: boolean;
+}) {
   return (
     <section className="st-panel" aria-label="Checks">
       <header className="st-panel-head">
         <h3>Checks</h3>
-        <span className="st-panel-meta">{issues.length > 0 ? issues.length : localeName}</span>
+        <span className="st-panel-meta">{loaded && issues.length > 0 ? issues.length : localeName}</span>
       </header>
-      {issues.length === 0 ? (
+      {!loaded ? (
+        <p className="st-empty">Not loaded yet. The checks start once Refresh has loaded the listing.</p>
+      ) : issues.length === 0 ? (
         <p className="st-empty">All fields ready</p>
       ) : (
         <ul className="st-checks">
@@ -361,7 +376,7 @@ export function HistoryPanel({ runs, failure }: { runs: readonly SyncRun[]; fail
                       {run.kind.replaceAll("_", " ")}
                       {store && <span className="st-history-store"> · {store}</span>}
                     </span>
-                    <Badge tone={runTone(run.status)}>{run.status}</Badge>
+                    <Badge tone={runTone(run.status)}>{runStatusLabel(run)}</Badge>
                   </span>
                 </Tooltip>
               </li>

@@ -8,6 +8,7 @@ import type { NativeJob } from "../native/types";
 import { JOB_ENDED, publishErrorText, PublishJobView, publishPhaseLabel, TEXTS_AND_SCREENSHOTS_PUBLISHED, TEXTS_PUBLISHED, useJobPolling } from "./publishShared";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 import { claimEnding, jobsFeed, receiveJob } from "../shared/jobs/jobsFeed";
+import { isRestoredPublish, RESTORED_SCREENSHOTS, RESTORED_TEXTS } from "../shared/jobs/projectJobs";
 
 /** Thrown inside "Check changes" when the dialog closed while it ran. */
 export class PublishCancelled extends Error {}
@@ -23,6 +24,8 @@ export interface PublishJobOptions {
   /** The run's summary once `ended` ended; read when the job ends. */
   endedSummary: (ended: NativeJob, runId: string) => string | Promise<string>;
   onPublished: () => void;
+  /** Every ending this dialog recorded, completed or not. */
+  onEnded?: ((ended: NativeJob) => void) | undefined;
 }
 
 /**
@@ -30,7 +33,7 @@ export interface PublishJobOptions {
  * by this dialog or by the view behind it, whichever sees the ending first; a completed one
  * removes the run's staged artifacts and reports the publish once.
  */
-export function usePublishJob({ commands, sb, setBusy, setError, endedSummary, onPublished }: PublishJobOptions) {
+export function usePublishJob({ commands, sb, setBusy, setError, endedSummary, onPublished, onEnded }: PublishJobOptions) {
   const [job, setShownJob] = useState<NativeJob | null>(null);
   const [run, setRun] = useState<string | null>(null);
   const published = useRef(false);
@@ -55,6 +58,7 @@ export function usePublishJob({ commands, sb, setBusy, setError, endedSummary, o
       await sb
         .updateRun({ syncRunId: run, status: job.status, nativeJobId: job.id, summary: await summary, ...(job.error ? { error: job.error } : {}) })
         .catch(() => {});
+      onEnded?.(job);
       if (job.status !== "completed") return;
       await sb.removeArtifactsForRun(run).catch(() => {});
       if (!published.current) {
@@ -62,7 +66,7 @@ export function usePublishJob({ commands, sb, setBusy, setError, endedSummary, o
         onPublished();
       }
     })();
-  }, [job, run, sb, endedSummary, onPublished]);
+  }, [job, run, sb, endedSummary, onPublished, onEnded]);
 
   /** A failed "Check changes": the run ends cancelled when the dialog closed, failed otherwise. */
   const endCheckRun = async (e: unknown, runId: string | null) => {
@@ -155,14 +159,21 @@ export function PublishJobState({
  * start-up, retried elsewhere, finished while the editor was away): the summary from the images
  * the run staged, which a completed publish then removes.
  */
-export function publishRunEnding(sb: Pick<StoreBackend, "artifactsForRun" | "removeArtifactsForRun">, summary: (status: string, imageTypes: readonly string[]) => string) {
+export function publishRunEnding(sb: Pick<StoreBackend, "artifactsForRun" | "removeArtifactsForRun">, summary: (job: NativeJob, imageTypes: readonly string[]) => string) {
   return async (job: NativeJob, run: { _id: string }): Promise<string> => {
     const staged = await sb.artifactsForRun(run._id).catch(() => []);
     if (job.status === "completed") await sb.removeArtifactsForRun(run._id).catch(() => {});
-    return summary(job.status, staged.map((a) => a.displayType));
+    return summary(job, staged.map((a) => a.displayType));
   };
 }
 
-/** An App Store publish's run summary: screenshots count when any were staged. */
-export const appleRunSummary = (status: string, imageTypes: readonly string[]): string =>
-  status !== "completed" ? `Publish ${status}` : imageTypes.length > 0 ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED;
+/**
+ * An App Store publish's run summary: screenshots count when any were staged. A publish that its
+ * retry restored ends "cancelled" and says what was put back.
+ */
+export function appleRunSummary(job: Pick<NativeJob, "type" | "status" | "phase">, imageTypes: readonly string[]): string {
+  const sentScreenshots = imageTypes.length > 0;
+  if (isRestoredPublish(job)) return sentScreenshots ? RESTORED_SCREENSHOTS : RESTORED_TEXTS;
+  if (job.status !== "completed") return `Publish ${job.status}`;
+  return sentScreenshots ? TEXTS_AND_SCREENSHOTS_PUBLISHED : TEXTS_PUBLISHED;
+}

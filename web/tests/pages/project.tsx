@@ -1,7 +1,7 @@
 // The project views on their own, as inside the application (./projectBridge), with the
 // in-memory backend, for the browser tests. "?view=splash", "?view=logo", "?view=wizard", "?view=release" or "?view=stores" picks the view;
 // "?fail=<function>" makes that read fail as when the backend cannot be reached.
-import { LEFT_UPLOAD_ID, releaseControl, RESUMED_PUBLISH_ID, SAMPLE_LOGO } from "./projectBridge";
+import { FAILED_PUBLISH_ID, LEFT_BUNDLE_ID, LEFT_UPLOAD_ID, LISTING, releaseControl, RESUMED_PUBLISH_ID, SAMPLE_LOGO } from "./projectBridge";
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/kit/kit.css";
@@ -20,10 +20,23 @@ import { selectActiveProject, uiStore, useUiStore } from "../../src/store/uiStor
 import { useFocusKeeper } from "../../src/kit/focusKeeper";
 
 const view = new URLSearchParams(location.search).get("view");
+const failedPublish = new URLSearchParams(location.search).has("failedPublish");
+const snapshotShot = (id: string, order: number) => ({ id, locale: "en-US", displayType: "APP_IPHONE_67", fileName: `${id}.png`, width: 1290, height: 2796, order });
+const artboard = (id: string) => ({ _id: id, revision: 2, updatedAt: 10, document: { id, name: id, width: 1290, height: 2796, background: { kind: "solid", color: "#dcfce7" }, elements: [] } });
+// "?failedPublish": the listing as pulled before the publish (two screenshots live) and the two screens it was to send.
+const failedPublishStores = failedPublish
+  ? {
+      storeListings: [
+        { _id: "row-en", projectId: "p1", locale: "en-US", schemaVersion: 2 as const, draftV2: LISTING, revision: 1, remoteSnapshotV2: { listing: LISTING, screenshots: [snapshotShot("old-1", 0), snapshotShot("old-2", 1)] }, remoteFingerprint: "f-2", conflictFields: [], ascAppInfoLocalizationId: "ail-en", ascVersionLocalizationId: "vl-en" },
+      ],
+      designTargets: { p1: [{ target: "iphone-69-portrait", designs: [{ _id: "d1", locale: "en-US", name: "Screens", artboards: [artboard("s1"), artboard("s2")] }] }] },
+    }
+  : {};
 const backend = createRecordsBackend({
   workspace: { _id: "w1", name: "Workspace" },
   user: { _id: "u1" },
-  projects: [],
+  // "?failedPublish" and "?neverPulled" pull, which records its runs on the project.
+  projects: failedPublish || new URLSearchParams(location.search).has("neverPulled") ? [{ _id: "p1", name: "Habit Garden", updatedAt: 0, status: "synced", locales: ["en-US"], primaryLocale: "en-US" }] : [],
   // The run that started the upload a killed run left behind ("?leftUpload").
   // The run of the publish start-up resumed ("?resumedPublish"), still open as the killed run left it.
   stores: {
@@ -32,9 +45,22 @@ const backend = createRecordsBackend({
       ...(new URLSearchParams(location.search).has("resumedPublish")
         ? [{ _id: "run-resumed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: RESUMED_PUBLISH_ID, createdAt: 1, updatedAt: 1 }]
         : []),
+      ...(new URLSearchParams(location.search).has("leftBundle")
+        ? [{ _id: "run-left-bundle", projectId: "p1", kind: "upload_build", provider: "google_play" as const, status: "failed" as const, summary: "Uploading Tide.aab", nativeJobId: LEFT_BUNDLE_ID, createdAt: 3, updatedAt: 3 }]
+        : []),
+      ...(failedPublish
+        ? [{ _id: "run-failed", projectId: "p1", kind: "publish", status: "running" as const, summary: "Native App Store publish job started", nativeJobId: FAILED_PUBLISH_ID, createdAt: 2, updatedAt: 2 }]
+        : []),
     ],
+    ...failedPublishStores,
   },
 });
+// The screenshots the failed publish staged, which its run still names.
+if (failedPublish) {
+  for (const order of [0, 1]) {
+    void backend.mutation("publishArtifacts:register", { projectId: "p1", syncRunId: "run-failed", objectKey: `screen-${order}.png`, locale: "en-US", displayType: "APP_IPHONE_67", order, width: 1290, height: 2796, mimeType: "image/png", size: 10, checksum: "c" });
+  }
+}
 const idea = (fill: string) =>
   `data:image/svg+xml;base64,${btoa(`<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256"><rect width="256" height="256" fill="${fill}"/><circle cx="128" cy="128" r="70" fill="#fff"/></svg>`)}`;
 backend.handle({
@@ -72,7 +98,8 @@ uiStore.setState({
       folderName: "garden",
       logoUrl: SAMPLE_LOGO,
       ...(view === "release" ? { ascAppId: "6450000001", ascBundleId: "com.example.garden" } : {}),
-      ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3" } : {}),
+      ...(view === "release" && new URLSearchParams(location.search).has("leftBundle") ? { playPackageName: "com.example.garden" } : {}),
+      ...(view === "stores" ? { ascAppId: "app-1", ascBundleId: "com.example.garden", ascVersionId: "v2", ascVersionString: "1.3", locales: ["en-US"], primaryLocale: "en-US" } : {}),
     },
   ],
 });

@@ -1,10 +1,12 @@
 // The header over each artboard slot (34 px above it): batch check box, position, name (double-click
 // to rename), include or skip, and the active artboard's menu; and the batch bar of checked artboards.
-import { useState } from "react";
-import { Button, ContextMenu, Spoken, type MenuAction } from "../../kit";
+import { useRef, useState } from "react";
+import { Button, ContextMenu, IconButton, Spoken, type MenuAction } from "../../kit";
 import type { Artboard } from "../../shared/design/schema";
+import { EyeIcon, EyeOffIcon } from "../../shared/ui/icons";
 import { headerParts } from "./artboardInclusion";
 import type { Slot, Viewport } from "./layout";
+import { useTextWidth } from "./textWidth";
 
 export type ArtboardMenuCommand = "left" | "right" | "rename" | "duplicate" | "include" | "skip" | "delete";
 
@@ -32,13 +34,20 @@ export function revealShift(box: DOMRect, frame: DOMRect): { dx: number; dy: num
   return { dx: axis(box.left, box.right, frame.left + 8, frame.right - 8), dy: axis(box.top, box.bottom, frame.top + 8, frame.bottom - 8) };
 }
 
+// The header's text (its names and numbers) and its buttons' weight, as headerParts measures them.
+const HEADER_FONT_SIZE = 12;
+const BUTTON_WEIGHT = 500;
+
 export function ArtboardHeaders(props: ArtboardHeadersProps) {
   const { slots, artboards, viewport, scale, activeId, checked, positions, spares } = props;
   const [renaming, setRenaming] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
+  const overlay = useRef<HTMLDivElement>(null);
+  const measure = useTextWidth(overlay, HEADER_FONT_SIZE);
   const k = scale * viewport.zoom;
   return (
     <div
+      ref={overlay}
       style={{ position: "absolute", inset: 0, pointerEvents: "none" }}
       onFocus={(e) => {
         const header = (e.target as HTMLElement).closest("[data-artboard-header]");
@@ -51,9 +60,17 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
         const board = artboards.find((a) => a.id === slot.id);
         if (!board) return null;
         const width = slot.width * k;
-        const parts = headerParts(width);
         const active = slot.id === activeId;
         const position = positions.get(slot.id);
+        const toggleWord = spares || board.excluded ? (board.excluded ? "Include" : "Skip") : null;
+        const weight = active ? 700 : 400;
+        const parts = headerParts(
+          width,
+          { position: position === undefined ? null : `#${position}`, name: board.name, toggle: toggleWord, menu: active, menuHoldsToggle: spares },
+          { label: (text) => measure(text, weight), button: (text) => measure(text, BUTTON_WEIGHT) },
+        );
+        // The toggle is named with the screenshot, so each header's toggle can be told apart.
+        const spokenName = board.name.replace(/^Screenshot(?= \d)/, "screenshot");
         const items: MenuAction[] = [
           ...(index > 0 ? [{ label: "Move left", run: () => props.onCommand(slot.id, "left") }] : []),
           ...(index < slots.length - 1 ? [{ label: "Move right", run: () => props.onCommand(slot.id, "right") }] : []),
@@ -77,9 +94,9 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
               display: "flex",
               alignItems: "center",
               gap: 4,
-              fontSize: 12,
+              fontSize: HEADER_FONT_SIZE,
               pointerEvents: "auto",
-              fontWeight: active ? 700 : 400,
+              fontWeight: weight,
               color: active ? "#4c1d95" : "#334155",
             }}
           >
@@ -108,18 +125,22 @@ export function ArtboardHeaders(props: ArtboardHeadersProps) {
                   {board.name}
                 </button>
               ))}
-            {(spares || board.excluded) && parts.toggle && (
+            {toggleWord !== null && parts.toggle === "icon" && (
+              <IconButton size="xs" label={`${toggleWord} ${spokenName} when publishing`} tooltipSide="bottom" onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}>
+                {board.excluded ? <EyeIcon size={14} /> : <EyeOffIcon size={14} />}
+              </IconButton>
+            )}
+            {toggleWord !== null && (parts.toggle === "word" || parts.toggle === "full") && (
               <Button
                 size="sm"
                 variant="ghost"
-                // The name gives way first: the buttons keep their whole words.
+                // The name keeps its room: the buttons give way before it (headerParts).
                 style={{ flex: "none" }}
                 onClick={() => props.onCommand(slot.id, board.excluded ? "include" : "skip")}
               >
-                {/* Named with the screenshot, so each header's toggle can be told apart. */}
-                {board.excluded ? "Include" : "Skip"}
-                <Spoken>{board.name.replace(/^Screenshot(?= \d)/, "screenshot")}</Spoken>
-                {parts.fullToggle ? <> when publishing</> : <Spoken>when publishing</Spoken>}
+                {toggleWord}
+                <Spoken>{spokenName}</Spoken>
+                {parts.toggle === "full" ? <> when publishing</> : <Spoken>when publishing</Spoken>}
               </Button>
             )}
             {active && (

@@ -22,14 +22,26 @@ describe("including and skipping artboards", () => {
     expect(only.artboards.map((a) => [a.excluded ?? false, a.revision])).toEqual([[true, 1], [true, 1], [false, 1]]);
   });
 
+  // Every character 6 px wide: "#1" 12, "Screenshot 1" 72, "Skip" 24 (+10 around a button's text).
+  const measure = { label: (text: string) => text.length * 6, button: (text: string) => text.length * 6 };
+  const header = (menu: boolean, menuHoldsToggle = true, toggle: "Skip" | "Include" | null = "Skip") => ({ position: "#1", name: "Screenshot 1", toggle, menu, menuHoldsToggle });
+  const parts = (checkbox: boolean, name: boolean, toggle: string, menuWord: boolean) => ({ checkbox, name, toggle, menuWord });
+
   it.each([
-    [400, { checkbox: true, name: true, fullToggle: true, menuWord: true, toggle: true }],
-    [250, { checkbox: true, name: true, fullToggle: false, menuWord: true, toggle: true }],
-    [150, { checkbox: false, name: true, fullToggle: false, menuWord: true, toggle: true }],
-    [100, { checkbox: false, name: false, fullToggle: false, menuWord: true, toggle: true }],
-    [76, { checkbox: false, name: false, fullToggle: false, menuWord: false, toggle: true }],
-    [50, { checkbox: false, name: false, fullToggle: false, menuWord: false, toggle: false }],
-  ])("shows at %i px: %o", (width, parts) => {
-    expect(headerParts(width)).toEqual(parts);
+    ["the active header", 400, header(true), parts(true, true, "full", true)],
+    ["the active header", 250, header(true), parts(true, true, "word", true)],
+    ["the active header", 180, header(true), parts(false, true, "word", true)],
+    ["the active header", 150, header(true), parts(false, true, "word", false)],
+    ["the active header", 140, header(true), parts(false, true, "icon", false)],
+    // Narrower, skipping is left to the menu before the name is cut.
+    ["the active header", 120, header(true), parts(false, true, "none", false)],
+    ["the active header", 100, header(true), parts(false, false, "word", true)],
+    ["the active header", 40, header(true), parts(false, false, "none", false)],
+    ["another header", 140, header(false), parts(false, true, "word", true)],
+    ["another header", 120, header(false), parts(false, true, "icon", true)],
+    // A menu without the include choice keeps the toggle, and the name gives way.
+    ["a skipped spare's active header", 110, header(true, false, "Include"), parts(false, true, "icon", false)],
+  ])("%s over a plate of %i px", (_, width, content, shown) => {
+    expect(headerParts(width, content, measure)).toEqual(shown);
   });
 });

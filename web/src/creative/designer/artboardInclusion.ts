@@ -44,13 +44,79 @@ export function includedPositions(doc: DesignDocument): Map<string, number> {
   return positions;
 }
 
-/** Which parts of a header fit over a plate of the given screen width. */
-// The include/skip toggle says "Skip when publishing" in full only where that fits beside the rest.
-export const headerParts = (plateWidth: number) => ({
-  checkbox: plateWidth >= 200,
-  name: plateWidth >= 110,
-  fullToggle: plateWidth >= 320,
-  // Narrower, the menu button shows "⋯" for "More"; narrower still, skipping is left to the menu.
-  menuWord: plateWidth >= 100,
-  toggle: plateWidth >= 64,
-});
+/** What one header shows over its plate. */
+export interface HeaderParts {
+  checkbox: boolean;
+  name: boolean;
+  /** The include/skip toggle: with "when publishing", the word alone, an icon, or left to the menu. */
+  toggle: "full" | "word" | "icon" | "none";
+  /** The menu button reads "More", else "⋯". */
+  menuWord: boolean;
+}
+
+/** What a header holds: its "#<n>", its name, its toggle's word, and whether it has the menu (the active one) and that menu the toggle's choice. */
+export interface HeaderContent {
+  position: string | null;
+  name: string;
+  toggle: "Skip" | "Include" | null;
+  menu: boolean;
+  menuHoldsToggle: boolean;
+}
+
+/** Text widths as the header draws them: its own texts, and the texts of its buttons. */
+export interface HeaderMeasure {
+  label: (text: string) => number;
+  button: (text: string) => number;
+}
+
+// The header's geometry around its texts (designerColumns.css): the gap between its pieces, a
+// button's padding and border, the check box with its margins, the icon button.
+const GAP = 4;
+const BUTTON = 10;
+const CHECKBOX = 20;
+const ICON_BUTTON = 24;
+
+function neededWidth(parts: HeaderParts, content: HeaderContent, measure: HeaderMeasure): number {
+  const toggle = content.toggle;
+  const pieces = [
+    parts.checkbox ? CHECKBOX : null,
+    content.position !== null ? measure.label(content.position) : null,
+    parts.name ? measure.label(content.name) : null,
+    toggle === null || parts.toggle === "none"
+      ? null
+      : parts.toggle === "icon"
+        ? ICON_BUTTON
+        : measure.button(parts.toggle === "full" ? `${toggle} when publishing` : toggle) + BUTTON,
+    content.menu ? measure.button(parts.menuWord ? "More" : "⋯") + BUTTON : null,
+  ].filter((w): w is number => w !== null);
+  return pieces.reduce((sum, w) => sum + w, 0) + GAP * Math.max(0, pieces.length - 1);
+}
+
+/**
+ * Which parts of a header fit over a plate of the given screen width. The name keeps its whole
+ * width while anything else can give way, in this order: "when publishing", the menu's word (for
+ * "⋯"), the batch check box, the toggle's word (for an icon) and, where the menu holds the same
+ * choice, the toggle itself. Only then is the name cut; below 110 px it is left out, below 64 px
+ * the toggle too, and the check box shows only from 200 px.
+ */
+export function headerParts(plateWidth: number, content: HeaderContent, measure: HeaderMeasure): HeaderParts {
+  let parts: HeaderParts = {
+    checkbox: plateWidth >= 200,
+    name: plateWidth >= 110,
+    toggle: content.toggle !== null && plateWidth >= 64 ? "full" : "none",
+    menuWord: true,
+  };
+  const steps: ((p: HeaderParts) => HeaderParts)[] = [
+    (p) => ({ ...p, toggle: p.toggle === "full" ? "word" : p.toggle }),
+    (p) => (content.menu ? { ...p, menuWord: false } : p),
+    (p) => ({ ...p, checkbox: false }),
+    (p) => ({ ...p, toggle: p.toggle === "word" ? "icon" : p.toggle }),
+    (p) => ({ ...p, toggle: content.menu && content.menuHoldsToggle ? "none" : p.toggle }),
+  ];
+  // A pixel to spare: the page rounds what it draws.
+  for (const step of steps) {
+    if (neededWidth(parts, content, measure) <= plateWidth - 1) break;
+    parts = step(parts);
+  }
+  return parts;
+}

@@ -79,6 +79,11 @@ describe("the project's earlier jobs", () => {
     expect(rows()).toEqual(["Uploading 1.3.0 (54)"]);
     expect(updates(backend).at(-1)).toEqual({ syncRunId: "r1", status: "completed", nativeJobId: "j1" });
     expect(onCompleted).toHaveBeenCalledTimes(1);
+    // Its end is confirmed as a first upload's is, until dismissed.
+    const done = screen.getByText("Uploaded").closest("[role=status]") as HTMLElement;
+    expect(done.textContent).toBe("2.0 (12)UploadedSaved as a draft. Send it when you are ready.Dismiss");
+    fireEvent.click(within(done).getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByText("Uploaded")).toBeNull();
   });
 
   it("keeps a dismissed job out of sight after a restart", async () => {

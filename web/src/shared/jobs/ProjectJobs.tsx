@@ -3,7 +3,7 @@ import { useId } from "react";
 import { Button } from "../../kit/Button";
 import { FailedPanel } from "../../kit/panelStates";
 import { Badge, Notice, ProgressMeter } from "../../kit/status";
-import { isActiveJob, jobTitle } from "./projectJobs";
+import { isActiveJob, jobEnding, jobTitle, retryRestores, type ProjectJob } from "./projectJobs";
 import type { ProjectJobs } from "./useProjectJobs";
 
 const STATUS_LABELS: Record<string, string> = { queued: "Waiting to start", waiting: "Waiting", running: "Running", failed: "Failed" };
@@ -13,9 +13,18 @@ const plainPhase = (phase: string) => phase.replaceAll("_", " ");
 
 /**
  * The running and failed jobs of a view's family of work: progress for the running ones, the
- * failure text with Retry and Dismiss for the failed ones. Nothing while there are none.
+ * failure text with Retry and Dismiss for the failed ones, and how a job retried here ended, with
+ * Dismiss (`endedText` words it, when the view knows more than the job). Nothing while there are none.
  */
-export function ProjectJobsList({ jobs, phaseLabel = plainPhase }: { jobs: ProjectJobs; phaseLabel?: (phase: string) => string }) {
+export function ProjectJobsList({
+  jobs,
+  phaseLabel = plainPhase,
+  endedText,
+}: {
+  jobs: ProjectJobs;
+  phaseLabel?: (phase: string) => string;
+  endedText?: (item: ProjectJob) => string | undefined;
+}) {
   const ids = useId();
   if (jobs.failure) return <FailedPanel title="Earlier jobs could not load" message={jobs.failure} onRetry={jobs.reload} />;
   if (jobs.items.length === 0) return null;
@@ -41,7 +50,21 @@ export function ProjectJobsList({ jobs, phaseLabel = plainPhase }: { jobs: Proje
             </Notice>
           );
         }
+        const ending = job.status === "failed" ? null : jobEnding(item, jobs.endings[job.id]);
+        if (ending) {
+          return (
+            <Notice key={job.id} tone={ending.tone} onDismiss={() => jobs.dismiss(job.id)}>
+              <span className="tv-row tv-gap-xs">
+                <strong>{title}</strong>
+                <Badge tone={ending.tone === "success" ? "green" : "blue"}>{ending.badge}</Badge>
+              </span>
+              <div>{endedText?.(item) ?? ending.text}</div>
+            </Notice>
+          );
+        }
         const retryError = jobs.retryErrors[job.id];
+        // A retry that puts the store back says so before it runs.
+        const restores = retryRestores(job);
         return (
           <Notice
             key={job.id}
@@ -49,7 +72,7 @@ export function ProjectJobsList({ jobs, phaseLabel = plainPhase }: { jobs: Proje
             action={
               <>
                 <Button variant="secondary" size="sm" {...named("retry")} loading={jobs.retrying === job.id} disabled={jobs.retrying !== null} onClick={() => void jobs.retry(job.id)}>
-                  Retry
+                  {restores ? "Undo on App Store" : "Retry"}
                 </Button>
                 <Button variant="ghost" size="sm" {...named("dismiss")} onClick={() => jobs.dismiss(job.id)}>
                   Dismiss
@@ -59,6 +82,7 @@ export function ProjectJobsList({ jobs, phaseLabel = plainPhase }: { jobs: Proje
           >
             {heading}
             <div>{job.error ?? "It stopped before it finished."}</div>
+            {restores && <div>Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.</div>}
             {retryError && <div>{retryError}</div>}
           </Notice>
         );

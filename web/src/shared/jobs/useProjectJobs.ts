@@ -25,6 +25,8 @@ export interface ProjectJobsOptions {
    * resumed at start-up, or finished while the view was away. Called once per completion.
    */
   onCompleted?: (job: NativeJob) => void;
+  /** The same for every ending (completed, failed or cancelled), before `onCompleted`; it waits for `ready` too. */
+  onEnded?: (job: NativeJob) => void;
   /**
    * Whether the view can refresh what depends on a job now (its connection is known, say);
    * completions seen before wait for it. Ready unless told.
@@ -44,6 +46,8 @@ export interface ProjectJobs {
   /** The job being retried, and the failure of the last retry by job. */
   retrying: string | null;
   retryErrors: Readonly<Record<string, string>>;
+  /** The summary this view wrote to the run of each job whose ending it recorded. */
+  endings: Readonly<Record<string, string>>;
 }
 
 const ENDED_STATUS: Record<string, "completed" | "failed" | "cancelled" | undefined> = { completed: "completed", failed: "failed", cancelled: "cancelled" };
@@ -53,7 +57,7 @@ const RUN_ACTIVE = new Set(["queued", "running", "waiting"]);
  * The project's running and failed jobs of one family, read from `list_jobs` and the project's sync
  * runs: after a restart the view that started them still shows them, with Retry and Dismiss.
  */
-export function useProjectJobs({ projectId, types, active, commands = client, onCompleted, endedSummary, ready = true }: ProjectJobsOptions): ProjectJobs {
+export function useProjectJobs({ projectId, types, active, commands = client, onCompleted, onEnded, endedSummary, ready = true }: ProjectJobsOptions): ProjectJobs {
   const backend = useBackend();
   const history = useQueryState<SyncRun[]>(api.syncRuns.history, { projectId });
   const known = useStore(jobsFeed, (s) => s.jobs);
@@ -64,18 +68,28 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
   const [retryErrors, setRetryErrors] = useState<Record<string, string>>({});
   /** Jobs retried here, by id, with their run: their ending is written to the run even when the run already ended once. */
   const retried = useRef(new Map<string, string>());
-  const latest = useRef({ commands, onCompleted, endedSummary, ready });
-  latest.current = { commands, onCompleted, endedSummary, ready };
-  /** Completions seen while the view was not ready to refresh. */
+  /** Every job retried here, also once it ended: its ending stays listed until dismissed. */
+  const [retriedHere, setRetriedHere] = useState<ReadonlySet<string>>(new Set());
+  const [endings, setEndings] = useState<Record<string, string>>({});
+  const latest = useRef({ commands, onCompleted, onEnded, endedSummary, ready });
+  latest.current = { commands, onCompleted, onEnded, endedSummary, ready };
+  /** Endings seen while the view was not ready to refresh. */
   const waiting = useRef<NativeJob[]>([]);
-  const completed = useCallback((job: NativeJob) => {
-    if (latest.current.ready) latest.current.onCompleted?.(job);
-    else waiting.current.push(job);
+  const tell = useCallback((job: NativeJob) => {
+    latest.current.onEnded?.(job);
+    if (job.status === "completed") latest.current.onCompleted?.(job);
   }, []);
+  const ended = useCallback(
+    (job: NativeJob) => {
+      if (latest.current.ready) tell(job);
+      else waiting.current.push(job);
+    },
+    [tell],
+  );
   useEffect(() => {
     if (!ready) return;
-    for (const job of waiting.current.splice(0)) latest.current.onCompleted?.(job);
-  }, [ready]);
+    for (const job of waiting.current.splice(0)) tell(job);
+  }, [ready, tell]);
 
   const load = useCallback(async () => {
     try {
@@ -96,23 +110,24 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
     const byJob = new Map(runs.filter((r) => r.nativeJobId).map((r) => [r.nativeJobId!, r]));
     for (const job of jobs) {
       const run = byJob.get(job.id);
-      const ended = ENDED_STATUS[job.status];
-      if (!run || !ended || !types.includes(job.type)) continue;
-      const retriedHere = retried.current.get(job.id) === run._id;
-      if (!retriedHere && !RUN_ACTIVE.has(run.status)) continue;
+      const status = ENDED_STATUS[job.status];
+      if (!run || !status || !types.includes(job.type)) continue;
+      const mine = retried.current.get(job.id) === run._id;
+      if (!mine && !RUN_ACTIVE.has(run.status)) continue;
       if (!claimEnding(job)) continue;
       retried.current.delete(job.id);
       void (async () => {
         const summary = await latest.current.endedSummary?.(job, run).catch(() => undefined);
+        if (summary) setEndings((known) => ({ ...known, [job.id]: summary }));
         await backend
-          .mutation("syncRuns:update", { syncRunId: run._id, status: ended, nativeJobId: job.id, ...(summary ? { summary } : {}), ...(job.error ? { error: job.error } : {}) })
+          .mutation("syncRuns:update", { syncRunId: run._id, status, nativeJobId: job.id, ...(summary ? { summary } : {}), ...(job.error ? { error: job.error } : {}) })
           .catch(() => {});
-        if (ended === "completed") completed(job);
+        ended(job);
       })();
     }
-  }, [jobs, runs, types, backend, completed]);
+  }, [jobs, runs, types, backend, ended]);
 
-  const items = useMemo(() => projectJobs(jobs, runs ?? [], types, dismissed), [jobs, runs, types, dismissed]);
+  const items = useMemo(() => projectJobs(jobs, runs ?? [], types, dismissed, retriedHere), [jobs, runs, types, dismissed, retriedHere]);
   const polling = items.some((i) => isActiveJob(i.job)) || retried.current.size > 0;
 
   useEffect(() => {
@@ -137,6 +152,7 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
     try {
       const again = await latest.current.commands.retryJob(jobId);
       retried.current.set(again.id, item.run._id);
+      setRetriedHere((before) => new Set(before).add(again.id));
       receiveJob(again);
       await backend.mutation("syncRuns:update", { syncRunId: item.run._id, status: "running", nativeJobId: again.id }).catch(() => {});
     } catch (e) {
@@ -159,5 +175,5 @@ export function useProjectJobs({ projectId, types, active, commands = client, on
     if (history.error !== undefined) history.retry();
     void load();
   };
-  return { items, failure, reload, retry, dismiss, retrying, retryErrors };
+  return { items, failure, reload, retry, dismiss, retrying, retryErrors, endings };
 }

@@ -8,6 +8,8 @@ import {
   playGuidance,
   playListingIssues,
   playLocaleStatus,
+  publishedChanges,
+  publishedPlayListing,
   withAddedLocale,
 } from "./playListingRules";
 
@@ -29,6 +31,24 @@ const row = (changes: Partial<PlayListingRow> = {}): PlayListingRow => ({
   revision: 1,
   conflictFields: [],
   ...changes,
+});
+
+describe("the texts a publish sends", () => {
+  const pulled = listing({ fullDescription: "Write down every trail you walk.\n", releaseNotes: " Faster maps " });
+  it.each<[string, Partial<PlayListingLocale>, PlayListingLocale | undefined, string[]]>([
+    ["the pulled texts, a line break and spaces around them included", pulled, pulled, []],
+    ["the pulled texts as the editor trimmed them", { releaseNotes: "Faster maps" }, pulled, []],
+    ["a changed title", { ...pulled, title: "Trail Notes Pro" }, pulled, ["title"]],
+    ["spaces typed around a new title", { ...pulled, title: "  Trail Notes Pro " }, pulled, ["title"]],
+    ["a language Google Play does not have", {}, undefined, ["title", "shortDescription", "fullDescription"]],
+  ])("%s", (_, changes, remote, changed) => {
+    expect(publishedChanges(listing(changes), remote)).toEqual(changed);
+  });
+
+  it("sends an unchanged text as Google Play holds it and a changed one trimmed", () => {
+    expect(publishedPlayListing(listing({ title: " Trail Notes Pro ", releaseNotes: "Faster maps" }), pulled)).toEqual({ ...pulled, title: "Trail Notes Pro" });
+    expect(publishedPlayListing(listing({ title: " Trail Notes " }))).toEqual(listing());
+  });
 });
 
 describe("field checks", () => {

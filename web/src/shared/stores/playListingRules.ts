@@ -1,6 +1,7 @@
 // The Google Play listing's checks, its new-listing default, the language state and the editor's
 // guidance line. Lengths are counted in UTF-16 units, as the page's strings count them.
 import type { PlayListingLocale, PlayListingRow } from "../../backend/storeRecords";
+import { changedTexts, sentTexts, trimmedTexts } from "./sentTexts";
 import { playLocaleName, toAppStoreLocale, toPlayLocale } from "./storeLocales";
 
 export type PlayField = Exclude<keyof PlayListingLocale, "locale">;
@@ -154,14 +155,15 @@ export function generatedPlayCopy(answer: unknown): GeneratedPlayCopy | null {
   return ok ? { title: a.title as string, shortDescription: a.shortDescription as string, fullDescription: a.fullDescription as string } : null;
 }
 
-/** The listing as it is published: every text trimmed. */
-export function trimmedPlayListing(listing: PlayListingLocale): PlayListingLocale {
-  return {
-    locale: listing.locale.trim(),
-    title: listing.title.trim(),
-    shortDescription: listing.shortDescription.trim(),
-    fullDescription: listing.fullDescription.trim(),
-    video: listing.video.trim(),
-    releaseNotes: listing.releaseNotes.trim(),
-  };
-}
+/** The texts a publish plan compares with Google Play's, in the plan's order. */
+export const PUBLISHED_FIELDS: readonly PlayField[] = ["title", "shortDescription", "fullDescription", "video", "releaseNotes"];
+
+const trimmedPlayListing = (listing: PlayListingLocale): PlayListingLocale => trimmedTexts({ ...listing, locale: listing.locale.trim() }, PUBLISHED_FIELDS);
+
+/** The listing as it is published: every text trimmed, an unchanged one as Google Play holds it. */
+export const publishedPlayListing = (listing: PlayListingLocale, pulled?: PlayListingLocale): PlayListingLocale =>
+  sentTexts(trimmedPlayListing(listing), pulled, PUBLISHED_FIELDS);
+
+/** The texts a publish would change, as the plan will find them. */
+export const publishedChanges = (listing: PlayListingLocale, pulled: PlayListingLocale | undefined): PlayField[] =>
+  changedTexts(trimmedPlayListing(listing), pulled, PUBLISHED_FIELDS);

@@ -78,15 +78,20 @@ const field = (label: string) => screen.getByLabelText(label) as HTMLInputElemen
 const statusOf = (code: string) => screen.getAllByText(new RegExp(`^${code} · `))[0]?.textContent;
 
 describe("PlayListingEditor", () => {
-  it("lists what keeps a language from publishing before the first Refresh, as its counters do", async () => {
+  it("judges no listing before the first Refresh has loaded it, and every language once it has", async () => {
     const blank = listing("en-US", { shortDescription: "", fullDescription: "" });
-    await openEditor({ rows: [row(blank, { remoteFingerprint: undefined, remoteSnapshot: undefined })] });
+    await openEditor({ rows: [row(blank, { remoteFingerprint: undefined, remoteSnapshot: undefined })], locales: ["en-US", "ja-JP"] });
     const checks = screen.getByRole("region", { name: "Checks" });
-    expect(within(checks).queryByText("All fields ready")).toBeNull();
-    expect([...checks.querySelectorAll("li")].map((li) => li.textContent)).toEqual([
-      "Short description: Short description is required",
-      "Full description: Full description must contain at least 10 characters",
-    ]);
+    expect(checks.textContent).toBe("ChecksEnglish (U.S.)Not loaded yet. The checks start once Refresh has loaded the listing.");
+    expect([statusOf("en-US"), statusOf("ja-JP")]).toEqual(["en-US · Not loaded", "ja-JP · Not loaded"]);
+    expect(screen.queryByText("Short description is required")).toBeNull();
+    expect(screen.getByText("Next: click Refresh to load the listing from Google Play.")).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await until(() => screen.queryByText("Pulled 1 language and 0 images from Google Play.") !== null, "the refresh");
+    expect(within(checks).getByText("All fields ready")).toBeTruthy();
+    // Japanese is not on Google Play: its empty texts are judged now that the listing is loaded.
+    expect([statusOf("en-US"), statusOf("ja-JP")]).toEqual(["en-US · Saved", "ja-JP · Needs fixing"]);
   });
 
   it("saves 700 ms after the last change, keeps an over-long title local, and shows its message", async () => {
@@ -148,8 +153,8 @@ describe("PlayListingEditor", () => {
     await openEditor({ rows: [], locales: ["he", "de"], primaryLocale: "he" });
     expect(screen.getByRole("heading", { name: "Hebrew" })).toBeTruthy();
     expect(field("Title").value).toBe(PROJECT.name.slice(0, 30));
-    expect(statusOf("iw-IL")).toBe("iw-IL · Needs fixing");
-    expect(statusOf("de-DE")).toBe("de-DE · Needs fixing");
+    expect(statusOf("iw-IL")).toBe("iw-IL · Not loaded");
+    expect(statusOf("de-DE")).toBe("de-DE · Not loaded");
   });
 
   it("marks conflicts and resolves them with the chosen side", async () => {
@@ -254,7 +259,7 @@ describe("PlayListingEditor", () => {
   });
 
   it("publishes from the toolbar and refreshes the editor when the job completed", async () => {
-    const { backend } = await openEditor({ rows: [row(samplePlayListing)] });
+    const { backend } = await openEditor({ rows: [row({ ...samplePlayListing, title: "Northstar Nights" }, { remoteSnapshot: { listing: samplePlayListing, images: [] } })] });
     fireEvent.click(screen.getByRole("button", { name: "Publish" }));
     await advance();
     expect(screen.getByRole("dialog", { name: "Publish to Google Play" })).toBeTruthy();

@@ -14,8 +14,8 @@ import { useUnsavedWork } from "../../shared/ui/unsavedWork";
 import { Button } from "../../kit/Button";
 import { ContextMenu } from "../../kit/ContextMenu";
 import { FailedPanel } from "../../kit/panelStates";
-import { Notice, StatusDot } from "../../kit/status";
-import { Tooltip } from "../../kit/Tooltip";
+import { Notice } from "../../kit/status";
+import { StoreAppChip } from "../StoreAppChip";
 import { client as defaultCommands } from "../../native/client";
 import type { CommandOperations } from "../../native/operations";
 import { chooseCredential } from "../../shared/stores/useStoreCredential";
@@ -25,7 +25,7 @@ import { playConsoleLinks } from "../../shared/stores/consoleLinks";
 import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageNotice, MoreButton, ToolbarLayout } from "../ListingLayout";
 import { copyDesignInto, importableShots, importStoreShots } from "../designCopies";
 import { designServices, type DesignServices } from "../designServices";
-import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel } from "../listingPieces";
+import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel, unloadedStatus } from "../listingPieces";
 import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "../publishShared";
 import { ProjectJobsList } from "../../shared/jobs/ProjectJobs";
 import { JOB_TYPES } from "../../shared/jobs/projectJobs";
@@ -106,7 +106,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const [credentialId, setCredentialId] = useState<string | null>(null);
   // Publishes that an earlier start left running or failed, shown above the form after a restart;
   // one that ended meanwhile is refreshed once the key is known.
-  const publishEnding = useMemo(() => publishRunEnding(sb, endedRunSummary), [sb]);
+  const publishEnding = useMemo(() => publishRunEnding(sb, (job, imageTypes) => endedRunSummary(job.status, imageTypes)), [sb]);
   const publishes = useProjectJobs({
     projectId,
     types: JOB_TYPES.playPublish,
@@ -433,11 +433,14 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
   const activeDraft = draftOf(active);
   const activeRow = rowsByLocale.get(active);
   const issues = playListingIssues(activeDraft);
-  const showErrors = Boolean(activeRow?.remoteFingerprint) || unsaved.has(active);
+  // Before the listing was first loaded the form holds no listing to judge.
+  const pulled = rows.some((r) => r.remoteFingerprint);
+  const showErrors = pulled && (Boolean(activeRow?.remoteFingerprint) || unsaved.has(active));
   const errorOf = (field: PlayField) => (showErrors ? fieldMessage(issues, field) : undefined);
+  // A counter turns red below its minimum only once there is a loaded listing to judge.
+  const atLeast = (min: number) => (pulled ? { min } : {});
   const conflicts = activeRow?.conflictFields ?? [];
   const failing = locales.filter((code) => playListingIssues(draftOf(code)).length > 0);
-  const pulled = rows.some((r) => r.remoteFingerprint);
   const canPublish =
     Boolean(credentialId) && locales.length > 0 && failing.length < locales.length && !rows.some((r) => r.conflictFields.length > 0) && pulled && unsaved.size === 0;
   const guidance = playGuidance({ rows, credentialSelected: Boolean(credentialId), failing, active });
@@ -458,12 +461,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
     <ToolbarLayout
       toolbar={
         <>
-          <Tooltip label={`${packageName} · Connected`}>
-            <span className="st-toolbar-app">
-              <StatusDot tone="green" label={`${packageName} · Connected`} />
-              {project.playAppName || packageName}
-            </span>
-          </Tooltip>
+          <StoreAppChip className="st-toolbar-app" detail={packageName} keyed={credentialId !== null} keyName="a Google Play key">
+            {project.playAppName || packageName}
+          </StoreAppChip>
           <span className="st-toolbar-spacer" />
           <MoreButton onOpen={setMenu} />
           <Button variant="secondary" size="sm" onClick={() => setPreviewing(true)}>
@@ -494,7 +494,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
             names={playLocaleName}
             addable={addable}
             adding={activity === "ai"}
-            status={(code) => playLocaleStatus(rowsByLocale.get(code), draftOf(code), unsaved.has(code))}
+            status={(code) => (pulled ? playLocaleStatus(rowsByLocale.get(code), draftOf(code), unsaved.has(code)) : unloadedStatus(unsaved.has(code)))}
             sourceName={playLocaleName(source)}
             onSelect={setActive}
             onAdd={addLanguage}
@@ -505,7 +505,18 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
             <MessageNotice message={message} onDismiss={() => setMessage(null)} />
             <ProjectJobsList jobs={publishes} phaseLabel={publishPhaseLabel} />
             {guidance && dismissed !== guidance && (
-              <Notice tone="info" onDismiss={() => setDismissed(guidance)}>
+              <Notice
+                tone="info"
+                onDismiss={() => setDismissed(guidance)}
+                // Without any Google Play key here, Settings is where the project gets one.
+                action={
+                  credentialId === null ? (
+                    <Button size="sm" variant="secondary" onClick={openSettings}>
+                      Open Settings
+                    </Button>
+                  ) : undefined
+                }
+              >
                 {guidance}
               </Notice>
             )}
@@ -523,9 +534,9 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
               translateFrom={locales.some((code) => code !== source) ? playLocaleName(source) : null}
               onTranslate={() => setTranslating(true)}
             />
-            <CounterField label="Title" value={activeDraft.title} min={2} max={30} error={errorOf("title")} onChange={(v) => setField("title", v)} />
-            <CounterTextArea label="Short description" rows={2} min={1} max={80} value={activeDraft.shortDescription} error={errorOf("shortDescription")} onChange={(v) => setField("shortDescription", v)} />
-            <CounterTextArea label="Full description" rows={9} min={10} max={4000} value={activeDraft.fullDescription} error={errorOf("fullDescription")} onChange={(v) => setField("fullDescription", v)} />
+            <CounterField label="Title" value={activeDraft.title} {...atLeast(2)} max={30} error={errorOf("title")} onChange={(v) => setField("title", v)} />
+            <CounterTextArea label="Short description" rows={2} {...atLeast(1)} max={80} value={activeDraft.shortDescription} error={errorOf("shortDescription")} onChange={(v) => setField("shortDescription", v)} />
+            <CounterTextArea label="Full description" rows={9} {...atLeast(10)} max={4000} value={activeDraft.fullDescription} error={errorOf("fullDescription")} onChange={(v) => setField("fullDescription", v)} />
             <CounterField
               label="YouTube video URL"
               value={activeDraft.video}
@@ -551,8 +562,8 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
         }
         side={
           <>
-            {/* The checks always list what keeps the language from publishing, as its dot and the counters show it. */}
-            <ChecksPanel issues={issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message }))} localeName={playLocaleName(active)} />
+            {/* Once the listing is loaded the checks list what keeps the language from publishing, as its dot and the counters show it. */}
+            <ChecksPanel issues={issues.map((i) => ({ field: PLAY_FIELD_NAMES[i.field], message: i.message }))} localeName={playLocaleName(active)} loaded={pulled} />
             <ChangesPanel
               store="Google Play"
               emptyHint="Refresh to compare."

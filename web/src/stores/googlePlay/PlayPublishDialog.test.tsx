@@ -152,6 +152,36 @@ describe("PlayPublishDialog", () => {
     expect(backend.calls.some((c) => c.name === "publishArtifacts:removeForRun")).toBe(true);
   });
 
+  it("lists no text change right after a pull that found the texts in sync, and its plan lists nothing", async () => {
+    const { commands } = await open({ rows: [row(listing("en-US"))] });
+    const plan = vi.spyOn(commands, "planPlayPublish");
+    const changes = screen.getByRole("region", { name: "Changes" });
+    expect(changes.textContent).toContain("Keep current textsUnchanged");
+    expect(changes.textContent).not.toContain("Update texts");
+    fireEvent.click(button("Check changes"));
+    await advance();
+    expect(plan.mock.calls[0]![0].locales).toEqual([listing("en-US")]);
+    expect(screen.getByText("Everything on Google Play already matches. Nothing to send.")).toBeTruthy();
+    expect(button("Nothing to publish").disabled).toBe(true);
+  });
+
+  it.each<[string, Partial<PlayListingLocale>, Partial<PlayListingLocale>]>([
+    // Google Play keeps a description's last line break; the editor's checks trim it.
+    ["sends a text Google Play ends with a line break as Google Play holds it", { fullDescription: `${samplePlayListing.fullDescription}\n` }, { fullDescription: `${samplePlayListing.fullDescription}\n` }],
+    // The last pull saw an older title; the plan's own pull brings Google Play's new one into the untouched draft.
+    ["sends the draft as the plan's pull merged it, not the text of an older pull", { title: "Northstar Old" }, {}],
+  ])("%s", async (_, before, found) => {
+    const earlier = listing("en-US", before);
+    const { commands } = await open({ rows: [row(earlier)] });
+    const pulled = listing("en-US", found);
+    vi.spyOn(commands, "pullPlayProject").mockResolvedValue({ packageName: "com.example.northstar", fingerprint: "fp-2", pulledAt: 2, localizations: [{ listing: pulled }], images: [] });
+    const plan = vi.spyOn(commands, "planPlayPublish");
+    expect(screen.getByRole("region", { name: "Changes" }).textContent).toContain("Keep current texts");
+    fireEvent.click(button("Check changes"));
+    await advance();
+    expect(plan.mock.calls[0]![0].locales).toEqual([pulled]);
+  });
+
   it("sends a feature graphic made here in keep mode, never one mirrored from Google Play", async () => {
     const { commands } = await open({
       rows: [row(listing("en-US")), row(listing("de-DE"))],

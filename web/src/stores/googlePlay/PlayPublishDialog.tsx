@@ -10,7 +10,7 @@ import { FailedPanel } from "../../kit/panelStates";
 import type { EditorAsset, PlayFeatureGraphic, PlayListingRow, TargetDesigns } from "../../backend/storeRecords";
 import type { Artboard } from "../../shared/design/schema";
 import { ErrorNotice } from "../../errors/ErrorNotice";
-import { DocumentIcon, ImageIcon } from "../../shared/ui/icons";
+import { ImageIcon } from "../../shared/ui/icons";
 import { Button } from "../../kit/Button";
 import { Dialog } from "../../kit/Dialog";
 import { client as defaultCommands } from "../../native/client";
@@ -43,11 +43,12 @@ import {
   type ScreenshotMode,
 } from "../publishShared";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../publishJob";
+import { PlanTextsRow } from "../planTextsRow";
 import { stageScreenshot } from "../publishStaging";
 import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../../shared/stores/storeLocales";
 import { uploadToStorage } from "../../uploads/r2Uploads";
-import { playListingIssues, trimmedPlayListing } from "../../shared/stores/playListingRules";
+import { playListingIssues, publishedChanges, publishedPlayListing } from "../../shared/stores/playListingRules";
 
 const STORE = "Google Play";
 const FEATURE_GRAPHIC = "featureGraphic";
@@ -178,6 +179,8 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
   const primaryImages = drafts.get(primary)?.remoteSnapshot?.images as { imageType?: string }[] | undefined;
   const live = primaryImages ? primaryImages.filter((i) => i.imageType !== FEATURE_GRAPHIC).length : undefined;
   const listings = selected.filter((code) => drafts.has(code)).map((code) => drafts.get(code)!.draft);
+  // Before "Check changes" the texts are compared with the last pull, as the plan will compare them.
+  const changedLanguages = listings.filter((l) => publishedChanges(l, drafts.get(l.locale)?.remoteSnapshot?.listing).length > 0).length;
   const sentGraphics = (graphics ?? []).filter((g) => selected.includes(g.locale) && g.url && g.origin !== "play");
   const issues = [
     ...(mode === "replace" && tooFew ? [tooFew] : []),
@@ -226,6 +229,14 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
       if (conflicted.length > 0) {
         throw new Error(`${conflicted.join(", ")} changed in Google Play as well as here. Resolve it in the Stores tab before publishing.`);
       }
+      // The drafts as this pull merged them, sent against what it found: a text Google Play
+      // changed meanwhile is no change of the user's, and an unchanged one plans nothing.
+      const merged = new Map((await sb.playListings(projectId)).map((r) => [r.locale, r.draft]));
+      const pulledListing = (locale: string) => pulled.localizations.find((l) => l.listing.locale === locale)?.listing;
+      const sent = selected.flatMap((code) => {
+        const draft = merged.get(code);
+        return draft ? [publishedPlayListing(draft, pulledListing(code))] : [];
+      });
       runId = await sb.createRun({ projectId, kind: "publish", provider: "google_play", remoteFingerprint: pulled.fingerprint });
       setRun(runId);
       await sb.updateRun({
@@ -242,7 +253,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
         credentialId,
         packageName,
         expectedRemoteFingerprint: pulled.fingerprint,
-        locales: listings.map(trimmedPlayListing),
+        locales: sent,
         artifacts,
       });
       const kept = new Set(made.keptImageSets ?? []);
@@ -379,7 +390,7 @@ export function PlayPublishDialog({ project, commands = defaultCommands, design 
           <p className="st-hint">Nothing goes live until everything is sent. A failed publish changes nothing.</p>
           {plan === null ? (
             <PlanChangeList>
-              <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(listings.length)} />
+              <PlanTextsRow changedLanguages={changedLanguages} />
               {mode === "replace" ? (
                 <PlanChangeRow icon={<ImageIcon />} title="Upload new screenshots" detail={`${designed} designed`} destructive />
               ) : (

@@ -1,13 +1,13 @@
-// The render benchmark of the 3D studio (run with TALVOY_BENCH=1; docs/studio3d-render-benchmark.md):
+// The render benchmark of the 3D studio (docs/studio3d-render-benchmark.md):
 // time per PNG render of the standard studio scene for every output profile, with its effects
 // chain and without it, in one run.
 import { describe, expect, it } from "vitest";
 import { startBrowser } from "./browser";
+import { scaled } from "./timeScale";
 
-const enabled = process.env.TALVOY_BENCH === "1";
 const session = startBrowser({ width: 500, height: 700 }, ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
 
-describe.runIf(enabled)("studio render benchmark", () => {
+describe("studio render benchmark", () => {
   it("times renders per output profile with and without the effects chain", async () => {
     const page = await session.newPage();
     await page.goto(`${session.address()}/tests/pages/studio3d.html`);
@@ -35,5 +35,5 @@ describe.runIf(enabled)("studio render benchmark", () => {
     const lines = rows.map((r) => `| ${r.profile} | ${r.size} | ${r.effects.toFixed(0)} | ${r.plain.toFixed(0)} | ${(r.effects / r.plain).toFixed(2)} |`);
     console.log(["| profile | size | ms with effects | ms without | ratio |", "|---|---|---|---|---|", ...lines].join("\n"));
     expect(rows).toHaveLength(9);
-  }, 1_800_000);
+  }, scaled(1_800_000));
 });
