@@ -126,7 +126,7 @@ describe("the Google Play views in demonstration mode", () => {
     await page.screenshot({ path: join(resultsDir, "google-play-not-loaded.png") });
     await expectAccessible(page, "the Google Play editor before its first Refresh");
 
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
     await checks.getByText("All fields ready").waitFor();
     await expect.poll(() => languages.getByText(/^en-US · /).allTextContents()).toEqual(["en-US · Saved"]);
@@ -138,7 +138,7 @@ describe("the Google Play views in demonstration mode", () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     await connectLumenReader(page);
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
     await page.getByRole("region", { name: "Changes vs Google Play" }).getByText("In sync").waitFor();
 

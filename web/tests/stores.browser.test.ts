@@ -55,9 +55,9 @@ describe("the App Store listing editor in demonstration mode", () => {
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     // The editor replaced the view that held Connect: the focus stays in the section.
     await expectFocusInside(page, page.getByRole("main"), "the listing editor after connecting");
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Copying screenshots from App Store Connect").waitFor({ state: "detached" });
-    await expect.poll(() => page.getByRole("button", { name: "Refresh" }).isEnabled()).toBe(true);
+    await expect.poll(() => page.getByRole("button", { name: "Refresh", exact: true }).isEnabled()).toBe(true);
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     await settled(page);
     await expectAccessible(page, "the listing editor");
@@ -130,7 +130,7 @@ describe("the App Store listing editor before its first Refresh", () => {
     await page.screenshot({ path: join(resultsDir, "stores-not-loaded.png") });
     await expectAccessible(page, "the App Store editor before its first Refresh");
 
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText(/^Pulled 1 localization\./).waitFor();
     await checks.getByText("All fields ready").waitFor();
     await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Saved"]);

@@ -82,7 +82,7 @@ describe("the project's earlier jobs", () => {
     // Its end is confirmed as a first upload's is, until dismissed.
     const done = screen.getByText("Uploaded").closest("[role=status]") as HTMLElement;
     expect(done.textContent).toBe("2.0 (12)UploadedSaved as a draft. Send it when you are ready.Dismiss");
-    fireEvent.click(within(done).getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(within(done).getByRole("button", { name: /^Dismiss / }));
     expect(screen.queryByText("Uploaded")).toBeNull();
   });
 
