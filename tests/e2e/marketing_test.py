@@ -211,7 +211,7 @@ def google_ads(session, log, opened, fakes_ready, x, results):
 
     check("the Marketing section opens again", open_marketing(session))
     session.wait_for("""
-        const b = document.querySelector('button[aria-label^="Ad network:"]');
+        const b = document.querySelector('[role=combobox][aria-label="Ad network"]');
         if (b) b.click();
         return Boolean(b);
     """)

@@ -10,7 +10,8 @@ import os
 import subprocess
 import sys
 
-from stores_window_test import click, requests_of, start_fakes, text_shown
+from focus_sampler import focus_button, on_body, press_enter_sampling_focus, while_held
+from stores_window_test import click, control, requests_of, start_fakes, text_shown
 from webdriver import Session, cleanup, invoke_script, private_home, reload_page
 from checks import check, summary
 
@@ -66,8 +67,15 @@ def refreshes_and_shows_tracks(binary, fakes_program):
             return Boolean(card);"""))
         check("the Stores section opens", click(session, "Stores"))
         check("the Google Play editor shows the connected app", text_shown(session, "Refresh"))
-        check("Refresh pulls the listing", click(session, "Refresh"))
-        check("the pull reports one language", text_shown(session, "Pulled 1 language and 0 images from Google Play."))
+        check("Refresh takes the focus", focus_button(session, "Refresh"))
+        listings = f"GET:/androidpublisher/v3/applications/{PACKAGE}/edits/*/listings"
+        check("the fake holds the next listings read for a while",
+              control(fakes, {"hold_nth": 1, "host": API, "apply": True, "match": listings}) == {"ok": True})
+        pulled, samples = press_enter_sampling_focus(session, while_held(
+            session, lambda line: control(fakes, line), lambda: any(r.get("held") for r in requests_of(log)),
+            lambda: text_shown(session, "Pulled 1 language and 0 images from Google Play.")))
+        check("the pull reports one language", pulled, samples)
+        check("the focus never falls to the page body while it refreshes", not on_body(samples), samples)
         title = session.wait_for(f"""
             const input = document.querySelector("section[aria-label=play-listing-fields] input");
             return input && input.value === {json.dumps(TITLE)} ? input.value : null;""")
@@ -77,7 +85,8 @@ def refreshes_and_shows_tracks(binary, fakes_program):
         check("the production track shows the fake's release",
               text_shown(session, "2.1.0 (21)"))
 
-        requests = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests_of(log)]
+        # The listings read held for a while was answered on release, as it would have been at once.
+        requests = [(r["method"], r["host"], r["path"], 200 if r.get("held") else r.get("status")) for r in requests_of(log)]
         check("the key was exchanged for a token",
               any(r[0] == "POST" and r[1] == "oauth2.googleapis.com" and r[2] == "/token" and r[3] == 200 for r in requests),
               requests)

@@ -15,6 +15,7 @@ import sys
 import zlib
 
 from asc_keys import new_p8_key
+from focus_sampler import focus_button, on_body, press_enter_sampling_focus, while_held
 from webdriver import Session, cleanup, invoke_script, private_home, sign_in_automation_user
 from checks import check, summary
 
@@ -84,11 +85,16 @@ def click(session, text, scope="button"):
     """)
 
 
+def control(fakes, line):
+    """Sends talvoy-fakes a control line and answers its acknowledgement, once the line is in force."""
+    fakes.stdin.write(json.dumps(line) + "\n")
+    fakes.stdin.flush()
+    return json.loads(fakes.stdout.readline())
+
+
 def fake_listing(fakes):
     """The App Store listing as talvoy-fakes holds it now."""
-    fakes.stdin.write(json.dumps({"app_store_listing": True}) + "\n")
-    fakes.stdin.flush()
-    return json.loads(fakes.stdout.readline()).get("listing", {})
+    return control(fakes, {"app_store_listing": True}).get("listing", {})
 
 
 def promotional_text(fakes):
@@ -121,7 +127,11 @@ def publishes_a_text(session, fakes, log):
         const dialog = document.querySelector("[role=dialog]");
         return dialog && dialog.innerText.includes("Publish to Apple") && dialog.innerText.includes("Texts only")
             ? true : null;"""))
-    check("Check changes makes a plan", click(session, "Check changes", dialog))
+    check("Check changes takes the focus", focus_button(session, "Check changes", dialog))
+    planned, samples = press_enter_sampling_focus(session, lambda: session.wait_for("""
+        return [...document.querySelectorAll("[role=dialog] label")].some(l => l.textContent.trim() === "I checked these changes");"""))
+    check("Check changes makes a plan", planned, samples)
+    check("the focus never falls to the page body while the plan is made", not on_body(samples), samples)
     check("the plan is shown for confirmation", session.wait_for("""
         const box = [...document.querySelectorAll("[role=dialog] label")].find(
             l => l.textContent.trim() === "I checked these changes");
@@ -175,15 +185,23 @@ def connects_and_refreshes(binary, fakes_program):
         check("connecting starts", click(session, "Connect", "[role=dialog] button"))
         pulled = text_shown(session, "Pulled 1 language and 1 screenshot.")
         check("the first pull reports one language and one screenshot", pulled)
-        check("Refresh pulls again", click(session, "Refresh"))
-        check("the refresh completes", session.wait_for("""
+        check("Refresh takes the focus", focus_button(session, "Refresh"))
+        check("the fake holds the next screenshot copy for a while",
+              control(fakes, {"hold_nth": 1, "host": "is1-ssl.mzstatic.com", "apply": True, "match": f"GET:{IMAGE_PATH}"}) == {"ok": True})
+
+        refreshed = while_held(session, lambda line: control(fakes, line), lambda: any(r.get("held") for r in requests_of(log)),
+                               lambda: session.wait_for("""
             const b = [...document.querySelectorAll("button")].find(b => b.textContent.trim() === "Refresh");
-            return b && !b.disabled && !document.body.innerText.includes("Copying screenshots") ? true : null;"""))
+            return b && b.getAttribute("aria-busy") === null && !document.body.innerText.includes("Copying screenshots") ? true : null;"""))
+        done, samples = press_enter_sampling_focus(session, refreshed)
+        check("the refresh completes", done, samples)
+        check("the focus never falls to the page body while it refreshes", not on_body(samples), samples)
         name = session.run("return document.querySelector('#apple-listing-fields input')?.value ?? null;")
         check("the pulled name is in the form", name == "Orbit Notes", name)
         texts_before = promotional_text(fakes)
 
-        requests = [(r["method"], r["host"], r["path"], r.get("status")) for r in requests_of(log)]
+        # The screenshot copy held for a while was answered on release, as it would have been at once.
+        requests = [(r["method"], r["host"], r["path"], 200 if r.get("held") else r.get("status")) for r in requests_of(log)]
         for wanted in [("GET", "api.appstoreconnect.apple.com", "/v1/apps", 200),
                        ("GET", "api.appstoreconnect.apple.com", f"/v1/apps/{APP_ID}/appStoreVersions", 200),
                        ("GET", "api.appstoreconnect.apple.com", f"/v1/appStoreVersions/{VERSION_ID}/appStoreVersionLocalizations", 200),

@@ -132,7 +132,7 @@ def main():
         step("Store Media opens", click('nav[aria-label="Project sections"] button', "Store Media"))
         step("the video editor shows", session.wait_for("return document.body.innerText.includes('Make your first video');") is True)
 
-        step("Add scene opens the picker", click("button", "Add scene"))
+        step("Add scene opens the picker", click("button", "Add scene to start the video"))
         step("the project's picture is chosen", click("[role=dialog] button", "phone.png"))
         step("the scene is 3 s long", wait_until(lambda: page(
             "return window.videoTest.type('section[aria-label^=\"Scene 1\"] input[type=number]', '3', true);"))

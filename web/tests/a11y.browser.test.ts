@@ -3,6 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
+import { openStoreMedia } from "./demoApp";
 import { clearStorageOnce, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, press, tabThroughAll, zoomTo200 } from "./keyboard";
 import { scaled } from "./timeScale";
 
@@ -275,7 +276,7 @@ describe("the focus after confirming, cancelling and deleting", () => {
     await page.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByRole("button", { name: "Disconnect" }).click();
     await page.getByRole("dialog", { name: "Disconnect Apple Ads?" }).getByRole("button", { name: "Disconnect" }).click();
-    await page.getByText("Apple Ads disconnected.").waitFor();
+    await page.getByRole("main").getByText("Apple Ads disconnected.").waitFor();
     // Connect, disabled until a key is given, stands where Disconnect was: the control after it takes the focus.
     expect(await expectFocusWithin(page, page.getByRole("main"), "the settings")).toBe("Setup guide");
 
@@ -284,11 +285,13 @@ describe("the focus after confirming, cancelling and deleting", () => {
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
     const sections = page.getByRole("navigation", { name: "Project sections" });
     await sections.getByRole("button", { name: "Marketing" }).click();
-    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).focus();
+    const network = page.getByRole("combobox", { name: "Ad network", exact: true });
+    await network.focus();
     await page.keyboard.press("Enter");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
-    await expectFocusOn(page, page.getByRole("button", { name: "Ad network: Google Ads", exact: true }), "the Ad network select after choosing");
+    await expect.poll(() => network.innerText()).toBe("Google Ads");
+    await expectFocusOn(page, network, "the Ad network select after choosing");
     await sections.getByRole("button", { name: "Builds" }).click();
     const store = page.getByRole("radiogroup", { name: "Store" });
     expect(await store.getByRole("radio", { name: "App Store" }).isChecked()).toBe(true);
@@ -302,8 +305,37 @@ describe("the focus after confirming, cancelling and deleting", () => {
   });
 });
 
-describe("every select of the project sections, open", () => {
-  it("names each open list as its control and finds no violation with it open", async () => {
+/** The controls that open a list or a menu. */
+const POPUP_OPENERS = "[role=combobox]:not([disabled]), button[aria-haspopup=listbox]:not([disabled]), button[aria-haspopup=menu]:not([disabled])";
+
+/**
+ * Opens, one at a time, the list or menu of every shown control inside `scope` (a selector) that
+ * opens one, checks the whole page with it open, and closes it with Escape; an open list must be
+ * named as its control (less the value a control's name may add). Answers "<where>: <name>" for each.
+ */
+async function openEveryPopup(page: Page, scope: string, where: string): Promise<string[]> {
+  const openers = page.locator(scope).locator(POPUP_OPENERS);
+  const opened: string[] = [];
+  const count = await openers.count();
+  for (let i = 0; i < count; i++) {
+    const opener = openers.nth(i);
+    if (!(await opener.isVisible())) continue;
+    const name = (await opener.getAttribute("aria-label")) ?? (await opener.evaluate((el) => Array.from((el as HTMLButtonElement).labels ?? [], (l) => l.textContent).join(" ") || el.textContent || ""));
+    const menu = (await opener.getAttribute("aria-haspopup")) === "menu" && (await opener.getAttribute("role")) !== "combobox";
+    await opener.click();
+    const popup = page.getByRole(menu ? "menu" : "listbox");
+    await popup.waitFor();
+    if (!menu) expect((await popup.getAttribute("aria-label")) ?? "", `${where}: ${name}`).toBe(name.replace(/: .*$/, ""));
+    await expectAccessible(page, `${where} with the ${menu ? "menu" : "list"} "${name}" open`);
+    opened.push(`${where}: ${name}`);
+    await page.keyboard.press("Escape");
+    await popup.waitFor({ state: "detached" });
+  }
+  return opened;
+}
+
+describe("every list and menu of the project sections, open", () => {
+  it("names each open list as its control and finds no violation with any list or menu open", async () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     await openApp(page);
@@ -314,29 +346,33 @@ describe("every select of the project sections, open", () => {
     for (const section of ["General", "Stores", "Builds", "Store Media", "3D Studio", "Logo", "Splash", "Marketing", "Pages"]) {
       await bar.getByRole("button", { name: section, exact: true }).click();
       await expect.poll(() => bar.getByRole("button", { name: section, exact: true }).getAttribute("aria-current")).toBe("page");
-      // The section's reads are in before its selects are counted.
+      // The section's reads are in before its lists are opened.
       await waitForStillPage(page);
-      const selects = page.locator('main [role=combobox]:not([disabled]), main button[aria-haspopup=listbox]:not([disabled])');
-      const count = await selects.count();
-      for (let i = 0; i < count; i++) {
-        const select = selects.nth(i);
-        if (!(await select.isVisible())) continue;
-        const name = (await select.getAttribute("aria-label")) ?? (await select.evaluate((el) => Array.from((el as HTMLButtonElement).labels ?? [], (l) => l.textContent).join(" ")));
-        await select.click();
-        const list = page.getByRole("listbox");
-        await list.waitFor();
-        // The open list says what it chooses: its control's name, less the value a preview select adds.
-        expect((await list.getAttribute("aria-label")) ?? "", `${section}: ${name}`).toBe(name.replace(/: .*$/, ""));
-        await expectAccessible(page, `${section} with the list "${name}" open`);
-        opened.push(`${section}: ${name}`);
-        await page.keyboard.press("Escape");
-        await list.waitFor({ state: "detached" });
-      }
+      opened.push(...(await openEveryPopup(page, "main", section)));
     }
     expect(opened.length).toBeGreaterThan(5);
     expect(errors).toEqual([]);
     await page.close();
-  }, scaled(180_000));
+  }, scaled(240_000));
+
+  it("finds no violation with a list or menu of the designer open: its toolbar's, the artboard's, a text's (Font and Font weight among them) and a shape's", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    await openStoreMedia(page, session.address());
+    const opened = await openEveryPopup(page, "main", "the designer");
+    await page.getByRole("button", { name: "Text", exact: true }).click();
+    await page.waitForFunction(() => document.activeElement?.getAttribute("data-fabric") === "textarea");
+    await page.keyboard.press("Escape");
+    await page.locator("aside[aria-label=Inspector]").getByText("Type", { exact: true }).waitFor();
+    opened.push(...(await openEveryPopup(page, "aside[aria-label=Inspector]", "the text inspector")));
+    await page.getByRole("button", { name: "Shape", exact: true }).click();
+    await page.getByRole("menu", { name: "Shapes" }).getByRole("menuitem").first().click();
+    await page.locator("aside[aria-label=Inspector]").getByText("Shadow", { exact: true }).waitFor();
+    opened.push(...(await openEveryPopup(page, "aside[aria-label=Inspector]", "the shape inspector")));
+    for (const list of ["Font", "Font weight", "Media type", "Device", "Add shadow or glow"]) expect(opened.some((o) => o.endsWith(`: ${list}`) || o.includes(`: ${list}:`)), list).toBe(true);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, scaled(240_000));
 });
 
 describe("a 1100 × 720 window", () => {

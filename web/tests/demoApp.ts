@@ -1,6 +1,7 @@
 // The demonstration app as the browser tests drive it: a fresh start, and the settings a user
 // fills in before a section has something to show.
-import type { Page } from "playwright-core";
+import { expect } from "vitest";
+import type { Locator, Page } from "playwright-core";
 import { clearStorageOnce } from "./keyboard";
 
 /** An App Store Connect private key in the .p8 form the demonstration's key check takes. */
@@ -31,7 +32,7 @@ export async function saveAppStoreKey(page: Page, keyId: string, issuerId: strin
     .locator("input[type=file]")
     .setInputFiles({ name: `AuthKey_${keyId}.p8`, mimeType: "application/pkcs8", buffer: Buffer.from(APP_STORE_PRIVATE_KEY) });
   await page.getByRole("button", { name: "Save", exact: true }).click();
-  await page.getByText("Saved in keyring").waitFor();
+  await page.getByRole("main").getByText("Saved in keyring").waitFor();
 }
 
 /** Connects Apple Ads with a generated key in the Settings view on screen. */
@@ -44,4 +45,31 @@ export async function connectAppleAds(page: Page): Promise<void> {
   await page.getByLabel("Key ID").fill("demo-key");
   await page.getByRole("button", { name: "Connect", exact: true }).click();
   await page.getByRole("button", { name: "Disconnect" }).waitFor();
+}
+
+/** Signs in, saves an App Store Connect key in Settings and opens Trail Notes' Stores section, not connected yet. */
+export async function openStoresWithAppStoreKey(page: Page, address: string): Promise<void> {
+  await openDemoApp(page, address);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await page.getByRole("button", { name: "Settings", exact: true }).click();
+  await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
+  await openTrailNotesStores(page);
+}
+
+/** Opens Trail Notes' Stores section from anywhere in the signed-in app. */
+export async function openTrailNotesStores(page: Page): Promise<void> {
+  await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
+  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
+  await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
+}
+
+/** Edits the App Store listing's name, so there is something to publish, and opens the publish dialog. */
+export async function openAppStorePublish(page: Page): Promise<Locator> {
+  await page.getByRole("textbox", { name: "Name" }).fill("Northstar Notes");
+  const publish = page.getByRole("button", { name: "Publish", exact: true });
+  await expect.poll(() => publish.isEnabled()).toBe(true);
+  await publish.click();
+  const dialog = page.getByRole("dialog", { name: "Publish to Apple" });
+  await dialog.getByText("Texts only").waitFor();
+  return dialog;
 }

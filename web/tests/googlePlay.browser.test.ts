@@ -29,7 +29,7 @@ describe("the Google Play views in demonstration mode", () => {
     await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
     await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
     await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByText("Saved in keyring").waitFor();
+    await page.getByRole("main").getByText("Saved in keyring").waitFor();
 
     // An Android project without a Google Play app yet.
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Lumen Reader" }).click();
@@ -92,10 +92,11 @@ describe("the Google Play views in demonstration mode", () => {
     await confirmSend.getByRole("button", { name: "Send", exact: true }).click();
     await page.getByText(/sent to Production\.$/).waitFor();
     // The confirmation's opener was drawn again for the new release, with nothing left to send:
-    // it is disabled, and the focus is back on it through the tooltip that says why.
+    // it is disabled, and keeps the focus it had, marked so, under the tooltip that says why.
     const sendAgain = page.getByRole("button", { name: "Send to Production" });
     await expect.poll(() => sendAgain.isDisabled()).toBe(true);
-    await expectFocusOn(page, page.locator(".tv-tooltip-wrap", { has: sendAgain }), "Send to Production after sending");
+    await expectFocusOn(page, sendAgain, "Send to Production after sending");
+    expect(await sendAgain.getAttribute("aria-disabled")).toBe("true");
     await page.getByRole("button", { name: "Rollout" }).click();
     await page.getByRole("menuitem", { name: "Raise to 50%" }).click();
     await page.getByRole("dialog", { name: "Raise to 50%?" }).getByRole("button", { name: "Confirm" }).click();
@@ -125,7 +126,7 @@ describe("the Google Play views in demonstration mode", () => {
     await page.screenshot({ path: join(resultsDir, "google-play-not-loaded.png") });
     await expectAccessible(page, "the Google Play editor before its first Refresh");
 
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
     await checks.getByText("All fields ready").waitFor();
     await expect.poll(() => languages.getByText(/^en-US · /).allTextContents()).toEqual(["en-US · Saved"]);
@@ -137,7 +138,7 @@ describe("the Google Play views in demonstration mode", () => {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
     await connectLumenReader(page);
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Pulled 1 language and 0 images from Google Play.").waitFor();
     await page.getByRole("region", { name: "Changes vs Google Play" }).getByText("In sync").waitFor();
 

@@ -94,9 +94,11 @@ describe("the Marketing section in demonstration mode", () => {
     await expect.poll(() => budget.getAttribute("aria-invalid")).toBeNull();
     await dialog.getByRole("button", { name: "Cancel" }).click();
 
-    // Google Ads: the select is named by its purpose and the network it shows.
-    await page.getByRole("button", { name: "Ad network: Apple Ads", exact: true }).click();
-    // The open list is named as its button; no option's text is cut at the list's edge.
+    // Google Ads: the select is named by its purpose and shows the network.
+    const network = page.getByRole("combobox", { name: "Ad network", exact: true });
+    expect(await network.innerText()).toBe("Apple Ads");
+    await network.click();
+    // The open list is named as its combobox; no option's text is cut at the list's edge.
     const networks = page.getByRole("listbox", { name: "Ad network", exact: true });
     await networks.waitFor();
     await expectAccessible(page, "the open Ad network list");

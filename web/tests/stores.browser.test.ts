@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { APP_STORE_PRIVATE_KEY, openDemoApp, saveAppStoreKey } from "./demoApp";
+import { APP_STORE_PRIVATE_KEY, openStoresWithAppStoreKey } from "./demoApp";
 import { expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 import { scaled } from "./timeScale";
 
@@ -55,9 +55,9 @@ describe("the App Store listing editor in demonstration mode", () => {
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     // The editor replaced the view that held Connect: the focus stays in the section.
     await expectFocusInside(page, page.getByRole("main"), "the listing editor after connecting");
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText("Copying screenshots from App Store Connect").waitFor({ state: "detached" });
-    await expect.poll(() => page.getByRole("button", { name: "Refresh" }).isEnabled()).toBe(true);
+    await expect.poll(() => page.getByRole("button", { name: "Refresh", exact: true }).isEnabled()).toBe(true);
     await page.getByText("Pulled 1 language and 2 screenshots.").waitFor();
     await settled(page);
     await expectAccessible(page, "the listing editor");
@@ -130,7 +130,7 @@ describe("the App Store listing editor before its first Refresh", () => {
     await page.screenshot({ path: join(resultsDir, "stores-not-loaded.png") });
     await expectAccessible(page, "the App Store editor before its first Refresh");
 
-    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
     await page.getByText(/^Pulled 1 localization\./).waitFor();
     await checks.getByText("All fields ready").waitFor();
     await expect.poll(() => languages.getByText(/ · /).allTextContents()).toEqual(["en-US · Saved"]);
@@ -140,15 +140,7 @@ describe("the App Store listing editor before its first Refresh", () => {
 });
 
 /** Signs in, adds an App Store Connect key in Settings and opens Trail Notes' Stores section. */
-async function openWithKey(page: Page) {
-  await openDemoApp(page, session.address());
-  await page.getByRole("button", { name: "Continue with Google" }).click();
-  await page.getByRole("button", { name: "Settings", exact: true }).click();
-  await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
-  await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Trail Notes" }).click();
-  await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
-  await page.getByRole("heading", { name: "Connect to App Store" }).waitFor();
-}
+const openWithKey = (page: Page) => openStoresWithAppStoreKey(page, session.address());
 
 const SIZES = [
   { name: "1480 × 960", zoom: false },

@@ -4,7 +4,7 @@ import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import { expectAccessible } from "./a11y";
 import { collectErrors } from "./browser";
-import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, focusedName, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
+import { clearStorageOnce, expectFocusOn, expectNoSidewaysScroll, press, tabThroughAll, tabTo, zoomTo200 } from "./keyboard";
 import { out, startStudioBrowser } from "./studio3dPage";
 import { scaled } from "./timeScale";
 
@@ -155,7 +155,7 @@ describe("the 3D studio with the keyboard alone at 640 × 400 and 200 % zoom", (
     await tabTo(app, "Dismiss", { key: "Shift+Tab" });
     await app.keyboard.press("Enter");
     await notice.waitFor({ state: "detached" });
-    expect(await focusedName(app)).toBe("Scenes");
+    await expectFocusOn(app, app.getByRole("button", { name: "Scenes" }), "the editor's Scenes button once the notice is dismissed");
 
     await expectNoSidewaysScroll(app, "the 3D studio");
     const controls = await tabThroughAll(app, ".fr-project-content");

@@ -29,7 +29,7 @@ const sceneNames = (page: Page) => page.getByRole("region", { name: "Scenes" }).
 
 /** Adds the sample picture as a scene through the picker, with the keys; the focus comes back to "Add scene". */
 async function addPictureScene(page: Page, check = false) {
-  await tabTo(page, "Add scene");
+  await tabTo(page, /^Add scene/);
   await page.keyboard.press("Enter");
   const picker = page.getByRole("dialog", { name: "Add scene" });
   await expectFocusWithin(page, picker, "the media picker");
@@ -179,7 +179,7 @@ describe("the video editor at 200 % zoom (640 × 400)", () => {
     await page.screenshot({ path: join(resultsDir, "video-zoom-200.png") });
 
     const stops = await tabThroughAll(page, ".tv-video-editor");
-    for (const name of ["Export video", "More", "Add scene", "Length", "Scene 1: Title card", "Scene 2: garden.png", "Duration (seconds)", "Transition"]) expect(stops).toContain(name);
+    for (const name of ["Export video", "More", "Add scene at the end", "Length", "Scene 1: Title card", "Scene 2: garden.png", "Duration (seconds)", "Transition"]) expect(stops).toContain(name);
     await expectNoSidewaysScroll(page, "the video editor with two scenes");
     await expectAccessible(page, "the video editor at 200 % zoom");
     expect(errors).toEqual([]);

@@ -90,7 +90,7 @@ describe("account page", () => {
     fireEvent.click(button("Export"));
     await flush();
     expect(screen.getByText(/^Saved to talvoy-export-\d{4}-\d{2}-\d{2}\.json$/)).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Dismiss / }));
     fireEvent.click(button("Export"));
     await flush();
     expect(screen.queryByText("Data exported")).toBeNull();
@@ -103,12 +103,15 @@ describe("account page", () => {
     mount();
     fireEvent.click(button("Export"));
     await flush();
-    expect(button("Export").disabled).toBe(true);
+    // The busy Export keeps the focus: it is marked disabled and ignores a second press.
+    expect(button("Export").getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(button("Export"));
+    expect(fetchMock).toHaveBeenCalledTimes(1);
     expect(button("Delete").disabled).toBe(true);
     await act(async () => answer(new Response("", { status: 503 })));
     await flush();
     expect(screen.getByRole("alert").textContent).toBe("Export download failed (503)");
-    expect(button("Export").disabled).toBe(false);
+    expect(button("Export").getAttribute("aria-disabled")).toBeNull();
     expect(button("Delete").disabled).toBe(false);
     expect(exports.saveExportsToFolder).not.toHaveBeenCalled();
   });

@@ -177,7 +177,7 @@ describe("update notice", () => {
     const firstStart = render(<UpdateNotice />);
     await advance(10_000);
     await act(async () => (window as unknown as { finish: () => void }).finish());
-    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Dismiss / }));
     expect(screen.queryByText("Could not update Talvoy.")).toBeNull();
     firstStart.unmount();
     render(<UpdateNotice />);

@@ -1,4 +1,4 @@
-import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode } from "react";
+import { forwardRef, useCallback, useEffect, useRef, useState, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
 import { CheckIcon, CopyIcon, SpinnerIcon } from "./icons";
 import { useCompact } from "./scopes";
@@ -14,18 +14,47 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   tooltip?: ReactNode;
 }
 
+type ClickHandler = ButtonHTMLAttributes<HTMLButtonElement>["onClick"];
+type FocusHandler = ButtonHTMLAttributes<HTMLButtonElement>["onFocus"];
+
+/**
+ * The disabled and busy state of a kit button. A busy one, and a disabled one that still has the
+ * focus, is not disabled but marked so and ignores presses: the pressed button that disables itself
+ * while its work runs would otherwise drop the focus to the page, where a keyboard or screen reader
+ * user loses their place. Once the focus has left it, a disabled button is disabled as usual. One
+ * that became another control meanwhile ("Check changes" turned into a disabled "Publish") keeps
+ * the focus only until the focus keeper moves it on.
+ */
+function useInactiveState(disabled: boolean | undefined, loading: boolean | undefined, handlers: { onClick: ClickHandler; onFocus: FocusHandler; onBlur: FocusHandler }) {
+  const [focused, setFocused] = useState(false);
+  const focus = {
+    onFocus: ((e) => {
+      setFocused(true);
+      handlers.onFocus?.(e);
+    }) as FocusHandler,
+    onBlur: ((e) => {
+      setFocused(false);
+      handlers.onBlur?.(e);
+    }) as FocusHandler,
+  };
+  if (!loading && !(disabled && focused)) return { off: Boolean(disabled), props: { disabled, onClick: handlers.onClick, ...focus } };
+  const ignore = (e: MouseEvent<HTMLButtonElement>) => e.preventDefault();
+  return { off: false, props: { disabled: false, "aria-disabled": true, "aria-busy": loading || undefined, onClick: ignore, ...focus } };
+}
+
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", ...rest },
+  { variant = "primary", size = "md", loading = false, tooltip, disabled, className, children, type = "button", onClick, onFocus, onBlur, ...rest },
   ref,
 ) {
   const compact = useCompact();
   const inactive = disabled || loading;
+  const state = useInactiveState(disabled, loading, { onClick, onFocus, onBlur });
   const button = (
     <button
       ref={ref}
       type={type}
-      disabled={inactive}
-      aria-busy={loading || undefined}
+      {...rest}
+      {...state.props}
       className={mergeClasses(
         "tv-btn",
         `tv-btn-${variant}`,
@@ -35,7 +64,6 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
         tooltip !== undefined && inactive && "u-pe-none",
         className,
       )}
-      {...rest}
     >
       <span className="tv-btn-content">{children}</span>
       {loading && (
@@ -48,7 +76,8 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   if (tooltip === undefined) return button;
   return (
     <Tooltip label={tooltip}>
-      <span className="tv-tooltip-wrap" tabIndex={inactive ? 0 : undefined}>
+      {/* A disabled button takes no focus: its wrapper does, so the tooltip that says why can be reached. */}
+      <span className="tv-tooltip-wrap" tabIndex={state.off ? 0 : undefined}>
         {button}
       </span>
     </Tooltip>
@@ -67,10 +96,11 @@ export interface IconButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEle
 }
 
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, ...rest },
+  { label, shortcut, variant = "ghost", size = "sm", active, loading, tooltipSide, type = "button", disabled, className, children, onClick, onFocus, onBlur, ...rest },
   ref,
 ) {
   const compact = useCompact();
+  const state = useInactiveState(disabled, loading, { onClick, onFocus, onBlur });
   return (
     <Tooltip
       side={tooltipSide}
@@ -86,8 +116,8 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
         type={type}
         aria-label={label}
         aria-pressed={active === undefined ? undefined : active}
-        disabled={disabled || loading}
-        aria-busy={loading || undefined}
+        {...rest}
+        {...state.props}
         className={mergeClasses(
           "tv-icon-btn",
           `tv-btn-${variant}`,
@@ -96,7 +126,6 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
           active && "is-active",
           className,
         )}
-        {...rest}
       >
         {loading ? <SpinnerIcon /> : children}
       </button>

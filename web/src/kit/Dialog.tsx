@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { mergeClasses } from "./classes";
 import { CloseIcon } from "./icons";
 import { focusableIn, useReturnFocus } from "./focus";
+import { useInertBehind } from "./inertBehind";
 import { CompactScope } from "./scopes";
 import { IconButton } from "./Button";
 
@@ -58,6 +59,8 @@ export function Dialog({
       dialogStack.splice(dialogStack.indexOf(self), 1);
     };
   }, []);
+  // Once the panel holds the focus: the page it leaves behind goes inert.
+  useInertBehind(panelRef);
 
   useEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {

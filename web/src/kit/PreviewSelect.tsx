@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
 import { CheckIcon, ChevronIcon } from "./icons";
+import { createTypeahead } from "./Select";
 
 export interface PreviewOption {
   value: string;
@@ -21,7 +22,11 @@ export interface PreviewSelectProps {
   className?: string;
 }
 
-/** A select that shows the effect of an option before it is committed (such as font families). */
+/**
+ * A select that shows the effect of an option before it is committed (such as font families). Like
+ * `Select` it is a select-only combobox: the focus stays on its button, which names the active
+ * option of the open list (aria-activedescendant), so a screen reader says each option it moves to.
+ */
 export function PreviewSelect({ value, options, onChange, onPreview, onCancel, onLeave, ariaLabel, className }: PreviewSelectProps) {
   const listId = useId();
   const rootRef = useRef<HTMLDivElement>(null);
@@ -29,6 +34,8 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(() => Math.max(0, options.findIndex((o) => o.value === value)));
   const currentIndex = Math.max(0, options.findIndex((o) => o.value === value));
+  const typeahead = useRef(createTypeahead());
+  const optionId = (index: number) => `${listId}-${index}`;
 
   const cancel = () => {
     setOpen(false);
@@ -69,21 +76,31 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
   };
 
   const onKeyDown = (e: KeyboardEvent) => {
+    if (e.metaKey || e.ctrlKey || e.altKey) return;
     if (!open) {
-      if (e.key === "ArrowDown" || e.key === "Enter") {
+      if (["ArrowDown", "ArrowUp", "Enter", " "].includes(e.key)) {
         e.preventDefault();
         openList();
       }
       return;
     }
-    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+    const found = e.key.length === 1 && e.key !== " " ? typeahead.current(e.key, options.map((o) => ({ ...o, disabled: false }))) : null;
+    if (found) {
+      moveTo(options.findIndex((o) => o.value === found.value));
+    } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
       e.preventDefault();
       moveTo(active + (e.key === "ArrowDown" ? 1 : -1));
-    } else if (e.key === "Enter") {
+    } else if (e.key === "Home" || e.key === "End") {
+      e.preventDefault();
+      moveTo(e.key === "Home" ? 0 : options.length - 1);
+    } else if (e.key === "Enter" || e.key === " ") {
       e.preventDefault();
       commit(active);
     } else if (e.key === "Escape") {
       e.preventDefault();
+      cancel();
+    } else if (e.key === "Tab") {
+      // Leaving the control is no choice: the preview goes, as for a press outside.
       cancel();
     }
   };
@@ -93,12 +110,13 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
     <div ref={rootRef} className={mergeClasses("tv-preview-select", className)}>
       <button
         type="button"
+        role="combobox"
         className="tv-select-button tv-tone-light tv-input-md"
-        // The name carries the shown option too, so it holds the words the button shows.
-        aria-label={ariaLabel && shown ? `${ariaLabel}: ${shown.label}` : ariaLabel}
+        aria-label={ariaLabel}
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? listId : undefined}
+        aria-activedescendant={open && options[active] ? optionId(active) : undefined}
         onClick={() => (open ? setOpen(false) : openList())}
         onKeyDown={onKeyDown}
       >
@@ -124,6 +142,7 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
           {options.map((option, i) => (
             <div
               key={option.value}
+              id={optionId(i)}
               role="option"
               data-index={i}
               aria-selected={option.value === value}

@@ -54,7 +54,15 @@ function likeName(el: Element): string {
 const isSame = (a: Element, lost: Element) =>
   a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
 
-const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]");
+/**
+ * A control kept focusable while disabled (a kit button keeps the focus it had, marked
+ * aria-disabled) that has since become another control: renamed, and not at work. It holds the
+ * focus only until the keeper finds it its place, as for one removed.
+ */
+const heldAsAnother = (el: Element) =>
+  el.getAttribute("aria-disabled") === "true" && el.getAttribute("aria-busy") !== "true" && focusedNames.has(el) && focusedNames.get(el) !== nameOf(el);
+
+const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]") && !heldAsAnother(el);
 
 interface Step {
   node: HTMLElement;
@@ -224,9 +232,10 @@ function mend() {
     replacement.focus({ preventScroll: true });
     return;
   }
-  // A control marked busy (a render, an upload) is waited for as long as it works; others for a while.
+  // A control marked busy (a render, an upload) is waited for as long as it works; others for a
+  // while; one that became another control not at all.
   const busy = lost.isConnected && lost.getAttribute("aria-busy") === "true";
-  const target = focusTargetFor(lost, busy || !waiting || pending!.until > Date.now());
+  const target = focusTargetFor(lost, !heldAsAnother(lost) && (busy || !waiting || pending!.until > Date.now()));
   if (target === "wait" || target === null) {
     if (!waiting) wait(lost);
     return;
@@ -277,7 +286,7 @@ export function useFocusKeeper(): void {
         noteAddedInDialogs(records);
         if (focusIsLost()) schedule();
       });
-      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert"] });
+      observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "inert", "aria-disabled", "aria-busy"] });
     }
     return () => {
       if (--installs > 0) return;

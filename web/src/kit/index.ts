@@ -5,6 +5,7 @@ export { Tooltip } from "./Tooltip";
 export { ContextMenu, nextFocusTarget, type MenuAction } from "./ContextMenu";
 export { MenuButton, type MenuButtonProps } from "./MenuButton";
 export { Dialog, type DialogProps } from "./Dialog";
+export { useInertBehind, useModalLayer } from "./inertBehind";
 export { useFocusKeeper } from "./focusKeeper";
 export { announce } from "./announce";
 export { Spoken } from "./spoken";

@@ -5,6 +5,8 @@ import { Dialog } from "./Dialog";
 import { ContextMenu } from "./ContextMenu";
 import { confirmDialog, promptDialog } from "./imperative";
 import { Tooltip, TOOLTIP_DELAY_MS, TOOLTIP_LEAVE_GRACE_MS } from "./Tooltip";
+import { announce } from "./announce";
+import { ToastStack, Toast } from "./status";
 
 /** A button that opens a dialog (with a field that takes the focus), which can ask a confirmation. */
 function DialogOpener() {
@@ -82,6 +84,58 @@ describe("Dialog", () => {
     expect(second).toHaveBeenCalledTimes(1);
     expect(first).not.toHaveBeenCalled();
     expect(screen.getAllByRole("dialog")).toHaveLength(1);
+  });
+
+  it("makes the page behind it inert, the first dialog behind a second one too, and keeps toasts and the announcer heard", async () => {
+    function Page() {
+      const [first, setFirst] = useState(false);
+      const [second, setSecond] = useState(false);
+      return (
+        <>
+          <main>
+            <button onClick={() => setFirst(true)}>Connect</button>
+            <ToastStack>
+              <Toast tone="success" title="Published" />
+            </ToastStack>
+          </main>
+          {first && (
+            <Dialog title="First" onClose={() => setFirst(false)}>
+              <button onClick={() => setSecond(true)}>Connect</button>
+            </Dialog>
+          )}
+          {second && (
+            <Dialog title="Second" onClose={() => setSecond(false)}>
+              <button>Confirm</button>
+            </Dialog>
+          )}
+        </>
+      );
+    }
+    announce("Ready");
+    render(<Page />);
+    const isInert = (el: Element) => el.closest("[inert]") !== null;
+    const [opener] = screen.getAllByRole("button", { name: "Connect" });
+    const toast = screen.getByText("Published");
+    const announcer = document.querySelector("[data-announcer]")!;
+    expect(isInert(opener!)).toBe(false);
+    opener!.focus();
+    fireEvent.click(opener!);
+    const first = screen.getByRole("dialog", { name: "First" });
+    // [element, inert while the first dialog is open]
+    const inFirst = first.querySelector("button:not([aria-label])")!;
+    expect([opener, inFirst, toast, announcer].map((el) => isInert(el!))).toEqual([true, false, false, false]);
+    (inFirst as HTMLElement).focus();
+    fireEvent.click(inFirst);
+    const second = screen.getByRole("dialog", { name: "Second" });
+    expect([opener, inFirst, toast, announcer, second].map((el) => isInert(el!))).toEqual([true, true, false, false, false]);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await flushMicrotasks();
+    expect([opener, inFirst].map((el) => isInert(el!))).toEqual([true, false]);
+    expect(document.activeElement).toBe(inFirst);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await flushMicrotasks();
+    expect(document.querySelectorAll("[inert]")).toHaveLength(0);
+    expect(document.activeElement).toBe(opener);
   });
 
   it("ignores Escape and the backdrop when not dismissable", () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { ProgressBar, SaveStateIndicator, Toast, progressFill, saveStateTooltip } from "./status";
+import { Notice, ProgressBar, SaveStateIndicator, Toast, progressFill, saveStateTooltip } from "./status";
 import { SafeImage, corsUrl } from "./media";
 import { CopyButton } from "./Button";
 import { Tooltip } from "./Tooltip";
@@ -18,6 +18,19 @@ describe("status components", () => {
     expect(saveStateTooltip("conflict")).toBe("Changed elsewhere");
     render(<SaveStateIndicator state="saving" />);
     expect(screen.getByRole("status", { name: "Saving…" })).toBeTruthy();
+  });
+
+  it("names each Dismiss with what it dismisses, the visible word first", () => {
+    const dismissed: string[] = [];
+    render(
+      <>
+        <Notice onDismiss={() => dismissed.push("notice")}>Pulled 1 language.</Notice>
+        <Toast tone="success" title="Published" text="All texts are live." onDismiss={() => dismissed.push("toast")} />
+      </>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss Pulled 1 language." }));
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss Published" }));
+    expect(dismissed).toEqual(["notice", "toast"]);
   });
 
   it("expands an error toast's text on click and cuts it again", () => {

@@ -1,4 +1,4 @@
-import { useRef, useState, type ReactNode } from "react";
+import { useId, useRef, useState, type ReactNode } from "react";
 import { Button } from "./Button";
 import { mergeClasses } from "./classes";
 import { AlertIcon, CheckCircleIcon, CheckIcon, SpinnerIcon } from "./icons";
@@ -21,20 +21,32 @@ export function Notice({
   className?: string;
   children?: ReactNode;
 }) {
+  const textId = useId();
   return (
     <div role={tone === "error" ? "alert" : "status"} className={mergeClasses("tv-notice", `tv-notice-${tone}`, className)}>
-      <div className="tv-notice-text">{children}</div>
+      <div id={textId} className="tv-notice-text">
+        {children}
+      </div>
       {(action || onDismiss) && (
         <div className="tv-actions">
           {action}
-          {onDismiss && (
-            <Button variant="ghost" size="sm" className="tv-btn-xs" onClick={onDismiss}>
-              Dismiss
-            </Button>
-          )}
+          {onDismiss && <DismissButton what={textId} onDismiss={onDismiss} />}
         </div>
       )}
     </div>
+  );
+}
+
+/**
+ * "Dismiss", named with what it dismisses (the element `what` names): two notices on one view
+ * each have their own, and a voice command "click Dismiss" still begins the name.
+ */
+function DismissButton({ what, onDismiss }: { what: string; onDismiss: () => void }) {
+  const id = useId();
+  return (
+    <Button id={id} aria-labelledby={`${id} ${what}`} variant="ghost" size="sm" className="tv-btn-xs" onClick={onDismiss}>
+      Dismiss
+    </Button>
   );
 }
 
@@ -63,6 +75,7 @@ export function Toast({
   onDismiss?: () => void;
 }) {
   const [expanded, setExpanded] = useState(false);
+  const titleId = useId();
   const plainTitle = typeof title === "string" ? title : undefined;
   const plainText = typeof text === "string" ? text : undefined;
   const canExpand = tone === "error" && (plainTitle !== undefined || plainText !== undefined);
@@ -74,7 +87,7 @@ export function Toast({
         {tone === "running" ? <SpinnerIcon /> : tone === "success" ? <CheckCircleIcon /> : <AlertIcon />}
       </span>
       <div className="tv-toast-body">
-        <div className="tv-toast-title" title={expanded ? undefined : plainTitle} onClick={toggle}>
+        <div id={titleId} className="tv-toast-title" title={expanded ? undefined : plainTitle} onClick={toggle}>
           {title}
         </div>
         {text !== undefined && (
@@ -84,11 +97,7 @@ export function Toast({
         )}
         {action && <div className="tv-actions">{action}</div>}
       </div>
-      {onDismiss && (
-        <Button variant="ghost" size="sm" className="tv-btn-xs" onClick={onDismiss}>
-          Dismiss
-        </Button>
-      )}
+      {onDismiss && <DismissButton what={titleId} onDismiss={onDismiss} />}
       {percent !== undefined && (
         <>
           <span className="tv-toast-share" aria-hidden="true">

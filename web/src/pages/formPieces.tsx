@@ -1,6 +1,7 @@
-import { forwardRef, useId, useState, type ReactNode } from "react";
+import { forwardRef, useId, type ReactNode } from "react";
 import { Button, type ButtonProps } from "../kit/Button";
-import { ContextMenu, type MenuAction } from "../kit/ContextMenu";
+import type { MenuAction } from "../kit/ContextMenu";
+import { MenuButton as KitMenuButton } from "../kit/MenuButton";
 import { SegmentedControl } from "../kit/controls";
 import { ChevronIcon } from "../kit/icons";
 import { HelpHint } from "../kit/inputs";
@@ -88,37 +89,9 @@ export const FormGroup = forwardRef<
   );
 });
 
-/** A button that opens a menu of actions below itself. */
-export function MenuButton({
-  actions,
-  children,
-  ...rest
-}: ButtonProps & { actions: () => MenuAction[] }) {
-  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
-  return (
-    <>
-      <Button
-        size="sm"
-        variant="ghost"
-        aria-haspopup="menu"
-        {...rest}
-        onClick={(event) => {
-          const box = event.currentTarget.getBoundingClientRect();
-          setAt({ x: box.left, y: box.bottom });
-        }}
-      >
-        {children}
-      </Button>
-      {at && (
-        <ContextMenu
-          x={at.x}
-          y={at.y}
-          actions={actions()}
-          onClose={() => setAt(null)}
-        />
-      )}
-    </>
-  );
+/** A small quiet button that opens a menu of actions below itself. */
+export function MenuButton(props: ButtonProps & { actions: () => MenuAction[] }) {
+  return <KitMenuButton size="sm" variant="ghost" {...props} />;
 }
 
 /** "Move up", "Move down" and "Remove" of a row in an ordered list. */

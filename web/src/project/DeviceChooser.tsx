@@ -42,7 +42,13 @@ export function DeviceChooser({ value, onChange, designed = [], onDeleteDesign, 
           <div key={group.id} className="pj-device-group" role="group" aria-label={group.label}>
             <div className="pj-device-group-head">
               <span>{group.label}</span>
-              <Button variant="ghost" size="sm" disabled={disabled} onClick={() => onChange(toggleGroup(value, group.id))}>
+              <Button
+                variant="ghost"
+                size="sm"
+                aria-label={`${all ? "Clear" : "All"} ${group.label} devices`}
+                disabled={disabled}
+                onClick={() => onChange(toggleGroup(value, group.id))}
+              >
                 {all ? "Clear" : "All"}
               </Button>
             </div>

@@ -131,7 +131,7 @@ describe("PlayReleasePanel", () => {
       await act(() => vi.advanceTimersByTimeAsync(0));
       expect((screen.getByRole("radio", { name: /Version code 1/ }) as HTMLInputElement).checked).toBe(true);
 
-      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: /^Retry / })));
       listed = job({ status: "completed", progress: 1, retryCount: 1, updatedAt: 3 });
       status.mockResolvedValue(after);
       await act(() => vi.advanceTimersByTimeAsync(PROJECT_JOBS_POLL_MS));

@@ -23,6 +23,10 @@ async function upload(testId: string, file: File) {
     fireEvent.change(fileInput(testId), { target: { files: [file] } });
   });
 }
+/** Looks on the page only, not in the window's announcer, which may say the same words. */
+const ONSCREEN = { ignore: "[data-announcer], script, style" };
+/** What the window's announcer says once it has settled on a text. */
+const spoken = (text: string) => waitFor(() => expect(document.querySelector("[data-announcer]")?.textContent).toBe(text));
 const button = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}$`) }) as HTMLButtonElement;
 const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
 const type = (name: string, value: string) => fireEvent.change(field(name), { target: { value } });
@@ -114,6 +118,27 @@ describe("App Store Connect key", () => {
     expect(announced).toHaveBeenCalledTimes(1);
     // Connected now (the key is listed), yet the form stays open because replacing was never set.
     expect(screen.getAllByText("Connected").length).toBeGreaterThan(0);
+    // The failure is an alert; that the key was kept is said.
+    expect(screen.getByRole("alert").textContent).toContain("The key was refused by App Store Connect");
+    await spoken("Saved in keyring.");
+  });
+
+  it.each([
+    ["App Store Connect", "asc-private-key-file", new File([KEY], "key.p8"), "Saved in keyring. Connected. Pick the app in Store listing."],
+    ["Google Play", "google-play-key-file", new File([JSON.stringify({ client_email: "a@b", private_key: "pem" })], "key.json"), "Saved in keyring. Connected. Pick the app in the Stores tab."],
+  ])("says that a %s key was saved, as its form gives way to the saved-key row", async (store, fileId, file, said) => {
+    await show(store === "Google Play" ? [credential("app_store_connect")] : []);
+    vi.spyOn(client, "saveAscCredential").mockResolvedValue(credential("app_store_connect", "new"));
+    vi.spyOn(client, "saveGooglePlayCredential").mockResolvedValue(credential("google_play", "new"));
+    vi.spyOn(client, "testAscConnection").mockResolvedValue({ id: "1", name: "App", bundleId: "b" } as never);
+    await upload(fileId, file);
+    if (store === "App Store Connect") {
+      type("Key ID", "K");
+      type("Issuer ID", "I");
+    }
+    await act(async () => fireEvent.click(button("Save")));
+    expect(screen.getByText("Saved in keyring", ONSCREEN)).toBeTruthy();
+    await spoken(said);
   });
 });
 
@@ -139,7 +164,8 @@ describe("Google Ads", () => {
       developerToken: " token22 ",
       oauthClientJson: '{"installed":{"client_id":"my-id","client_secret":"s3cret"}}',
     });
-    expect(screen.getByText("Connected. Pick a test account in Marketing.")).toBeTruthy();
+    expect(screen.getByText("Connected. Pick a test account in Marketing.", ONSCREEN)).toBeTruthy();
+    await spoken("Connected. Pick a test account in Marketing.");
   });
 });
 
@@ -162,6 +188,7 @@ describe("Apple Ads", () => {
     const save = vi.spyOn(client, "saveAppleAdsCredential").mockResolvedValue(credential("apple_ads", "a2"));
     await act(async () => fireEvent.click(button("Connect")));
     expect(save.mock.calls[0]![0]).toEqual({ label: "Apple Ads", clientId: "SEARCHADS.a", teamId: "SEARCHADS.b", keyId: "c", privateKeyPem: KEY });
+    await spoken("Connected. Pick the account in Marketing.");
   });
 });
 
@@ -180,7 +207,8 @@ describe("disconnecting", () => {
     const again = await screen.findByRole("dialog");
     await act(async () => fireEvent.click(within(again).getByRole("button", { name: "Disconnect" })));
     expect(disconnect).toHaveBeenCalledWith("apple_ads-1");
-    expect(await screen.findByText("Apple Ads disconnected.")).toBeTruthy();
+    expect(await screen.findByText("Apple Ads disconnected.", ONSCREEN)).toBeTruthy();
+    await spoken("Apple Ads disconnected.");
     expect(button("Connect")).toBeTruthy();
   });
 });

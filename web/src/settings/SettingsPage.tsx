@@ -3,24 +3,19 @@ import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { openExternal } from "../errors/openExternal";
 import {
+  announce,
   Badge,
   Button,
   CardHeader,
   confirmDialog,
-  CopyButton,
-  FileButton,
-  FilePicker,
   Page,
   SettingsCard,
-  SettingsRow,
   SetupGuideButton,
   SetupGuideDialog,
   SidebarHeading,
   SidebarItem,
   SidebarLayout,
   StatusDot,
-  TextArea,
-  TextInput,
   Tooltip,
   useFlash,
 } from "../kit";
@@ -33,7 +28,8 @@ import { selectActiveProject, useUiStore } from "../store/uiStore";
 import { systemWords } from "../shared/ui/systemWords";
 import { AssistantSettings, type McpStore } from "../mcp/public";
 import { announceCredentialsUpdated } from "./announce";
-import { FileKeyIcon, KeyIcon, PlayIcon, RefreshIcon } from "./icons";
+import { AppleAdsFields, GoogleAdsFields, type AppleAdsInput, type GoogleAdsInput, type ManualClient } from "./adNetworkFields";
+import { KeyIcon, PlayIcon, RefreshIcon } from "./icons";
 import { setupGuides, type GuideId } from "./setupGuides";
 import {
   AscKeyFields,
@@ -73,11 +69,11 @@ export function initialSection(list: readonly CredentialSummary[]): ProviderKey 
 }
 
 const ASC_CONNECTED = "Connected. Pick the app in Store listing.";
-
-interface ManualClient {
-  clientId: string;
-  clientSecret: string;
-}
+const PLAY_CONNECTED = "Connected. Pick the app in the Stores tab.";
+const GOOGLE_ADS_CONNECTED = "Connected. Pick a test account in Marketing.";
+const APPLE_ADS_CONNECTED = "Connected. Pick the account in Marketing.";
+/** Said once a store key is kept: the form that was focused gives way to the saved-key row. */
+const SAVED = `Saved in ${systemWords.keyring}.`;
 
 const withSummary = (list: CredentialSummary[], summary: CredentialSummary) => [...list.filter((c) => c.id !== summary.id), summary];
 const replaceKind = (list: CredentialSummary[], kind: Kind, summary: CredentialSummary) => [...list.filter((c) => c.kind !== kind), summary];
@@ -95,10 +91,10 @@ export function SettingsPage() {
 
   const [googleAdsMessage, setGoogleAdsMessage] = useState<string | null>(null);
   const [appleAdsMessage, setAppleAdsMessage] = useState<string | null>(null);
-  const [googleAdsInput, setGoogleAdsInput] = useState({ label: "Google Ads", developerToken: "", oauthClientJson: "" });
+  const [googleAdsInput, setGoogleAdsInput] = useState<GoogleAdsInput>({ label: "Google Ads", developerToken: "", oauthClientJson: "" });
   const [manualClient, setManualClient] = useState<ManualClient>({ clientId: "", clientSecret: "" });
   const [oauthFileName, setOauthFileName] = useState("");
-  const [appleAdsInput, setAppleAdsInput] = useState({ label: "Apple Ads", clientId: "", teamId: "", keyId: "" });
+  const [appleAdsInput, setAppleAdsInput] = useState<AppleAdsInput>({ label: "Apple Ads", clientId: "", teamId: "", keyId: "" });
   const [pendingKey, setPendingKey] = useState<AppleAdsGeneratedKey | null>(null);
   const [keyFile, setKeyFile] = useState({ name: "", privateKeyPem: "" });
 
@@ -147,19 +143,29 @@ export function SettingsPage() {
   // ---- App Store Connect ----
   const ascConnected = connected("app_store_connect");
   const ascFormShown = !ascConnected || replacing === "asc";
-  const saveAsc = () =>
-    run(
+  // The outcomes a section shows (or, for App Store Connect's success, does not show) are also
+  // said by the window's announcer: a notice that appears with its text already in is not always read.
+  const saveAsc = () => {
+    let saved = false;
+    return run(
       "asc",
       async () => {
         setAscMessage(null);
         const summary = await ascForm.save();
+        saved = true;
         setCredentials((list) => withSummary(list, summary));
         await client.testAscConnection(summary.id);
         setAscMessage(ASC_CONNECTED);
         setReplacing(null);
+        announce(`${SAVED} ${ASC_CONNECTED}`);
       },
-      setAscMessage,
+      (message) => {
+        setAscMessage(message);
+        // The failure is an alert of its own; that the key was kept is said here.
+        if (saved) announce(SAVED);
+      },
     );
+  };
   const testAsc = () => {
     const credential = firstConfigured(credentials, "app_store_connect");
     if (!credential) return;
@@ -170,6 +176,7 @@ export function SettingsPage() {
         await client.testAscConnection(credential.id);
         setAscMessage(ASC_CONNECTED);
         flashTest();
+        announce(ASC_CONNECTED);
       },
       setAscMessage,
     );
@@ -185,8 +192,9 @@ export function SettingsPage() {
         setPlayMessage(null);
         const summary = await playForm.save();
         setCredentials((list) => withSummary(list, summary));
-        setPlayMessage("Connected. Pick the app in the Stores tab.");
+        setPlayMessage(PLAY_CONNECTED);
         setReplacing(null);
+        announce(`${SAVED} ${PLAY_CONNECTED}`);
       },
       setPlayMessage,
     );
@@ -230,8 +238,9 @@ export function SettingsPage() {
         setGoogleAdsInput((v) => ({ ...v, developerToken: "", oauthClientJson: "" }));
         setManualClient({ clientId: "", clientSecret: "" });
         setOauthFileName("");
-        setGoogleAdsMessage("Connected. Pick a test account in Marketing.");
+        setGoogleAdsMessage(GOOGLE_ADS_CONNECTED);
         announceCredentialsUpdated();
+        announce(GOOGLE_ADS_CONNECTED);
       },
       setGoogleAdsMessage,
     );
@@ -273,8 +282,9 @@ export function SettingsPage() {
         setAppleAdsInput((v) => ({ ...v, clientId: "", teamId: "", keyId: "" }));
         setPendingKey(null);
         setKeyFile({ name: "", privateKeyPem: "" });
-        setAppleAdsMessage("Connected. Pick the account in Marketing.");
+        setAppleAdsMessage(APPLE_ADS_CONNECTED);
         announceCredentialsUpdated();
+        announce(APPLE_ADS_CONNECTED);
       },
       setAppleAdsMessage,
     );
@@ -298,8 +308,10 @@ export function SettingsPage() {
         if (google) await client.disconnectGoogleAds(credential.id);
         else await client.disconnectAppleAds(credential.id);
         setCredentials((list) => list.filter((c) => c.id !== credential.id));
-        setMessage(google ? "Google Ads disconnected." : "Apple Ads disconnected.");
+        const done = google ? "Google Ads disconnected." : "Apple Ads disconnected.";
+        setMessage(done);
         announceCredentialsUpdated();
+        announce(done);
       },
       setMessage,
     );
@@ -415,49 +427,14 @@ export function SettingsPage() {
       )}
       {googleAdsMessage && <ConnectionMessage message={googleAdsMessage} pending={busy === "google_ads"} />}
       {!googleAdsConnected && (
-        <>
-          <SettingsRow label="Name">
-            <TextInput aria-label="Name" value={googleAdsInput.label} onChange={(e) => setGoogleAdsInput((v) => ({ ...v, label: e.target.value }))} />
-          </SettingsRow>
-          <SettingsRow label="Developer token" hint="The 22-character token of your manager account.">
-            <TextInput
-              aria-label="Developer token"
-              type="password"
-              autoComplete="off"
-              value={googleAdsInput.developerToken}
-              onChange={(e) => setGoogleAdsInput((v) => ({ ...v, developerToken: e.target.value }))}
-            />
-          </SettingsRow>
-          <SettingsRow label="OAuth client" hint="The Desktop OAuth client JSON from Google Cloud.">
-            <div data-testid="google-oauth-client-file">
-              <FilePicker
-                accept=".json,application/json"
-                placeholder="Choose .json file"
-                icon={<FileKeyIcon />}
-                fileName={oauthFileName}
-                onChange={(e) => void chooseOauthClient(e)}
-              />
-            </div>
-          </SettingsRow>
-          <SettingsRow label="Client ID" hint="Or enter the OAuth client by hand.">
-            <TextInput
-              aria-label="Client ID"
-              autoComplete="off"
-              placeholder="….apps.googleusercontent.com"
-              value={manualClient.clientId}
-              onChange={(e) => typeManualClient({ ...manualClient, clientId: e.target.value })}
-            />
-          </SettingsRow>
-          <SettingsRow label="Client secret">
-            <TextInput
-              aria-label="Client secret"
-              type="password"
-              autoComplete="off"
-              value={manualClient.clientSecret}
-              onChange={(e) => typeManualClient({ ...manualClient, clientSecret: e.target.value })}
-            />
-          </SettingsRow>
-        </>
+        <GoogleAdsFields
+          input={googleAdsInput}
+          setInput={setGoogleAdsInput}
+          oauthFileName={oauthFileName}
+          onChooseClient={(e) => void chooseOauthClient(e)}
+          manualClient={manualClient}
+          onTypeClient={typeManualClient}
+        />
       )}
     </SettingsCard>
   );
@@ -484,56 +461,14 @@ export function SettingsPage() {
       )}
       {appleAdsMessage && <ConnectionMessage message={appleAdsMessage} />}
       {!appleAdsConnected && (
-        <>
-          <SettingsRow label="Key" hint="Generate a new key, or use one you already have.">
-            <div className="tv-row tv-gap-sm">
-              <Button variant="secondary" size="sm" onClick={() => void generateAppleAdsKey()}>
-                <FileKeyIcon size={14} /> Generate key
-              </Button>
-              <span className="tv-muted">or</span>
-              <FileButton className="tv-link-btn" accept=".pem,.p8,.key" inputTestId="apple-ads-key-file" onChange={(e) => void chooseAppleAdsKey(e)}>
-                use existing key
-              </FileButton>
-              {keyFile.name && (
-                <Badge tone="green">
-                  <CheckIcon size={12} /> {keyFile.name}
-                </Badge>
-              )}
-            </div>
-          </SettingsRow>
-          {pendingKey && (
-            <SettingsRow label="Public key" hint="Paste it in Apple Ads under Account Settings, API.">
-              <div className="tv-row tv-gap-sm">
-                <TextArea aria-label="Public key" readOnly rows={4} style={{ fontFamily: "monospace" }} value={pendingKey.publicKeyPem} />
-                <CopyButton text={pendingKey.publicKeyPem} size="sm" />
-              </div>
-            </SettingsRow>
-          )}
-          <SettingsRow label="Name">
-            <TextInput aria-label="Name" value={appleAdsInput.label} onChange={(e) => setAppleAdsInput((v) => ({ ...v, label: e.target.value }))} />
-          </SettingsRow>
-          <SettingsRow label="Client ID" hint="Shown by Apple after you upload the public key.">
-            <TextInput
-              aria-label="Client ID"
-              autoComplete="off"
-              placeholder="SEARCHADS.…"
-              value={appleAdsInput.clientId}
-              onChange={(e) => setAppleAdsInput((v) => ({ ...v, clientId: e.target.value }))}
-            />
-          </SettingsRow>
-          <SettingsRow label="Team ID">
-            <TextInput
-              aria-label="Team ID"
-              autoComplete="off"
-              placeholder="SEARCHADS.…"
-              value={appleAdsInput.teamId}
-              onChange={(e) => setAppleAdsInput((v) => ({ ...v, teamId: e.target.value }))}
-            />
-          </SettingsRow>
-          <SettingsRow label="Key ID">
-            <TextInput aria-label="Key ID" autoComplete="off" value={appleAdsInput.keyId} onChange={(e) => setAppleAdsInput((v) => ({ ...v, keyId: e.target.value }))} />
-          </SettingsRow>
-        </>
+        <AppleAdsFields
+          input={appleAdsInput}
+          setInput={setAppleAdsInput}
+          pendingKey={pendingKey}
+          keyFileName={keyFile.name}
+          onGenerate={() => void generateAppleAdsKey()}
+          onChooseKey={(e) => void chooseAppleAdsKey(e)}
+        />
       )}
     </SettingsCard>
   );

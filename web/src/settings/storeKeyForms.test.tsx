@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { client } from "../native/client";
 import { StoreKeyDialog } from "./storeKeyForms";
@@ -39,6 +39,8 @@ describe("StoreKeyDialog", () => {
     expect(save).toHaveBeenLastCalledWith({ label: "Google Play", serviceAccountJson: serviceAccount });
     expect(onSaved).toHaveBeenCalledWith(expect.objectContaining({ id: "gp" }));
     expect(onClose).toHaveBeenCalledTimes(1);
+    // The dialog closes: that the key was kept is said by the window's announcer.
+    await waitFor(() => expect(document.querySelector("[data-announcer]")?.textContent).toBe("Google Play key saved in keyring."));
   });
 
   it("refuses a JSON file that is not a service account key", async () => {

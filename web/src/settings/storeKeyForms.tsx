@@ -2,7 +2,7 @@ import { useState, type ChangeEvent, type ReactNode } from "react";
 import { failureMessage } from "../errors/failure";
 import { ErrorNotice } from "../errors/ErrorNotice";
 import { systemWords } from "../shared/ui/systemWords";
-import { Button, Dialog, Field, FilePicker, Notice, Select, SettingsRow, TextInput, Tooltip } from "../kit";
+import { announce, Button, Dialog, Field, FilePicker, Notice, Select, SettingsRow, TextInput, Tooltip } from "../kit";
 import { client } from "../native/client";
 import type { CredentialSummary } from "../native/types/shared";
 import { announceCredentialsUpdated } from "./announce";
@@ -280,6 +280,7 @@ function KeyDialogFrame({
       const summary = await form.save();
       onSaved(summary);
       close();
+      announce(`${title} saved in ${systemWords.keyring}.`);
     } catch (failure) {
       setError(failure);
     } finally {

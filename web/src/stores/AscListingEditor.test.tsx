@@ -232,7 +232,7 @@ describe("AscListingEditor", () => {
     expect(within(jobs).getByText(failedJob.error!)).toBeTruthy();
     expect(within(jobs).getByText("Undo puts back the screenshots and texts the App Store had before this publish. Your designs stay.")).toBeTruthy();
 
-    fireEvent.click(within(jobs).getByRole("button", { name: "Undo on App Store" }));
+    fireEvent.click(within(jobs).getByRole("button", { name: /^Undo on App Store / }));
     await advance();
     await advance(2000);
     await until(() => pull.mock.calls.length === 2, "the pull after the restore");
@@ -246,7 +246,7 @@ describe("AscListingEditor", () => {
     expect(within(history).queryByText("cancelled")).toBeNull();
     // The pulls' own message does not take the card's place.
     expect(screen.queryByText(/^Pulled /)).toBeNull();
-    fireEvent.click(within(restored).getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(within(restored).getByRole("button", { name: /^Dismiss / }));
     expect(screen.queryByRole("region", { name: "Jobs" })).toBeNull();
   });
 
@@ -264,7 +264,7 @@ describe("AscListingEditor", () => {
     uiStore.setState({ projects: [uiProject()], activeProjectId: "p1" });
     renderWith(backend, <AscListingEditor project={uiProject()} commands={commands} />);
     await until(() => held.length > 0, "the first pull's download");
-    fireEvent.click(within(screen.getByRole("region", { name: "Jobs" })).getByRole("button", { name: "Undo on App Store" }));
+    fireEvent.click(within(screen.getByRole("region", { name: "Jobs" })).getByRole("button", { name: /^Undo on App Store / }));
     await advance();
     await advance(2000);
     await until(() => screen.queryByText("Restored") !== null, "the restore");
@@ -283,8 +283,8 @@ describe("AscListingEditor", () => {
     const jobs = screen.getByRole("region", { name: "Jobs" });
     expect(within(jobs).getByText("Publish to App Store")).toBeTruthy();
     expect(within(jobs).getByText("The publish stopped when Talvoy closed.")).toBeTruthy();
-    expect(within(jobs).queryByRole("button", { name: "Retry" })).toBeNull();
-    expect(within(jobs).getByRole("button", { name: "Undo on App Store" })).toBeTruthy();
+    expect(within(jobs).queryByRole("button", { name: /^Retry / })).toBeNull();
+    expect(within(jobs).getByRole("button", { name: /^Undo on App Store / })).toBeTruthy();
 
     let failing = true;
     const unavailable = () => {

@@ -1,7 +1,7 @@
 // "AI Enhance": one prompt for the chosen artboards, each with its own note, run two at a time;
 // every result lands as the artboard's "AI Enhance" layer and can be refined with a "Change".
 import { useEffect, useId, useRef, useState } from "react";
-import { Button, Dialog, Field, Select, Spoken, Switch, TextArea } from "../../kit";
+import { Button, Dialog, Field, Select, Spoken, Switch, TextArea, useModalLayer } from "../../kit";
 import { failureMessage } from "../../errors/failure";
 import type { Artboard } from "../../shared/design/schema";
 import {
@@ -488,6 +488,8 @@ export function AiEnhanceDialog({ artboards, run, thumbnail, onLateFailure, onCl
 /** The result full-screen: zoom steps, fit or 100 %, and the rounds that made it. */
 function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
   const [zoom, setZoom] = useState<number | null>(null);
+  const preview = useRef<HTMLDivElement>(null);
+  useModalLayer(preview);
   useEffect(() => {
     const keys = (event: KeyboardEvent) => {
       const act: Record<string, () => void> = {
@@ -507,7 +509,7 @@ function ResultPreview({ row, onClose }: { row: Row; onClose: () => void }) {
     return () => window.removeEventListener("keydown", keys, true);
   }, [onClose]);
   return (
-    <div role="dialog" aria-modal="true" aria-label={`Preview of ${row.name}`} style={{ position: "fixed", inset: 0, zIndex: 1000, background: "rgba(0, 0, 0, 0.9)", display: "flex", flexDirection: "column" }}>
+    <div ref={preview} role="dialog" aria-modal="true" aria-label={`Preview of ${row.name}`} tabIndex={-1} style={{ position: "fixed", inset: 0, zIndex: 1000, background: "rgba(0, 0, 0, 0.9)", display: "flex", flexDirection: "column" }}>
       <div style={{ display: "flex", gap: 8, padding: 8, color: "#fff", alignItems: "center" }}>
         <Button size="sm" onClick={() => setZoom((z) => previewZoomStep(z, -1))} aria-label="Zoom out">
           −

@@ -168,10 +168,10 @@ export function BatchBar({ count, total, onDuplicate, onDelete, onSelectAll, onC
   return (
     <div role="toolbar" aria-label="Batch" style={{ position: "absolute", top: 8, left: "50%", transform: "translateX(-50%)", display: "flex", gap: 6, alignItems: "center", background: "white", border: "1px solid #cbd5e1", borderRadius: 8, padding: "4px 8px", zIndex: 4 }}>
       <span>{`${count} selected`}</span>
-      <Button size="sm" variant="secondary" onClick={onDuplicate}>
+      <Button size="sm" variant="secondary" aria-label="Duplicate selected screens" onClick={onDuplicate}>
         Duplicate
       </Button>
-      <Button size="sm" variant="danger" onClick={onDelete}>
+      <Button size="sm" variant="danger" aria-label="Delete selected screens" onClick={onDelete}>
         Delete
       </Button>
       {count < total ? (

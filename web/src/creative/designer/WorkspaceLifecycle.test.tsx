@@ -31,12 +31,12 @@ describe("the deleted-design toast", () => {
     act(() => void vi.advanceTimersByTime(60_000));
     expect(gone).not.toHaveBeenCalled();
     // The focus moving to Dismiss stays inside the toast.
-    act(() => screen.getByRole("button", { name: "Dismiss" }).focus());
+    act(() => screen.getByRole("button", { name: /^Dismiss / }).focus());
     act(() => void vi.advanceTimersByTime(60_000));
     expect(gone).not.toHaveBeenCalled();
     const toast = screen.getByRole("status");
     fireEvent.pointerEnter(toast);
-    act(() => screen.getByRole("button", { name: "Dismiss" }).blur());
+    act(() => screen.getByRole("button", { name: /^Dismiss / }).blur());
     act(() => void vi.advanceTimersByTime(60_000));
     expect(gone).not.toHaveBeenCalled();
     fireEvent.pointerLeave(toast);

@@ -39,7 +39,7 @@ export function WorkspaceRail({ document, target, currentArtboard, busy, panels,
       <Button variant="secondary" size="sm" disabled={busy || document.artboards.length >= designLimit(target)} onClick={() => void artboardCommands.addBlank()}>
         Add screenshot
       </Button>
-      <Button variant="secondary" size="sm" disabled={busy || document.artboards.length >= designLimit(target)} onClick={() => currentArtboard && void artboardCommands.duplicate([currentArtboard.id])}>
+      <Button variant="secondary" size="sm" aria-label="Duplicate this screen" disabled={busy || document.artboards.length >= designLimit(target)} onClick={() => currentArtboard && void artboardCommands.duplicate([currentArtboard.id])}>
         Duplicate
       </Button>
       <Button variant="secondary" size="sm" disabled={busy || document.artboards.length <= 1} onClick={() => void deleteCurrent()}>

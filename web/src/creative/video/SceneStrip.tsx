@@ -105,7 +105,7 @@ export function SceneStrip({ state, language, primaryLanguage, media, total, max
           <h2 className="tv-panel-section-title">
             Scenes {scenes.length}
           </h2>
-          <Button size="sm" variant="secondary" disabled={state.busy || !canAddScene(state.film)} onClick={onAdd}>
+          <Button size="sm" variant="secondary" aria-label="Add scene at the end" data-like="Add scene" disabled={state.busy || !canAddScene(state.film)} onClick={onAdd}>
             Add scene
           </Button>
           {scenes.length > 0 && (

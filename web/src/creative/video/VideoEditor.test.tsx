@@ -214,14 +214,14 @@ describe("VideoEditor", () => {
         "designs:getBase": () => ({ artboards }),
       },
     });
-    await userEvent.click((await screen.findAllByRole("button", { name: "Add scene" }))[0]!);
+    await userEvent.click((await screen.findAllByRole("button", { name: /^Add scene/ }))[0]!);
     await userEvent.type(screen.getByPlaceholderText("Find a file"), "HOME");
     await waitFor(() => expect(backend.calls.some((c) => c.name === "creatives:browseMedia" && c.args.search === "HOME")).toBe(true));
     await userEvent.click(await screen.findByRole("button", { name: "home.png" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(await screen.findByLabelText("Scene 1: home.png")).toBeTruthy();
 
-    await userEvent.click(screen.getAllByRole("button", { name: "Add scene" })[0]!);
+    await userEvent.click(screen.getAllByRole("button", { name: /^Add scene/ })[0]!);
     await waitFor(() => expect(backend.calls.filter((c) => c.name === "designs:listDesignedTargets").length).toBeGreaterThan(1));
     await userEvent.click(screen.getByRole("combobox", { name: "Use an existing design" }));
     await userEvent.click(await screen.findByRole("option", { name: /android|Android/ }));
@@ -271,7 +271,8 @@ describe("VideoEditor", () => {
     await userEvent.click(await screen.findByRole("button", { name: "Start with a template" }));
     await userEvent.click(screen.getByText("Three key benefits"));
     await userEvent.click(screen.getByRole("button", { name: "Continue" }));
-    expect(screen.getByRole("button", { name: "Continue" }).hasAttribute("disabled")).toBe(true);
+    // The next step's Continue waits for the pictures; it keeps the focus it had, marked disabled.
+    expect(screen.getByRole("button", { name: "Continue" }).getAttribute("aria-disabled")).toBe("true");
     for (const name of ["four.png", "one.png", "two.png", "three.png"]) await userEvent.click(await screen.findByRole("button", { name }));
     expect(screen.getByText("3 selected")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Continue" }));

@@ -595,7 +595,7 @@ export function VideoEditor({
       <div className="tv-video-body">
         <div className="tv-video-main">
           {/* The empty video's stage and the film's are two elements: when the first scene comes, the
-              focus on the empty state's "Add scene" goes to the one of the strip, which stays. */}
+              focus on the empty state's "Add scene" goes to the one of the strip (alike by data-like), which stays. */}
           <div key={noScenes ? "empty" : "film"} className="tv-video-stage dz-backdrop">
             {noScenes && mediaLoading && <p className="tv-video-hint">Processing</p>}
             {noScenes && !mediaLoading && (
@@ -607,7 +607,7 @@ export function VideoEditor({
                     <Button size="sm" variant="secondary" disabled={s.busy} onClick={() => setDialog("template")}>
                       Start with a template
                     </Button>
-                    <Button size="sm" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
+                    <Button size="sm" aria-label="Add scene to start the video" data-like="Add scene" disabled={s.busy || !canAddScene(s.film)} onClick={() => openPicker("scene")}>
                       Add scene
                     </Button>
                   </div>

@@ -60,8 +60,8 @@ describe("the project's earlier jobs", () => {
     const failed = screen.getByRole("alert");
     expect(within(failed).getByText("Failed")).toBeTruthy();
     expect(within(failed).getByText("The upload was interrupted when Talvoy closed. Retry to send it again.")).toBeTruthy();
-    expect(within(failed).getByRole("button", { name: "Retry" })).toBeTruthy();
-    expect(within(failed).getByRole("button", { name: "Dismiss" })).toBeTruthy();
+    expect(within(failed).getByRole("button", { name: "Retry Uploading 2.0 (12)" })).toBeTruthy();
+    expect(within(failed).getByRole("button", { name: "Dismiss Uploading 2.0 (12)" })).toBeTruthy();
     expect(screen.getByRole("progressbar", { name: "Uploading 1.3.0 (54)" }).getAttribute("aria-valuenow")).toBe("40");
     expect(screen.getByText("uploading build")).toBeTruthy();
     expect(screen.queryByText("Publish listing")).toBeNull();
@@ -71,7 +71,7 @@ describe("the project's earlier jobs", () => {
     const onCompleted = vi.fn();
     const { backend } = show({ onCompleted });
     await settle();
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Retry" })));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /^Retry / })));
     expect(screen.getByRole("progressbar", { name: "Uploading 2.0 (12)" }).getAttribute("aria-valuenow")).toBe("2");
     expect(updates(backend)).toEqual([{ syncRunId: "r1", status: "running", nativeJobId: "j1" }]);
 
@@ -82,14 +82,14 @@ describe("the project's earlier jobs", () => {
     // Its end is confirmed as a first upload's is, until dismissed.
     const done = screen.getByText("Uploaded").closest("[role=status]") as HTMLElement;
     expect(done.textContent).toBe("2.0 (12)UploadedSaved as a draft. Send it when you are ready.Dismiss");
-    fireEvent.click(within(done).getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(within(done).getByRole("button", { name: /^Dismiss / }));
     expect(screen.queryByText("Uploaded")).toBeNull();
   });
 
   it("keeps a dismissed job out of sight after a restart", async () => {
     const first = show();
     await settle();
-    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Dismiss / }));
     expect(rows()).toEqual(["Uploading 1.3.0 (54)"]);
     first.view.unmount();
     show();

@@ -1,4 +1,5 @@
 import "./jobs.css";
+import { useId } from "react";
 import { Button } from "../../kit/Button";
 import { FailedPanel } from "../../kit/panelStates";
 import { Badge, Notice, ProgressMeter } from "../../kit/status";
@@ -24,16 +25,20 @@ export function ProjectJobsList({
   phaseLabel?: (phase: string) => string;
   endedText?: (item: ProjectJob) => string | undefined;
 }) {
+  const ids = useId();
   if (jobs.failure) return <FailedPanel title="Earlier jobs could not load" message={jobs.failure} onRetry={jobs.reload} />;
   if (jobs.items.length === 0) return null;
   return (
     <section aria-label="Jobs" className="jb-list">
-      {jobs.items.map((item) => {
+      {jobs.items.map((item, i) => {
         const { job } = item;
         const title = jobTitle(item);
+        // Each failed job's Retry and Dismiss are named with its title: two failed jobs, two of each.
+        const id = (part: string) => `${ids}-${i}-${part}`;
+        const named = (part: string) => ({ id: id(part), "aria-labelledby": `${id(part)} ${id("title")}` });
         const heading = (
           <span className="tv-row tv-gap-xs">
-            <strong>{title}</strong>
+            <strong id={id("title")}>{title}</strong>
             <Badge tone={job.status === "failed" ? "red" : "blue"}>{STATUS_LABELS[job.status] ?? job.status}</Badge>
           </span>
         );
@@ -66,10 +71,10 @@ export function ProjectJobsList({
             tone="error"
             action={
               <>
-                <Button variant="secondary" size="sm" loading={jobs.retrying === job.id} disabled={jobs.retrying !== null} onClick={() => void jobs.retry(job.id)}>
+                <Button variant="secondary" size="sm" {...named("retry")} loading={jobs.retrying === job.id} disabled={jobs.retrying !== null} onClick={() => void jobs.retry(job.id)}>
                   {restores ? "Undo on App Store" : "Retry"}
                 </Button>
-                <Button variant="ghost" size="sm" onClick={() => jobs.dismiss(job.id)}>
+                <Button variant="ghost" size="sm" {...named("dismiss")} onClick={() => jobs.dismiss(job.id)}>
                   Dismiss
                 </Button>
               </>

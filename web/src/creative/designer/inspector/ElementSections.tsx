@@ -1,7 +1,7 @@
 // The single-element inspector's sections: layout, frame, image, crop and fade, shadow, shape,
 // blur, blend and arrange.
 import { useState } from "react";
-import { Button, ColorField, SegmentedControl, Select, Switch } from "../../../kit";
+import { Button, ColorField, MenuButton, SegmentedControl, Select, Switch } from "../../../kit";
 import { layerInLanguage, resetBoxInLanguage, setBoxInLanguage } from "../../document";
 import { fullPictureBox } from "../../fills";
 import { frameChoices } from "../../frames";
@@ -93,6 +93,8 @@ export function FrameSection({ element, target, onChange }: SectionProps<Element
             <button
               key={frame.id}
               type="button"
+              // "iPhone frame": the layers panel's "iPhone" is the element named after it.
+              aria-label={`${frame.name.replace(/ portrait$/, "")} frame`}
               aria-pressed={frame.id === element.frameAssetId}
               onClick={() => frame.id !== element.frameAssetId && onChange(withFrame(element, frame))}
               style={{ display: "grid", gap: 2, fontSize: 11, border: frame.id === element.frameAssetId ? "2px solid #fb9f21" : "1px solid #e2e8f0", borderRadius: 6, padding: 4, background: "white" }}
@@ -177,34 +179,14 @@ const SHADOW = { color: "#000000", opacity: 0.35, blur: 60, offsetX: 0, offsetY:
 const GLOW = { color: "#8a6ff0", opacity: 0.7, blur: 120, offsetX: 0, offsetY: 0 };
 
 export function ShadowSection({ element, onChange, onEnd }: SectionProps<Croppable>) {
-  const [menu, setMenu] = useState(false);
   const shadow = element.shadow;
   if (!shadow) {
+    const add = (label: string, value: typeof SHADOW) => ({ label, run: () => onChange({ ...element, shadow: { ...value } }) });
     return (
       <Section title="Shadow">
-        <Button size="sm" variant="secondary" aria-haspopup="menu" aria-expanded={menu} onClick={() => setMenu((m) => !m)}>
+        <MenuButton size="sm" variant="secondary" menuLabel="Add shadow or glow" actions={[add("Shadow", SHADOW), add("Glow", GLOW)]}>
           Add shadow or glow
-        </Button>
-        {menu && (
-          <div role="menu" style={{ display: "flex", gap: 4 }}>
-            {([
-              ["Shadow", SHADOW],
-              ["Glow", GLOW],
-            ] as const).map(([label, value]) => (
-              <button
-                key={label}
-                type="button"
-                role="menuitem"
-                onClick={() => {
-                  setMenu(false);
-                  onChange({ ...element, shadow: { ...value } });
-                }}
-              >
-                {label}
-              </button>
-            ))}
-          </div>
-        )}
+        </MenuButton>
       </Section>
     );
   }
@@ -330,11 +312,12 @@ export function BlendSection({ element, onChange }: SectionProps) {
   );
 }
 
-export function AlignButtons({ onAlign }: { onAlign: (how: Alignment) => void }) {
+/** The six alignment buttons; each one's name says what it moves ("Align left element"), as a text's own alignment shares the words. */
+export function AlignButtons({ onAlign, several = false }: { onAlign: (how: Alignment) => void; several?: boolean }) {
   return (
     <div style={{ display: "flex", flexWrap: "wrap", gap: 4 }}>
       {(Object.keys(ALIGN_LABELS) as Alignment[]).map((how) => (
-        <Button key={how} size="sm" variant="secondary" onClick={() => onAlign(how)}>
+        <Button key={how} size="sm" variant="secondary" aria-label={`${ALIGN_LABELS[how]} ${several ? "elements" : "element"}`} onClick={() => onAlign(how)}>
           {ALIGN_LABELS[how]}
         </Button>
       ))}

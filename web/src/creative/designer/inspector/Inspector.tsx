@@ -79,7 +79,8 @@ function InspectorBody(props: InspectorProps) {
   );
   const elementActions = (allLocked: boolean, allHidden: boolean, several: boolean) => (
     <div style={{ display: "flex", gap: 4, flexWrap: "wrap" }}>
-      <Button size="sm" variant="secondary" title="Ctrl+D" onClick={() => props.onCommand("duplicate")}>
+      {/* Named by what it copies: the rail's "Duplicate" copies the screen. */}
+      <Button size="sm" variant="secondary" title="Ctrl+D" aria-label={several ? "Duplicate elements" : "Duplicate element"} onClick={() => props.onCommand("duplicate")}>
         Duplicate
       </Button>
       <Button size="sm" variant="secondary" onClick={() => commit(toggleFlag(doc, ids, "locked"))}>
@@ -88,7 +89,7 @@ function InspectorBody(props: InspectorProps) {
       <Button size="sm" variant="secondary" onClick={() => commit(toggleFlag(doc, ids, "hidden"))}>
         {allHidden ? (several ? "Show all" : "Show") : several ? "Hide all" : "Hide"}
       </Button>
-      <Button size="sm" variant="danger" title="Delete" onClick={() => props.onCommand("delete")}>
+      <Button size="sm" variant="danger" title="Delete" aria-label={several ? "Delete elements" : "Delete element"} onClick={() => props.onCommand("delete")}>
         Delete
       </Button>
     </div>
@@ -104,7 +105,7 @@ function InspectorBody(props: InspectorProps) {
         {header(`${selected.length} selected`, several ? `Across ${surfaces.size} screenshots. Shift-click to add or remove.` : "Shift-click to add or remove.")}
         {elementActions(selected.every((e) => e.locked), selected.every((e) => e.hidden), true)}
         <Section title="Align" {...(several ? { hint: "Aligns on each screenshot separately." } : {})}>
-          <AlignButtons onAlign={(how) => commit(align(doc, ids, how))} />
+          <AlignButtons several onAlign={(how) => commit(align(doc, ids, how))} />
           <div style={{ display: "flex", gap: 4 }}>
             {(["horizontal", "vertical"] as const).map((axis) => (
               <Button key={axis} size="sm" variant="secondary" disabled={several || unlocked < 3} onClick={() => commit(distribute(doc, ids, axis))}>

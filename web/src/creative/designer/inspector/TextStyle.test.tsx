@@ -38,7 +38,7 @@ function mount() {
   }
   render(<Harness />);
   const font = () => shown.text.runs[0]!.fontFamily;
-  const open = () => fireEvent.click(screen.getByRole("button", { name: /^Font: / }));
+  const open = () => fireEvent.click(screen.getByRole("combobox", { name: "Font" }));
   const hover = (name: string) => fireEvent.pointerEnter(screen.getByRole("option", { name: new RegExp(`^${name}`) }));
   return { shown, font, open, hover };
 }
@@ -53,7 +53,7 @@ describe("font previews", () => {
     fireEvent.pointerLeave(screen.getByRole("listbox"));
     expect(t.font()).toBe("Inter");
     t.hover("Outfit");
-    fireEvent.keyDown(screen.getByRole("button", { name: /^Font: / }), { key: "Escape" });
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Font" }), { key: "Escape" });
     expect(t.font()).toBe("Inter");
 
     t.open();

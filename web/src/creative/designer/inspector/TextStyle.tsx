@@ -132,7 +132,8 @@ export function TextStyleEditor({ texts, locale, primaryLocale, selection, draft
         </div>
         <div style={{ display: "flex", gap: 4 }}>
           {(["left", "center", "right"] as const).map((align) => (
-            <Button key={align} size="sm" variant="secondary" aria-pressed={shownText.align === align} onClick={() => onChange(texts.map((t) => ({ ...t, align })))}>
+            // "Align left text": the arrange section's "Align left" moves the element.
+            <Button key={align} size="sm" variant="secondary" aria-label={`Align ${align} text`} aria-pressed={shownText.align === align} onClick={() => onChange(texts.map((t) => ({ ...t, align })))}>
               {`Align ${align}`}
             </Button>
           ))}

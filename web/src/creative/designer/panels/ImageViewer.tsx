@@ -1,7 +1,7 @@
 // The full-screen image viewer of the assets panel: one picture at a time with zoom steps,
 // previous and next, and the asset's actions.
 import { useEffect, useRef, useState } from "react";
-import { Button } from "../../../kit";
+import { Button, useModalLayer } from "../../../kit";
 import type { EditorAsset } from "./assetRules";
 import { clampIndex, zoomIn, zoomOut } from "./imageViewer";
 
@@ -20,12 +20,7 @@ export function ImageViewer({ items, start, actions, onClose }: ImageViewerProps
   useEffect(() => {
     if (shown === null) onClose();
   }, [shown, onClose]);
-  // Focus moves in, and back where it was on closing.
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
-    dialog.current?.focus();
-    return () => before?.focus?.();
-  }, []);
+  useModalLayer(dialog);
   if (shown === null) return null;
   const item = items[shown]!;
   const go = (step: number) => {
