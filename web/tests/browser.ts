@@ -93,9 +93,25 @@ function watchFailedRequests(page: Page, errors: string[]) {
     if (r.isNavigationRequest()) navigations.set(r.frame(), navigationsOf(r) + 1);
     else startedAt.set(r, navigationsOf(r));
   });
+  // A font fetch Chromium dropped (ERR_ABORTED) and the page then loaded from the same address
+  // cost the page nothing; one never loaded again stays a failure.
+  const fontsLoaded = new Set<string>();
+  const fontsDropped = new Map<string, string>();
+  page.on("requestfinished", (r) => {
+    if (r.resourceType() !== "font") return;
+    fontsLoaded.add(r.url());
+    const dropped = fontsDropped.get(r.url());
+    if (dropped !== undefined && errors.includes(dropped)) errors.splice(errors.indexOf(dropped), 1);
+    fontsDropped.delete(r.url());
+  });
   page.on("requestfailed", (r) => {
-    const cutShort = r.failure()?.errorText === "net::ERR_ABORTED" && navigationsOf(r) !== startedAt.get(r);
-    if (!cutShort) errors.push(`failed ${r.url()} (${r.failure()?.errorText ?? "no reason"})`);
+    const aborted = r.failure()?.errorText === "net::ERR_ABORTED";
+    const cutShort = aborted && navigationsOf(r) !== startedAt.get(r);
+    const fontAgain = aborted && r.resourceType() === "font" && fontsLoaded.has(r.url());
+    if (cutShort || fontAgain) return;
+    const message = `failed ${r.url()} (${r.failure()?.errorText ?? "no reason"})`;
+    if (aborted && r.resourceType() === "font") fontsDropped.set(r.url(), message);
+    errors.push(message);
   });
 }
 

@@ -2,7 +2,7 @@
 // every test that relies on it measure a page that is still loading.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startBrowser, waitForStillPage, waitUntil } from "./browser";
+import { collectErrors, startBrowser, waitForStillPage, waitUntil } from "./browser";
 
 const session = startBrowser({ width: 400, height: 300 });
 
@@ -63,6 +63,27 @@ describe("the browser helpers' waits", () => {
     const page = await pageWith("<main>Loading…</main>", "setTimeout(() => (document.querySelector('main').textContent = 'Loaded'), 300);");
     await waitForStillPage(page);
     expect(await page.locator("main").textContent()).toBe("Loaded");
+    await page.close();
+  });
+});
+
+describe("the failed-request watch", () => {
+  it("keeps a font fetch that was dropped and forgets it once the page loads that font", async () => {
+    const page = await session.newPage();
+    const errors = collectErrors(page, "failed-requests");
+    const origin = "http://127.0.0.1:9";
+    await page.route(`${origin}/probe.html`, (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><body>probe</body>" }));
+    let fetches = 0;
+    await page.route(`${origin}/probe.woff2`, (route) =>
+      fetches++ === 0 ? route.abort("aborted") : route.fulfill({ contentType: "font/woff2", body: "not a font, but an answer" }),
+    );
+    await page.goto(`${origin}/probe.html`);
+    const loadFont = () => page.evaluate(async (url) => new FontFace("Probe", `url(${url})`).load().then(() => "loaded", () => "refused"), `${origin}/probe.woff2`);
+    await loadFont();
+    expect(errors).toEqual([`failed ${origin}/probe.woff2 (net::ERR_ABORTED)`]);
+    await loadFont();
+    await expect.poll(() => errors).toEqual([]);
+    expect(fetches).toBe(2);
     await page.close();
   });
 });
