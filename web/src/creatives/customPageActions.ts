@@ -5,13 +5,9 @@ import { dataList, linkage, request, type Resource } from "../shared/sync/syncSo
 import { confirmAction } from "../shared/ui/versionText";
 import { DRIFT, type SelectedPage } from "./assetLibraryModel";
 import { attr, text } from "./resourceFields";
+import type { ActionContext } from "./actionContext";
 
-export interface CustomPageContext {
-  credential: string;
-  run: (action: () => Promise<void>) => Promise<void>;
-  setNotice: (notice: string | null) => void;
-  refresh: (credentialId: string, keepPage: SelectedPage | null) => Promise<void>;
-  pageRef: { readonly current: SelectedPage | null };
+export interface CustomPageContext extends ActionContext {
   page: SelectedPage | null;
   localization: Resource | null;
   customVersion: Resource | null;

@@ -5,19 +5,14 @@ import { writeScreenshotsMode } from "../shared/design/rememberedModes";
 import { mediaUploader, readMediaProperties } from "../shared/media/mediaImport";
 import { dataList, posterTimeCode, specAcceptsFile, specsForPlacement, upload, type AssetSpecifications } from "../shared/sync/syncSource";
 import { confirmAction } from "../shared/ui/versionText";
-import type { SelectedPage } from "./assetLibraryModel";
 import { designerSection } from "./creativeLabels";
 import type { Material } from "./useProjectMedia";
+import type { ActionContext } from "./actionContext";
 
-export interface MaterialContext {
+export interface MaterialContext extends ActionContext {
   backend: BackendClient;
   projectId: string;
-  credential: string;
   app: string;
-  run: (action: () => Promise<void>) => Promise<void>;
-  setNotice: (notice: string | null) => void;
-  refresh: (credentialId: string, keepPage: SelectedPage | null) => Promise<void>;
-  pageRef: { readonly current: SelectedPage | null };
   specs: AssetSpecifications | null;
   language: string;
   placementType: string;

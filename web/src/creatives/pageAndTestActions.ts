@@ -6,17 +6,14 @@ import { dataList, linkage, request, validTraffic, type Resource } from "../shar
 import { confirmAction } from "../shared/ui/versionText";
 import type { SelectedPage } from "./assetLibraryModel";
 import { attr, text } from "./resourceFields";
+import type { ActionContext } from "./actionContext";
 
 type Setter<T> = Dispatch<SetStateAction<T>>;
 
-export interface PageAndTestContext {
-  credential: string;
+export interface PageAndTestContext extends Pick<ActionContext, "credential" | "run" | "refresh" | "pageRef"> {
   app: string;
   versionId: string;
   primaryLocale: string | undefined;
-  run: (action: () => Promise<void>) => Promise<void>;
-  refresh: (credentialId: string, keepPage: SelectedPage | null) => Promise<void>;
-  pageRef: { readonly current: SelectedPage | null };
   page: SelectedPage | null;
   setPage: Setter<SelectedPage | null>;
   language: string;

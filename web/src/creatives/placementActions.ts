@@ -6,13 +6,11 @@ import { confirmAction } from "../shared/ui/versionText";
 import { allowance, DRIFT, LOCALIZATION_LINK, placementsShape, type SelectedPage } from "./assetLibraryModel";
 import { deviceLabel, placementTypeLabel } from "./creativeLabels";
 import { attr } from "./resourceFields";
+import type { ActionContext } from "./actionContext";
 
 const assetKind = (asset: Resource) => (asset.type === "appAssetLibraryVideos" ? "video" : "image");
 
-export interface PlacementContext {
-  credential: string;
-  run: (action: () => Promise<void>) => Promise<void>;
-  setNotice: (notice: string | null) => void;
+export interface PlacementContext extends Pick<ActionContext, "credential" | "run" | "setNotice"> {
   specs: AssetSpecifications | null;
   library: Resource[];
   page: SelectedPage | null;

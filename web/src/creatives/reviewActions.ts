@@ -4,14 +4,10 @@ import { dataList, request, submitForReview, type Resource } from "../shared/syn
 import { confirmAction } from "../shared/ui/versionText";
 import type { SelectedPage } from "./assetLibraryModel";
 import { attr, text } from "./resourceFields";
+import type { ActionContext } from "./actionContext";
 
-export interface ReviewContext {
-  credential: string;
+export interface ReviewContext extends ActionContext {
   app: string;
-  run: (action: () => Promise<void>) => Promise<void>;
-  setNotice: (notice: string | null) => void;
-  refresh: (credentialId: string, keepPage: SelectedPage | null) => Promise<void>;
-  pageRef: { readonly current: SelectedPage | null };
   page: SelectedPage | null;
 }
 

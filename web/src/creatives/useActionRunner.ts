@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { failureMessage } from "../errors/failure";
+import type { RunAction } from "./actionContext";
 
 /** The creatives view's actions: one at a time, failures shown as the error line, a success as the notice. */
 export function useActionRunner() {
@@ -8,7 +9,7 @@ export function useActionRunner() {
   const [notice, setNotice] = useState<string | null>(null);
 
   /** Every button's action: one at a time, failures shown as the error line. */
-  const run = async (action: () => Promise<void>) => {
+  const run: RunAction = async (action) => {
     setBusy(true);
     setError(null);
     setNotice(null);

@@ -6,13 +6,14 @@ import { client } from "../native/client";
 import { assetSpecifications, dataList, request, type AssetSpecifications, type Resource } from "../shared/sync/syncSource";
 import { chooseCredential } from "../shared/stores/useStoreCredential";
 import type { CreativesTab, SelectedPage } from "./assetLibraryModel";
+import type { RunAction } from "./actionContext";
 
 export interface AscCatalogueOptions {
   tab: CreativesTab;
   projectId: string;
   app: string;
   versionId: string;
-  run: (action: () => Promise<void>) => Promise<void>;
+  run: RunAction;
   setError: (error: string | null) => void;
 }
 
