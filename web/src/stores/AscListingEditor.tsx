@@ -59,7 +59,7 @@ import {
   listingIssues,
   type ListingField,
 } from "../shared/stores/listingRules";
-import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "./publishShared";
+import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "./publishRules";
 import { appStoreLocaleName, appStoreLocaleTable, toAppStoreLocale } from "../shared/stores/storeLocales";
 
 /** The theme a copied design starts from when its source keeps none. */

@@ -26,7 +26,7 @@ import { ConnectLayout, EditorLayout, ListingFormHead, ListingSkeleton, MessageN
 import { copyDesignInto, importableShots, importStoreShots } from "../designCopies";
 import { designServices, type DesignServices } from "../designServices";
 import { addDeviceTarget, ChangesPanel, ChecksPanel, CounterField, CounterTextArea, designDeviceRows, HistoryPanel, LanguageSidebar, ScreenshotsPanel, unloadedStatus } from "../listingPieces";
-import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "../publishShared";
+import { lastPublishedAt, publishErrorText, publishPhaseLabel } from "../publishRules";
 import { ProjectJobsList } from "../../shared/jobs/ProjectJobs";
 import { JOB_TYPES } from "../../shared/jobs/projectJobs";
 import { useProjectJobs } from "../../shared/jobs/useProjectJobs";
