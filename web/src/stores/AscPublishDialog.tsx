@@ -20,26 +20,12 @@ import { designServices, type DesignServices } from "./designServices";
 import { effectiveListing, LISTING_FIELDS, listingIssues, trimmedListing } from "../shared/stores/listingRules";
 import { changedTexts, sentTexts, trimmedTexts } from "../shared/stores/sentTexts";
 import { PlanTextsRow } from "./planTextsRow";
-import {
-  classifyPublishFailure,
-  defaultScreenshotMode,
-  isImportedOnly,
-  PlanChangeList,
-  PlanChangeRow,
-  PlanOperations,
-  PublishErrorNotice,
-  PublishFooter,
-  PublishJobView,
-  PublishLocalePicker,
-  PublishReadiness,
-  PublishSections,
-  ScreenshotModePicker,
-  selectionPublishable,
-  tooFewScreenshots,
-  untranslatedLocales,
-  usePublishLocales,
-  type ScreenshotMode,
-} from "./publishShared";
+import { classifyPublishFailure, defaultScreenshotMode, isImportedOnly, tooFewScreenshots, type ScreenshotMode } from "./publishRules";
+import { selectionPublishable, untranslatedLocales, usePublishLocales } from "./publishLocales";
+import { PlanChangeList, PlanChangeRow, PlanOperations } from "./publishPlanRows";
+import { PublishErrorNotice, PublishFooter, PublishReadiness, PublishSections } from "./publishDialogParts";
+import { PublishLocalePicker, ScreenshotModePicker } from "./publishChoices";
+import { PublishJobView } from "./progressViews";
 import { appleRunSummary, PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "./publishJob";
 import { appStoreLocaleName } from "../shared/stores/storeLocales";
 import { stageScreenshot } from "./publishStaging";

@@ -4,7 +4,7 @@ import type { SnapshotScreenshot } from "../backend/storeRecords";
 import type { CommandOperations } from "../native/operations";
 import type { AscPullResult, RemoteScreenshot } from "../native/types";
 import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../uploads/r2Uploads";
-import { publishErrorText } from "./publishShared";
+import { publishErrorText } from "./publishRules";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 
 export const PULL_CONCURRENCY = 3;

@@ -5,7 +5,7 @@ import { DEFAULT_THEME, type DesignDocument } from "../shared/design/schema";
 import { findTarget } from "../shared/design/targets";
 import { artboard } from "../shared/design/testFixtures";
 import { designDeviceRows, runStoreName } from "./listingPieces";
-import { lastPublishedAt, TEXTS_AND_SCREENSHOTS_PUBLISHED } from "./publishShared";
+import { lastPublishedAt, TEXTS_AND_SCREENSHOTS_PUBLISHED } from "./publishRules";
 
 const PROJECT = { _id: "p1", name: "Orbit", updatedAt: 0, status: "draft", locales: ["en-US"], primaryLocale: "en-US", targets: ["iphone-69-portrait"] };
 const SEEDED: TargetDesigns = { target: "play-phone", designs: [{ _id: "seeded", locale: "en-US", name: "Android", artboards: [{ _id: "s1", revision: 1, document: { id: "s1" } }] }] };

@@ -16,7 +16,7 @@ import { PlusIcon } from "../shared/ui/icons";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { LISTING_FIELD_LABELS } from "../shared/stores/listingRules";
 import { runStatusLabel } from "../shared/jobs/projectJobs";
-import { isImportedOnly } from "./publishShared";
+import { isImportedOnly } from "./publishRules";
 
 function Counter({ count, min, max, label }: { count: number; min?: number | undefined; max: number; label?: string | undefined }) {
   const bad = count > max || (min !== undefined && count < min);

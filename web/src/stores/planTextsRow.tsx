@@ -1,7 +1,7 @@
 // The texts' row of a publish dialog's changes before "Check changes": how many languages' texts
 // differ from the last pull, or that none does.
 import { DocumentIcon } from "../shared/ui/icons";
-import { PlanChangeRow } from "./publishShared";
+import { PlanChangeRow } from "./publishPlanRows";
 
 export function PlanTextsRow({ changedLanguages }: { changedLanguages: number }) {
   if (changedLanguages === 0) return <PlanChangeRow icon={<DocumentIcon />} title="Keep current texts" detail="Unchanged" />;

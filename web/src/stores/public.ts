@@ -1,11 +1,6 @@
 // What other sections use of the stores section: the new-version dialog and the publish pieces.
 
 export { NewAppleVersionDialog } from "./NewAppleVersionDialog";
-export {
-  designSourceHash,
-  fileSlug,
-  ProgressCard,
-  publishPhaseLabel,
-  sha256Hex,
-  type ProgressState,
-} from "./publishShared";
+export { designSourceHash, sha256Hex } from "./publishHashes";
+export { fileSlug, publishPhaseLabel } from "./publishRules";
+export { ProgressCard, type ProgressState } from "./progressViews";

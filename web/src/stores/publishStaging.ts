@@ -4,7 +4,8 @@ import type { Artboard } from "../shared/design/schema";
 import type { DesignTarget } from "../shared/design/targets";
 import type { StorageFunctions, uploadToStorage } from "../uploads/r2Uploads";
 import type { DesignServices } from "./designServices";
-import { designSourceHash, fileSlug, publishErrorText, sha256Hex, type SourceAsset } from "./publishShared";
+import { designSourceHash, sha256Hex, type SourceAsset } from "./publishHashes";
+import { fileSlug, publishErrorText } from "./publishRules";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 
 export interface StagedScreenshot {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { render, screen } from "@testing-library/react";
-import { ScreenshotModePicker } from "./publishShared";
+import { ScreenshotModePicker } from "./publishChoices";
 
 describe("ScreenshotModePicker with nothing designed", () => {
   it.each([

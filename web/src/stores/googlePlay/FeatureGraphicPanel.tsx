@@ -4,7 +4,7 @@ import type { ChangeEvent } from "react";
 import type { PlayFeatureGraphic } from "../../backend/storeRecords";
 import { Button } from "../../kit/Button";
 import { FileButton } from "../../kit/controls";
-import { sha256Hex } from "../publishShared";
+import { sha256Hex } from "../publishHashes";
 import type { StoreBackend } from "../../shared/stores/storeBackend";
 import type { StorageFunctions, uploadToStorage } from "../../uploads/r2Uploads";
 import "./googlePlay.css";

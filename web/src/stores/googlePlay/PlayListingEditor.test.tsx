@@ -6,7 +6,7 @@ import { createDemoBackend } from "../../native/demoBackend";
 import { samplePlayListing } from "../../native/demoSamples";
 import { selectActiveProject, uiStore, useUiStore } from "../../store/uiStore";
 import type { CommandOperations } from "../../native/operations";
-import { sha256Hex } from "../publishShared";
+import { sha256Hex } from "../publishHashes";
 import { advance, PROJECT, renderWith, storeBackendWith, uiProject, until } from "../../shared/stores/storeTesting";
 import type { ImageMeasurer } from "./FeatureGraphicPanel";
 import { PlayListingEditor, type PlayListingEditorProps } from "./PlayListingEditor";

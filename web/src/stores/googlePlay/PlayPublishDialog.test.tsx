@@ -6,7 +6,7 @@ import { createDemoBackend } from "../../native/demoBackend";
 import { samplePlayListing } from "../../native/demoSamples";
 import type { NativeJob, PlayListingLocale } from "../../native/types";
 import { designServices, type DesignServices } from "../designServices";
-import { sha256Hex } from "../publishShared";
+import { sha256Hex } from "../publishHashes";
 import { advance, PROJECT, renderWith, runUpdates, storeBackendWith, uiProject, until } from "../../shared/stores/storeTesting";
 import { endedRunSummary, PlayPublishDialog } from "./PlayPublishDialog";
 

@@ -19,29 +19,21 @@ import type { NativeJob, PlayPublishArtifactInput, PlayPublishPlan } from "../..
 import { chooseCredential } from "../../shared/stores/useStoreCredential";
 import type { UiProject } from "../../store/uiStore";
 import { designServices, type DesignServices } from "../designServices";
+import { designSourceHash } from "../publishHashes";
 import {
   classifyPublishFailure,
   defaultScreenshotMode,
-  designSourceHash,
   isImportedOnly,
-  PlanChangeList,
-  PlanChangeRow,
-  PlanOperations,
-  PublishErrorNotice,
-  PublishFooter,
-  PublishJobView,
-  PublishLocalePicker,
-  PublishReadiness,
-  PublishSections,
-  ScreenshotModePicker,
-  selectionPublishable,
   TEXTS_AND_SCREENSHOTS_PUBLISHED,
   TEXTS_PUBLISHED,
   tooFewScreenshots,
-  untranslatedLocales,
-  usePublishLocales,
   type ScreenshotMode,
-} from "../publishShared";
+} from "../publishRules";
+import { selectionPublishable, untranslatedLocales, usePublishLocales } from "../publishLocales";
+import { PlanChangeList, PlanChangeRow, PlanOperations } from "../publishPlanRows";
+import { PublishErrorNotice, PublishFooter, PublishReadiness, PublishSections } from "../publishDialogParts";
+import { PublishLocalePicker, ScreenshotModePicker } from "../publishChoices";
+import { PublishJobView } from "../progressViews";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../publishJob";
 import { PlanTextsRow } from "../planTextsRow";
 import { stageScreenshot } from "../publishStaging";

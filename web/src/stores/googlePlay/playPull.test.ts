@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createRecordsBackend } from "../../backend/demoBackend";
 import type { PlayPullResult, PlayRemoteImage } from "../../native/types";
-import { sha256Hex } from "../publishShared";
+import { sha256Hex } from "../publishHashes";
 import { storeBackend, storageFunctions } from "../../shared/stores/storeBackend";
 import { drainHeld } from "../../shared/stores/storeTesting";
 import type { StoredObject } from "../../uploads/r2Uploads";

@@ -3,7 +3,8 @@
 import type { CommandOperations } from "../../native/operations";
 import type { PlayImageType, PlayPullResult, PlayRemoteImage } from "../../native/types";
 import { base64ToBytes, mapLimited, PULL_CONCURRENCY } from "../ascPull";
-import { publishErrorText, sha256Hex } from "../publishShared";
+import { sha256Hex } from "../publishHashes";
+import { publishErrorText } from "../publishRules";
 import type { StoreBackend } from "../../shared/stores/storeBackend";
 import { thumbnailFields, uploadToStorage, type StorageFunctions } from "../../uploads/r2Uploads";
 
