@@ -200,7 +200,7 @@ describe("the demonstration's words on the desktop app and the connections", () 
     await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
     await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
     await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByText("Saved in keyring").waitFor();
+    await page.getByRole("main").getByText("Saved in keyring").waitFor();
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
     await sections.getByRole("button", { name: "Stores" }).click();
     await expect.poll(dot).toContain("green");

@@ -165,7 +165,7 @@ async function openOnGooglePlay(page: import("playwright-core").Page, project: s
   await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
   await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
   await page.getByRole("button", { name: "Save", exact: true }).click();
-  await page.getByText("Saved in keyring").waitFor();
+  await page.getByRole("main").getByText("Saved in keyring").waitFor();
   await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: project }).click();
   await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
   await page.getByRole("combobox", { name: "Store", exact: true }).click();
