@@ -241,3 +241,15 @@ export function samplePlayRelease(loadedAt: number): T.PlayReleaseStatus {
     fetchedAt: loadedAt,
   };
 }
+
+/** A month of made-up daily figures for a campaign, the same on every call. */
+export const sampleCampaignReport = (campaignId: string, endDate: string): T.GoogleAdsMetric[] => {
+  const seed = [...campaignId].reduce((a, c) => a + c.charCodeAt(0), 0);
+  const end = Date.parse(`${endDate}T00:00:00Z`);
+  return Array.from({ length: 30 }, (_, i) => {
+    const impressions = 200 + ((seed * (i + 3)) % 180);
+    const clicks = Math.round(impressions * 0.06);
+    const conversions = Math.round(clicks * 0.4);
+    return { date: iso(end - i * 86_400_000).slice(0, 10), impressions, clicks, costMicros: clicks * 450_000, conversions };
+  });
+};
