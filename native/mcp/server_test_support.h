@@ -1,9 +1,11 @@
-// Shared by the server's tests: a loopback HTTP client, and the fixture that runs the endpoint
-// for two connections with a page that records what it is sent.
+// Shared by the server's tests: a loopback HTTP client whose every read has a deadline, and the
+// fixture that runs the endpoint for two connections with a page that records what it is sent.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,7 +33,7 @@ using json::Json;
 using namespace std::chrono_literals;
 
 struct Reply {
-    unsigned status = 0;
+    unsigned status = 0;  // 0: the connection ended without an answer
     http::fields headers;
     std::string body;
 };
@@ -45,20 +47,29 @@ inline bool eventually(const std::function<bool()>& ready) {
     return ready();
 }
 
+// How long one read waits for the server: 5 s on a quiet machine, stretched by the tests' load
+// setting TALVOY_TEST_TIME_SCALE (1 to 4), as the MCP tests' other bounds are.
+inline std::chrono::milliseconds read_deadline() {
+    const char* setting = std::getenv("TALVOY_TEST_TIME_SCALE");
+    const double scale = setting ? std::strtod(setting, nullptr) : 1.0;
+    return std::chrono::milliseconds(static_cast<long>(5000 * (scale >= 1.0 ? std::min(scale, 4.0) : 1.0)));
+}
+
 class Client {
 public:
     explicit Client(std::uint16_t port) : socket_(io_) { connect(port); }
     Client() : socket_(io_) {}  // connects later, needing one descriptor only then
     void connect(std::uint16_t port) { socket_.connect({asio::ip::make_address("127.0.0.1"), port}); }
-    void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
+    void send(std::string_view bytes) {
+        asio::write(socket_, asio::buffer(bytes));
+        last_sent_ = bytes.substr(0, std::min<std::size_t>(bytes.find("\r\n"), 60));
+    }
+    // The next answer; status 0 when the connection ends without one.
     Reply read() {
         http::response_parser<http::string_body> parser;
         parser.body_limit(boost::none);
-        boost::system::error_code ec;
-        http::read(socket_, buffer_, parser, ec);
-        if (ec) return {};
-        Reply reply{parser.get().result_int(), parser.get().base(), parser.get().body()};
-        return reply;
+        if (await("answer", [&](auto done) { http::async_read(socket_, buffer_, parser, done); }).error) return {};
+        return {parser.get().result_int(), parser.get().base(), parser.get().body()};
     }
     Reply exchange(std::string_view bytes) {
         send(bytes);
@@ -68,7 +79,8 @@ public:
     http::response_parser<http::empty_body>& open_stream(std::string_view bytes) {
         send(bytes);
         stream_.emplace();
-        http::read_header(socket_, buffer_, *stream_);
+        check(await("event stream head",
+                    [&](auto done) { http::async_read_header(socket_, buffer_, *stream_, done); }));
         return *stream_;
     }
     // The next chunk of the stream's body ("<hex size>\r\n<data>\r\n").
@@ -85,15 +97,46 @@ public:
     }
 
 private:
-    asio::io_context io_;
-    tcp::socket socket_;
+    struct Outcome {
+        boost::system::error_code error;
+        std::size_t bytes = 0;
+    };
+    // Runs one read until it completes or the deadline passes. A read still waiting then fails
+    // the test: the server kept open a connection it should have answered or closed.
+    template <typename Start>
+    Outcome await(std::string_view what, Start start) {
+        std::optional<Outcome> outcome;
+        start([&outcome](boost::system::error_code error, std::size_t bytes) { outcome = Outcome{error, bytes}; });
+        const auto deadline = read_deadline();
+        io_.restart();
+        io_.run_for(deadline);
+        if (!outcome) {
+            ADD_FAILURE() << "no " << what << " within " << deadline.count() << " ms after "
+                          << (last_sent_.empty() ? "connecting" : "\"" + last_sent_ + "\"")
+                          << ": the server kept the connection open without answering or closing it";
+            socket_.cancel();
+            io_.restart();
+            io_.run();  // the cancelled read completes
+        }
+        return *outcome;
+    }
+    // A stream that cannot go on ends the test here, as a failed read of it would.
+    static void check(const Outcome& outcome) {
+        if (outcome.error) throw boost::system::system_error(outcome.error);
+    }
     void read_more() {
         char data[4096];
-        pending_.append(data, socket_.read_some(asio::buffer(data)));
+        const Outcome outcome =
+            await("event stream data", [&](auto done) { socket_.async_read_some(asio::buffer(data), done); });
+        check(outcome);
+        pending_.append(data, outcome.bytes);
     }
 
+    asio::io_context io_;
+    tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
     std::string pending_;
+    std::string last_sent_;  // the start of what was sent last, for a failure's message
     std::optional<http::response_parser<http::empty_body>> stream_;
 };
 
