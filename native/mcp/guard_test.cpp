@@ -1,4 +1,5 @@
-// The guard's Host rule: exactly "127.0.0.1:" and the configured port, byte for byte.
+// The guard's rules: the Host exactly "127.0.0.1:" and the configured port, byte for byte, and
+// the bearer token's form.
 #include "mcp/guard.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,18 @@ TEST_F(GuardTest, TheExpectedHostFollowsThePortInTheSettings) {
     state_.with([](Inner& inner) { inner.settings.port = 50000; });
     EXPECT_EQ(std::get<unsigned>(admit_hosts({"127.0.0.1:4711"})), 403u);
     EXPECT_TRUE(std::holds_alternative<Connection>(admit_hosts({"127.0.0.1:50000"})));
+}
+
+TEST(TokenRule, OnlyBearerWithOneSpaceAndTheExactTokenCounts) {
+    const std::string token(64, 'a');
+    EXPECT_EQ(bearer_token("Bearer " + token), token);
+    EXPECT_EQ(bearer_token("Bearer " + token + " ").size(), 65u);
+    EXPECT_FALSE(same_token(bearer_token("Bearer " + token + " "), token));
+    EXPECT_EQ(bearer_token("bearer " + token), "");
+    EXPECT_EQ(bearer_token("Bearer"), "");
+    EXPECT_EQ(bearer_token(std::nullopt), "");
+    EXPECT_TRUE(same_token(token, token));
+    EXPECT_FALSE(same_token(token, std::string(63, 'a') + "b"));
 }
 
 }  // namespace

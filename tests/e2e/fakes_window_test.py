@@ -12,6 +12,7 @@ import subprocess
 import sys
 
 from asc_keys import new_p8_key
+from on_xvfb import stop
 from webdriver import Session, app_name_owned, cleanup, invoke_script, private_home, reload_page, wait_until
 from checks import check, summary
 
@@ -135,12 +136,7 @@ def settings_ignored_without_automation(binary):
         check("in a normal start the same settings are ignored: the program starts and sets up its data",
               os.path.exists(jobs) and program.poll() is None,
               [program.poll(), program.stderr.read()[-600:] if program.poll() is not None else ""])
-        program.terminate()
-        try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
+        stop(program)
     finally:
         cleanup(home)
 
