@@ -228,6 +228,8 @@ describe("designer", () => {
     const { page, errors } = await openDesigner();
     await page.getByRole("button", { name: "Text", exact: true }).click();
     await expect.poll(() => elements(page)).toHaveLength(1);
+    // Typing starts a frame after the text is added: the keys before that would go to the page.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.tagName === "TEXTAREA")).toBe(true);
     await page.keyboard.press("End");
     for (let i = 0; i < 8; i++) await page.keyboard.press("Shift+ArrowLeft");
     await page.getByRole("button", { name: "“headline”" }).waitFor();
