@@ -205,8 +205,7 @@ def type_headline(session, name, headline):
     if not chosen:
         return
     field = session.find("textarea[aria-label=Text]")
-    session.clear(field)
-    session.type(field, headline)
+    session.replace_text(field, headline)
     check(f"design: {name}'s headline reads what was typed", session.wait_for(
         f"return document.querySelector('textarea[aria-label=Text]')?.value === {json.dumps(headline)} || null;"),
         session.run("return document.querySelector('textarea[aria-label=Text]')?.value ?? 'no text field';"))

@@ -178,9 +178,7 @@ def choose_option(session, group, text):
 
 def type_into(session, selector, text):
     """Replaces the text of the field `selector` as the user types it."""
-    element = session.find(selector)
-    session.clear(element)
-    session.type(element, text)
+    session.replace_text(session.find(selector), text)
 
 
 def confirm(session, label):

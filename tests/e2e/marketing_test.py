@@ -108,9 +108,7 @@ def shown(session, text, seconds=30):
 
 
 def type_into(session, label, text):
-    element = session.find(f'input[aria-label="{label}"]')
-    session.clear(element)
-    session.type(element, text)
+    session.replace_text(session.find(f'input[aria-label="{label}"]'), text)
 
 
 def open_settings_section(session, title):

@@ -68,9 +68,7 @@ def open_settings(session):
 
 
 def fill_and_save(session, key_path):
-    name = session.find('input[aria-label="Name"]')
-    session.clear(name)
-    session.type(name, LABEL)
+    session.replace_text(session.find('input[aria-label="Name"]'), LABEL)
     session.type(session.find('input[aria-label="Key ID"]'), KEY_ID)
     session.type(session.find('input[aria-label="Issuer ID"]'), ISSUER_ID)
     session.type(session.find('[data-testid="asc-private-key-file"] input[type="file"]'), key_path)

@@ -111,9 +111,7 @@ def type_into_field(session, label, text):
         return Boolean(field);""")
     if not marked:
         return False
-    element = session.find('[data-e2e-field="edited"]')
-    session.clear(element)
-    session.type(element, text)
+    session.replace_text(session.find('[data-e2e-field="edited"]'), text)
     return True
 
 

@@ -19,6 +19,9 @@ import urllib.request
 from private_folders import private_folders
 
 
+CONTROL = "\ue009"
+
+
 class WebDriverError(Exception):
     pass
 
@@ -315,12 +318,18 @@ class Session:
     def click(self, element):
         self._request("POST", f"{self.prefix}/element/{element}/click", {})
 
-    def clear(self, element):
-        self._request("POST", f"{self.prefix}/element/{element}/clear", {})
-
     def type(self, element, text):
         """Types text into the element; for a file input, text is the path of the file to choose."""
         self._request("POST", f"{self.prefix}/element/{element}/value", {"text": text})
+
+    def replace_text(self, element, text):
+        """Replaces a text field's contents as a user does: a click into it, Ctrl+A, then the
+        text typed key by key over the selection. An element clear sets the value behind the
+        page's back, so a render between it and the typing brings the old text back and the new
+        one is appended to it."""
+        self.click(element)
+        self.keys(("down", CONTROL), ("down", "a"), ("up", "a"), ("up", CONTROL))
+        self.keys(*[(kind, key) for key in text for kind in ("down", "up")])
 
     def _end_session(self):
         """Ends the session and stops its driver; answers how the session ended."""
