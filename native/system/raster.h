@@ -18,11 +18,6 @@ void start();
 // The lower-case extension of a file name (valid UTF-8 only; none for ".name" or no dot).
 std::optional<std::string> extension_of(const std::filesystem::path& file);
 
-// The image as the loader of its extension reads it: png, jpg and jpeg, webp. Nothing for any
-// other extension or when that loader refuses the file. The pixels are read lazily, so asking
-// only for the size reads only the header.
-std::optional<vips::VImage> load(const std::filesystem::path& file);
-
 // Width and height from the header alone.
 std::optional<std::pair<int, int>> header_size(const std::filesystem::path& file);
 

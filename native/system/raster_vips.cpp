@@ -52,17 +52,9 @@ vips::VImage reduced_while_read(const fs::path& file, const std::string& extensi
     return left > 1 ? image.shrink(left, left) : image;
 }
 
-VipsInterpretation interpretation_of(int bands) {
-    return bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-}
-
-}  // namespace
-
-void start() {
-    static std::once_flag once;
-    std::call_once(once, [] { VIPS_INIT("talvoy"); });
-}
-
+// The image as the loader of its extension reads it: png, jpg and jpeg, webp. Nothing for any
+// other extension or when that loader refuses the file. The pixels are read lazily, so asking
+// only for the size reads only the header.
 std::optional<vips::VImage> load(const fs::path& file) {
     const auto extension = extension_of(file);
     if (!extension) return std::nullopt;
@@ -76,6 +68,17 @@ std::optional<vips::VImage> load(const fs::path& file) {
     } catch (const vips::VError&) {
     }
     return std::nullopt;
+}
+
+VipsInterpretation interpretation_of(int bands) {
+    return bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+}
+
+}  // namespace
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] { VIPS_INIT("talvoy"); });
 }
 
 std::optional<std::pair<int, int>> header_size(const fs::path& file) {
