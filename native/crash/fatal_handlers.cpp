@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -56,23 +57,13 @@ void write_all(int fd, const char* bytes, std::size_t size) {
     }
 }
 
-void write_number(int fd, int number) {
-    char digits[16];
-    std::size_t at = sizeof digits;
-    unsigned value = static_cast<unsigned>(number);
-    do {
-        digits[--at] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && at > 0);
-    write_all(fd, digits + at, sizeof digits - at);
-}
-
-void write_hex(int fd, std::uintptr_t number) {
-    char digits[2 * sizeof number];
+// `number` in `base` (10 or 16, lower-case digits).
+void write_number(int fd, std::uintptr_t number, unsigned base) {
+    char digits[std::numeric_limits<std::uintptr_t>::digits10 + 1];
     std::size_t at = sizeof digits;
     do {
-        digits[--at] = "0123456789abcdef"[number % 16];
-        number /= 16;
+        digits[--at] = "0123456789abcdef"[number % base];
+        number /= base;
     } while (number > 0 && at > 0);
     write_all(fd, digits + at, sizeof digits - at);
 }
@@ -105,7 +96,7 @@ void write_signal_record(int signal, const void* context) {
     const std::string& header = installed->signal_record_header;
     write_all(fd, header.data(), header.size());
     write_all(fd, "signal ", 7);
-    write_number(fd, signal);
+    write_number(fd, static_cast<unsigned>(signal), 10);
     write_all(fd, "\n", 1);
     // Each frame's raw address, which the images of the header place, then what the dynamic
     // symbols say of it (a module and an exported function, where known). The stack starts where
@@ -119,7 +110,7 @@ void write_signal_record(int signal, const void* context) {
     if (first == count) first = 0;
     for (int i = first; i < count; ++i) {
         write_all(fd, "frame ", 6);
-        write_hex(fd, reinterpret_cast<std::uintptr_t>(frames[i]));
+        write_number(fd, reinterpret_cast<std::uintptr_t>(frames[i]), 16);
         write_all(fd, " ", 1);
         backtrace_symbols_fd(&frames[i], 1, fd);
     }
