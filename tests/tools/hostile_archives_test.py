@@ -13,20 +13,18 @@ memory (VmHWM, read from /proc while it still runs) stays under 64 MB.
 
     hostile_archives_test.py <talvoy-call> [--sanitized]
 """
-import io
 import json
 import os
 import shutil
 import sys
 import tempfile
 import time
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 from checks import check, summary  # noqa: E402
-from make_corpus import shared_string_plist, zip64_archive  # noqa: E402
+from make_corpus import archive, pb_bytes, shared_string_plist, zip64_archive  # noqa: E402
 from tools_test import Caller, peak_kb, private_env  # noqa: E402
 from webdriver import scaled  # noqa: E402
 
@@ -36,35 +34,14 @@ GOOD_PLIST = (b'<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIde
               b"<string>com.example.good</string></dict></plist>")
 
 
-def pb_varint(value):
-    out = bytearray()
-    while True:
-        out.append((value & 0x7F) | (0x80 if value > 0x7F else 0))
-        value >>= 7
-        if not value:
-            return bytes(out)
-
-
-def pb_bytes(field, data):
-    return pb_varint(field << 3 | 2) + pb_varint(len(data)) + data
-
-
 def many_field_manifest(fields):
     """A manifest naming its package, followed by `fields` two-byte varint fields."""
     attribute = pb_bytes(2, b"package") + pb_bytes(3, b"com.example.fields")
     return pb_bytes(1, pb_bytes(3, b"manifest") + pb_bytes(4, attribute)) + b"\x78\x00" * fields
 
 
-def zipped(entries):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in entries:
-            archive.writestr(name, data)
-    return buffer.getvalue()
-
-
 def ipa(plist):
-    return zipped([("Payload/App.app/Info.plist", plist)])
+    return archive([("Payload/App.app/Info.plist", plist)])
 
 
 class Scan:
@@ -119,7 +96,7 @@ class Scan:
 
 
 def archives(call):
-    fields = zipped([("base/manifest/AndroidManifest.xml", many_field_manifest(4_000_000))])
+    fields = archive([("base/manifest/AndroidManifest.xml", many_field_manifest(4_000_000))])
     check("the bundle of 4 million fields is small", len(fields) < 64_000, len(fields))
     files = {"Good.ipa": ipa(GOOD_PLIST), "Fields.aab": fields,
              "Crowded.ipa": zip64_archive(1_000_000, classic_entries=0xFFFF, folder=b""),
