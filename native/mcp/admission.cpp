@@ -5,13 +5,17 @@
 
 namespace talvoy::mcp {
 
+bool Admission::in_first_moments(const Place& place, base::SteadyTime now) {
+    return (place.phase == Phase::head || place.phase == Phase::body) && now < place.kept_until;
+}
+
 std::optional<int> Admission::rank(const Place& place, base::SteadyTime now) const {
     switch (place.phase) {
         case Phase::refused:
             return 0;
         case Phase::head:
         case Phase::body:
-            if (now < place.kept_until) return std::nullopt;
+            if (in_first_moments(place, now)) return std::nullopt;
             return place.handle.unread() ? 2 : 1;
         case Phase::waiting:
             // Its next request has come: an agent's, about to be read.
@@ -57,8 +61,7 @@ std::optional<base::SteadyTime> Admission::next_release() const {
     const base::SteadyTime now = clock_->steady();
     std::optional<base::SteadyTime> first;
     for (const auto& [id, place] : places_) {
-        const bool kept = (place.phase == Phase::head || place.phase == Phase::body) && now < place.kept_until;
-        if (kept && (!first || place.kept_until < *first)) first = place.kept_until;
+        if (in_first_moments(place, now) && (!first || place.kept_until < *first)) first = place.kept_until;
     }
     return first;
 }

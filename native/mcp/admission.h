@@ -83,6 +83,8 @@ private:
         base::SteadyTime kept_until;
         Handle handle;
     };
+    // In a head or body whose first moments have not ended.
+    static bool in_first_moments(const Place& place, base::SteadyTime now);
     // Lower goes first; none while the place may not go.
     std::optional<int> rank(const Place& place, base::SteadyTime now) const;
     void changed() const {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "mcp/server_test_support.h"
 
@@ -31,10 +32,6 @@ protected:
     }
     // Whether the server closed the connection (its next read ends without an answer).
     static bool closed_by_server(Client& client) { return client.read().status == 0; }
-    std::string stream_request(const std::string& session) const {
-        return "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-               "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
-    }
 };
 
 TEST_F(LimitedServerTest, SilentSlowAndIdleConnectionsAreClosedByTheirTimeLimits) {

@@ -136,8 +136,7 @@ TEST_F(ServerTest, AWaitingCallLeavesPendingWhenTheAgentCancelsEndsTheSessionOrH
     const std::string cancel = post(
         json::compact({{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 7}}}}),
         a_.token, session_line(session));
-    const std::string del = "DELETE /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-                            "\r\n" + session_line(session) + "\r\n";
+    const std::string del = end_request(session);
     {
         Client agent(port_);
         agent.send(call);

@@ -72,10 +72,8 @@ TEST_F(ServerTest, AStopThatWasWaitedForLeavesNoThreadOfTheServerOrItsCallsRunni
 TEST_F(ServerTest, RegistrationsKeepTheCatalogueTellLiveSessionsOfChangesAndForgetAnotherUsersTables) {
     const std::string session = initialize(a_.token);
     state_.with([&](Inner& inner) { inner.peers[session] = a_.connection.id; });
-    const std::string get = "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-                            "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
     Client listener(port_);
-    ASSERT_EQ(listener.open_stream(get).get().result_int(), 200u);
+    ASSERT_EQ(listener.open_stream(stream_request(session)).get().result_int(), 200u);
 
     const std::vector<Json> one = {Json{{"name", "a"}}};
     ASSERT_TRUE(register_page(state_, "u1", one, endpoint()));  // first catalogue: nobody is told

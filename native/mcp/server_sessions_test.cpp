@@ -33,8 +33,7 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     EXPECT_EQ(client.exchange(post(rpc(4, "resources/read"), a_.token, session_line(session))).body,
               R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"Method not found","data":"resources/read"}})");
 
-    const std::string get = "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-                            "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
+    const std::string get = stream_request(session);
     Client listener(port_);
     auto& stream = listener.open_stream(get);
     EXPECT_EQ(stream.get().result_int(), 200u);
@@ -47,9 +46,7 @@ TEST_F(ServerTest, SessionsAnswerInJsonAndHoldOneEventStreamEach) {
     EXPECT_EQ(listener.next_chunk(),
               "event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/tools/list_changed\"}\n\n");
 
-    const std::string del = "DELETE /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-                            "\r\n" + session_line(session) + "\r\n";
-    EXPECT_EQ(client.exchange(del).status, 200u);
+    EXPECT_EQ(client.exchange(end_request(session)).status, 200u);
     EXPECT_TRUE(eventually([&] { return streams() == 0; }));
     EXPECT_EQ(client.exchange(post(rpc(5, "ping"), a_.token, session_line(session))).status, 404u);
     EXPECT_FALSE(state_.with([&](const Inner& inner) { return inner.sessions.contains(session); }));
@@ -77,12 +74,7 @@ TEST_F(ServerTest, RevokingAConnectionEndsItsLiveSessions) {
     const std::string session = initialize(a_.token);
     const std::string other = initialize(b_.token);
     Client listener(port_);
-    ASSERT_EQ(listener
-                  .open_stream("GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
-                               "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n")
-                  .get()
-                  .result_int(),
-              200u);
+    ASSERT_EQ(listener.open_stream(stream_request(session)).get().result_int(), 200u);
     ASSERT_TRUE(revoke(state_, *store_, a_.connection.id, [](const Json&) -> Result<void> { return {}; }));
     EXPECT_EQ(listener.next_chunk(), "");  // the stream's last chunk: A's session ended
     EXPECT_EQ(Client(port_).exchange(post(rpc(1, "ping"), b_.token, session_line(session))).status, 404u);

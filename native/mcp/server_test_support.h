@@ -6,12 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -38,14 +36,7 @@ struct Reply {
     std::string body;
 };
 
-// Waits (real time, generously) until `ready` holds.
-inline bool eventually(const std::function<bool()>& ready) {
-    for (int i = 0; i < 1000; ++i) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return ready();
-}
+using base::testing::eventually;
 
 // How long one read waits for the server: 5 s on a quiet machine, stretched by the tests' load
 // setting TALVOY_TEST_TIME_SCALE (1 to 4), as the MCP tests' other bounds are.
@@ -205,6 +196,15 @@ protected:
         return session == reply.headers.end() ? "" : std::string(session->value());
     }
     std::string session_line(const std::string& session) const { return "Mcp-Session-Id: " + session + "\r\n"; }
+    // A's request for the session's event stream, and A's request that ends the session.
+    std::string stream_request(const std::string& session) const {
+        return "GET /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token +
+               "\r\nAccept: text/event-stream\r\n" + session_line(session) + "\r\n";
+    }
+    std::string end_request(const std::string& session) const {
+        return "DELETE /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + a_.token + "\r\n" +
+               session_line(session) + "\r\n";
+    }
     std::size_t activity() {
         return state_.with([](const Inner& inner) { return inner.last_activity.size(); });
     }

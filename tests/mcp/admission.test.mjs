@@ -9,10 +9,9 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { slowSenders } from "./crowd.mjs";
 import { Program } from "./program.mjs";
+import { initializeOverFetch, sdkClient } from "./sdkClient.mjs";
 import { scaled } from "./timeScale.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
@@ -22,13 +21,6 @@ async function timed(work) {
   const started = performance.now();
   const value = await work();
   return { value, ms: performance.now() - started };
-}
-
-function agent(config) {
-  const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-    requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-  });
-  return { client: new Client({ name: "talvoy-test", version: "1.0.0" }), transport };
 }
 
 test("an agent initialises and calls a tool while 500 slow senders keep reconnecting", async () => {
@@ -41,7 +33,7 @@ test("an agent initialises and calls a tool while 500 slow senders keep reconnec
     const deadline = Date.now() + 8000;
     let rounds = 0;
     while (Date.now() < deadline || rounds < 3) {
-      const { client, transport } = agent(config);
+      const { client, transport } = sdkClient(config);
       const connected = await timed(() => client.connect(transport));
       const called = await timed(() => client.callTool({ name: "list_projects", arguments: {} }));
       assert.deepEqual(called.value, { content: [{ type: "text", text: '{"projects":[]}' }], isError: false });
@@ -73,15 +65,7 @@ test("curl's 2 MiB body that waits for 100 Continue is asked for at once and ans
   const folder = mkdtempSync(join(tmpdir(), "talvoy-mcp-curl-"));
   try {
     const config = await program.serve(catalogue);
-    const initialized = await fetch(config.url, {
-      method: "POST",
-      headers: {
-        Authorization: `Bearer ${config.token}`,
-        "Content-Type": "application/json",
-        Accept: "application/json, text/event-stream",
-      },
-      body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25" } }),
-    });
+    const initialized = await initializeOverFetch(config);
     assert.equal(initialized.status, 200);
     const session = initialized.headers.get("mcp-session-id");
     await initialized.text();

@@ -6,9 +6,9 @@
 // "failures": [text]}.
 //
 //     node agents.mjs <url> <token> <clients> <rounds>
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport, StreamableHTTPError } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { StreamableHTTPError } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { McpError } from "@modelcontextprotocol/sdk/types.js";
+import { sdkClient } from "./sdkClient.mjs";
 
 const [url, token] = process.argv.slice(2, 4);
 const [clients, rounds] = process.argv.slice(4, 6).map(Number);
@@ -44,10 +44,7 @@ async function step(name, work) {
 }
 
 async function agent() {
-  const transport = new StreamableHTTPClientTransport(new URL(url), {
-    requestInit: { headers: { Authorization: `Bearer ${token}` } },
-  });
-  const client = new Client({ name: "talvoy-test-agent", version: "1.0.0" });
+  const { client, transport } = sdkClient({ url, token }, { name: "talvoy-test-agent" });
   // What goes wrong outside a request (the event stream's opening and its breaks), until the
   // client closes; settled once the client is done.
   const reported = [];

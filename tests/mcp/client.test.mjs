@@ -3,10 +3,9 @@
 // HTTP transport connects with a connection's bearer token.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { Program } from "./program.mjs";
+import { sdkClient } from "./sdkClient.mjs";
 import { until } from "./timeScale.mjs";
 
 const schema = { type: "object", properties: {} };
@@ -32,10 +31,7 @@ test("the official client initializes, lists and calls tools and hears of a new 
     const { ok: config } = await program.call("mcp_connection_config", { id: added.connection.id });
     assert.equal(config.token, added.token);
 
-    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-    });
-    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    const { client, transport } = sdkClient(config);
     await client.connect(transport);
     assert.equal(transport.protocolVersion, "2025-11-25");
     assert.match(transport.sessionId, /^[0-9a-f-]{36}$/);
@@ -137,11 +133,7 @@ test("the official client speaks each revision the endpoint agrees to, with batc
       { jsonrpc: "2.0", id: 2, method: "ping" },
     ]);
     for (const revision of ["2025-11-25", "2025-06-18", "2025-03-26"]) {
-      const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-        requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-        fetch: fetchAt(revision),
-      });
-      const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+      const { client, transport } = sdkClient(config, { fetch: fetchAt(revision) });
       const errors = [];
       client.onerror = (error) => errors.push(error);
       await client.connect(transport);
@@ -185,11 +177,7 @@ test("a request the official client cancels gets no answer", async () => {
   try {
     const config = await program.serve([...catalogue, { name: "slow", inputSchema: schema }]);
     const answered = [];
-    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-      fetch: fetchAt("2025-11-25", answered),
-    });
-    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    const { client, transport } = sdkClient(config, { fetch: fetchAt("2025-11-25", answered) });
     const errors = [];
     client.onerror = (error) => errors.push(error);
     await client.connect(transport);
@@ -217,10 +205,7 @@ test("a refused request's answer reaches a client that sends its whole body firs
   const program = new Program({ answers });
   try {
     const config = await program.serve(catalogue);
-    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-    });
-    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    const { client, transport } = sdkClient(config);
     await client.connect(transport);
     const padded = JSON.stringify({ jsonrpc: "2.0", id: 3, method: "ping" }).padEnd(16 * 1024 * 1024 + 1, " ");
     const tooLarge = await post(config, transport, padded);

@@ -8,9 +8,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { connect } from "node:net";
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { Program } from "./program.mjs";
+import { sdkClient } from "./sdkClient.mjs";
 import { scaled, until } from "./timeScale.mjs";
 
 const catalogue = [{ name: "list_projects", inputSchema: { type: "object", properties: {} } }];
@@ -27,10 +26,7 @@ function silentConnection(port) {
 }
 
 async function listTools(config) {
-  const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-    requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-  });
-  const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+  const { client, transport } = sdkClient(config);
   await client.connect(transport);
   const { tools } = await client.listTools();
   await client.close();

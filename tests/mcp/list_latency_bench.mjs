@@ -1,16 +1,11 @@
 // Latency of tools/list on the local MCP endpoint beside a minimal Node HTTP server answering the
-// same bytes. talvoy-call (TALVOY_CALL) runs the program's command table; this script plays the
-// page (it authorizes each request as the page does), registers a catalogue of 60 tools, and
-// sends the same JSON-RPC request over one kept connection to both servers, alternating rounds.
+// same bytes. talvoy-call (TALVOY_CALL) runs the program's command table and program.mjs plays the
+// page; this script registers a catalogue of 60 tools and sends the same JSON-RPC request over
+// one kept connection to both servers, alternating rounds.
 // Prints {"talvoy_ms": median, "node_ms": median} on standard output. A benchmark, not a test:
 // tests/bench/run_all.sh runs it.
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { privateFolders } from "./privateHome.mjs";
+import { Program } from "./program.mjs";
 
 const ROUNDS = 5;
 const PER_ROUND = 100;
@@ -24,41 +19,6 @@ const catalogue = Array.from({ length: 60 }, (_, i) => ({
     required: ["projectId"],
   },
 }));
-
-class Program {
-  constructor() {
-    this.home = mkdtempSync(join(tmpdir(), "talvoy-mcp-bench-"));
-    this.child = spawn(process.env.TALVOY_CALL, [], {
-      env: { ...process.env, ...privateFolders(this.home) },
-      stdio: ["pipe", "pipe", "inherit"],
-    });
-    this.waiting = [];
-    createInterface({ input: this.child.stdout }).on("line", (line) => this.#receive(JSON.parse(line)));
-  }
-  #receive(message) {
-    if (message.event === "talvoy:mcp-request") {
-      const request = message.payload;
-      const result = request.name === "__authorize" ? { ok: true } : {};
-      this.child.stdin.write(JSON.stringify({ command: "mcp_reply", args: { id: request.id, result } }) + "\n");
-      this.waiting.push(null);
-      return;
-    }
-    if (message.event !== undefined) return;
-    const next = this.waiting.shift();
-    if (next) next(message);
-  }
-  call(command, args = {}) {
-    return new Promise((resolve) => {
-      this.waiting.push(resolve);
-      this.child.stdin.write(JSON.stringify({ command, args }) + "\n");
-    });
-  }
-  async close() {
-    this.child.stdin.end();
-    await new Promise((resolve) => this.child.on("exit", resolve));
-    rmSync(this.home, { recursive: true, force: true });
-  }
-}
 
 async function post(url, headers, body) {
   const response = await fetch(url, { method: "POST", headers, body: JSON.stringify(body) });
@@ -88,8 +48,7 @@ let anchor;
 try {
   await program.call("mcp_register", { userId: "u1", tools: catalogue });
   await program.call("mcp_configure", { enabled: true, port: 0 });
-  const { ok: added } = await program.call("mcp_add_connection", { name: "Bench" });
-  const { ok: config } = await program.call("mcp_connection_config", { id: added.connection.id });
+  const config = await program.addConnection("Bench");
   const headers = {
     Authorization: `Bearer ${config.token}`,
     "Content-Type": "application/json",

@@ -4,10 +4,9 @@
 // talvoy-call runs the program's command table; program.mjs plays the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { Program } from "./program.mjs";
+import { initializeOverFetch, sdkClient } from "./sdkClient.mjs";
 
 const schema = { type: "object", properties: {} };
 const catalogue = [
@@ -15,28 +14,13 @@ const catalogue = [
   { name: "slow", inputSchema: schema },
 ];
 
-function initialize(config) {
-  return fetch(config.url, {
-    method: "POST",
-    headers: {
-      Authorization: `Bearer ${config.token}`,
-      "Content-Type": "application/json",
-      Accept: "application/json, text/event-stream",
-    },
-    body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25" } }),
-  });
-}
-
 test("300 initialize calls of one connection leave another connection's SDK client working", async () => {
   const program = new Program({ answers: { list_projects: { projects: [] } }, hold: new Set(["slow"]) });
   try {
     const config = await program.serve(catalogue);
     const churner = await program.addConnection("Churn");
 
-    const transport = new StreamableHTTPClientTransport(new URL(config.url), {
-      requestInit: { headers: { Authorization: `Bearer ${config.token}` } },
-    });
-    const client = new Client({ name: "talvoy-test", version: "1.0.0" });
+    const { client, transport } = sdkClient(config);
     const errors = [];
     client.onerror = (error) => errors.push(error);
     await client.connect(transport);
@@ -44,7 +28,7 @@ test("300 initialize calls of one connection leave another connection's SDK clie
     const held = await program.nextHeld();
 
     for (let i = 0; i < 300; i += 1) {
-      const opened = await initialize(churner);
+      const opened = await initializeOverFetch(churner);
       assert.equal(opened.status, 200);
       await opened.text();
     }
