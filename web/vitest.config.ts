@@ -1,8 +1,8 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
-import { timeScale as scale } from "./tests/timeScale";
+import { scaled } from "./tests/timeScale";
 
-const seconds = (n: number) => Math.round(n * 1000 * scale);
+const seconds = (n: number) => scaled(n * 1000);
 
 export default defineConfig({
   plugins: [react()],

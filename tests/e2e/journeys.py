@@ -22,7 +22,7 @@ import time
 
 from asc_keys import new_p8_key
 from checks import check
-from stores_window_test import click
+from stores_window_test import click, control
 from marketing_test import save_window
 from page_proxy import OBJECT_STORAGE_HOST, PageProxy
 from play_window_test import rsa_key
@@ -118,9 +118,7 @@ class Journey:
 
     def control(self, line):
         """A control line to talvoy-fakes; answers its acknowledgement."""
-        self.fakes.stdin.write(json.dumps(line) + "\n")
-        self.fakes.stdin.flush()
-        return json.loads(self.fakes.stdout.readline())
+        return control(self.fakes, line)
 
     def close(self):
         if self.session:

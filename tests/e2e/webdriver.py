@@ -16,6 +16,7 @@ import time
 import urllib.error
 import urllib.request
 
+from on_xvfb import stop
 from private_folders import private_folders
 
 
@@ -341,11 +342,7 @@ class Session:
             ending = str(error)
         ending = f"session end {ending} after {time.monotonic() - started:.1f} s; driver " + \
             ("running" if self.driver.poll() is None else f"gone ({self.driver.returncode})")
-        self.driver.terminate()
-        try:
-            self.driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        stop(self.driver)
         return ending
 
     def _close_again(self, home):

@@ -107,10 +107,11 @@ class Build:
 
     def target_of(self, relative):
         """The target whose links decide what the file at `relative` may include."""
-        domain, name = self.domain_of(relative), os.path.basename(relative)
-        if relative.replace(os.sep, "/") in self.named_sources:
-            return self.named_sources[relative.replace(os.sep, "/")]
-        library, tests, bench = self.domain_targets.get(domain, (None, None, None))
+        named = self.named_sources.get(relative.replace(os.sep, "/"))
+        if named:
+            return named
+        name = os.path.basename(relative)
+        library, tests, bench = self.domain_targets.get(self.domain_of(relative), (None, None, None))
         if name.endswith(TEST):
             return tests
         if name.endswith(BENCH):
@@ -163,7 +164,8 @@ def faults(root):
             if domain is None:
                 unlisted.add(os.path.dirname(relative))
                 continue
-            linked = build.linked_domains(build.target_of(relative))
+            owner = build.target_of(relative)
+            linked = build.linked_domains(owner)
             with open(path, encoding="utf-8", errors="replace") as source:
                 includes = INCLUDE.findall(source.read())
             for bracket, spelled in includes:
@@ -175,7 +177,7 @@ def faults(root):
                 if build.order.index(included) > build.order.index(domain):
                     found.append(f"{include}: {included} is listed below {domain}")
                 elif included not in linked:
-                    found.append(f"{include}: {build.target_of(relative)} does not link {included}")
+                    found.append(f"{include}: {owner} does not link {included}")
     return sorted(found), sorted(unlisted)
 
 

@@ -14,7 +14,7 @@ import { globSync, isDynamicPattern } from "tinyglobby";
 import ts from "typescript";
 
 /** Bottom to top. */
-export const LAYERS = [
+const LAYERS = [
   { name: "kit and global store", folders: ["kit", "store"] },
   { name: "clients and shared records", folders: ["native", "backend", "uploads", "errors", "testing"] },
   { name: "shared layer", folders: ["shared"] },
@@ -67,7 +67,7 @@ const readsText = (query) => /^\??raw$/.test(query ?? "");
  * script, an asset); `{ patterns, base }` for an `import.meta.glob` (one pattern or an array, "!"
  * patterns leaving files out, `base` the folder relative patterns start from).
  */
-export function moduleReferences(file, text) {
+function moduleReferences(file, text) {
   const kind = file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS;
   const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, kind);
   const found = [];
@@ -142,7 +142,7 @@ function globTargets(src, file, { patterns, base }) {
 }
 
 /** Every import of the sources between two top folders: { from, to, file, target, isPublic }. */
-export function folderImports(src) {
+function folderImports(src) {
   const edges = [];
   for (const file of sourceFiles(src)) {
     const from = topFolder(relative(src, file));

@@ -174,7 +174,7 @@ async function withinDeadline(round: Promise<boolean>, deadline: number): Promis
  * frames in a row. In place of a fixed pause before a screenshot or a measure. The deadline
  * stretches with TALVOY_TEST_TIME_SCALE, as vitest's own limits do.
  */
-export async function waitForStillPage(page: Page, timeout = scaled(30_000)): Promise<void> {
+export async function waitForStillPage(page: Page, timeout?: number): Promise<void> {
   await waitUntil(
     page,
     "the page to be still",
