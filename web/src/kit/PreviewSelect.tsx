@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { mergeClasses } from "./classes";
 import { CheckIcon, ChevronIcon } from "./icons";
-import { createTypeahead } from "./Select";
+import { createTypeahead, hasModifier, isPrintable } from "./Select";
 
 export interface PreviewOption {
   value: string;
@@ -76,7 +76,7 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
   };
 
   const onKeyDown = (e: KeyboardEvent) => {
-    if (e.metaKey || e.ctrlKey || e.altKey) return;
+    if (hasModifier(e)) return;
     if (!open) {
       if (["ArrowDown", "ArrowUp", "Enter", " "].includes(e.key)) {
         e.preventDefault();
@@ -84,9 +84,9 @@ export function PreviewSelect({ value, options, onChange, onPreview, onCancel, o
       }
       return;
     }
-    const found = e.key.length === 1 && e.key !== " " ? typeahead.current(e.key, options.map((o) => ({ ...o, disabled: false }))) : null;
+    const found = isPrintable(e) ? typeahead.current(e.key, options) : null;
     if (found) {
-      moveTo(options.findIndex((o) => o.value === found.value));
+      moveTo(options.indexOf(found));
     } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
       e.preventDefault();
       moveTo(active + (e.key === "ArrowDown" ? 1 : -1));

@@ -59,7 +59,7 @@ export const TYPEAHEAD_MS = 700;
 export function createTypeahead(now: () => number = Date.now) {
   let buffer = "";
   let last = -Infinity;
-  return (char: string, options: SelectOption[]): SelectOption | null => {
+  return <O extends { label: string; disabled?: boolean }>(char: string, options: readonly O[]): O | null => {
     const t = now();
     buffer = t - last < TYPEAHEAD_MS ? buffer + char.toLowerCase() : char.toLowerCase();
     last = t;
@@ -67,8 +67,8 @@ export function createTypeahead(now: () => number = Date.now) {
   };
 }
 
-const isPrintable = (e: KeyboardEvent) => e.key.length === 1 && e.key !== " ";
-const hasModifier = (e: KeyboardEvent) => e.metaKey || e.ctrlKey || e.altKey;
+export const isPrintable = (e: KeyboardEvent) => e.key.length === 1 && e.key !== " ";
+export const hasModifier = (e: KeyboardEvent) => e.metaKey || e.ctrlKey || e.altKey;
 
 export interface SelectProps {
   value?: string;

@@ -54,13 +54,15 @@ function likeName(el: Element): string {
 const isSame = (a: Element, lost: Element) =>
   a.tagName === lost.tagName && a.getAttribute("role") === lost.getAttribute("role") && a.id === lost.id && nameOf(a) === (names.get(lost) ?? nameOf(lost));
 
+/** A control that became another one since it took the focus: renamed, and not at work. */
+const becameAnother = (el: Element) => el.getAttribute("aria-busy") !== "true" && focusedNames.has(el) && focusedNames.get(el) !== nameOf(el);
+
 /**
  * A control kept focusable while disabled (a kit button keeps the focus it had, marked
- * aria-disabled) that has since become another control: renamed, and not at work. It holds the
- * focus only until the keeper finds it its place, as for one removed.
+ * aria-disabled) that has since become another control. It holds the focus only until the keeper
+ * finds it its place, as for one removed.
  */
-const heldAsAnother = (el: Element) =>
-  el.getAttribute("aria-disabled") === "true" && el.getAttribute("aria-busy") !== "true" && focusedNames.has(el) && focusedNames.get(el) !== nameOf(el);
+const heldAsAnother = (el: Element) => el.getAttribute("aria-disabled") === "true" && becameAnother(el);
 
 const canTakeFocus = (el: HTMLElement) => el.isConnected && !(el as HTMLButtonElement).disabled && !el.closest("[hidden],[inert]") && !heldAsAnother(el);
 
@@ -195,9 +197,7 @@ function dialogAround(el: HTMLElement): HTMLElement | null {
 function replacedInDialog(lost: HTMLElement): HTMLElement | undefined {
   const dialog = dialogAround(lost);
   if (!dialog) return undefined;
-  const replaced = lost.isConnected
-    ? lost.getAttribute("aria-busy") !== "true" && focusedNames.has(lost) && focusedNames.get(lost) !== nameOf(lost)
-    : successorIn(dialog, lost) === undefined;
+  const replaced = lost.isConnected ? becameAnother(lost) : successorIn(dialog, lost) === undefined;
   return replaced ? replacementInDialog(lost, dialog, nameOf) : undefined;
 }
 

@@ -144,6 +144,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     problem,
   });
   const links = ascConsoleLinks(project.ascAppId);
+  const openSettings = () => uiStore.getState().openSettings();
 
   const guidance = ascListingGuidance({
     rowsLoaded: Boolean(rows),
@@ -158,7 +159,7 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     links,
     openExternal: (url) => void openExternal(url),
     openDialog: setDialog,
-    openSettings: () => uiStore.getState().openSettings(),
+    openSettings,
   });
 
   const deviceRows = designDeviceRows({
@@ -170,8 +171,6 @@ export function AscListingEditor({ project, commands = defaultCommands, design =
     liveTypes: (rowsByLocale.get(active)?.remoteSnapshotV2?.screenshots ?? []).map((s) => s.displayType),
     pulled: rowsByLocale.get(active)?.remoteSnapshotV2 != null,
   });
-
-  const openSettings = () => uiStore.getState().openSettings();
 
   const toolbar = connected ? (
     <>

@@ -23,6 +23,9 @@ export function ToolbarLayout({ toolbar, children }: { toolbar: ReactNode; child
   );
 }
 
+/** A pull's progress as the editor's loading banner shows it; `total` 0 while it is not counted yet. */
+export type PullProgress = { label: string; done: number; total: number } | null;
+
 /**
  * The editor: a 220-pixel sidebar, a loading banner, notices, the form and a side column. In a
  * narrow window (or at a large zoom) the side column goes under the form, then the sidebar above it.
@@ -36,7 +39,7 @@ export function EditorLayout({
   disabled,
 }: {
   sidebar: ReactNode;
-  loading?: { label: string; done: number; total: number } | null;
+  loading?: PullProgress;
   notices?: ReactNode;
   form: ReactNode;
   side: ReactNode;

@@ -6,7 +6,7 @@ import { StatusDot } from "../kit/status";
 import { Tooltip } from "../kit/Tooltip";
 
 /** `keyed`: a key for the store is chosen (true), none is (false), or the keys are still being read (null). */
-export function storeAppState(keyed: boolean | null, keyName: string): { tone: "green" | "amber" | "slate"; label: string } {
+function storeAppState(keyed: boolean | null, keyName: string): { tone: "green" | "amber" | "slate"; label: string } {
   if (keyed === null) return { tone: "slate", label: "Checking the connection" };
   return keyed ? { tone: "green", label: "Connected" } : { tone: "amber", label: `Needs ${keyName}` };
 }

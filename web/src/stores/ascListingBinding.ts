@@ -4,8 +4,8 @@ import type { CommandOperations } from "../native/operations";
 import type { StoreBackend } from "../shared/stores/storeBackend";
 import { uiStore, type UiProject } from "../store/uiStore";
 import type { ConnectChoice } from "./AscConnectDialog";
-import type { ListingMessage } from "./ascListingConnection";
-import type { Busy, PullIds } from "./ascListingPull";
+import type { ListingMessage, PullListing } from "./ascListingConnection";
+import type { Busy } from "./ascListingPull";
 import type { VersionProblem } from "./ascVersions";
 import { publishErrorText } from "./publishRules";
 
@@ -20,7 +20,7 @@ export interface AscBindingOptions {
   setCredentialId: (id: string | null) => void;
   setProblem: (problem: VersionProblem | null) => void;
   setMessage: (message: ListingMessage) => void;
-  pull: (ids?: PullIds) => Promise<void>;
+  pull: PullListing;
 }
 
 export function ascListingBinding({ project, commands, sb, credentialId, firstVersion, setBusy, setCredentialId, setProblem, setMessage, pull }: AscBindingOptions) {

@@ -10,8 +10,10 @@ import { hasReleasedVersion, latestVersion, versionFinding, type VersionProblem 
 
 export type ListingMessage = { tone: "success" | "warning" | "error"; text: string } | null;
 
+export type PullIds = { appId?: string | undefined; versionId?: string | undefined };
+
 /** Pulls the listing of the given (or the project's) app and version. */
-export type PullListing = (ids?: { appId?: string | undefined; versionId?: string | undefined }) => Promise<void>;
+export type PullListing = (ids?: PullIds) => Promise<void>;
 
 export interface AscConnectionOptions {
   project: UiProject;

@@ -8,13 +8,12 @@ import { isRestoredPublish } from "../shared/jobs/projectJobs";
 import { storageFunctions, type StoreBackend } from "../shared/stores/storeBackend";
 import { uiStore, type UiProject } from "../store/uiStore";
 import { pullAscListing } from "./ascPull";
-import type { ListingMessage } from "./ascListingConnection";
+import type { ListingMessage, PullIds } from "./ascListingConnection";
+import type { PullProgress } from "./ListingLayout";
 
 export type Busy = "ai" | "pull" | "binding" | null;
 /** Why a pull runs after a publish job: it completed, or it ended otherwise and its card tells how. */
 export type PullAfter = "publish" | "job" | null;
-export type PullIds = { appId?: string | undefined; versionId?: string | undefined };
-export type PullProgress = { label: string; done: number; total: number } | null;
 
 /**
  * A publish that ended without completing but may have changed App Store Connect: its retry

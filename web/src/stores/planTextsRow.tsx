@@ -3,7 +3,10 @@
 import { DocumentIcon } from "../shared/ui/icons";
 import { PlanChangeRow } from "./publishPlanRows";
 
+/** "1 language", "3 languages". */
+export const languages = (n: number) => (n === 1 ? "1 language" : `${n} languages`);
+
 export function PlanTextsRow({ changedLanguages }: { changedLanguages: number }) {
   if (changedLanguages === 0) return <PlanChangeRow icon={<DocumentIcon />} title="Keep current texts" detail="Unchanged" />;
-  return <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={changedLanguages === 1 ? "1 language" : `${changedLanguages} languages`} />;
+  return <PlanChangeRow icon={<DocumentIcon />} title="Update texts" detail={languages(changedLanguages)} />;
 }

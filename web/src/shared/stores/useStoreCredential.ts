@@ -4,13 +4,13 @@ import type { CredentialSummary } from "../../native/types";
 
 export type CredentialKind = "app_store_connect" | "google_play";
 
-/** The configured credentials of a kind, and the one to use: the bound one when offered, else the last. */
 /**
  * What an App Store view says of a project linked to an App Store app while no App Store Connect
  * key is here (with a way to Settings, where it is added): every view says the same.
  */
 export const RECONNECT_APPLE = "Next: reconnect this project to its Apple connection.";
 
+/** The configured credentials of a kind, and the one to use: the bound one when offered, else the last. */
 export function chooseCredential(list: readonly CredentialSummary[], bound: string | null, kind: CredentialKind): { offered: CredentialSummary[]; chosen: string | null } {
   const offered = list.filter((c) => c.kind === kind && c.configured);
   return { offered, chosen: (offered.find((c) => c.id === bound) ?? offered.at(-1))?.id ?? null };

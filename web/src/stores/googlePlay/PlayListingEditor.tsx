@@ -385,14 +385,7 @@ export function PlayListingEditor({ project, commands = defaultCommands, upload,
           title="Translate listing"
           sourceLanguageName={playLocaleName(source)}
           languages={locales.filter((code) => code !== source).map((code) => ({ code, name: playLocaleName(code) }))}
-          translate={async (targets) => {
-            setActivity("ai");
-            try {
-              await translateInto(targets);
-            } finally {
-              setActivity(null);
-            }
-          }}
+          translate={translateInto}
           onClose={() => setTranslating(false)}
         />
       )}

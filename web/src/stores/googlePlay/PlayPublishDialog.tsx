@@ -35,7 +35,7 @@ import { PublishErrorNotice, PublishFooter, PublishReadiness, PublishSections } 
 import { PublishLocalePicker, ScreenshotModePicker } from "../publishChoices";
 import { PublishJobView } from "../progressViews";
 import { PublishCancelled, PublishJobState, usePublishJob, type PublishBusy } from "../publishJob";
-import { PlanTextsRow } from "../planTextsRow";
+import { languages, PlanTextsRow } from "../planTextsRow";
 import { stageScreenshot } from "../publishStaging";
 import { storageFunctions, storeBackend } from "../../shared/stores/storeBackend";
 import { playLocaleName, toPlayLocale } from "../../shared/stores/storeLocales";
@@ -55,7 +55,6 @@ export interface PlayPublishDialogProps {
   onPublished: () => void;
 }
 
-const languages = (n: number) => (n === 1 ? "1 language" : `${n} languages`);
 const asPlayCode = (code: string) => toPlayLocale(code) ?? code;
 
 /** The summary of an ended job's run: screenshots count only when an image other than a feature graphic went along. */

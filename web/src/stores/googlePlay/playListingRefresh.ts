@@ -7,10 +7,9 @@ import type { UiProject } from "../../store/uiStore";
 import type { uploadToStorage } from "../../uploads/r2Uploads";
 import type { Activity, Message } from "./playListingActivity";
 import { pullPlayListing } from "./playPull";
+import type { PullProgress } from "../ListingLayout";
 
 export const LINK_PLAY_APP_FIRST = "Link this project to a Google Play app first.";
-
-export type PullProgress = { label: string; done: number; total: number } | null;
 
 export interface PlayRefreshOptions {
   project: UiProject;

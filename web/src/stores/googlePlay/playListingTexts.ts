@@ -38,7 +38,7 @@ export function playListingTexts({ project, sb, drafts, active, setActive, setAc
     }
   };
 
-  const translateInto = async (targets: readonly string[]) => {
+  const translateTexts = async (targets: readonly string[]) => {
     if (targets.length === 0) return;
     const from = draftOf(source);
     const result = await sb.translateListing({
@@ -62,6 +62,16 @@ export function playListingTexts({ project, sb, drafts, active, setActive, setAc
     if (result.failed.length > 0) showError(new Error(`Could not translate ${result.failed.map(playLocaleName).join(", ")}. Try again.`));
   };
 
+  // The editor is busy with AI texts while a translation runs.
+  const translateInto = async (targets: readonly string[]) => {
+    setActivity("ai");
+    try {
+      await translateTexts(targets);
+    } finally {
+      setActivity(null);
+    }
+  };
+
   const addLanguage = async (code: string, translate: boolean) => {
     try {
       await sb.addLocale(projectId, code);
@@ -69,14 +79,7 @@ export function playListingTexts({ project, sb, drafts, active, setActive, setAc
       setLocal((current) => (current[code] || rowsByLocale.has(code) ? current : { ...current, [code]: newPlayListing(code, project.name) }));
       setActive(code);
       setMessage({ tone: "success", text: `${playLocaleName(code)} added. It reaches Google Play when you publish.` });
-      if (translate) {
-        setActivity("ai");
-        try {
-          await translateInto([code]);
-        } finally {
-          setActivity(null);
-        }
-      }
+      if (translate) await translateInto([code]);
     } catch (e) {
       showError(e);
     }
@@ -99,7 +102,6 @@ export function playListingTexts({ project, sb, drafts, active, setActive, setAc
       setActivity(null);
     }
   };
-
 
   return { resolve, translateInto, addLanguage, generate };
 }
