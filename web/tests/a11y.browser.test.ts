@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
 import { openStoreMedia } from "./demoApp";
+import { endTyping } from "./designerPage";
 import { clearStorageOnce, expectFocusOn, expectFocusWithin, expectNoSidewaysScroll, press, tabThroughAll, zoomTo200 } from "./keyboard";
 import { scaled } from "./timeScale";
 
@@ -361,8 +362,7 @@ describe("every list and menu of the project sections, open", () => {
     await openStoreMedia(page, session.address());
     const opened = await openEveryPopup(page, "main", "the designer");
     await page.getByRole("button", { name: "Text", exact: true }).click();
-    await page.waitForFunction(() => document.activeElement?.getAttribute("data-fabric") === "textarea");
-    await page.keyboard.press("Escape");
+    await endTyping(page);
     await page.locator("aside[aria-label=Inspector]").getByText("Type", { exact: true }).waitFor();
     opened.push(...(await openEveryPopup(page, "aside[aria-label=Inspector]", "the text inspector")));
     await page.getByRole("button", { name: "Shape", exact: true }).click();

@@ -35,6 +35,20 @@ export async function saveAppStoreKey(page: Page, keyId: string, issuerId: strin
   await page.getByRole("main").getByText("Saved in keyring").waitFor();
 }
 
+/** A Google Play service account key file's text, enough for the demonstration's key check. */
+const GOOGLE_PLAY_SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
+
+/** Saves a Google Play key in the Settings view on screen, as the user adds it. */
+export async function saveGooglePlayKey(page: Page): Promise<void> {
+  await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
+  await page
+    .getByTestId("google-play-key-file")
+    .locator("input[type=file]")
+    .setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(GOOGLE_PLAY_SERVICE_ACCOUNT) });
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByRole("main").getByText("Saved in keyring").waitFor();
+}
+
 /** Connects Apple Ads with a generated key in the Settings view on screen. */
 export async function connectAppleAds(page: Page): Promise<void> {
   await page.getByRole("button", { name: /^Apple Search Ads/ }).click();

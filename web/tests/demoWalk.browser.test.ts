@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser, waitForStillPage } from "./browser";
-import { openDemoApp, saveAppStoreKey } from "./demoApp";
+import { openDemoApp, saveAppStoreKey, saveGooglePlayKey } from "./demoApp";
 import { scaled } from "./timeScale";
 
 const session = startBrowser({ width: 1480, height: 960 });
@@ -159,7 +159,6 @@ describe("the demonstration mode", () => {
 // store is saved, every App Store section says the same about the missing key, and Splash, which
 // works only in the desktop app, says so.
 describe("the demonstration's words on the desktop app and the connections", () => {
-  const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
   const RECONNECT = "Next: reconnect this project to its Apple connection.";
 
   it("says Splash is the desktop app's, and shows the sample apps' connections as they are before and after their keys", async () => {
@@ -197,10 +196,7 @@ describe("the demonstration's words on the desktop app and the connections", () 
     // The way the notice shows: Settings, where both keys are saved.
     await content.getByRole("button", { name: "Open Settings" }).locator("visible=true").click();
     await saveAppStoreKey(page, "2X9R4HXF34", "57246542-96fe-1a63-e053-0824d011072a");
-    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
-    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
-    await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByRole("main").getByText("Saved in keyring").waitFor();
+    await saveGooglePlayKey(page);
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Habit Garden" }).click();
     await sections.getByRole("button", { name: "Stores" }).click();
     await expect.poll(dot).toContain("green");

@@ -21,10 +21,8 @@ export interface Designer {
   openWithText(): Promise<{ page: Page; errors: string[] }>;
 }
 
-/** Starts the calling file's browser; answers the ways its tests open the designer. */
-export function startDesigner(): Designer {
-  const session = startBrowser({ width: 1400, height: 900 });
-
+/** Answers the ways a file's tests open the designer, in `session` (else a browser of its own it starts). */
+export function startDesigner(session: BrowserSession = startBrowser({ width: 1400, height: 900 })): Designer {
   async function openDesigner(query = ""): Promise<{ page: Page; errors: string[] }> {
     const page = await session.newPage();
     const errors = collectErrors(page, "failed-requests");
@@ -47,15 +45,20 @@ export function startDesigner(): Designer {
     const opened = await openDesigner();
     await opened.page.getByRole("button", { name: "Text", exact: true }).click();
     await expect.poll(() => elements(opened.page)).toHaveLength(1);
-    // Typing starts a frame after the text is added; Escape before that would come too early.
-    const typing = () => opened.page.evaluate(() => document.activeElement?.tagName === "TEXTAREA");
-    await expect.poll(typing).toBe(true);
-    await opened.page.keyboard.press("Escape");
-    await expect.poll(typing).toBe(false);
+    await endTyping(opened.page);
     return opened;
   }
 
   return { session, openDesigner, openWithLibraryPicture, openWithText };
+}
+
+/** Waits for a text just added to open for typing, then ends the typing with Escape; the text stays selected. */
+export async function endTyping(page: Page): Promise<void> {
+  // Typing starts a frame after the text is added; Escape before that would come too early.
+  const typing = () => page.evaluate(() => document.activeElement?.tagName === "TEXTAREA");
+  await expect.poll(typing).toBe(true);
+  await page.keyboard.press("Escape");
+  await expect.poll(typing).toBe(false);
 }
 
 export const elements = (page: Page, board = 0) =>

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { join } from "node:path";
 import { expectAccessible } from "./a11y";
 import { collectErrors, resultsDir, startBrowser } from "./browser";
-import { openDemoApp } from "./demoApp";
+import { openDemoApp, saveGooglePlayKey } from "./demoApp";
 import { expectFocusOn } from "./keyboard";
 import { scaled } from "./timeScale";
 
@@ -10,8 +10,6 @@ const session = startBrowser({ width: 1480, height: 960 });
 
 /** Waits until no transition runs, so colours are checked as they settle. */
 const settled = (page: import("playwright-core").Page) => page.waitForFunction(() => document.getAnimations().length === 0);
-
-const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
 
 describe("the Google Play views in demonstration mode", () => {
   it("connects a project, edits a language, publishes the listing and releases a bundle with a staged rollout", async () => {
@@ -26,10 +24,7 @@ describe("the Google Play views in demonstration mode", () => {
 
     // A Google Play key, as the user adds it in Settings.
     await page.getByRole("button", { name: "Settings", exact: true }).click();
-    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
-    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
-    await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByRole("main").getByText("Saved in keyring").waitFor();
+    await saveGooglePlayKey(page);
 
     // An Android project without a Google Play app yet.
     await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: "Lumen Reader" }).click();
@@ -162,10 +157,7 @@ async function openOnGooglePlay(page: import("playwright-core").Page, project: s
   await openDemoApp(page, session.address());
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await page.getByRole("button", { name: "Settings", exact: true }).click();
-  await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
-  await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
-  await page.getByRole("button", { name: "Save", exact: true }).click();
-  await page.getByRole("main").getByText("Saved in keyring").waitFor();
+  await saveGooglePlayKey(page);
   await page.getByRole("navigation", { name: "Projects" }).getByRole("button", { name: project }).click();
   await page.getByRole("navigation", { name: "Project sections" }).getByRole("button", { name: "Stores" }).click();
   await page.getByRole("combobox", { name: "Store", exact: true }).click();

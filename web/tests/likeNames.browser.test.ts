@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { collectErrors, startBrowser } from "./browser";
 import { scaled } from "./timeScale";
-import { openAppStorePublish, openDemoApp, openStoreMedia, openTrailNotesStores, saveAppStoreKey } from "./demoApp";
+import { openAppStorePublish, openDemoApp, openStoreMedia, openTrailNotesStores, saveAppStoreKey, saveGooglePlayKey } from "./demoApp";
+import { endTyping, startDesigner } from "./designerPage";
 import { buttonNames, likeNamedButtons } from "./likeNames";
 
 // Within one view every button has a name of its own, saying what it acts on: a text's "Align
@@ -11,8 +12,7 @@ import { buttonNames, likeNamedButtons } from "./likeNames";
 // longer double the dialog's.
 
 const session = startBrowser({ width: 1480, height: 960 });
-
-const SERVICE_ACCOUNT = JSON.stringify({ type: "service_account", client_email: "publisher@example.iam.gserviceaccount.com", private_key: "pem" });
+const designer = startDesigner(session);
 
 /** Checked softly: a failure names every view that has like-named buttons, not just the first. */
 async function expectNoLikeNames(page: Page, view: string) {
@@ -25,8 +25,7 @@ describe("like-named buttons", () => {
     const errors = collectErrors(page, "failed-requests");
     await openStoreMedia(page, session.address());
     await page.getByRole("button", { name: "Text", exact: true }).click();
-    await page.waitForFunction(() => document.activeElement?.getAttribute("data-fabric") === "textarea");
-    await page.keyboard.press("Escape");
+    await endTyping(page);
     const inspector = page.locator("aside[aria-label=Inspector]");
     await inspector.getByText("Type", { exact: true }).waitFor();
     await expectNoLikeNames(page, "the designer with a text chosen");
@@ -47,12 +46,7 @@ describe("like-named buttons", () => {
   }, scaled(120_000));
 
   it("are gone from the designer with two screens batched and an element chosen", async () => {
-    const page = await session.newPage();
-    const errors = collectErrors(page, "failed-requests");
-    await page.goto(`${session.address()}/tests/pages/designer.html`);
-    await page.getByRole("button", { name: "Text", exact: true }).click();
-    await page.waitForFunction(() => document.activeElement?.tagName === "TEXTAREA");
-    await page.keyboard.press("Escape");
+    const { page, errors } = await designer.openWithText();
     for (const board of ["board1", "board2"]) await page.locator(`[data-artboard-header="${board}"]`).getByRole("checkbox", { name: "Select to batch edit" }).check();
     await page.getByRole("toolbar", { name: "Batch" }).getByText("2 selected").waitFor();
     await expectNoLikeNames(page, "the designer with two screens batched and a text chosen");
@@ -73,10 +67,7 @@ describe("like-named buttons", () => {
 
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await saveAppStoreKey(page, "ABCDE12345", "00000000-0000-0000-0000-000000000000");
-    await page.getByRole("complementary", { name: "Integrations" }).getByRole("button", { name: /^Google Play/ }).click();
-    await page.getByTestId("google-play-key-file").locator("input[type=file]").setInputFiles({ name: "key.json", mimeType: "application/json", buffer: Buffer.from(SERVICE_ACCOUNT) });
-    await page.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByRole("main").getByText("Saved in keyring").waitFor();
+    await saveGooglePlayKey(page);
 
     // App Store: the connect dialog over the section's own Connect, then the editor and its publish dialog.
     await openTrailNotesStores(page);

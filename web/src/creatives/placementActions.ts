@@ -41,11 +41,11 @@ export function placementActions({
   loadPlacements,
   chosenAsset,
 }: PlacementContext) {
-  /** Refuses a change when Apple's placements differ from the loaded ones. */
-  const driftCheck = async () => {
+  /** Refuses a change when Apple's placements differ from `known` (the loaded ones unless given). */
+  const driftCheck = async (known = placements) => {
     if (!page || !localization) return;
     const fresh = dataList(await request({ credentialId: credential, resource: page.resource, id: localization.id, relationship: "placements", query: { sort: "placementGroupPosition", include: "image,video" } }));
-    if (placementsShape(fresh) !== placementsShape(placements)) throw new Error(DRIFT);
+    if (placementsShape(fresh) !== placementsShape(known)) throw new Error(DRIFT);
   };
 
   const placeChosenAsset = () =>
@@ -65,8 +65,7 @@ export function placementActions({
       if (!assetFitsPlacement(specs, placementType, device, asset)) throw new Error("This material does not fit the selected placement and device.");
       const message = [page.name, appStoreLocaleName(language), placementTypeLabel(placementType), deviceLabel(specs, device)].join(" · ");
       if (!(await confirmAction({ title: "Use on page", message, confirmLabel: "Use on page" }))) return;
-      const current = dataList(await request({ credentialId: credential, resource: page.resource, id: localization.id, relationship: "placements", query: { sort: "placementGroupPosition", include: "image,video" } }));
-      if (placementsShape(current) !== placementsShape(fresh)) throw new Error(DRIFT);
+      await driftCheck(fresh);
       const answer = await request({
         credentialId: credential,
         resource: "appAssetLibraryPlacements",
