@@ -3,14 +3,9 @@
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { collectErrors, startBrowser, type BrowserSession } from "./browser";
+import type { Box } from "../src/creative/fills";
 
-export interface Box {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  rotation: number;
-}
+export type { Box };
 
 export interface Designer {
   session: BrowserSession;
